@@ -1,0 +1,31 @@
+/* tyx: interned symbols. One record per text; compare by address. */
+#ifndef TYX_SYM_H
+#define TYX_SYM_H
+
+#include "types.h"
+
+TYX_EXTERN_C_BEGIN
+
+#define TYX_SYM(name, text) TYX_API extern const Sym g_sym_ ## name;
+#include "sym_predefined.h"
+#undef TYX_SYM
+
+/* Head of the interning list, newest first. */
+TYX_API extern SymList *g_sym_list;
+
+TYX_API const Sym * str_to_sym (const Str *src);
+TYX_API const Sym * sym_1 (const char *text);
+TYX_API const Sym * sym_find (const Str *src);
+TYX_API Tag *       sym_find_to_tag (const Str *src, Tag *dest);
+TYX_API const Sym * sym_new (const Str *src);
+TYX_API bool        sym_register (const Sym *sym, Sym *free_sym);
+TYX_API SymList *   sym_list_new (const Sym *sym, Sym *free_sym,
+                                  SymList *next);
+TYX_API void        sym_init_g_sym (void);
+TYX_API void        sym_delete (Sym *sym);
+TYX_API void        sym_delete_all (void);
+TYX_API Uw *        sym_list_size (Uw *dest);
+
+TYX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,401 @@
+/* tyx: the records shared by every part of the runtime.
+ * Plain, standard-layout records; this header compiles as C and C++. */
+#ifndef TYX_TYPES_H
+#define TYX_TYPES_H
+
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <tommath.h>
+
+#ifdef __cplusplus
+# define TYX_EXTERN_C_BEGIN extern "C" {
+# define TYX_EXTERN_C_END }
+#else
+# define TYX_EXTERN_C_BEGIN
+# define TYX_EXTERN_C_END
+#endif
+
+/* Everything the headers declare is exported; the rest of each
+ * library stays hidden (-fvisibility=hidden). */
+#define TYX_API __attribute__((visibility("default")))
+
+TYX_EXTERN_C_BEGIN
+
+/* Scalar types, named as the language names them. */
+typedef bool     Bool;
+typedef uint32_t Character;
+typedef float    F32;
+typedef double   F64;
+typedef int8_t   S8;
+typedef int16_t  S16;
+typedef int32_t  S32;
+typedef int64_t  S64;
+typedef int64_t  Sw;
+typedef uint8_t  U8;
+typedef uint16_t U16;
+typedef uint32_t U32;
+typedef uint64_t U64;
+typedef uint64_t Uw;
+
+#define S8_MIN  INT8_MIN
+#define S8_MAX  INT8_MAX
+#define S16_MIN INT16_MIN
+#define S16_MAX INT16_MAX
+#define S32_MIN INT32_MIN
+#define S32_MAX INT32_MAX
+#define S64_MIN INT64_MIN
+#define S64_MAX INT64_MAX
+#define SW_MIN  INT64_MIN
+#define SW_MAX  INT64_MAX
+#define U8_MAX  UINT8_MAX
+#define U16_MAX UINT16_MAX
+#define U32_MAX UINT32_MAX
+#define U64_MAX UINT64_MAX
+#define UW_MAX  UINT64_MAX
+
+/* The 43 type codes. The numbering is observable (value order and
+ * hashing use it), gaps included: 7 and 8 are reserved. */
+typedef enum tag_type {
+  TAG_VOID          = 0,
+  TAG_ARRAY         = 1,
+  TAG_DO_BLOCK      = 2,
+  TAG_BOOL          = 3,
+  TAG_CHARACTER     = 4,
+  TAG_F32           = 5,
+  TAG_F64           = 6,
+  TAG_FACT          = 9,
+  TAG_INTEGER       = 10,
+  TAG_RATIO         = 11,
+  TAG_SW            = 12,
+  TAG_S64           = 13,
+  TAG_S32           = 14,
+  TAG_S16           = 15,
+  TAG_S8            = 16,
+  TAG_U8            = 17,
+  TAG_U16           = 18,
+  TAG_U32           = 19,
+  TAG_U64           = 20,
+  TAG_UW            = 21,
+  TAG_PLIST         = 22,
+  TAG_MAP           = 23,
+  TAG_PCALL         = 24,
+  TAG_PCALLABLE     = 25,
+  TAG_PCOMPLEX      = 26,
+  TAG_PCOW          = 27,
+  TAG_PFACTS        = 28,
+  TAG_POINTER       = 29,
+  TAG_PSTRUCT       = 30,
+  TAG_PSTRUCT_TYPE  = 31,
+  TAG_PSYM          = 32,
+  TAG_PTAG          = 33,
+  TAG_PTR           = 34,
+  TAG_PTR_FREE      = 35,
+  TAG_PVAR          = 36,
+  TAG_QUOTE         = 37,
+  TAG_STR           = 38,
+  TAG_TIME          = 39,
+  TAG_TUPLE         = 40,
+  TAG_UNQUOTE       = 41,
+  TAG_IDENT         = 42
+} e_tag_type;
+
+#define TAG_TYPE_COUNT 43
+
+typedef U32 TagType;
+
+typedef struct tag            Tag;
+typedef struct list           List;
+typedef struct str            Str;
+typedef Str                   Sym;
+typedef struct sym_list       SymList;
+typedef struct ident          Ident;
+typedef struct array_dimension ArrayDimension;
+typedef struct array          Array;
+typedef struct do_block       Block;
+typedef struct fact           Fact;
+typedef mp_int                Integer;
+typedef struct ratio          Ratio;
+typedef struct complex        Complex;
+typedef struct map            Map;
+typedef struct pointer        Pointer;
+typedef struct time_          Time;
+typedef struct tuple          Tuple;
+typedef struct var            Var;
+typedef struct cow            Cow;
+typedef struct pretty         Pretty;
+typedef struct pretty_save    PrettySave;
+typedef struct buf_save       BufSave;
+typedef struct buf            Buf;
+typedef struct buf_rw         BufRW;
+typedef struct env            Env;
+
+/* Records whose layout belongs to later parts of the runtime. */
+typedef struct call           Call;
+typedef struct callable       Callable;
+typedef struct facts          Facts;
+typedef struct struct_        Struct;
+typedef struct struct_type    StructType;
+typedef struct frame          Frame;
+typedef struct binding        Binding;
+typedef struct named_block    NamedBlock;
+typedef struct ops            Ops;
+typedef struct ht             Ht;
+typedef struct error_handler  ErrorHandler;
+typedef struct loop_context   LoopContext;
+typedef struct unwind_protect UnwindProtect;
+
+/* Text: owns its bytes exactly when `free` is set. */
+struct str {
+  void *free;
+  U32 size;
+  const char *ptr;
+};
+
+struct sym_list {
+  const Sym *sym;
+  Sym *free_sym;
+  SymList *next;
+};
+
+struct ident {
+  const Sym *module;
+  const Sym *sym;
+};
+
+struct array_dimension {
+  Uw count;
+  Uw item_size;
+};
+
+struct array {
+  const Sym *array_type;
+  const Sym *element_type;
+  Uw dimension_count;
+  ArrayDimension *dimensions;
+  Uw count;
+  Tag *tag;
+  Uw size;
+  void *data;
+  void *free_data;
+};
+
+struct do_block {
+  Uw count;
+  Tag *tag;
+  bool short_form;
+};
+
+struct fact {
+  Tag *subject;
+  Tag *predicate;
+  Tag *object;
+  U64 id;
+};
+
+struct ratio {
+  Integer numerator;
+  Integer denominator;
+};
+
+struct map {
+  Uw count;
+  Tag *key;
+  Tag *value;
+};
+
+struct pointer {
+  void *ptr;
+  const Sym *pointer_type;
+  const Sym *target_type;
+};
+
+struct time_ {
+  S64 tv_sec;
+  S64 tv_nsec;
+  Tag *tag;
+};
+
+struct tuple {
+  Uw count;
+  Tag *tag;
+};
+
+union tag_data {
+  Array           array;
+  Block           do_block;
+  bool            bool_;
+  Character       character;
+  F32             f32;
+  F64             f64;
+  Fact            fact;
+  Integer         integer;
+  Ratio           ratio;
+  Sw              sw;
+  S64             s64;
+  S32             s32;
+  S16             s16;
+  S8              s8;
+  U8              u8;
+  U16             u16;
+  U32             u32;
+  U64             u64;
+  Uw              uw;
+  List           *plist;
+  Map             map;
+  Call           *pcall;
+  Callable       *pcallable;
+  Complex        *pcomplex;
+  Cow            *pcow;
+  Facts          *pfacts;
+  Pointer         pointer;
+  Struct         *pstruct;
+  StructType     *pstruct_type;
+  const Sym      *psym;
+  Tag            *ptag;
+  void           *ptr;
+  void           *ptr_free;
+  Var            *pvar;
+  Tag            *quote;
+  Str             str;
+  Time            time;
+  Tuple           tuple;
+  Tag            *unquote;
+  Ident           ident;
+};
+
+/* The value cell. All bytes zero is Void. */
+struct tag {
+  TagType type;
+  union tag_data data;
+};
+
+/* One node of a linked list; a list value is a pointer to its first
+ * node, NULL being the empty list. */
+struct list {
+  Tag tag;
+  Tag next;
+};
+
+struct complex {
+  Tag x;
+  Tag y;
+};
+
+struct var {
+  bool bound;
+  Ident name;
+  Sw ref_count;
+  Tag value;
+  const Sym *type;
+};
+
+struct cow {
+  const Sym *type;
+  List *list;
+  Sw ref_count;
+};
+
+struct pretty {
+  Sw base_column;
+  Sw column;
+};
+
+struct pretty_save {
+  Sw base_column;
+};
+
+struct buf_save {
+  BufSave *next;
+  Sw line;
+  Uw rpos;
+  Uw wpos;
+};
+
+typedef Sw  (*f_buf_flush) (Buf *buf);
+typedef Sw  (*f_buf_refill) (Buf *buf);
+typedef Sw  (*f_buf_seek) (Buf *buf, Sw offset, U8 from);
+typedef Uw *(*f_buf_tell) (Buf *buf, Uw *dest);
+typedef Uw *(*f_buf_total_size) (Buf *buf, Uw *dest);
+
+struct buf {
+  f_buf_flush flush;
+  bool free;
+  Sw line;
+  Pretty pretty;
+  U8 *ptr;
+  bool read_only;
+  f_buf_refill refill;
+  Uw rpos;
+  BufSave *save;
+  f_buf_seek seek;
+  Uw size;
+  f_buf_tell tell;
+  f_buf_total_size total_size;
+  void *user_ptr;
+  Uw wpos;
+};
+
+struct binding {
+  const Sym *name;
+  Tag value;
+  Binding *next;
+};
+
+struct frame {
+  Binding *bindings;
+  Frame *next;
+};
+
+struct buf_rw {
+  Buf *r;
+  Buf *w;
+};
+
+/* The environment of a running program; fields in alphabetical
+ * order. Extension libraries read fields of it. */
+struct env {
+  Sw             argc;
+  List          *args;
+  char         **argv;
+  Str           *argv0;
+  Str           *argv0_dir;
+  NamedBlock    *block;
+  bool           bool_ptr;
+  Time           boot_time;
+  Ht            *counters;
+  const Sym     *current_defmodule;
+  List          *dlopen_list;
+  Str            dump_path;
+  Buf           *err;
+  ErrorHandler  *error_handler;
+  Facts         *facts;
+  Frame         *frame;
+  Frame         *global_frame;
+  Buf           *in;
+  bool           loaded;
+  LoopContext   *loop_context;
+  Str           *module_path;
+  Ops           *ops;
+  Buf           *out;
+  Env           *parent_env;
+  bool           pass_by_copy;
+  List          *path;
+  Uw             quote_level;
+  Frame         *read_time_frame;
+  Str            restore_path;
+  List          *search_modules;
+  List          *search_modules_default;
+  bool           silence_errors;
+  List          *stacktrace;
+  Sw             stacktrace_depth;
+  Frame          toplevel_frame;
+  bool           trace;
+  Uw             unquote_level;
+  UnwindProtect *unwind_protect;
+};
+
+TYX_EXTERN_C_END
+
+#endif

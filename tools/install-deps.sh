@@ -1,0 +1,14 @@
+#!/bin/sh
+# Installs every Debian package the project needs to build and test.
+set -e
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+PACKAGES="
+  g++ cmake make pkg-config binutils
+  libgtest-dev
+  libffi-dev
+  libtommath-dev
+"
+$SUDO apt-get update -qq
+$SUDO env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends $PACKAGES
