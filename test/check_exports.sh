@@ -1,15 +1,17 @@
 #!/bin/sh
-# check_exports.sh LIST LIB...: every name of LIST (one per line, '#'
-# comments) is a symbol exported by each LIB.
-list=$1; shift
+# check_exports.sh DIR LIB...: every name listed in DIR/*.txt (one per
+# line, '#' comments) is a symbol exported by each LIB.
+dir=$1; shift
 status=0
+names=$(mktemp)
+cat "$dir"/*.txt | sed 's/#.*//' | grep -v '^[[:space:]]*$' | sort -u > "$names"
 for lib in "$@"; do
-  nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u > /tmp/exports.$$
-  missing=$(grep -v '^#' "$list" | grep -v '^$' | sort -u | comm -23 - /tmp/exports.$$)
+  missing=$(nm -D --defined-only "$lib" | awk '{print $NF}' | sort -u |
+            comm -13 - "$names")
   if [ -n "$missing" ]; then
     echo "$lib does not export:"; echo "$missing"; status=1
   fi
 done
-rm -f /tmp/exports.$$
-[ $status -eq 0 ] && echo "all names exported"
+[ $status -eq 0 ] && echo "all $(wc -l < "$names") names exported"
+rm -f "$names"
 exit $status
