@@ -1,0 +1,100 @@
+#include <cstring>
+#include <thread>
+#include <vector>
+#include "capture.h"
+
+namespace {
+
+class SymTest : public Captured {};
+
+TEST_F(SymTest, InterningGivesOneRecordPerText)
+{
+  const Sym *a = sym_1("sym_test_interned");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(sym_1("sym_test_interned"), a);
+  EXPECT_EQ(sym_1("Str"), &g_sym_Str);
+  EXPECT_EQ(sym_1("Facts*"), &g_sym_Facts_star);
+  EXPECT_EQ(sym_1("[]"), &g_sym__brackets);
+  EXPECT_EQ(sym_1("TYX.Op"), &g_sym_TYX_Op);
+  EXPECT_NE(sym_1("str"), &g_sym_Str);
+  // A trailing zero byte makes another text.
+  Str with_zero;
+  str_init(&with_zero, nullptr, 4, "Str\0");
+  EXPECT_NE(str_to_sym(&with_zero), &g_sym_Str);
+  // The symbol owns a copy of its text, followed by a zero byte.
+  EXPECT_NE(a->free, nullptr);
+  EXPECT_EQ(a->ptr[a->size], '\0');
+}
+
+TEST_F(SymTest, FindNeverAdds)
+{
+  Str text;
+  str_init_1(&text, nullptr, "sym_test_never_interned");
+  Uw before, after;
+  sym_list_size(&before);
+  EXPECT_EQ(sym_find(&text), nullptr);
+  Tag tag;
+  memset(&tag, 0xFF, sizeof(tag));
+  sym_find_to_tag(&text, &tag);
+  Tag zero = {};
+  EXPECT_EQ(memcmp(&tag, &zero, sizeof(Tag)), 0);
+  sym_list_size(&after);
+  EXPECT_EQ(before, after);
+  str_init_1(&text, nullptr, "U8");
+  sym_find_to_tag(&text, &tag);
+  EXPECT_EQ(tag.type, TAG_PSYM);
+  EXPECT_EQ(tag.data.psym, &g_sym_U8);
+}
+
+TEST_F(SymTest, RegisterRefusesATextAlreadyInterned)
+{
+  static const Sym again = {nullptr, 3, "Str"};
+  EXPECT_FALSE(sym_register(&again, nullptr));
+  EXPECT_EQ(sym_1("Str"), &g_sym_Str);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(SymTest, ConcurrentInterningMakesOneRecord)
+{
+  constexpr int threads = 8;
+  std::vector<const Sym *> got(threads * 50);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; t++)
+    pool.emplace_back([&got, t] {
+      for (int i = 0; i < 50; i++) {
+        std::string name = "sym_test_race_" + std::to_string(i);
+        got[t * 50 + i] = sym_1(name.c_str());
+      }
+    });
+  for (auto &th : pool)
+    th.join();
+  for (int t = 1; t < threads; t++)
+    for (int i = 0; i < 50; i++)
+      EXPECT_EQ(got[t * 50 + i], got[i]);
+}
+
+// Runs last in its own process: it releases every symbol.
+void release_and_register_again ()
+{
+    sym_delete_all();
+    if (g_sym_list)
+      exit(1);
+    sym_init_g_sym();
+    sym_init_g_sym();
+    Uw size = 0, texts = 0, count = 0;
+    sym_list_size(&size);
+    for (SymList *node = g_sym_list; node; node = node->next) {
+      texts += node->sym->size;
+      count++;
+    }
+    exit(count == 121 && size == texts + 121 * (sizeof(Str) + 1) &&
+         sym_1("Str") == &g_sym_Str ? 0 : 2);
+}
+
+TEST(SymListDeathTest, ReleaseAndRegisterAgain)
+{
+  EXPECT_EXIT(release_and_register_again(), ::testing::ExitedWithCode(0),
+              "");
+}
+
+} // namespace
