@@ -130,6 +130,7 @@ typedef struct buf_save       BufSave;
 typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
+typedef struct ucd_entry      UcdEntry;
 
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
@@ -151,6 +152,16 @@ struct str {
   void *free;
   U32 size;
   const char *ptr;
+};
+
+/* One code point of the Unicode table: general-category bits, the
+ * name from the data (NULL when none) and the case counterparts
+ * (0 when none). */
+struct ucd_entry {
+  U64 flags;
+  const char *name;
+  U64 to_lower;
+  U64 to_upper;
 };
 
 struct sym_list {
