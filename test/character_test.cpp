@@ -4,7 +4,7 @@
 
 namespace {
 
-class Character_ : public Captured {};
+class CharacterReport : public Captured {};
 
 // The table as generated from the installed UnicodeData.txt (15.0).
 TEST(CharacterTable, CountsAndShape)
@@ -149,7 +149,7 @@ TEST(Character, Utf8)
   EXPECT_EQ(memcmp(out, "xxxx", 4), 0);
 }
 
-TEST_F(Character_, One)
+TEST_F(CharacterReport, One)
 {
   EXPECT_EQ(character_1("\xC3\xA9z"), 0xE9u);
   EXPECT_EQ(character_1("a"), 'a');
@@ -168,7 +168,7 @@ Tag fixed (TagType type, U64 bits)
   return t;
 }
 
-TEST_F(Character_, Cast)
+TEST_F(CharacterReport, Cast)
 {
   const Sym *type = &g_sym_Character;
   Tag f64 = {};
