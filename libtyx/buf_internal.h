@@ -10,4 +10,9 @@
  * write position by n. */
 void buf_sink_discard (Buf *buf, Uw n);
 
+/* Appends one line of the stream in user_ptr, the part of a line
+ * that fits, or the last line without its newline; answers the count.
+ * A read error reports name and the system's text and answers -1. */
+Sw buf_refill_line (Buf *buf, const char *name);
+
 #endif

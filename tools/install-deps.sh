@@ -9,6 +9,7 @@ PACKAGES="
   libffi-dev
   libtommath-dev
   unicode-data
+  libmd-dev
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
