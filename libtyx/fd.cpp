@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include "alloc.h"
 #include "file.h"
 #include "io.h"
 #include "str.h"
@@ -45,12 +46,14 @@ Str * fd_read_until_eof (S64 fd, Str *dest)
   for (;;) {
     if (capacity - size < g_read_block) {
       Uw grown = capacity ? 2 * capacity : g_read_block;
-      char *p = static_cast<char *>(realloc(data, grown + 1));
+      char *p = static_cast<char *>(alloc(grown + 1));
       if (! p) {
-        err_puts("fd_read_until_eof: failed to allocate memory");
         free(data);
         return nullptr;
       }
+      if (size)
+        memcpy(p, data, size);
+      free(data);
       data = p;
       capacity = grown;
     }

@@ -46,7 +46,7 @@ void err_inspect_path (const Str *path)
 {
   static const char hex[] = "0123456789ABCDEF";
   Uw size = 4 * static_cast<Uw>(path->size) + 2;
-  char *text = static_cast<char *>(malloc(size));
+  char *text = static_cast<char *>(alloc(size));
   if (! text) {
     err_write_str(path);
     return;
