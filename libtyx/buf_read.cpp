@@ -281,6 +281,21 @@ Sw buf_read_1 (Buf *buf, const char *text)
   return buf_read_str(buf, &str);
 }
 
+Sw buf_read_sym (Buf *buf, const Sym *sym)
+{
+  BufSave save;
+  buf_save_init(buf, &save);
+  Sw r = buf_read_str(buf, sym);
+  if (r > 0) {
+    Character c;
+    if (buf_peek_character_utf8(buf, &c) > 0 &&
+        ! sym_character_is_reserved(c))
+      return fail_restore(buf, &save, 0);
+  }
+  buf_save_clean(buf, &save);
+  return r;
+}
+
 Sw buf_ignore (Buf *buf, Uw n)
 {
   if (! n)
@@ -324,6 +339,62 @@ Sw buf_ignore_line (Buf *buf)
     total += r;
     if (c == '\n')
       return total;
+  }
+}
+
+namespace {
+
+// Skips white space; the newline too when asked to, and then the end
+// of the input with nothing skipped is the failing peek's count.
+Sw ignore_spaces (Buf *buf, bool newline)
+{
+  Sw total = 0;
+  for (;;) {
+    Character c;
+    Sw r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0)
+      return total || r == 0 || ! newline ? total : r;
+    if (! character_is_space(c) || (! newline && c == '\n'))
+      return total;
+    r = buf_ignore(buf, static_cast<Uw>(r));
+    if (r < 0)
+      return r;
+    total += r;
+  }
+}
+
+} // namespace
+
+Sw buf_ignore_spaces (Buf *buf)
+{
+  return ignore_spaces(buf, true);
+}
+
+Sw buf_ignore_spaces_but_newline (Buf *buf)
+{
+  return ignore_spaces(buf, false);
+}
+
+Sw buf_ignore_newline (Buf *buf)
+{
+  BufSave save;
+  buf_save_init(buf, &save);
+  Sw total = 0;
+  for (;;) {
+    Character c;
+    Sw r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0 || ! character_is_space(c))
+      return fail_restore(buf, &save, 0);
+    r = buf_ignore(buf, static_cast<Uw>(r));
+    if (r < 0) {
+      buf_save_clean(buf, &save);
+      return r;
+    }
+    total += r;
+    if (c == '\n') {
+      buf_save_clean(buf, &save);
+      return total;
+    }
   }
 }
 
@@ -523,6 +594,80 @@ Sw buf_read_until_list_into_str (Buf *buf, const List *end, Str *dest)
     if (buf_read_character_utf8(buf, &c) <= 0)
       return fail_restore(buf, &save, 0);
   }
+}
+
+Sw buf_read_until_space_into_str (Buf *buf, Str *dest)
+{
+  BufSave save;
+  buf_save_init(buf, &save);
+  for (;;) {
+    Character c;
+    Sw r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0)
+      return fail_restore(buf, &save, r);
+    if (character_is_space(c)) {
+      Str tmp;
+      if (buf->rpos == save.rpos ||
+          copy_piece(buf, save.rpos, buf->rpos, &tmp) <= 0)
+        return fail_restore(buf, &save, 0);
+      Sw total = static_cast<Sw>(buf->rpos - save.rpos);
+      buf_save_clean(buf, &save);
+      *dest = tmp;
+      return total;
+    }
+    r = buf_read_character_utf8(buf, &c);
+    if (r <= 0)
+      return fail_restore(buf, &save, r);
+  }
+}
+
+Sw buf_read_word_into_str (Buf *buf, Str *dest)
+{
+  BufSave save;
+  buf_save_init(buf, &save);
+  Character c;
+  Sw r;
+  for (;;) {
+    r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0)
+      return fail_restore(buf, &save, r);
+    if (character_is_alphanum(c))
+      break;
+    r = buf_ignore(buf, static_cast<Uw>(r));
+    if (r < 0)
+      return fail_restore(buf, &save, r);
+  }
+  // Offsets from the saved position: a refill may compact the block,
+  // which moves every position by the same amount.
+  Uw start = buf->rpos - save.rpos;
+  Uw end;
+  for (;;) {
+    r = buf_read_character_utf8(buf, &c);
+    if (r <= 0)
+      return fail_restore(buf, &save, r);
+    if (! character_is_alphanum(c)) {
+      end = buf->rpos - static_cast<Uw>(r) - save.rpos;
+      break;
+    }
+  }
+  for (;;) {
+    r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0 || character_is_alphanum(c))
+      break;
+    r = buf_ignore(buf, static_cast<Uw>(r));
+    if (r < 0)
+      return fail_restore(buf, &save, r);
+  }
+  Str tmp;
+  r = copy_piece(buf, save.rpos + start, save.rpos + end, &tmp);
+  if (r < 0) {
+    err_puts("buf_read_word_into_str: buf_read_to_str");
+    return fail_restore(buf, &save, r);
+  }
+  Sw total = static_cast<Sw>(buf->rpos - save.rpos);
+  buf_save_clean(buf, &save);
+  *dest = tmp;
+  return total;
 }
 
 Sw buf_read_until_str_into_buf (Buf *buf, const Str *end, Buf *dest)

@@ -48,10 +48,15 @@ TYX_API Sw buf_peek_str (Buf *buf, const Str *str);
 TYX_API Sw buf_peek_1 (Buf *buf, const char *text);
 TYX_API Sw buf_read_str (Buf *buf, const Str *str);
 TYX_API Sw buf_read_1 (Buf *buf, const char *text);
+/* The symbol's name as a whole word only. */
+TYX_API Sw buf_read_sym (Buf *buf, const Sym *sym);
 
 /* Skipping. */
 TYX_API Sw buf_ignore (Buf *buf, Uw n);
 TYX_API Sw buf_ignore_line (Buf *buf);
+TYX_API Sw buf_ignore_spaces (Buf *buf);
+TYX_API Sw buf_ignore_spaces_but_newline (Buf *buf);
+TYX_API Sw buf_ignore_newline (Buf *buf);
 
 /* Whole reads. */
 TYX_API Str * buf_read (Buf *buf, Uw n, Str *dest);
@@ -72,6 +77,10 @@ TYX_API Sw buf_read_until_character_into_str (Buf *buf, Character end,
                                               Str *dest);
 TYX_API Sw buf_read_until_list_into_str (Buf *buf, const List *end,
                                          Str *dest);
+/* The text before the next white space, which stays unread. */
+TYX_API Sw buf_read_until_space_into_str (Buf *buf, Str *dest);
+/* One alphanumeric word; the separators around it are consumed. */
+TYX_API Sw buf_read_word_into_str (Buf *buf, Str *dest);
 TYX_API Sw buf_read_until_str_into_buf (Buf *buf, const Str *end,
                                         Buf *dest);
 /* Into a file created or truncated (file_open_w). */

@@ -647,3 +647,111 @@ TEST_F(BufReadFile, UntilStrIntoFileExclusive)
 }
 
 } // namespace
+
+namespace {
+
+class BufReadClass : public BufRead {};
+
+TEST_F(BufReadClass, Spaces)
+{
+  struct Case { const char *input; Sw spaces, but_newline, newline; };
+  const Case cases[] = {
+    {"", -1, 0, 0},
+    {" \n x", 3, 1, 2},
+    {"  x", 2, 2, 0},
+    {"x", 0, 0, 0},
+    {"\t \r\n", 4, 3, 4},
+    {"\xC2\x85x", 2, 2, 0},    // U+0085 is white space
+    {"\xE2\x80\xA8x", 0, 0, 0}, // U+2028 is not
+  };
+  for (const Case &c : cases) {
+    Buf *buf = mem(c.input);
+    EXPECT_EQ(buf_ignore_spaces(buf), c.spaces) << c.input;
+    buf = mem(c.input);
+    EXPECT_EQ(buf_ignore_spaces_but_newline(buf), c.but_newline) << c.input;
+    buf = mem(c.input);
+    EXPECT_EQ(buf_ignore_newline(buf), c.newline) << c.input;
+    if (! c.newline)
+      EXPECT_EQ(buf->rpos, 0u);
+    EXPECT_EQ(buf->save, nullptr);
+  }
+  Buf *buf = mem(" \n\n");
+  EXPECT_EQ(buf_ignore_spaces(buf), 3);
+  EXPECT_EQ(buf->line, 3);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(BufReadClass, ReadSymAsAWholeWord)
+{
+  const Sym *sym = sym_1("do");
+  struct Case { const char *input; Sw result; };
+  const Case cases[] = {
+    {"done", 0}, {"do end", 2}, {"do(", 2}, {"do", 2}, {"do.x", 2},
+    {"d", 0}, {"x", 0},
+  };
+  for (const Case &c : cases) {
+    Buf *buf = mem(c.input);
+    EXPECT_EQ(buf_read_sym(buf, sym), c.result) << c.input;
+    EXPECT_EQ(buf->rpos, static_cast<Uw>(c.result)) << c.input;
+    EXPECT_EQ(buf->save, nullptr);
+  }
+}
+
+TEST_F(BufReadClass, UntilSpace)
+{
+  Buf *buf = mem("abc def");
+  Str s;
+  ASSERT_EQ(buf_read_until_space_into_str(buf, &s), 3);
+  EXPECT_EQ(str_text(s), "abc");
+  EXPECT_EQ(buf_text(buf), " def");
+  str_clean(&s);
+  buf = mem(" abc");
+  EXPECT_EQ(buf_read_until_space_into_str(buf, &s), 0);
+  EXPECT_EQ(buf->rpos, 0u);
+  buf = mem("abc");
+  EXPECT_EQ(buf_read_until_space_into_str(buf, &s), -1);
+  EXPECT_EQ(buf->rpos, 0u);
+  buf = mem("a\xFF b");
+  EXPECT_EQ(buf_read_until_space_into_str(buf, &s), 0);
+  EXPECT_EQ(buf->rpos, 0u);
+  EXPECT_EQ(buf->save, nullptr);
+}
+
+TEST_F(BufReadClass, Word)
+{
+  Buf *buf = mem("  foo, bar");
+  Str s;
+  ASSERT_EQ(buf_read_word_into_str(buf, &s), 7);
+  EXPECT_EQ(str_text(s), "foo");
+  EXPECT_EQ(buf_text(buf), "bar");
+  str_clean(&s);
+  // The end of the input inside the word: nothing is consumed.
+  EXPECT_EQ(buf_read_word_into_str(buf, &s), -1);
+  EXPECT_EQ(buf_text(buf), "bar");
+  buf = mem("foo");
+  EXPECT_EQ(buf_read_word_into_str(buf, &s), -1);
+  EXPECT_EQ(buf->rpos, 0u);
+  buf = mem("\xE4\xB8\x80\xE4\xB8\x81 x");  // U+4E00 is a letter, U+4E01 not
+  ASSERT_EQ(buf_read_word_into_str(buf, &s), 7);
+  EXPECT_EQ(str_text(s), "\xE4\xB8\x80");
+  str_clean(&s);
+  buf = mem("ab\xFF cd");
+  EXPECT_EQ(buf_read_word_into_str(buf, &s), 0);
+  EXPECT_EQ(buf->rpos, 0u);
+  EXPECT_EQ(buf->save, nullptr);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(BufReadClass, WordAcrossRefills)
+{
+  Chunks c;
+  c.text = "-- hello world";
+  c.chunk = 2;
+  Buf *buf = source(&c, 16);
+  Str s;
+  ASSERT_EQ(buf_read_word_into_str(buf, &s), 9);
+  EXPECT_EQ(str_text(s), "hello");
+  str_clean(&s);
+}
+
+} // namespace
