@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include "alloc.h"
 #include "buf.h"
 #include "integer.h"
@@ -72,6 +73,27 @@ Integer * init_u64 (Integer *a, U64 v)
 {
   return fresh("integer_init", a,
                [=] (mp_int *t) { mp_set_u64(t, v); return MP_OKAY; });
+}
+
+// The value of a fixed-width integer.
+template <typename T>
+Integer * init_value (Integer *a, T v)
+{
+  if constexpr (std::is_signed_v<T>)
+    return init_s64(a, v);
+  else
+    return init_u64(a, v);
+}
+
+// The value modulo 2^width: narrow widths from the low 32 bits, the
+// others from the low 64, each with the sign applied.
+template <typename T>
+T to_fixed (const Integer *a)
+{
+  if constexpr (sizeof(T) <= 4)
+    return static_cast<T>(mp_get_i32(a));
+  else
+    return static_cast<T>(mp_get_i64(a));
 }
 
 Integer * init_double (const char *set_fn, Integer *a, F64 v)
@@ -181,16 +203,16 @@ Integer * integer_init_copy (Integer *a, const Integer *src)
   return a;
 }
 
-Integer * integer_init_s8 (Integer *a, S8 v)   { return init_s64(a, v); }
-Integer * integer_init_s16 (Integer *a, S16 v) { return init_s64(a, v); }
-Integer * integer_init_s32 (Integer *a, S32 v) { return init_s64(a, v); }
-Integer * integer_init_s64 (Integer *a, S64 v) { return init_s64(a, v); }
-Integer * integer_init_sw (Integer *a, Sw v)   { return init_s64(a, v); }
-Integer * integer_init_u8 (Integer *a, U8 v)   { return init_u64(a, v); }
-Integer * integer_init_u16 (Integer *a, U16 v) { return init_u64(a, v); }
-Integer * integer_init_u32 (Integer *a, U32 v) { return init_u64(a, v); }
-Integer * integer_init_u64 (Integer *a, U64 v) { return init_u64(a, v); }
-Integer * integer_init_uw (Integer *a, Uw v)   { return init_u64(a, v); }
+Integer * integer_init_s8 (Integer *a, S8 v)   { return init_value(a, v); }
+Integer * integer_init_s16 (Integer *a, S16 v) { return init_value(a, v); }
+Integer * integer_init_s32 (Integer *a, S32 v) { return init_value(a, v); }
+Integer * integer_init_s64 (Integer *a, S64 v) { return init_value(a, v); }
+Integer * integer_init_sw (Integer *a, Sw v)   { return init_value(a, v); }
+Integer * integer_init_u8 (Integer *a, U8 v)   { return init_value(a, v); }
+Integer * integer_init_u16 (Integer *a, U16 v) { return init_value(a, v); }
+Integer * integer_init_u32 (Integer *a, U32 v) { return init_value(a, v); }
+Integer * integer_init_u64 (Integer *a, U64 v) { return init_value(a, v); }
+Integer * integer_init_uw (Integer *a, Uw v)   { return init_value(a, v); }
 
 Integer * integer_init_f32 (Integer *a, F32 v)
 {
@@ -316,18 +338,16 @@ Integer * integer_set_ratio (Integer *a, const Ratio *r)
   return integer_div(&r->numerator, &r->denominator, a);
 }
 
-// Narrow widths come from the low 32 bits, the others from the low
-// 64; both with the sign applied, so the result wraps.
-S8  integer_to_s8 (const Integer *a)  { return static_cast<S8>(mp_get_i32(a)); }
-S16 integer_to_s16 (const Integer *a) { return static_cast<S16>(mp_get_i32(a)); }
-S32 integer_to_s32 (const Integer *a) { return mp_get_i32(a); }
-S64 integer_to_s64 (const Integer *a) { return mp_get_i64(a); }
-Sw  integer_to_sw (const Integer *a)  { return mp_get_i64(a); }
-U8  integer_to_u8 (const Integer *a)  { return static_cast<U8>(mp_get_i32(a)); }
-U16 integer_to_u16 (const Integer *a) { return static_cast<U16>(mp_get_i32(a)); }
-U32 integer_to_u32 (const Integer *a) { return static_cast<U32>(mp_get_i32(a)); }
-U64 integer_to_u64 (const Integer *a) { return static_cast<U64>(mp_get_i64(a)); }
-Uw  integer_to_uw (const Integer *a)  { return static_cast<Uw>(mp_get_i64(a)); }
+S8  integer_to_s8 (const Integer *a)  { return to_fixed<S8>(a); }
+S16 integer_to_s16 (const Integer *a) { return to_fixed<S16>(a); }
+S32 integer_to_s32 (const Integer *a) { return to_fixed<S32>(a); }
+S64 integer_to_s64 (const Integer *a) { return to_fixed<S64>(a); }
+Sw  integer_to_sw (const Integer *a)  { return to_fixed<Sw>(a); }
+U8  integer_to_u8 (const Integer *a)  { return to_fixed<U8>(a); }
+U16 integer_to_u16 (const Integer *a) { return to_fixed<U16>(a); }
+U32 integer_to_u32 (const Integer *a) { return to_fixed<U32>(a); }
+U64 integer_to_u64 (const Integer *a) { return to_fixed<U64>(a); }
+Uw  integer_to_uw (const Integer *a)  { return to_fixed<Uw>(a); }
 F32 integer_to_f32 (const Integer *a) { return static_cast<F32>(mp_get_double(a)); }
 F64 integer_to_f64 (const Integer *a) { return mp_get_double(a); }
 

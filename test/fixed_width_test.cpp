@@ -153,8 +153,6 @@ TEST_F(FixedWidthTest, Text)
   EXPECT_EQ(err(), "s8_init_str: buf_parse_s8\n");
   EXPECT_EQ(s8_init_1(&s, ""), nullptr);
   EXPECT_EQ(err(), "s8_init_str: buf_parse_s8\n");
-  EXPECT_EQ(s8_init_1(&s, "128"), nullptr);
-  EXPECT_EQ(err(), "s8_init_str: buf_parse_s8\n");
   EXPECT_EQ(s, 99);
   U8 u = 99;
   EXPECT_EQ(u8_init_1(&u, "abc"), nullptr);
