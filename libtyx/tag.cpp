@@ -1,7 +1,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "alloc.h"
+#include "complex.h"
+#include "integer.h"
 #include "io.h"
+#include "ratio.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
@@ -169,6 +172,12 @@ Tag * tag_new (void)
 void tag_clean (Tag *tag)
 {
   switch (tag->type) {
+  case TAG_INTEGER:  integer_clean(&tag->data.integer); break;
+  case TAG_RATIO:    ratio_clean(&tag->data.ratio);     break;
+  case TAG_PCOMPLEX:
+    if (tag->data.pcomplex)
+      complex_delete(tag->data.pcomplex);
+    break;
   case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
   case TAG_STR:      str_clean(&tag->data.str);  break;
   default:                                       break;
@@ -220,6 +229,15 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
     return tag;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_INTEGER:
+    return integer_init_copy(&tag->data.integer, &src->data.integer)
+      ? tag : nullptr;
+  case TAG_RATIO:
+    return ratio_init_copy(&tag->data.ratio, &src->data.ratio)
+      ? tag : nullptr;
+  case TAG_PCOMPLEX:
+    tag->data.pcomplex = complex_new_copy(src->data.pcomplex);
+    return tag->data.pcomplex ? tag : nullptr;
   default:
     break;
   }

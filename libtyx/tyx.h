@@ -21,5 +21,14 @@
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "integer.h"
+#include "ratio.h"
+#include "complex.h"
+#include "fixed_width.h"
+#include "f32.h"
+#include "f64.h"
+#include "abs.h"
+#include "sign.h"
+#include "ceiling.h"
 
 #endif
