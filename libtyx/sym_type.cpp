@@ -1,4 +1,5 @@
 #include <cstring>
+#include "character.h"
 #include "io.h"
 #include "str.h"
 #include "sym.h"
@@ -119,18 +120,10 @@ void report_unknown (const char *what, const Sym *type)
   err_flush();
 }
 
-bool is_uppercase (Character c)
-{
-  return c >= 'A' && c <= 'Z';
-}
-
-enum class Shape { OTHER, MODULE, ARRAY };
-
-// The two-state scan of module and array type names: an upper-case
-// character at the start and after every "."; a "[" after that makes
-// an array type, the end of the text a module name. prefix receives
-// the bytes before the "[".
-Shape scan_shape (const Sym *sym, Uw *prefix)
+// The two-state scan of array type names: an upper-case character at
+// the start and after every "."; a "[" after that makes an array type.
+// prefix receives the byte count before the "[".
+bool scan_array_type (const Sym *sym, Uw *prefix)
 {
   Str cursor = *sym;
   Character c;
@@ -138,10 +131,10 @@ Shape scan_shape (const Sym *sym, Uw *prefix)
   while (true) {
     Uw at = sym->size - cursor.size;
     if (str_read_character_utf8(&cursor, &c) <= 0)
-      return head ? Shape::OTHER : Shape::MODULE;
+      return false;
     if (head) {
-      if (! is_uppercase(c))
-        return Shape::OTHER;
+      if (! character_is_uppercase(c))
+        return false;
       head = false;
     }
     else if (c == '.')
@@ -149,7 +142,7 @@ Shape scan_shape (const Sym *sym, Uw *prefix)
     else if (c == '[') {
       if (prefix)
         *prefix = at;
-      return Shape::ARRAY;
+      return true;
     }
   }
 }
@@ -172,7 +165,7 @@ void err_write_sym (const Sym *sym)
     err_write_1("NULL");
     return;
   }
-  if (scan_shape(sym, nullptr) == Shape::OTHER)
+  if (! sym_is_module(sym) && ! sym_is_array_type(sym))
     err_write_u8(':');
   err_write_str(sym);
 }
@@ -325,13 +318,13 @@ bool sym_type_is_integer (const Sym *type)
 
 bool sym_is_array_type (const Sym *sym)
 {
-  return sym && scan_shape(sym, nullptr) == Shape::ARRAY;
+  return sym && scan_array_type(sym, nullptr);
 }
 
 const Sym * sym_array_type (const Sym *sym)
 {
   Uw prefix = 0;
-  if (! sym || scan_shape(sym, &prefix) != Shape::ARRAY)
+  if (! sym || ! scan_array_type(sym, &prefix))
     return nullptr;
   Str head;
   str_init(&head, nullptr, prefix, sym->ptr);
@@ -359,7 +352,9 @@ const Sym * sym_pointer_to_target_type (const Sym *pointer_type)
 
 const Sym * sym_target_to_pointer_type (const Sym *target)
 {
-  if (! target || ! target->size || ! is_uppercase(U8(target->ptr[0]))) {
+  // Only the first byte is looked at: "A" to "Z".
+  if (! target || ! target->size ||
+      target->ptr[0] < 'A' || target->ptr[0] > 'Z') {
     err_puts("sym_target_to_pointer_type: invalid target type");
     return nullptr;
   }

@@ -82,6 +82,9 @@ TEST_F(SymType, ArrayTypes)
   EXPECT_EQ(sym_array_type(sym_1("HTTP.Request[]")), sym_1("HTTP.Request"));
   EXPECT_EQ(sym_array_type(sym_1("U8[2][3]")), &g_sym_U8);
   EXPECT_EQ(sym_array_type(&g_sym_Uw), nullptr);
+  // Any upper-case letter opens a name part.
+  EXPECT_EQ(sym_array_type(sym_1("\xc3\x89t\xc3\xa9.A[]")),
+            sym_1("\xc3\x89t\xc3\xa9.A"));
   EXPECT_FALSE(sym_is_array_type(sym_1("HTTP.request[]")));
   EXPECT_FALSE(sym_is_array_type(sym_1("u8[]")));
   EXPECT_FALSE(sym_is_array_type(sym_1("[]")));
