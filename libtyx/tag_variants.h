@@ -10,7 +10,8 @@
  *   WAIT, WAIT0: as BUILT, BUILT0 for a variant whose payload constructor
  *   the library does not have yet; turning one into BUILT or BUILT0 (and
  *   including the constructor's header in tag_init.cpp) makes its five
- *   members. */
+ *   members, whose names test/exports/tag_init.txt and list_init.txt
+ *   list in comments until then. */
 #ifndef TYX_TAG_VARIANTS_H
 #define TYX_TAG_VARIANTS_H
 
