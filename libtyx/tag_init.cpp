@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include "integer.h"
 #include "quote.h"
+#include "ratio.h"
 #include "str.h"
 #include "tag.h"
 #include "tag_init.h"
