@@ -35,7 +35,7 @@ namespace {
 // report to the writer that failed.
 Sw twin_failed (Sink &s, Sw r, const char *message)
 {
-  if (s.counting())
+  if (r <= 0 && s.counting())
     err_puts(message);
   return r;
 }

@@ -1,0 +1,224 @@
+// The parser's frame: the entry points, comments and the chain of
+// primary levels with its dispatch on the first character.
+#include "buf_parse.h"
+#include "buf_parse_internal.h"
+#include "buf_read.h"
+#include "tag.h"
+
+namespace {
+
+typedef Sw (*f_parse) (Buf *buf, Tag *dest);
+
+// The rest of a comment line, its newline included; *newline tells
+// whether the line ended with one.
+Sw comment_line (Buf *buf, bool *newline)
+{
+  Sw total = 0;
+  *newline = false;
+  for (;;) {
+    Character c;
+    Sw r = buf_read_character_utf8(buf, &c);
+    if (r <= 0)
+      return total;
+    total += r;
+    if (c == '\n') {
+      *newline = true;
+      return total;
+    }
+  }
+}
+
+// Comments and, after them, the white space that must come before a
+// form; answers what was skipped, or the failing count.
+Sw skip_comments (Buf *buf, Sw *total)
+{
+  Sw r = buf_parse_comments(buf);
+  if (r <= 0)
+    return r;
+  *total += r;
+  Sw s = buf_ignore_spaces(buf);
+  if (s <= 0)
+    return s ? s : -2;
+  *total += s;
+  return r + s;
+}
+
+// Tries the alternatives in order: the first answer that is not 0
+// decides; after a form its trailing comments are taken.
+Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
+                Uw count, bool dispatch)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = skip_comments(buf, &total);
+  if (r < 0)
+    return save.fail(r == -2 ? 0 : r);
+  Character c;
+  if (dispatch || alternatives == nullptr) {
+    if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+      return save.fail(r);
+  }
+  r = 0;
+  for (Uw i = 0; i < count && ! r; i++)
+    r = alternatives[i](buf, dest);
+  if (r <= 0)
+    return save.fail(r);
+  total += r;
+  Sw t = buf_parse_comments(buf);
+  if (t > 0)
+    total += t;
+  return total;
+}
+
+// What the dispatch tries for each first character. The alternatives
+// of constructs still to come (maps, times, structs, variables, cells,
+// pointers, arrays, casts, parentheses, lists, tuples, blocks,
+// callables, calls, identifiers, special operators, conditionals,
+// quotes) join these rows when their readers exist.
+const f_parse row_str[] = {buf_parse_tag_str};
+const f_parse row_character[] = {buf_parse_tag_character};
+const f_parse row_paren[] = {buf_parse_tag_number};
+const f_parse row_number[] = {buf_parse_tag_number};
+const f_parse row_sym[] = {buf_parse_tag_sym};
+const f_parse row_bool[] = {buf_parse_tag_bool};
+const f_parse row_void[] = {buf_parse_tag_void};
+
+#define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
+
+Sw parse_dispatch (Buf *buf, Tag *dest)
+{
+  Character c;
+  Sw r = buf_peek_character_utf8(buf, &c);
+  if (r <= 0)
+    return r;
+  const f_parse *row = nullptr;
+  Uw count = 0;
+  switch (c) {
+  case '"':  row = row_str; count = 1; break;
+  case '%':  break;
+  case '\'': row = row_character; count = 1; break;
+  case '(':  row = row_paren; count = 1; break;
+  case '-': case '0': case '1': case '2': case '3': case '4':
+  case '5': case '6': case '7': case '8': case '9':
+    row = row_number; count = 1; break;
+  case ':':  row = row_sym; count = 1; break;
+  case '?': case '[': case '{':
+  case 'c': case 'd': case 'i': case 'q': case 'u':
+    break;
+  case 'f': case 'm': case 't': row = row_bool; count = 1; break;
+  case 'v':  row = row_void; count = 1; break;
+  default:   row = row_sym; count = 1; break;
+  }
+  r = 0;
+  for (Uw i = 0; i < count && ! r; i++)
+    r = row[i](buf, dest);
+  return r;
+}
+
+const f_parse level_4[] = {parse_dispatch};
+const f_parse level_3[] = {buf_parse_tag_primary_4};
+const f_parse level_2[] = {buf_parse_tag_primary_3};
+const f_parse level_1[] = {buf_parse_tag_primary_2};
+const f_parse level_tag[] = {buf_parse_tag_primary};
+
+} // namespace
+
+Sw buf_parse_comment (Buf *buf)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "#");
+  if (r <= 0)
+    return r;
+  bool newline;
+  Sw total = r + comment_line(buf, &newline);
+  while (newline) {
+    save.update();
+    Sw s = buf_ignore_spaces(buf);
+    if (s <= 0)
+      return total;
+    if (buf_read_1(buf, "#") <= 0) {
+      save.restore();
+      return total;
+    }
+    total += s + 1 + comment_line(buf, &newline);
+  }
+  return total;
+}
+
+Sw buf_parse_comments (Buf *buf)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw s = buf_ignore_spaces_but_newline(buf);
+  if (s > 0)
+    total += s;
+  Sw r = buf_parse_comment(buf);
+  if (r <= 0)
+    return save.fail(r);
+  total += r;
+  for (;;) {
+    save.update();
+    s = buf_ignore_spaces_but_newline(buf);
+    r = buf_parse_comment(buf);
+    if (r <= 0) {
+      save.restore();
+      return total;
+    }
+    total += (s > 0 ? s : 0) + r;
+  }
+}
+
+Sw buf_parse_tag (Buf *buf, Tag *dest)
+{
+  // "{" would first try an operator expression on a tuple, a tuple
+  // and a block; those readers are still to come.
+  return parse_level(buf, dest, ROW(level_tag), true);
+}
+
+Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
+{
+  return parse_level(buf, dest, ROW(level_1), false);
+}
+
+Sw buf_parse_tag_primary_2 (Buf *buf, Tag *dest)
+{
+  return parse_level(buf, dest, ROW(level_2), false);
+}
+
+Sw buf_parse_tag_primary_3 (Buf *buf, Tag *dest)
+{
+  return parse_level(buf, dest, ROW(level_3), false);
+}
+
+Sw buf_parse_tag_primary_4 (Buf *buf, Tag *dest)
+{
+  return parse_level(buf, dest, ROW(level_4), false);
+}
+
+Sw buf_parse_new_tag (Buf *buf, Tag **dest)
+{
+  Tag *tag = tag_new();
+  if (! tag) {
+    *dest = nullptr;
+    return -1;
+  }
+  Sw r = buf_parse_tag(buf, tag);
+  if (r < 0) {
+    tag_delete(tag);
+    *dest = nullptr;
+    return r;
+  }
+  *dest = tag;
+  return r;
+}
+
+// A string literal with interpolations stays text here; until the
+// interpolation call exists every string already reads as text.
+Sw buf_parse_static_tag (Buf *buf, Tag *dest)
+{
+  Tag tmp = {};
+  Sw r = buf_parse_tag(buf, &tmp);
+  if (r > 0)
+    *dest = tmp;
+  return r;
+}

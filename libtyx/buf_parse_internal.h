@@ -1,0 +1,26 @@
+/* tyx: the saved position every parse operation keeps in its own
+ * activation; not exported. */
+#ifndef TYX_BUF_PARSE_INTERNAL_H
+#define TYX_BUF_PARSE_INTERNAL_H
+
+#include "buf_save.h"
+#include "types.h"
+
+struct ParseSave {
+  Buf *buf;
+  BufSave save;
+  explicit ParseSave (Buf *b) : buf(b) { buf_save_init(buf, &save); }
+  ~ParseSave () { buf_save_clean(buf, &save); }
+  // Rolls the read position back and answers r.
+  Sw fail (Sw r)
+  {
+    buf_save_restore_rpos(buf, &save);
+    return r;
+  }
+  void restore () { buf_save_restore_rpos(buf, &save); }
+  void update () { buf_save_update(buf, &save); }
+  ParseSave (const ParseSave &) = delete;
+  ParseSave & operator= (const ParseSave &) = delete;
+};
+
+#endif

@@ -1,0 +1,252 @@
+// Text read by buf_parse_tag prints back through buf_inspect_tag.
+#include <cmath>
+#include <string>
+#include "capture.h"
+
+namespace {
+
+class RoundTrip : public Captured {
+protected:
+  // Parses the whole text; the answer and the type code.
+  Sw parse (const std::string &text, Tag *tag)
+  {
+    Buf buf;
+    buf_init_alloc(&buf, text.size() + 1);
+    buf_write_1(&buf, text.c_str());
+    Sw r = buf_parse_tag(&buf, tag);
+    consumed_ = buf.rpos;
+    buf_clean(&buf);
+    return r;
+  }
+
+  std::string print (const Tag *tag)
+  {
+    Buf buf;
+    buf_init_alloc(&buf, 4096);
+    Sw r = buf_inspect_tag(&buf, tag);
+    std::string text = buf_text(&buf);
+    Pretty pretty = {};
+    EXPECT_EQ(buf_inspect_tag_size(&pretty, tag), r) << text;
+    EXPECT_EQ(static_cast<Uw>(r), text.size()) << text;
+    buf_clean(&buf);
+    return text;
+  }
+
+  Uw consumed_ = 0;
+};
+
+struct Case {
+  const char *text;
+  TagType type;
+  const char *printed;   // NULL: the text itself
+};
+
+TEST_F(RoundTrip, Literals)
+{
+  const Case cases[] = {
+    {"0", TAG_U8, nullptr},
+    {"-0", TAG_U8, "0"},
+    {"255", TAG_U8, nullptr},
+    {"256", TAG_U16, nullptr},
+    {"65536", TAG_U32, nullptr},
+    {"4294967296", TAG_U64, nullptr},
+    {"18446744073709551616", TAG_INTEGER, nullptr},
+    {"-1", TAG_S8, nullptr},
+    {"-128", TAG_S8, nullptr},
+    {"-129", TAG_S16, nullptr},
+    {"-9223372036854775808", TAG_S64, nullptr},
+    {"-9223372036854775809", TAG_INTEGER, nullptr},
+    {"(U16) 5", TAG_U16, nullptr},
+    {"(U16)5", TAG_U16, "(U16) 5"},
+    {"(U8) 300", TAG_U8, "44"},
+    {"(U8) -1", TAG_U8, "255"},
+    {"(S8) 5", TAG_S8, nullptr},
+    {"(S64) -1", TAG_S64, nullptr},
+    {"(Sw) 5", TAG_SW, nullptr},
+    {"(Uw) 0", TAG_UW, nullptr},
+    {"(Integer) 7", TAG_INTEGER, nullptr},
+    {"(Integer) 18446744073709551615", TAG_INTEGER, nullptr},
+    {"0x1F", TAG_U8, "31"},
+    {"0X1f", TAG_U8, "31"},
+    {"0x1_f", TAG_U8, "31"},
+    {"0b101", TAG_U8, "5"},
+    {"0o17", TAG_U8, "15"},
+    {"-0x10", TAG_S8, "-16"},
+    {"1_000_000", TAG_U32, "1000000"},
+    {"3/4", TAG_RATIO, nullptr},
+    {"-3/4", TAG_RATIO, nullptr},
+    {"2/4", TAG_RATIO, nullptr},
+    {"0x10/3", TAG_RATIO, "16/3"},
+    {"3.0", TAG_F64, "(F64) 3.0"},
+    {"1.", TAG_F64, "(F64) 1.0"},
+    {"1.e3", TAG_F64, "(F64) 1.0e+3"},
+    {"(F64) -2.5e-1", TAG_F64, nullptr},
+    {"123.456", TAG_F64, "(F64) 1.23456e+2"},
+    {"(F32) 1.5", TAG_F32, nullptr},
+    {"(F32) 1.5f", TAG_F32, "(F32) 1.5"},
+    {"(F32) 1.0e+2", TAG_F32, nullptr},
+    {"(F32) 0.5", TAG_F32, "(F32) 5.0e-1"},
+    {"\"\"", TAG_STR, nullptr},
+    {"\"abc\"", TAG_STR, nullptr},
+    {"\"h\xC3\xA9llo\"", TAG_STR, nullptr},
+    {"\"a\\tb\"", TAG_STR, nullptr},
+    {"\"a\\\"b\"", TAG_STR, nullptr},
+    {"\"\\0\\n\\v\\r\\\\\"", TAG_STR, nullptr},
+    {"\"\\xff\"", TAG_STR, "\"\\xFF\""},
+    {"\"\\q\\s\"", TAG_STR, "\"q \""},
+    {"\"\\u+E9\"", TAG_STR, "\"\xC3\xA9\""},
+    {"\"\\u+1F600\"", TAG_STR, "\"\xF0\x9F\x98\x80\""},
+    {"\"\\uz\"", TAG_STR, "\"uz\""},
+    {"\"\\u+200B\"", TAG_STR, "\"\\xE2\\x80\\x8B\""},
+    {"\"\"\"a \"b\" \"\"c\"\"\"", TAG_STR, "\"a \\\"b\\\" \\\"\\\"c\""},
+    {"\"\"\"\"\"\"", TAG_STR, "\"\""},
+    {"\"\"\"\n\nx\n\"\"\"", TAG_STR, "\"\\nx\""},
+    {"'a'", TAG_CHARACTER, nullptr},
+    {"'\\n'", TAG_CHARACTER, nullptr},
+    {"'''", TAG_CHARACTER, nullptr},
+    {"'\\\"'", TAG_CHARACTER, nullptr},
+    {"'\\\\'", TAG_CHARACTER, nullptr},
+    {"'\\0'", TAG_CHARACTER, nullptr},
+    {"' '", TAG_CHARACTER, nullptr},
+    {":a", TAG_PSYM, nullptr},
+    {":\"a b\"", TAG_PSYM, nullptr},
+    {":\"a\\tb\"", TAG_PSYM, nullptr},
+    {":\"\"", TAG_PSYM, nullptr},
+    {"U8", TAG_PSYM, nullptr},
+    {"HTTP.Request", TAG_PSYM, nullptr},
+    {"U8[]", TAG_PSYM, nullptr},
+    {"true", TAG_BOOL, nullptr},
+    {"false", TAG_BOOL, nullptr},
+    {"void", TAG_VOID, nullptr},
+  };
+  for (const Case &c : cases) {
+    Tag tag = {};
+    tag.type = TAG_TUPLE;   // untouched on failure, so visible
+    Sw r = parse(c.text, &tag);
+    EXPECT_EQ(r, static_cast<Sw>(strlen(c.text))) << c.text;
+    EXPECT_EQ(tag.type, c.type) << c.text;
+    if (r > 0) {
+      EXPECT_EQ(print(&tag), c.printed ? c.printed : c.text) << c.text;
+      tag_clean(&tag);
+    }
+  }
+  EXPECT_EQ(err(), "");
+}
+
+// Texts that read less than they show, or nothing.
+TEST_F(RoundTrip, PartialsAndRefusals)
+{
+  const struct { const char *text; Sw answer; TagType type; } cases[] = {
+    {"", -1, TAG_TUPLE},
+    {" 1", 0, TAG_TUPLE},
+    {")", 0, TAG_TUPLE},
+    {"1.5f", 3, TAG_F64},
+    {"1.0E5", 3, TAG_F64},
+    {"1.0e", 4, TAG_F64},
+    {"1.0e+", 5, TAG_F64},
+    {"1/0", 1, TAG_U8},
+    {"1/-2", 1, TAG_U8},
+    {"1 / 2", 1, TAG_U8},
+    {"1_", 2, TAG_U8},
+    {"1__2", 2, TAG_U8},
+    {"0x1_", 4, TAG_U8},
+    {"0x", 0, TAG_TUPLE},
+    {"0b2", 0, TAG_TUPLE},
+    {":a.b", 2, TAG_PSYM},
+    {"Foo.bar", 3, TAG_PSYM},
+    {"U8[1]", 2, TAG_PSYM},
+    {"'\\x41'", 0, TAG_TUPLE},
+    {"'\"'", 0, TAG_TUPLE},
+    {"\"abc", 0, TAG_TUPLE},
+    {"trueish", 0, TAG_TUPLE},
+    {"true:", 0, TAG_TUPLE},
+    {"voids", 0, TAG_TUPLE},
+    {"true)", 4, TAG_BOOL},
+    {"(List) 1", 0, TAG_TUPLE},
+    {"(F64) 1", 0, TAG_TUPLE},
+  };
+  for (const auto &c : cases) {
+    Tag tag = {};
+    tag.type = TAG_TUPLE;
+    Sw r = parse(c.text, &tag);
+    EXPECT_EQ(r, c.answer) << c.text;
+    EXPECT_EQ(consumed_, static_cast<Uw>(r > 0 ? r : 0)) << c.text;
+    EXPECT_EQ(tag.type, c.type) << c.text;
+    if (r > 0)
+      tag_clean(&tag);
+  }
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(RoundTrip, Comments)
+{
+  Tag tag = {};
+  EXPECT_EQ(parse("# abcd\n42", &tag), 0);
+  EXPECT_EQ(consumed_, 0u);
+  EXPECT_EQ(parse("# abcd\n 42", &tag), 10);
+  EXPECT_EQ(tag.type, TAG_U8);
+  EXPECT_EQ(tag.data.u8, 42);
+  EXPECT_EQ(parse("42 # abcd\n", &tag), 10);
+  EXPECT_EQ(parse("# a\n\n  # b\n\n 7", &tag), 14);
+  EXPECT_EQ(tag.data.u8, 7);
+  EXPECT_EQ(parse("# end", &tag), -1);
+  EXPECT_EQ(consumed_, 0u);
+  Buf buf;
+  buf_init_1_const(&buf, "# end");
+  EXPECT_EQ(buf_parse_comments(&buf), 5);
+  buf_init_1_const(&buf, "x");
+  EXPECT_EQ(buf_parse_comment(&buf), 0);
+}
+
+TEST_F(RoundTrip, FloatsAtTheirEdges)
+{
+  const struct { F64 value; const char *text; } f64s[] = {
+    {0.0, "(F64) 0.0"},
+    {-0.0, "(F64) 0.0"},
+    {1234.5, "(F64) 1.23449999999999e+3"},
+    {1e20, "(F64) 1.0e+20"},
+    {1e-20, "(F64) 1.0e-20"},
+    {99.99999999999999, nullptr},
+    {1.7976931348623157e308, nullptr},
+    {4.9406564584124654e-324, nullptr},
+    {INFINITY, "(F64) Infinity"},
+    {-INFINITY, "(F64) -Infinity"},
+    {NAN, "(F64) NaN"},
+  };
+  for (const auto &c : f64s) {
+    Tag tag = {};
+    tag.type = TAG_F64;
+    tag.data.f64 = c.value;
+    std::string text = print(&tag);
+    if (c.text)
+      EXPECT_EQ(text, c.text);
+    else {
+      // A digit first, then "." and digits.
+      ASSERT_GT(text.size(), 8u) << text;
+      EXPECT_TRUE(text[6] >= '1' && text[6] <= '9') << text;
+      EXPECT_EQ(text[7], '.') << text;
+    }
+  }
+  const struct { F32 value; const char *text; } f32s[] = {
+    {0.1f, "(F32) 1.0e-1"},
+    {-0.25f, "(F32) -2.5e-1"},
+    {123456789.0f, "(F32) 1.234567e+8"},
+    {0.00001f, "(F32) 9.999999e-6"},
+    {INFINITY, "(F32) Infinity"},
+    {NAN, "(F32) NaN"},
+  };
+  for (const auto &c : f32s) {
+    Tag tag = {};
+    tag.type = TAG_F32;
+    tag.data.f32 = c.value;
+    EXPECT_EQ(print(&tag), c.text);
+  }
+  // Digits beyond single precision add nothing.
+  Tag tag = {};
+  ASSERT_GT(parse("(F32) 0.10000000000000000000000000000000000000000001",
+                  &tag), 0);
+  EXPECT_EQ(tag.type, TAG_F32);
+  EXPECT_EQ(tag.data.f32, 0.1f);
+}
+
+} // namespace
