@@ -181,8 +181,11 @@ Sw buf_parse_str (Buf *buf, Str *dest)
     Character c;
     U8 byte;
     Sw w;
+    // A refused escape (a code point out of range) fails the literal.
     if ((r = buf_parse_str_character(buf, &c)) > 0)
       w = buf_write_character_utf8(&text, c);
+    else if (r < 0 && buf->rpos < buf->wpos)
+      break;
     else if ((r = buf_parse_str_u8(buf, &byte)) > 0)
       w = buf_write_u8(&text, byte);
     else
