@@ -1,0 +1,442 @@
+// The printers, their size twins and the report helpers.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+#include "capture.h"
+
+namespace {
+
+class Inspect : public Captured {
+protected:
+  void SetUp () override
+  {
+    Captured::SetUp();
+    buf_init_alloc(&buf_, 1 << 14);
+  }
+  void TearDown () override
+  {
+    buf_clean(&buf_);
+    Captured::TearDown();
+  }
+  // Runs a printer on a fresh Buf; its twin started from the same
+  // Pretty must give the same count and leave the same column.
+  std::string run (const std::function<Sw (Buf *)> &printer,
+                   const std::function<Sw (Pretty *)> &twin,
+                   Pretty start = {})
+  {
+    buf_empty(&buf_);
+    buf_.pretty = start;
+    Sw r = printer(&buf_);
+    std::string text = buf_text(&buf_);
+    if (twin) {
+      Pretty p = start;
+      EXPECT_EQ(twin(&p), r) << text;
+      EXPECT_EQ(p.column, buf_.pretty.column) << text;
+      EXPECT_EQ(p.base_column, buf_.pretty.base_column) << text;
+    }
+    EXPECT_EQ(static_cast<Uw>(r < 0 ? 0 : r), text.size()) << text;
+    return text;
+  }
+  Buf buf_;
+};
+
+#define RUN(name, ...)                                                  \
+  run([&] (Buf *b) { return buf_inspect_ ## name(b, __VA_ARGS__); },    \
+      [&] (Pretty *p) { return buf_inspect_ ## name ## _size(p, __VA_ARGS__); })
+
+TEST_F(Inspect, FixedWidthValues)
+{
+  EXPECT_EQ(RUN(u8, 255), "255");
+  EXPECT_EQ(RUN(u16, 255), "(U16) 255");
+  EXPECT_EQ(RUN(u16, 256), "256");
+  EXPECT_EQ(RUN(u32, 65535), "(U32) 65535");
+  EXPECT_EQ(RUN(u64, 4294967295u), "(U64) 4294967295");
+  EXPECT_EQ(RUN(u64, 4294967296u), "4294967296");
+  EXPECT_EQ(RUN(s8, 5), "(S8) 5");
+  EXPECT_EQ(RUN(s8, -5), "-5");
+  EXPECT_EQ(RUN(s8, -128), "-128");
+  EXPECT_EQ(RUN(s16, -128), "(S16) -128");
+  EXPECT_EQ(RUN(s16, -129), "-129");
+  EXPECT_EQ(RUN(s64, -2147483648), "(S64) -2147483648");
+  EXPECT_EQ(RUN(s64, INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(RUN(sw, 0), "(Sw) 0");
+  EXPECT_EQ(RUN(uw, 0), "(Uw) 0");
+  const Sym *saved = g_buf_inspect_type;
+  g_buf_inspect_type = &g_sym_S16;
+  EXPECT_EQ(RUN(s16, 5), "5");
+  EXPECT_EQ(RUN(u16, 5), "(U16) 5");
+  g_buf_inspect_type = saved;
+}
+
+TEST_F(Inspect, DigitsInBases)
+{
+  EXPECT_EQ(RUN(u8_binary, 0), "0");
+  EXPECT_EQ(RUN(u32_octal, 0), "0");
+  EXPECT_EQ(RUN(uw_hexadecimal, 0), "0");
+  EXPECT_EQ(RUN(s8_hexadecimal, -128), "-80");
+  EXPECT_EQ(RUN(s8_binary, -128), "-10000000");
+  EXPECT_EQ(RUN(u16_hexadecimal, 65535), "ffff");
+  EXPECT_EQ(RUN(u64_binary, UINT64_MAX), std::string(64, '1'));
+  EXPECT_EQ(RUN(u16_octal, 8), "10");
+  EXPECT_EQ(run([] (Buf *b) { return buf_inspect_u8_hexadecimal_pad(b, 2, '0', 10); },
+                nullptr), "0a");
+  EXPECT_EQ(run([] (Buf *b) { return buf_inspect_u8_hexadecimal_pad(b, 2, '0', 255); },
+                nullptr), "ff");
+  EXPECT_EQ(run([] (Buf *b) { return buf_inspect_uw_decimal_pad(b, 2, '0', 123); },
+                nullptr), "123");
+  EXPECT_EQ(buf_inspect_u64_binary_digits(UINT64_MAX), 64);
+  EXPECT_EQ(buf_inspect_u8_decimal_digits(0), 1);
+  Str base;
+  str_init_1(&base, nullptr, "ab");
+  EXPECT_EQ(RUN(u8_base, &base, 5), "bab");
+  // Multi-byte digits: the radix is the byte length, so index 2 and 3
+  // have no character.
+  str_init_1(&base, nullptr, "\xC3\xA9\xC3\xA8");
+  EXPECT_EQ(buf_inspect_u8_base(&buf_, &base, 2), -1);
+  Pretty p = {};
+  EXPECT_EQ(buf_inspect_u8_base_size(&p, &base, 2), -1);
+}
+
+TEST_F(Inspect, BigNumbers)
+{
+  Integer i;
+  integer_init_1(&i, "0");
+  EXPECT_EQ(RUN(integer, &i), "(Integer) 0");
+  integer_clean(&i);
+  integer_init_1(&i, "18446744073709551615");
+  EXPECT_EQ(RUN(integer, &i), "(Integer) 18446744073709551615");
+  integer_clean(&i);
+  integer_init_1(&i, "18446744073709551616");
+  EXPECT_EQ(RUN(integer, &i), "18446744073709551616");
+  integer_clean(&i);
+  integer_init_1(&i, "-9223372036854775809");
+  EXPECT_EQ(RUN(integer, &i), "-9223372036854775809");
+  integer_clean(&i);
+  integer_init_1(&i, "-255");
+  EXPECT_EQ(run([&] (Buf *b) { return buf_inspect_integer_hexadecimal(b, &i); },
+                nullptr), "-ff");
+  EXPECT_EQ(RUN(integer_decimal, &i), "-255");
+  integer_clean(&i);
+  Ratio r;
+  ratio_init_1(&r, "-1/3");
+  EXPECT_EQ(RUN(ratio, &r), "-1/3");
+  ratio_clean(&r);
+  Complex *c = complex_new();
+  c->x.type = TAG_F64;
+  c->x.data.f64 = 1.0;
+  c->y.type = TAG_F64;
+  c->y.data.f64 = 2.0;
+  EXPECT_EQ(RUN(pcomplex, &c), "(F64) 1.0 +i (F64) 2.0");
+  complex_delete(c);
+}
+
+TEST_F(Inspect, Text)
+{
+  Str s;
+  str_init_1(&s, nullptr, "");
+  EXPECT_EQ(RUN(str, &s), "\"\"");
+  str_init(&s, nullptr, 1, "\xFF");
+  EXPECT_EQ(RUN(str, &s), "\"\\xFF\"");
+  str_init(&s, nullptr, 3, "a\xE2\x82");
+  EXPECT_EQ(RUN(str, &s), "\"a\\xE2\\x82\"");
+  str_init_1(&s, nullptr, "a\"b");
+  EXPECT_EQ(RUN(str_reserved, &s, false), "a\\\"b");
+  EXPECT_EQ(RUN(character, '"'), "'\\\"'");
+  EXPECT_EQ(RUN(character, '\\'), "'\\\\'");
+  EXPECT_EQ(RUN(character, 0), "'\\0'");
+  EXPECT_EQ(RUN(character, 7), "'\\x07'");
+  EXPECT_EQ(RUN(character, 0x200B), "'\\xE2\\x80\\x8B'");
+  EXPECT_EQ(RUN(character, 0x85), "'\\xC2\\x85'");
+  EXPECT_EQ(RUN(character, '\''), "'''");
+  U8 byte = 0xAB;
+  EXPECT_EQ(RUN(str_byte, &byte), "\\xAB");
+  // Above the last code point: refused by both.
+  buf_empty(&buf_);
+  EXPECT_EQ(buf_inspect_character(&buf_, 0x110000), -1);
+  EXPECT_EQ(buf_.wpos, 0u);
+  Pretty p = {};
+  EXPECT_EQ(buf_inspect_character_size(&p, 0x110000), -1);
+  EXPECT_EQ(err(), "buf_write_character_utf8: character_utf8_size\n"
+            "buf_write_character_utf8: character_utf8_size\n"
+            "buf_inspect_str_character_size: buf_write_character_utf8\n");
+  // Symbols.
+  EXPECT_EQ(RUN(sym, sym_1("a b")), ":\"a b\"");
+  EXPECT_EQ(RUN(sym, sym_1("foo")), ":foo");
+  EXPECT_EQ(RUN(sym, &g_sym_U8), "U8");
+  EXPECT_EQ(RUN(paren_sym, sym_1("U8[]")), "(U8[])");
+  const Sym *ps = &g_sym_U16;
+  EXPECT_EQ(RUN(psym, &ps), "U16");
+  EXPECT_EQ(RUN(ident_sym, sym_1("a b")), "_\"a b\"");
+  EXPECT_EQ(RUN(ident_sym, sym_1("")), "_\"\"");
+}
+
+TEST_F(Inspect, StrHex)
+{
+  char bytes[16];
+  for (int i = 0; i < 16; i++)
+    bytes[i] = static_cast<char>(i);
+  Str s;
+  str_init(&s, nullptr, 10, bytes);
+  Pretty at4 = {0, 4};
+  EXPECT_EQ(run([&] (Buf *b) { return buf_inspect_str_hex(b, &s); },
+                [&] (Pretty *p) { return buf_inspect_str_hex_size(p, &s); },
+                at4),
+            "\"\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\"\n"
+            "    \"\\x08\\x09\"");
+  EXPECT_EQ(buf_.pretty.base_column, 0);
+  str_init(&s, nullptr, 16, bytes);
+  std::string text = RUN(str_hex, &s);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+  str_init(&s, nullptr, 0, bytes);
+  EXPECT_EQ(RUN(str_hex, &s), "\"\"");
+}
+
+// Every printer's twin counts exactly what it writes, indentation
+// spaces included.
+TEST_F(Inspect, TwinsMatchOverManyValues)
+{
+  std::vector<Tag> tags;
+  auto push = [&] (TagType type, auto set) {
+    Tag t = {};
+    t.type = type;
+    set(t);
+    tags.push_back(t);
+  };
+  for (S64 v : {S64(0), S64(1), S64(-1), S64(127), S64(-128), S64(255),
+                S64(256), S64(-32769), S64(65536), INT64_MIN, INT64_MAX}) {
+    push(TAG_S8, [&] (Tag &t) { t.data.s8 = static_cast<S8>(v); });
+    push(TAG_S16, [&] (Tag &t) { t.data.s16 = static_cast<S16>(v); });
+    push(TAG_S32, [&] (Tag &t) { t.data.s32 = static_cast<S32>(v); });
+    push(TAG_S64, [&] (Tag &t) { t.data.s64 = v; });
+    push(TAG_SW, [&] (Tag &t) { t.data.sw = v; });
+    push(TAG_U8, [&] (Tag &t) { t.data.u8 = static_cast<U8>(v); });
+    push(TAG_U16, [&] (Tag &t) { t.data.u16 = static_cast<U16>(v); });
+    push(TAG_U32, [&] (Tag &t) { t.data.u32 = static_cast<U32>(v); });
+    push(TAG_U64, [&] (Tag &t) { t.data.u64 = static_cast<U64>(v); });
+    push(TAG_UW, [&] (Tag &t) { t.data.uw = static_cast<Uw>(v); });
+  }
+  for (F64 v : {0.0, 1.5, -0.25, 1e-300, 123.456, 1e300, 99.99999999999999,
+                5e-324, F64(NAN), F64(INFINITY)}) {
+    push(TAG_F64, [&] (Tag &t) { t.data.f64 = v; });
+    push(TAG_F32, [&] (Tag &t) { t.data.f32 = static_cast<F32>(v); });
+  }
+  for (const char *text : {"0", "-5", "18446744073709551615",
+                           "-123456789012345678901234567890"})
+    push(TAG_INTEGER, [&] (Tag &t) { integer_init_1(&t.data.integer, text); });
+  push(TAG_RATIO, [&] (Tag &t) { ratio_init_1(&t.data.ratio, "-22/7"); });
+  for (const char *text : {"", "abc", "a\tb\nc", "h\xC3\xA9llo", "\xFF\xFE",
+                           "line\nline", "\xE2\x80\x8B"})
+    push(TAG_STR, [&] (Tag &t) { str_init_1(&t.data.str, nullptr, text); });
+  for (Character c : {Character('a'), Character('\n'), Character(0),
+                      Character(0x200B), Character(0x1F600)})
+    push(TAG_CHARACTER, [&] (Tag &t) { t.data.character = c; });
+  for (const char *name : {"a", "a b", "U8", "HTTP.Request", "U8[]", ""})
+    push(TAG_PSYM, [&] (Tag &t) { t.data.psym = sym_1(name); });
+  push(TAG_BOOL, [] (Tag &t) { t.data.bool_ = true; });
+  push(TAG_BOOL, [] (Tag &t) { t.data.bool_ = false; });
+  push(TAG_VOID, [] (Tag &) {});
+  push(TAG_IDENT, [] (Tag &t) { t.data.ident.module = &g_sym_U8;
+                                t.data.ident.sym = sym_1("f x"); });
+  for (Tag &t : tags) {
+    for (Pretty start : {Pretty{0, 0}, Pretty{4, 10}}) {
+      run([&] (Buf *b) { return buf_inspect_tag(b, &t); },
+          [&] (Pretty *p) { return buf_inspect_tag_size(p, &t); }, start);
+    }
+  }
+  for (Tag &t : tags) {
+    if (t.type == TAG_STR) {
+      Str &s = t.data.str;
+      run([&] (Buf *b) { return buf_inspect_str_hex(b, &s); },
+          [&] (Pretty *p) { return buf_inspect_str_hex_size(p, &s); },
+          Pretty{2, 7});
+      run([&] (Buf *b) { return buf_inspect_str_reserved(b, &s, false); },
+          [&] (Pretty *p) { return buf_inspect_str_reserved_size(p, &s, false); });
+    }
+    if (t.type == TAG_INTEGER) {
+      run([&] (Buf *b) { return buf_inspect_integer_decimal(b, &t.data.integer); },
+          [&] (Pretty *p) { return buf_inspect_integer_decimal_size(p, &t.data.integer); });
+    }
+    if (t.type == TAG_U64) {
+      U64 v = t.data.u64;
+      for (const Str *base : {&g_tyx_base_binary, &g_tyx_base_octal,
+                              &g_tyx_base_decimal, &g_tyx_base_hexadecimal})
+        run([&] (Buf *b) { return buf_inspect_u64_base(b, base, v); },
+            [&] (Pretty *p) { return buf_inspect_u64_base_size(p, base, v); });
+    }
+    if (t.type == TAG_S32) {
+      S32 v = t.data.s32;
+      RUN(s32_binary, v);
+      RUN(s32_octal, v);
+      RUN(s32_decimal, v);
+      RUN(s32_hexadecimal, v);
+    }
+    tag_clean(&t);
+  }
+  for (TagType type = 0; type <= 42; type++) {
+    if (type == 7 || type == 8)
+      continue;
+    RUN(tag_type, type);
+  }
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(Inspect, DispatchEdges)
+{
+  EXPECT_EQ(buf_inspect_tag(&buf_, nullptr), 4);
+  EXPECT_EQ(buf_text(&buf_), "NULL");
+  buf_empty(&buf_);
+  Tag t = {};
+  t.type = 7;
+  EXPECT_EQ(buf_inspect_tag(&buf_, &t), -1);
+  EXPECT_EQ(buf_.wpos, 0u);
+  EXPECT_EQ(err(), "buf_inspect_tag: unknown tag_type\n");
+  Pretty p = {};
+  EXPECT_EQ(buf_inspect_tag_size(&p, &t), -1);
+  EXPECT_EQ(err(), "buf_inspect_tag_size: unknown tag type\n");
+  EXPECT_EQ(RUN(tag_type, TAG_PFACTS), "Facts*");
+  EXPECT_EQ(buf_inspect_tag_type(&buf_, 8), -1);
+  err();
+  EXPECT_EQ(RUN(bool, true), "true");
+  EXPECT_EQ(RUN(bool, false), "false");
+  EXPECT_EQ(RUN(void, nullptr), "void");
+}
+
+// A Buf too small: all-or-nothing printers leave nothing behind.
+TEST_F(Inspect, FullBuf)
+{
+  U8 mem[4];
+  Buf small;
+  buf_init(&small, false, sizeof(mem), mem);
+  Str s;
+  str_init_1(&s, nullptr, "abcdef");
+  EXPECT_LT(buf_inspect_str(&small, &s), 0);
+  EXPECT_EQ(small.wpos, 0u);
+  str_init_1(&s, nullptr, "a\tbcd");
+  EXPECT_LT(buf_inspect_str(&small, &s), 0);
+  EXPECT_EQ(small.wpos, 0u);
+  EXPECT_LT(buf_inspect_character(&small, 0x200B), 0);
+  EXPECT_EQ(small.wpos, 0u);
+  Ratio r;
+  ratio_init_1(&r, "100/3");
+  EXPECT_LT(buf_inspect_ratio(&small, &r), 0);
+  EXPECT_EQ(small.wpos, 0u);
+  ratio_clean(&r);
+  err();
+}
+
+TEST_F(Inspect, Diagnostics)
+{
+  // Excerpt around the read position, at most 1000 bytes each side.
+  std::string text(1500, 'a');
+  text += std::string(1500, 'b');
+  Buf src;
+  buf_init_1_const(&src, text.c_str());
+  src.rpos = 1500;
+  std::string e = run([&] (Buf *b) { return buf_inspect_buf(b, &src); },
+                      [&] (Pretty *p) { return buf_inspect_buf_size(p, &src); });
+  EXPECT_EQ(e, "\"" + std::string(1000, 'a') + "\"\n---HERE---\n\"" +
+            std::string(1000, 'b') + "\"\n");
+  src.rpos = src.wpos;
+  buf_init_1_const(&src, "ab");
+  src.rpos = 2;
+  EXPECT_EQ(run([&] (Buf *b) { return buf_inspect_buf(b, &src); },
+                [&] (Pretty *p) { return buf_inspect_buf_size(p, &src); }),
+            "\"ab\"\n---HERE---\n\"\"\n");
+  // Stack traces: the ten most recent calls, oldest first.
+  List *trace = nullptr;
+  for (int i = 11; i >= 0; i--) {
+    Tag entry = {};
+    entry.type = TAG_PLIST;
+    Tag arg = {};
+    arg.type = TAG_U8;
+    arg.data.u8 = static_cast<U8>(i);
+    Tag name = {};
+    name.type = TAG_PSYM;
+    name.data.psym = sym_1("f");
+    entry.data.plist = list_new_tag_copy(&name, list_new_tag_copy(&arg, nullptr));
+    trace = list_new_tag_copy(&entry, trace);
+    tag_clean(&entry);
+  }
+  Tag odd = {};
+  odd.type = TAG_U8;
+  trace = list_new_tag_copy(&odd, trace);
+  buf_empty(&buf_);
+  buf_.pretty.base_column = 6;
+  Sw r = buf_inspect_stacktrace(&buf_, trace);
+  std::string st = buf_text(&buf_);
+  EXPECT_EQ(r, static_cast<Sw>(st.size()));
+  EXPECT_EQ(buf_.pretty.base_column, 6);
+  EXPECT_EQ(st.substr(0, 21), "Stacktrace:\n9: :f(8)\n");
+  EXPECT_EQ(st.substr(st.size() - 16), "1: :f(0)\n0: ???\n");
+  buf_.pretty.base_column = 0;
+  list_delete_all(trace);
+  buf_empty(&buf_);
+  EXPECT_EQ(buf_inspect_stacktrace(&buf_, nullptr), 0);
+  // Frames and bindings.
+  Binding z = {sym_1("z"), {}, nullptr};
+  z.value.type = TAG_U8;
+  z.value.data.u8 = 3;
+  Binding y = {sym_1("y"), {}, nullptr};
+  y.value.type = TAG_U8;
+  y.value.data.u8 = 2;
+  Binding x = {sym_1("x"), {}, &y};
+  x.value.type = TAG_U8;
+  x.value.data.u8 = 1;
+  Frame outer = {&z, nullptr};
+  Frame inner = {&x, &outer};
+  buf_empty(&buf_);
+  buf_inspect_frame(&buf_, &inner);
+  EXPECT_EQ(buf_text(&buf_), "[[x: 1,\n  y: 2],\n [z: 3]]");
+  buf_empty(&buf_);
+  Frame empty = {nullptr, nullptr};
+  buf_inspect_frame(&buf_, &empty);
+  EXPECT_EQ(buf_text(&buf_), "[[]]");
+  buf_empty(&buf_);
+  EXPECT_EQ(buf_inspect_frame(&buf_, nullptr), 2);
+  EXPECT_EQ(buf_text(&buf_), "[]");
+}
+
+TEST_F(Inspect, ReportHelpers)
+{
+  EXPECT_EQ(err_inspect_u16(5), 7);
+  EXPECT_EQ(err_inspect_sw_decimal(-12), 3);
+  EXPECT_EQ(err_inspect_uw_hexadecimal(255), 2);
+  Str s;
+  str_init_1(&s, nullptr, "a\"");
+  EXPECT_EQ(err_inspect_str(&s), 5);
+  const Sym *sym = sym_1("b");
+  EXPECT_EQ(err_inspect_psym(&sym), 2);
+  EXPECT_EQ(err(), "(U16) 5-12ff\"a\\\"\":b");
+  Tag t = {};
+  t.type = TAG_BOOL;
+  t.data.bool_ = true;
+  EXPECT_EQ(io_inspect(&t), 5);
+  EXPECT_EQ(err_inspect(&t), 4);
+  EXPECT_EQ(out(), "true\n");
+  EXPECT_EQ(err(), "true");
+  EXPECT_EQ(err_stacktrace(), 0);
+  EXPECT_EQ(err(), "");
+}
+
+// The line of a facts log: "add ", the fact, a line end.
+TEST_F(Inspect, FactLine)
+{
+  Tag a = {}, b = {}, one = {};
+  a.type = b.type = TAG_PSYM;
+  a.data.psym = sym_1("a");
+  b.data.psym = sym_1("b");
+  one.type = TAG_U8;
+  one.data.u8 = 1;
+  Fact fact = {&a, &b, &one, 1};
+  buf_empty(&buf_);
+  buf_write_1(&buf_, "add ");
+  buf_inspect_fact(&buf_, &fact);
+  buf_write_1(&buf_, "\n");
+  EXPECT_EQ(buf_text(&buf_), "add {:a, :b, 1}\n");
+  EXPECT_EQ(RUN(fact, &fact), "{:a, :b, 1}");
+  EXPECT_EQ(RUN(fact, nullptr), "");
+}
+
+} // namespace
