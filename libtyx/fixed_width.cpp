@@ -11,6 +11,8 @@
 #include "integer.h"
 #include "io.h"
 #include "number_internal.h"
+#include "buf_parse.h"
+#include "io_inspect.h"
 #include "number_pending.h"
 #include "ratio.h"
 #include "str.h"
@@ -28,13 +30,13 @@ namespace {
     static constexpr TagType code = Code;                               \
     static constexpr const Sym *own = &g_sym_ ## Name;                  \
     static constexpr const char *own_name = #Name;                      \
-    static constexpr const char *keyword = Keyword;                     \
     static constexpr const char *parse_failure =                        \
       #t "_init_str: buf_parse_" #t;                                    \
     static constexpr const char *cast_prefix = Prefix;                  \
     static constexpr const char *stacktrace = #t "_cast: stacktrace:";  \
     static T from_integer (const Integer *a) { return integer_to_ ## t(a); } \
     static T from_ratio (const Ratio *r) { return ratio_to_ ## t(r); }  \
+    static Sw parse (Buf *buf, T *dest) { return buf_parse_ ## t(buf, dest); } \
   };
 
 MEMBER(S8,  s8,  S8,  TAG_S8,  S32, "(S8)",  "s8_cast: cannot cast ")
@@ -101,7 +103,7 @@ void refuse (const Sym * const *type, const Tag *src)
     err_write_1("\n");
   }
   else
-    pending_err_inspect_stacktrace(stacktrace);
+    err_inspect_stacktrace(stacktrace);
 }
 
 template <class M>
@@ -111,7 +113,7 @@ typename M::T * init_str (typename M::T *dest, const Str *src)
   if (! buf_init_str_const(&buf, src))
     return nullptr;
   typename M::T tmp = 0;
-  Sw r = pending_buf_parse_fixed(&buf, &tmp, M::keyword);
+  Sw r = M::parse(&buf, &tmp);
   buf_clean(&buf);
   if (r <= 0) {
     if constexpr (std::is_signed_v<typename M::T>)

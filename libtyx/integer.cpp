@@ -7,6 +7,8 @@
 #include "integer.h"
 #include "io.h"
 #include "number_internal.h"
+#include "buf_parse.h"
+#include "io_inspect.h"
 #include "number_pending.h"
 #include "ratio.h"
 #include "str.h"
@@ -173,7 +175,7 @@ void number_cast_refused (const char *prefix, TagType source,
     err_puts(own_name);
     return;
   }
-  pending_err_inspect_psym(*type);
+  err_inspect_psym(type);
   err_write_1(" aka ");
   err_puts(own_name);
 }
@@ -238,7 +240,7 @@ Integer * integer_init_str (Integer *a, const Str *src)
   if (! buf_init_str_const(&buf, src))
     return nullptr;
   Integer tmp;
-  Sw r = pending_buf_parse_integer(&buf, &tmp);
+  Sw r = buf_parse_integer(&buf, &tmp);
   buf_clean(&buf);
   if (r <= 0)
     return nullptr;

@@ -3,6 +3,8 @@
 #include "buf.h"
 #include "integer.h"
 #include "io.h"
+#include "buf_parse.h"
+#include "io_inspect.h"
 #include "number_pending.h"
 #include "ratio.h"
 #include "tyx_assert.h"
@@ -145,7 +147,7 @@ Ratio * ratio_init_1 (Ratio *r, const char *text)
   if (! buf_init_const(&buf, len, reinterpret_cast<const U8 *>(text)))
     return nullptr;
   Ratio tmp;
-  Sw res = pending_buf_parse_ratio(&buf, &tmp);
+  Sw res = buf_parse_ratio(&buf, &tmp);
   buf_clean(&buf);
   if (len && res == static_cast<Sw>(len)) {
     *r = tmp;
@@ -156,9 +158,9 @@ Ratio * ratio_init_1 (Ratio *r, const char *text)
   err_write_1("ratio_init_1: invalid ratio: \"");
   err_write_1(text);
   err_write_1("\", ");
-  pending_err_inspect_uw(len);
+  err_inspect_uw(len);
   err_write_1(" != ");
-  pending_err_inspect_sw(res);
+  err_inspect_sw(res);
   TYX_ASSERT(! "ratio_init_1: invalid ratio");
   return nullptr;
 }

@@ -102,7 +102,7 @@ TEST_F(RatioTest, TextThatIsNotOneRatioIsRefused)
     {"1/0", "ratio_init_1: invalid ratio: \"1/0\", (Uw) 3 != (Sw) -1"},
     {"1/-2", "ratio_init_1: invalid ratio: \"1/-2\", (Uw) 4 != (Sw) -1"},
     {"12", "ratio_init_1: invalid ratio: \"12\", (Uw) 2 != (Sw) 0"},
-    {"", "ratio_init_1: invalid ratio: \"\", (Uw) 0 != (Sw) 0"},
+    {"", "ratio_init_1: invalid ratio: \"\", (Uw) 0 != (Sw) -1"},
   };
   for (const auto &c : cases) {
     Rat r;
