@@ -1,6 +1,7 @@
 #include <cmath>
 #include "character.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
@@ -76,10 +77,8 @@ Character * character_init_cast (Character *dest, const Sym * const *type,
     if (*type == &g_sym_Character)
       err_puts(" to Character");
     else {
-      // The symbol goes out as plain text until the printer can
-      // write it as program text.
       err_write_1(" to ");
-      err_write_str(*type);
+      err_inspect_psym(type);
       err_puts(" aka Character");
     }
     return nullptr;

@@ -11,6 +11,7 @@
 #include "alloc.h"
 #include "file.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "str.h"
 #include "tag.h"
 
@@ -39,51 +40,6 @@ struct CPath {
   }
 };
 
-// A path as program text: in double quotes, with the escapes of
-// string literals for quote, backslash and the ASCII control
-// characters.
-void err_inspect_path (const Str *path)
-{
-  static const char hex[] = "0123456789ABCDEF";
-  Uw size = 4 * static_cast<Uw>(path->size) + 2;
-  char *text = static_cast<char *>(alloc(size));
-  if (! text) {
-    err_write_str(path);
-    return;
-  }
-  Uw n = 0;
-  text[n++] = '"';
-  for (U32 i = 0; i < path->size; i++) {
-    U8 b = static_cast<U8>(path->ptr[i]);
-    char e = 0;
-    switch (b) {
-    case 0:    e = '0';  break;
-    case '\t': e = 't';  break;
-    case '\n': e = 'n';  break;
-    case '\v': e = 'v';  break;
-    case '\r': e = 'r';  break;
-    case '"':  e = '"';  break;
-    case '\\': e = '\\'; break;
-    default:   break;
-    }
-    if (e) {
-      text[n++] = '\\';
-      text[n++] = e;
-    }
-    else if (b < 0x20 || b == 0x7F) {
-      text[n++] = '\\';
-      text[n++] = 'x';
-      text[n++] = hex[b >> 4];
-      text[n++] = hex[b & 15];
-    }
-    else
-      text[n++] = static_cast<char>(b);
-  }
-  text[n++] = '"';
-  err_write(text, n);
-  free(text);
-}
-
 const char * error_text (int e)
 {
   return strerror(e);
@@ -95,7 +51,7 @@ void report_errno_path (const char *what, int e, const Str *path)
   err_write_1(what);
   err_write_1(error_text(e));
   err_write_1(": ");
-  err_inspect_path(path);
+  err_inspect_str(path);
   err_write_1("\n");
 }
 
@@ -103,7 +59,7 @@ void report_errno_path (const char *what, int e, const Str *path)
 void report_path_errno (const char *what, const Str *path, int e)
 {
   err_write_1(what);
-  err_inspect_path(path);
+  err_inspect_str(path);
   err_write_1(": ");
   err_puts(error_text(e));
 }
@@ -113,9 +69,9 @@ void report_two_paths (const char *what, const Str *from, const Str *to,
                        int e)
 {
   err_write_1(what);
-  err_inspect_path(from);
+  err_inspect_str(from);
   err_write_1(": ");
-  err_inspect_path(to);
+  err_inspect_str(to);
   err_write_1(": ");
   err_puts(error_text(e));
 }
@@ -345,7 +301,7 @@ Str * file_read_all (const Str *path, Str *dest)
         report_errno_path("file_read_all: read: ", errno, path);
       else {
         err_write_1("file_read_all: read: ");
-        err_inspect_path(path);
+        err_inspect_str(path);
         err_write_1("\n");
       }
       free(block);
@@ -502,7 +458,7 @@ bool file_unlink (const Str *path)
   if (! c.ok || unlink(c.text)) {
     int e = errno;
     err_write_1("file_unlink: unlink: ");
-    err_inspect_path(path);
+    err_inspect_str(path);
     err_write_1(": ");
     err_puts(error_text(e));
     return false;
@@ -526,7 +482,7 @@ bool file_write (const Str *path, const Str *data)
   }
   if (static_cast<Uw>(r) < data->size) {
     err_write_1("file_write: write: ");
-    err_inspect_path(path);
+    err_inspect_str(path);
     err_write_1("\n");
     return false;
   }

@@ -7,6 +7,7 @@
 #include "list.h"
 #include "sym.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "str.h"
 
 namespace {
@@ -40,30 +41,6 @@ bool * ends_with (const Str *str, const char *end, Uw end_size, bool *dest)
                          same_bytes(str->ptr + str->size - end_size, end,
                                     end_size));
   return dest;
-}
-
-void err_write_decimal (const char *format, ...)
-  __attribute__((format(printf, 1, 2)));
-
-// Numbers go out in plain decimal until the printer's typed forms
-// exist.
-void err_write_decimal (const char *format, ...)
-{
-  char text[64];
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(text, sizeof(text), format, ap);
-  va_end(ap);
-  err_write_1(text);
-}
-
-// The text as a string literal, without escapes until the printer
-// exists.
-void err_write_str_literal (const Str *str)
-{
-  err_write_1("\"");
-  err_write_str(str);
-  err_puts("\"");
 }
 
 } // namespace
@@ -183,7 +160,11 @@ Uw * str_sw_pos_to_uw (Sw pos, Uw size, Uw *dest)
   if (pos >= 0) {
     if (static_cast<Uw>(pos) > size) {
       err_write_1("str_sw_pos_to_uw: index too large: ");
-      err_write_decimal("%" PRId64 " > %" PRIu64 "\n", pos, size);
+      err_inspect_sw(pos);
+      err_write_1(" > ");
+      err_inspect_uw(size);
+      err_write_1("\n");
+      err_stacktrace();
       return nullptr;
     }
     *dest = static_cast<Uw>(pos);
@@ -192,7 +173,11 @@ Uw * str_sw_pos_to_uw (Sw pos, Uw size, Uw *dest)
   if (size <= static_cast<Uw>(SW_MAX) &&
       pos + 1 < -static_cast<Sw>(size)) {
     err_write_1("str_sw_pos_to_uw: index too low: ");
-    err_write_decimal("%" PRId64 " < -%" PRIu64 "\n", pos, size);
+    err_inspect_sw(pos);
+    err_write_1(" < -");
+    err_inspect_uw_decimal(size);
+    err_write_1("\n");
+    err_stacktrace();
     return nullptr;
   }
   *dest = size + static_cast<Uw>(pos) + 1;
@@ -237,12 +222,14 @@ Sw str_rindex_character (const Str *str, Character c, Sw start, Sw end)
   Uw ustart, uend;
   if (! str_sw_pos_to_uw(start, str->size, &ustart)) {
     err_write_1("str_rindex_character: str_sw_pos_to_uw start: ");
-    err_write_str_literal(str);
+    err_inspect_str(str);
+    err_write_1("\n");
     return -1;
   }
   if (! str_sw_pos_to_uw(end, str->size, &uend)) {
     err_write_1("str_rindex_character: str_sw_pos_to_uw end: ");
-    err_write_str_literal(str);
+    err_inspect_str(str);
+    err_write_1("\n");
     return -1;
   }
   Str cursor = *str;

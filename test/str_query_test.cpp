@@ -151,12 +151,12 @@ TEST_F(StrQuery, SwPosToUw)
   EXPECT_EQ(err(), "");
   Uw dest = 99;
   EXPECT_EQ(str_sw_pos_to_uw(6, 5, &dest), nullptr);
-  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too large: 6 > 5\n");
+  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too large: (Sw) 6 > (Uw) 5\n");
   EXPECT_EQ(str_sw_pos_to_uw(-7, 5, &dest), nullptr);
-  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too low: -7 < -5\n");
+  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too low: (Sw) -7 < -5\n");
   EXPECT_EQ(str_sw_pos_to_uw(SW_MIN, 0, &dest), nullptr);
   EXPECT_EQ(err(), "str_sw_pos_to_uw: index too low: "
-            "-9223372036854775808 < -0\n");
+            "(Sw) -9223372036854775808 < -0\n");
   EXPECT_EQ(dest, 99u);
   EXPECT_EQ(str_sw_pos_to_uw(-1, 0, &dest), &dest);
   EXPECT_EQ(dest, 0u);
@@ -200,10 +200,10 @@ TEST_F(StrQuery, RindexCharacter)
   EXPECT_EQ(str_rindex_character(&u, '/', 0, -1), 5);
   EXPECT_EQ(err(), "");
   EXPECT_EQ(str_rindex_character(&s, '/', 6, -1), -1);
-  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too large: 6 > 5\n"
+  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too large: (Sw) 6 > (Uw) 5\n"
             "str_rindex_character: str_sw_pos_to_uw start: \"a/b/c\"\n");
   EXPECT_EQ(str_rindex_character(&s, '/', 0, -7), -1);
-  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too low: -7 < -5\n"
+  EXPECT_EQ(err(), "str_sw_pos_to_uw: index too low: (Sw) -7 < -5\n"
             "str_rindex_character: str_sw_pos_to_uw end: \"a/b/c\"\n");
 }
 
