@@ -359,6 +359,20 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   }
 }
 
+Sw buf_inspect_fact_line (Buf *buf, const char *operation,
+                          const Fact *fact)
+{
+  Sink s(buf);
+  SinkSave save(s);
+  Sw total = 0;
+  if (! add(&total, s.write_1(operation)) ||
+      ! add(&total, s.write_1(" ")) ||
+      ! add(&total, inspect_fact(s, fact)) ||
+      ! add(&total, s.write_1("\n")))
+    save.restore();
+  return total;
+}
+
 #define TWINS(name, T, call)                                            \
   Sw buf_inspect_ ## name (Buf *buf, T v)                               \
   { Sink s(buf); return call; }                                         \

@@ -99,6 +99,11 @@ Sw inspect_s32_decimal (Sink &s, S32 x);
 Sw inspect_s64_decimal (Sink &s, S64 x);
 Sw inspect_u8_hexadecimal_pad (Sink &s, U8 width, Character fill, U8 x);
 
+/* One line of a facts log: the operation ("add" or "remove"), a
+ * space, the fact and a line end; all or nothing. */
+Sw buf_inspect_fact_line (Buf *buf, const char *operation,
+                          const Fact *fact);
+
 /* Adds a piece's result to a total; false when the piece failed (its
  * result is then in *total). */
 inline bool add (Sw *total, Sw r)
