@@ -8,6 +8,9 @@
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "list.h"
+#include "quote.h"
+#include "unquote.h"
 
 namespace {
 
@@ -180,6 +183,9 @@ void tag_clean (Tag *tag)
     break;
   case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
   case TAG_STR:      str_clean(&tag->data.str);  break;
+  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
+  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
+  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   default:                                       break;
   }
 }
@@ -227,6 +233,16 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_POINTER:
     tag->data.pointer = src->data.pointer;
     return tag;
+  case TAG_PLIST:
+    // The empty list copies to the empty list.
+    tag->data.plist = list_new_copy_all(src->data.plist);
+    return tag->data.plist || ! src->data.plist ? tag : nullptr;
+  case TAG_QUOTE:
+    return quote_init_copy(&tag->data.quote, &src->data.quote) ?
+      tag : nullptr;
+  case TAG_UNQUOTE:
+    return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
+      tag : nullptr;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
   case TAG_INTEGER:
