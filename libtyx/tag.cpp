@@ -2,9 +2,11 @@
 #include <cstring>
 #include "alloc.h"
 #include "io.h"
+#include "map.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "tuple.h"
 
 namespace {
 
@@ -171,6 +173,8 @@ void tag_clean (Tag *tag)
   switch (tag->type) {
   case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
   case TAG_STR:      str_clean(&tag->data.str);  break;
+  case TAG_MAP:      map_clean(&tag->data.map);  break;
+  case TAG_TUPLE:    tuple_clean(&tag->data.tuple); break;
   default:                                       break;
   }
 }
@@ -220,6 +224,11 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
     return tag;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_MAP:
+    return map_init_copy(&tag->data.map, &src->data.map) ? tag : nullptr;
+  case TAG_TUPLE:
+    return tuple_init_copy(&tag->data.tuple, &src->data.tuple) ? tag
+      : nullptr;
   default:
     break;
   }

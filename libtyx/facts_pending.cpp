@@ -1,0 +1,510 @@
+/* tyx: stand-ins for services not written yet (see facts_pending.h). */
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <sys/random.h>
+#include "facts_pending.h"
+#include "alloc.h"
+#include "buf.h"
+#include "env.h"
+#include "io.h"
+#include "str.h"
+#include "sym.h"
+#include "tag.h"
+
+Tag g_pending_tag_first = {};
+Tag g_pending_tag_last = {};
+
+namespace {
+
+bool is_int (TagType t)
+{
+  return t == TAG_SW || (t >= TAG_S64 && t <= TAG_UW);
+}
+
+bool is_signed (TagType t)
+{
+  return t == TAG_SW || (t >= TAG_S64 && t <= TAG_S8);
+}
+
+bool is_number (TagType t)
+{
+  return is_int(t) || t == TAG_F32 || t == TAG_F64;
+}
+
+__int128 int_value (const Tag *t)
+{
+  switch (t->type) {
+  case TAG_SW:  return t->data.sw;
+  case TAG_S64: return t->data.s64;
+  case TAG_S32: return t->data.s32;
+  case TAG_S16: return t->data.s16;
+  case TAG_S8:  return t->data.s8;
+  case TAG_U8:  return t->data.u8;
+  case TAG_U16: return t->data.u16;
+  case TAG_U32: return t->data.u32;
+  case TAG_U64: return t->data.u64;
+  case TAG_UW:  return t->data.uw;
+  default:      return 0;
+  }
+}
+
+long double float_value (const Tag *t)
+{
+  if (t->type == TAG_F32) return t->data.f32;
+  if (t->type == TAG_F64) return t->data.f64;
+  return (long double) int_value(t);
+}
+
+template <typename T>
+S8 cmp (T a, T b)
+{
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+S8 compare_str (const Str *a, const Str *b)
+{
+  if (a->size != b->size)
+    return cmp(a->size, b->size);
+  int r = a->size ? memcmp(a->ptr, b->ptr, a->size) : 0;
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+const Tag * deref (const Tag *t)
+{
+  if (t && t->type == TAG_PVAR && t->data.pvar && t->data.pvar->bound)
+    return &t->data.pvar->value;
+  return t;
+}
+
+S8 compare_deref (const Tag *a, const Tag *b)
+{
+  return pending_compare_tag(deref(a), deref(b));
+}
+
+// FNV-1a, then a final mix so that low bits spread over the buckets.
+struct Hasher {
+  U64 h = 0xcbf29ce484222325ULL;
+  void feed (const void *data, Uw size)
+  {
+    const U8 *p = static_cast<const U8 *>(data);
+    for (Uw i = 0; i < size; i++) {
+      h ^= p[i];
+      h *= 0x100000001b3ULL;
+    }
+  }
+  template <typename T> void feed (T v) { feed(&v, sizeof(v)); }
+  U64 done () const
+  {
+    U64 x = h;
+    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+  }
+};
+
+bool hash_feed (Hasher &h, const Tag *t)
+{
+  h.feed(t->type);
+  switch (t->type) {
+  case TAG_VOID: return true;
+  case TAG_BOOL: h.feed(t->data.bool_); return true;
+  case TAG_CHARACTER: h.feed(t->data.character); return true;
+  case TAG_F32: h.feed(t->data.f32); return true;
+  case TAG_F64: h.feed(t->data.f64); return true;
+  case TAG_STR: h.feed(t->data.str.ptr, t->data.str.size); return true;
+  case TAG_PSYM: h.feed(t->data.psym); return true;
+  case TAG_PVAR: h.feed(t->data.pvar); return true;
+  case TAG_IDENT:
+    h.feed(t->data.ident.module);
+    h.feed(t->data.ident.sym);
+    return true;
+  case TAG_FACT:
+    return hash_feed(h, t->data.fact.subject) &&
+      hash_feed(h, t->data.fact.predicate) &&
+      hash_feed(h, t->data.fact.object);
+  case TAG_TUPLE:
+    h.feed(t->data.tuple.count);
+    for (Uw i = 0; i < t->data.tuple.count; i++)
+      if (! hash_feed(h, t->data.tuple.tag + i))
+        return false;
+    return true;
+  case TAG_MAP:
+    h.feed(t->data.map.count);
+    for (Uw i = 0; i < t->data.map.count; i++)
+      if (! hash_feed(h, t->data.map.key + i) ||
+          ! hash_feed(h, t->data.map.value + i))
+        return false;
+    return true;
+  case TAG_PLIST:
+    for (const List *l = t->data.plist; l;
+         l = l->next.type == TAG_PLIST ? l->next.data.plist : nullptr)
+      if (! hash_feed(h, &l->tag))
+        return false;
+    return true;
+  default:
+    if (is_int(t->type)) {
+      __int128 v = int_value(t);
+      h.feed(v);
+      return true;
+    }
+    return false;
+  }
+}
+
+} // namespace
+
+S8 pending_compare_tag (const Tag *a, const Tag *b)
+{
+  if (a == b)
+    return 0;
+  if (! a || a == &g_pending_tag_first || b == &g_pending_tag_last)
+    return -1;
+  if (! b || a == &g_pending_tag_last || b == &g_pending_tag_first)
+    return 1;
+  a = deref(a);
+  b = deref(b);
+  if (is_number(a->type) && is_number(b->type) && a->type != b->type) {
+    if (is_int(a->type) && is_int(b->type))
+      return cmp(int_value(a), int_value(b));
+    return cmp(float_value(a), float_value(b));
+  }
+  if (a->type != b->type)
+    return cmp(a->type, b->type);
+  if (is_int(a->type))
+    return is_signed(a->type) ? cmp(int_value(a), int_value(b))
+      : cmp(int_value(a), int_value(b));
+  switch (a->type) {
+  case TAG_VOID: return 0;
+  case TAG_BOOL: return cmp(a->data.bool_, b->data.bool_);
+  case TAG_CHARACTER: return cmp(a->data.character, b->data.character);
+  case TAG_F32: return cmp(a->data.f32, b->data.f32);
+  case TAG_F64: return cmp(a->data.f64, b->data.f64);
+  case TAG_STR: return compare_str(&a->data.str, &b->data.str);
+  case TAG_PSYM:
+    if (a->data.psym == b->data.psym)
+      return 0;
+    return compare_str(a->data.psym, b->data.psym);
+  case TAG_PVAR:
+    return cmp((Uw) a->data.pvar, (Uw) b->data.pvar);
+  case TAG_FACT:
+    return pending_compare_fact(&a->data.fact, &b->data.fact);
+  case TAG_TUPLE: {
+    const Tuple *x = &a->data.tuple, *y = &b->data.tuple;
+    if (x->count != y->count)
+      return cmp(x->count, y->count);
+    for (Uw i = 0; i < x->count; i++)
+      if (S8 r = pending_compare_tag(x->tag + i, y->tag + i))
+        return r;
+    return 0;
+  }
+  case TAG_MAP: {
+    const Map *x = &a->data.map, *y = &b->data.map;
+    if (x->count != y->count)
+      return cmp(x->count, y->count);
+    for (Uw i = 0; i < x->count; i++) {
+      if (S8 r = pending_compare_tag(x->key + i, y->key + i))
+        return r;
+      if (S8 r = pending_compare_tag(x->value + i, y->value + i))
+        return r;
+    }
+    return 0;
+  }
+  case TAG_PLIST: {
+    const List *x = a->data.plist, *y = b->data.plist;
+    while (x && y) {
+      if (S8 r = pending_compare_tag(&x->tag, &y->tag))
+        return r;
+      x = x->next.type == TAG_PLIST ? x->next.data.plist : nullptr;
+      y = y->next.type == TAG_PLIST ? y->next.data.plist : nullptr;
+    }
+    return x ? 1 : (y ? -1 : 0);
+  }
+  default:
+    return cmp((Uw) a, (Uw) b);
+  }
+}
+
+#define FACT_ORDER(name, p1, p2, p3)                              \
+  S8 name (const Fact *a, const Fact *b)                          \
+  {                                                               \
+    if (a == b) return 0;                                         \
+    if (! a) return -1;                                           \
+    if (! b) return 1;                                            \
+    S8 r;                                                         \
+    if ((r = compare_deref(a->p1, b->p1))) return r;              \
+    if ((r = compare_deref(a->p2, b->p2))) return r;              \
+    return compare_deref(a->p3, b->p3);                           \
+  }
+
+FACT_ORDER(pending_compare_fact, subject, predicate, object)
+FACT_ORDER(pending_compare_fact_pos, predicate, object, subject)
+FACT_ORDER(pending_compare_fact_osp, object, subject, predicate)
+
+S8 pending_compare_fact_id (const Fact *a, const Fact *b)
+{
+  if (a == b) return 0;
+  if (! a) return -1;
+  if (! b) return 1;
+  if (a->id != b->id)
+    return cmp(a->id, b->id);
+  return pending_compare_fact(a, b);
+}
+
+S8 pending_compare_fact_unbound_var_count (const Fact *a, const Fact *b)
+{
+  if (a == b) return 0;
+  if (! a) return -1;
+  if (! b) return 1;
+  U8 na = 0, nb = 0;
+  bool u;
+  for (const Tag *t : {a->subject, a->predicate, a->object}) {
+    if (! pending_tag_is_unbound_var(t, &u)) return -2;
+    na += u;
+  }
+  for (const Tag *t : {b->subject, b->predicate, b->object}) {
+    if (! pending_tag_is_unbound_var(t, &u)) return -2;
+    nb += u;
+  }
+  return cmp(na, nb);
+}
+
+Uw * pending_tag_hash_uw (const Tag *tag, Uw *dest)
+{
+  Hasher h;
+  if (! hash_feed(h, tag)) {
+    err_write_1("tag_hash_uw: hash_update_tag: ");
+    pending_err_inspect_tag(tag);
+    err_write_1("\n");
+    return nullptr;
+  }
+  *dest = h.done();
+  return dest;
+}
+
+Uw pending_hash_tag (const Tag *tag)
+{
+  Uw h;
+  if (! pending_tag_hash_uw(tag, &h))
+    abort();
+  return h;
+}
+
+Uw * pending_uw_hash_uw (Uw value, Uw *dest)
+{
+  Hasher h;
+  h.feed(value);
+  *dest = h.done();
+  return dest;
+}
+
+Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest)
+{
+  Hasher h;
+  h.feed("fact", 5);
+  if (! hash_feed(h, fact->subject) || ! hash_feed(h, fact->predicate) ||
+      ! hash_feed(h, fact->object))
+    return nullptr;
+  *dest = h.done();
+  return dest;
+}
+
+U64 * pending_u64_random_uniform (U64 *dest, U64 max)
+{
+  // 53 random bits over 2^53 - 1: from 0 to 1 inclusive, times max.
+  static thread_local U64 pool[64];
+  static thread_local unsigned left = 0;
+  if (! left) {
+    if (getrandom(pool, sizeof(pool), 0) != (ssize_t) sizeof(pool))
+      for (unsigned i = 0; i < 64; i++)
+        pool[i] = ((U64) rand() << 32) ^ (U64) rand();
+    left = 64;
+  }
+  U64 bits = pool[--left] >> 11;
+  double f = (double) bits / (double) ((1ULL << 53) - 1);
+  *dest = (U64) (f * (double) max);
+  return dest;
+}
+
+bool * pending_tag_is_unbound_var (const Tag *tag, bool *dest)
+{
+  if (! tag) {
+    err_puts("tag_is_unbound_var: NULL tag");
+    return nullptr;
+  }
+  *dest = tag->type == TAG_PVAR && tag->data.pvar && ! tag->data.pvar->bound;
+  return dest;
+}
+
+Tag * pending_tag_init_pvar (Tag *tag, const Sym *type)
+{
+  Var *var = static_cast<Var *>(alloc(sizeof(Var)));
+  if (! var)
+    return nullptr;
+  var->type = type;
+  var->ref_count = 1;
+  memset(tag, 0, sizeof(Tag));
+  tag->type = TAG_PVAR;
+  tag->data.pvar = var;
+  return tag;
+}
+
+Var * pending_var_set (Var *var, const Tag *value)
+{
+  Tag tmp;
+  if (! tag_init_copy(&tmp, value))
+    return nullptr;
+  var->value = tmp;
+  var->bound = true;
+  return var;
+}
+
+void pending_var_reset (Var *var)
+{
+  if (var->bound) {
+    tag_clean(&var->value);
+    memset(&var->value, 0, sizeof(Tag));
+    var->bound = false;
+  }
+}
+
+Var ** pending_pvar_init_copy (Var **dest, Var * const *src)
+{
+  (*src)->ref_count++;
+  *dest = *src;
+  return dest;
+}
+
+void pending_pvar_clean (Var **pvar)
+{
+  Var *var = *pvar;
+  if (var && --var->ref_count <= 0) {
+    pending_var_reset(var);
+    free(var);
+  }
+}
+
+Uw pending_list_length (const List *list)
+{
+  Uw n = 0;
+  while (list) {
+    n++;
+    list = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
+  }
+  return n;
+}
+
+bool pending_list_is_alist (const List *list)
+{
+  for (; list;
+       list = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr)
+    if (list->tag.type != TAG_TUPLE || list->tag.data.tuple.count != 2)
+      return false;
+  return true;
+}
+
+List * pending_list_new_tag_copy (const Tag *tag, List *next)
+{
+  List *list = static_cast<List *>(alloc(sizeof(List)));
+  if (! list)
+    return nullptr;
+  if (! tag_init_copy(&list->tag, tag)) {
+    free(list);
+    return nullptr;
+  }
+  list->next.type = TAG_PLIST;
+  list->next.data.plist = next;
+  return list;
+}
+
+List * pending_list_delete (List *list)
+{
+  List *next = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
+  tag_clean(&list->tag);
+  free(list);
+  return next;
+}
+
+void pending_fact_action_delete_all (FactAction *action)
+{
+  while (action) {
+    FactAction *next = action->next;
+    free(action);
+    action = next;
+  }
+}
+
+Sw pending_buf_inspect_tag (Buf *buf, const Tag *tag)
+{
+  if (! tag)
+    return buf_write_1(buf, "<NULL>");
+  tag = deref(tag);
+  if (is_int(tag->type)) {
+    if (is_signed(tag->type))
+      return buf_f(buf, "%lld", (long long) int_value(tag));
+    return buf_f(buf, "%llu", (unsigned long long) int_value(tag));
+  }
+  switch (tag->type) {
+  case TAG_VOID: return buf_write_1(buf, "void");
+  case TAG_BOOL: return buf_write_1(buf, tag->data.bool_ ? "true" : "false");
+  case TAG_STR: {
+    Sw r = buf_write_1(buf, "\"");
+    if (r < 0) return r;
+    Sw s = buf_write_str(buf, &tag->data.str);
+    if (s < 0) return s;
+    Sw e = buf_write_1(buf, "\"");
+    return e < 0 ? e : r + s + e;
+  }
+  case TAG_PSYM: {
+    Sw r = buf_write_1(buf, ":");
+    if (r < 0) return r;
+    Sw s = buf_write_str(buf, tag->data.psym);
+    return s < 0 ? s : r + s;
+  }
+  case TAG_TUPLE: {
+    Sw total = buf_write_1(buf, "{");
+    if (total < 0) return total;
+    for (Uw i = 0; i < tag->data.tuple.count; i++) {
+      Sw r;
+      if (i && (r = buf_write_1(buf, ", ")) < 0) return r;
+      if ((r = pending_buf_inspect_tag(buf, tag->data.tuple.tag + i)) < 0)
+        return r;
+      total += r + (i ? 2 : 0);
+    }
+    Sw r = buf_write_1(buf, "}");
+    return r < 0 ? r : total + r;
+  }
+  default:
+    return buf_f(buf, "<%s>", tag_type_to_string(tag->type));
+  }
+}
+
+Sw pending_buf_inspect_fact (Buf *buf, const Fact *fact)
+{
+  Sw total = 0, r;
+  if ((r = buf_write_1(buf, "{")) < 0) return r;
+  total += r;
+  if ((r = pending_buf_inspect_tag(buf, fact->subject)) < 0) return r;
+  total += r;
+  if ((r = buf_write_1(buf, ", ")) < 0) return r;
+  total += r;
+  if ((r = pending_buf_inspect_tag(buf, fact->predicate)) < 0) return r;
+  total += r;
+  if ((r = buf_write_1(buf, ", ")) < 0) return r;
+  total += r;
+  if ((r = pending_buf_inspect_tag(buf, fact->object)) < 0) return r;
+  total += r;
+  if ((r = buf_write_1(buf, "}")) < 0) return r;
+  return total + r;
+}
+
+Sw pending_err_inspect_tag (const Tag *tag)
+{
+  Env *env = env_global();
+  if (! env || ! env->err)
+    return -1;
+  Sw r = pending_buf_inspect_tag(env->err, tag);
+  buf_flush(env->err);
+  return r;
+}
