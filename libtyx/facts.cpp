@@ -34,6 +34,10 @@ Sw log_line_buf (Buf *buf, const char *verb, const Fact *fact)
   total += r;
   if ((r = buf_write_1(buf, "\n")) < 0)
     goto fail;
+  // A write keeps what its sink refused in the block: ask the sink
+  // whether the line went out.
+  if (buf_flush(buf) < 0)
+    goto fail;
   return total + r;
  fail:
   if (buf->wpos >= wpos)
