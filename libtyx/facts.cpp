@@ -11,6 +11,7 @@
 #include "io.h"
 #include "log.h"
 #include "set.h"
+#include "set_internal.h"
 #include "skiplist.h"
 #include "sym.h"
 #include "tag.h"
@@ -55,11 +56,20 @@ Sw log_line (Log *log, const char *verb, const Fact *fact)
   return r;
 }
 
+// Releases one use of an interned value: the value is the first field
+// of its set item, so no hashing or search is needed to find it.
+void unref_interned (Facts *facts, Tag *interned)
+{
+  SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
+  if (item->usage-- == 1)
+    set_remove_item__tag(&facts->tags, item);
+}
+
 void unref3 (Facts *facts, const Fact *fact)
 {
-  facts_unref_tag(facts, fact->subject);
-  facts_unref_tag(facts, fact->predicate);
-  facts_unref_tag(facts, fact->object);
+  unref_interned(facts, fact->subject);
+  unref_interned(facts, fact->predicate);
+  unref_interned(facts, fact->object);
 }
 
 Skiplist__fact ** index_of (Facts *facts, int i)
@@ -229,6 +239,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   Fact tmp = {};
   SetItem__fact *item;
   Fact *stored;
+  Uw hash;
   int filled = 0;
   if (! (tmp.subject = facts_ref_tag(facts, fact->subject))) {
     err_puts("facts_add_fact: facts_ref_tag subject");
@@ -236,16 +247,22 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   }
   if (! (tmp.predicate = facts_ref_tag(facts, fact->predicate))) {
     err_puts("facts_add_fact: facts_ref_tag predicate");
-    facts_unref_tag(facts, tmp.subject);
+    unref_interned(facts, tmp.subject);
     return nullptr;
   }
   if (! (tmp.object = facts_ref_tag(facts, fact->object))) {
     err_puts("facts_add_fact: facts_ref_tag object");
-    facts_unref_tag(facts, tmp.subject);
-    facts_unref_tag(facts, tmp.predicate);
+    unref_interned(facts, tmp.subject);
+    unref_interned(facts, tmp.predicate);
     return nullptr;
   }
-  if ((item = set_get__fact(&facts->facts, &tmp))) {
+  if (! fact_hash_uw(&tmp, &hash)) {
+    err_puts("set_add__fact: fact_hash_uw");
+    err_puts("facts_add_fact: set_add__fact");
+    unref3(facts, &tmp);
+    return nullptr;
+  }
+  if ((item = set_get_h__fact(&facts->facts, &tmp, hash))) {
     unref3(facts, &tmp);
     return &item->data;
   }
@@ -255,7 +272,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   tmp.id = facts->next_id;
-  if (! (item = set_add__fact(&facts->facts, &tmp))) {
+  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash))) {
+    err_puts("set_add_h__fact: set_item_new__fact");
     err_puts("facts_add_fact: set_add__fact");
     unref3(facts, &tmp);
     return nullptr;
@@ -331,10 +349,9 @@ bool * facts_remove_fact (Facts *facts, const Fact *fact, bool *dest)
   for (int i = 0; i < 4; i++)
     skiplist_remove__fact(*index_of(facts, i), stored);
   Fact copy = *stored;
-  set_remove__fact(&facts->facts, stored);
-  facts_unref_tag(facts, copy.subject);
-  facts_unref_tag(facts, copy.predicate);
-  facts_unref_tag(facts, copy.object);
+  set_remove_item__fact(&facts->facts,
+                        reinterpret_cast<SetItem__fact *>(stored));
+  unref3(facts, &copy);
   *dest = true;
   return dest;
 }

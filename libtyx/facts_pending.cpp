@@ -64,10 +64,11 @@ S8 cmp (T a, T b)
 
 S8 compare_str (const Str *a, const Str *b)
 {
-  if (a->size != b->size)
-    return cmp(a->size, b->size);
-  int r = a->size ? memcmp(a->ptr, b->ptr, a->size) : 0;
-  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  U32 n = a->size < b->size ? a->size : b->size;
+  int r = n ? memcmp(a->ptr, b->ptr, n) : 0;
+  if (r)
+    return r < 0 ? -1 : 1;
+  return cmp(a->size, b->size);
 }
 
 const Tag * deref (const Tag *t)

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <type_traits>
 #include "set.h"
+#include "set_internal.h"
 #include "alloc.h"
 #include "fact.h"
 #include "facts_pending.h"
@@ -176,6 +177,11 @@ struct SetOps {
   {
     if (Item *found = get_h(set, data, hash))
       return found;
+    return add_absent_h(set, data, hash);
+  }
+
+  static Item * add_absent_h (Set *set, Arg data, Uw hash)
+  {
     Item **bucket = set->buckets + hash % set->max;
     Item *item;
     if (*bucket)
@@ -353,3 +359,9 @@ struct SetOps {
 TYX_SET_DEFINE(__fact, FactTraits)
 TYX_SET_DEFINE(__tag, TagTraits)
 TYX_SET_DEFINE(__uw, UwTraits)
+
+SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
+                                        Uw hash)
+{
+  return SetOps<FactTraits>::add_absent_h(set, data, hash);
+}
