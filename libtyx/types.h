@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <tommath.h>
+#include <sha1.h>
 
 #ifdef __cplusplus
 # define TYX_EXTERN_C_BEGIN extern "C" {
@@ -130,6 +131,9 @@ typedef struct buf_save       BufSave;
 typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
+
+/* The value-hashing context: libmd's SHA-1 state, held by value. */
+typedef SHA1_CTX              Hash;
 
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;

@@ -9,11 +9,14 @@
 #include "buf_file.h"
 #include "buf_save.h"
 #include "character.h"
+#include "compare.h"
 #include "env.h"
+#include "hash.h"
 #include "io.h"
 #include "pretty.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "tag_op.h"
 
 #endif

@@ -8,6 +8,7 @@ PACKAGES="
   libgtest-dev
   libffi-dev
   libtommath-dev
+  libmd-dev
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
