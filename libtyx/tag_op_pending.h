@@ -75,6 +75,8 @@ W Complex * complex_new_pow (const Complex *a, const Complex *b);
 W F32       complex_to_f32 (const Complex *c);
 W F64       complex_to_f64 (const Complex *c);
 
+W Character character_to_lower (Character c);
+
 W Uw * uw_init_cast (Uw *dest, const Sym * const *type, const Tag *src);
 
 TYX_EXTERN_C_END
