@@ -122,6 +122,8 @@ typedef struct map            Map;
 typedef struct pointer        Pointer;
 typedef struct time_          Time;
 typedef struct tuple          Tuple;
+typedef struct quote          Quote;
+typedef struct unquote        Unquote;
 typedef struct var            Var;
 typedef struct cow            Cow;
 typedef struct pretty         Pretty;
@@ -233,6 +235,15 @@ struct tuple {
   Tag *tag;
 };
 
+/* A quoted (or unquoted) form: one owned heap cell. */
+struct quote {
+  Tag *tag;
+};
+
+struct unquote {
+  Tag *tag;
+};
+
 union tag_data {
   Array           array;
   Block           do_block;
@@ -268,11 +279,11 @@ union tag_data {
   void           *ptr;
   void           *ptr_free;
   Var            *pvar;
-  Tag            *quote;
+  Quote           quote;
   Str             str;
   Time            time;
   Tuple           tuple;
-  Tag            *unquote;
+  Unquote         unquote;
   Ident           ident;
 };
 
