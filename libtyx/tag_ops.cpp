@@ -33,11 +33,10 @@ int truth (const Tag *tag)
   return b;
 }
 
-// The operand of a failed truth test is printed as program text once
-// the printer exists; the line is ended in any case.
-void report_no_truth (const char *report, const Tag *tag)
+// Only a cell with a code that names no type lacks a truth value; it
+// cannot be printed, and reports never show a value's contents.
+void report_no_truth (const char *report)
 {
-  (void) tag;
   err_write_1(report);
   err_write_u8('\n');
   err_flush();
@@ -156,14 +155,14 @@ Tag * tag_and (const Tag *a, const Tag *b, Tag *dest)
 {
   int ta = truth(a);
   if (ta < 0) {
-    report_no_truth("tag_and: cannot cast to Bool: ", a);
+    report_no_truth("tag_and: cannot cast to Bool: ");
     return nullptr;
   }
   if (! ta)
     return tag_init_bool(dest, false);
   int tb = truth(b);
   if (tb < 0) {
-    report_no_truth("tag_and: cannot cast to Bool: ", b);
+    report_no_truth("tag_and: cannot cast to Bool: ");
     return nullptr;
   }
   if (! tb)
@@ -175,13 +174,13 @@ Tag * tag_or (const Tag *a, const Tag *b, Tag *dest)
 {
   int ta = truth(a);
   if (ta < 0) {
-    report_no_truth("tag_or: cannot cast to Bool: ", a);
+    report_no_truth("tag_or: cannot cast to Bool: ");
     return nullptr;
   }
   if (ta)
     return tag_init_copy(dest, a);
   if (truth(b) < 0) {
-    report_no_truth("tag_or: cannot cast to Bool: ", b);
+    report_no_truth("tag_or: cannot cast to Bool: ");
     return nullptr;
   }
   return tag_init_copy(dest, b);
@@ -191,7 +190,7 @@ Bool * tag_not (const Tag *a, Bool *dest)
 {
   int t = truth(a);
   if (t < 0) {
-    report_no_truth("tag_not: bool_init_cast: ", a);
+    report_no_truth("tag_not: bool_init_cast: ");
     return nullptr;
   }
   *dest = ! t;
