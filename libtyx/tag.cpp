@@ -2,9 +2,12 @@
 #include <cstring>
 #include "alloc.h"
 #include "io.h"
+#include "list.h"
+#include "quote.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "unquote.h"
 
 namespace {
 
@@ -169,8 +172,11 @@ Tag * tag_new (void)
 void tag_clean (Tag *tag)
 {
   switch (tag->type) {
-  case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
-  case TAG_STR:      str_clean(&tag->data.str);  break;
+  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
+  case TAG_PTR_FREE: free(tag->data.ptr_free);           break;
+  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
+  case TAG_STR:      str_clean(&tag->data.str);          break;
+  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   default:                                       break;
   }
 }
@@ -218,8 +224,18 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_POINTER:
     tag->data.pointer = src->data.pointer;
     return tag;
+  case TAG_PLIST:
+    // The empty list copies to the empty list.
+    tag->data.plist = list_new_copy_all(src->data.plist);
+    return tag->data.plist || ! src->data.plist ? tag : nullptr;
+  case TAG_QUOTE:
+    return quote_init_copy(&tag->data.quote, &src->data.quote) ?
+      tag : nullptr;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_UNQUOTE:
+    return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
+      tag : nullptr;
   default:
     break;
   }

@@ -9,6 +9,7 @@ PACKAGES="
   libffi-dev
   libtommath-dev
   libmd-dev
+  unicode-data
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
