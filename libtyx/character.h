@@ -1,10 +1,35 @@
-/* tyx: Unicode characters. */
+/* tyx: Unicode characters and the table they are classified by. */
 #ifndef TYX_CHARACTER_H
 #define TYX_CHARACTER_H
 
 #include "types.h"
 
 TYX_EXTERN_C_BEGIN
+
+/* One entry per code point, U+0000 to U+10FFFF, indexed directly.
+ * Read-only to everyone but the loader that fills it (ucd.cpp). */
+#define TYX_UCD_SIZE 0x110000
+#ifndef TYX_UCD_LOADER
+TYX_API extern const UcdEntry g_ucd[TYX_UCD_SIZE];
+#endif
+
+TYX_API Character   character_1 (const char *text);
+TYX_API Character * character_init_cast (Character *dest,
+                                         const Sym * const *type,
+                                         const Tag *src);
+TYX_API Character * character_init_copy (Character *dest,
+                                         const Character *src);
+
+TYX_API bool      character_is_alphabetic (Character c);
+TYX_API bool      character_is_alphanum (Character c);
+TYX_API bool      character_is_digit (Character c);
+TYX_API bool      character_is_lowercase (Character c);
+TYX_API bool      character_is_uppercase (Character c);
+TYX_API bool      character_is_printable (Character c);
+TYX_API bool      character_is_space (Character c);
+TYX_API Character character_to_lower (Character c);
+TYX_API Character character_to_upper (Character c);
+TYX_API Character character_switch_case (Character c);
 
 TYX_API Sw character_utf8 (Character c, char *dest);
 TYX_API Sw character_utf8_size (Character c);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include "facts.h"
 #include "alloc.h"
+#include "list.h"
+#include "compare.h"
 #include "buf.h"
 #include "env.h"
 #include "fact.h"
@@ -128,8 +130,8 @@ Facts * facts_init (Facts *facts)
     return nullptr;
   }
   f_skiplist_compare__fact orders[] = {
-    pending_compare_fact_id, pending_compare_fact,
-    pending_compare_fact_pos, pending_compare_fact_osp};
+    compare_fact_id, compare_fact,
+    compare_fact_pos, compare_fact_osp};
   for (int i = 0; i < 4; i++) {
     Skiplist__fact *s = skiplist_new__fact(FACTS_SKIPLIST_MAX_HEIGHT,
                                            FACTS_SKIPLIST_SPACING);
@@ -434,7 +436,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
     Tag t = {};
     t.type = TAG_FACT;
     t.data.fact = *fact;
-    List *node = pending_list_new_tag_copy(&t, matches);
+    List *node = list_new_tag_copy(&t, matches);
     if (! node) {
       facts_cursor_clean(&cursor);
       goto clean_list;
@@ -454,7 +456,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
       facts_transaction_rollback(facts, &transaction);
       goto clean_list;
     }
-    matches = pending_list_delete(matches);
+    matches = list_delete(matches);
   }
   pending_pvar_clean(&var.data.pvar);
   result = facts_add_tags(facts, &s, &p, &o);
@@ -462,7 +464,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
   goto clean_spo;
  clean_list:
   while (matches)
-    matches = pending_list_delete(matches);
+    matches = list_delete(matches);
  clean_var:
   pending_pvar_clean(&var.data.pvar);
  clean_spo:

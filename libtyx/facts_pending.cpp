@@ -12,9 +12,6 @@
 #include "sym.h"
 #include "tag.h"
 
-Tag g_pending_tag_first = {};
-Tag g_pending_tag_last = {};
-
 namespace {
 
 bool is_int (TagType t)
@@ -25,11 +22,6 @@ bool is_int (TagType t)
 bool is_signed (TagType t)
 {
   return t == TAG_SW || (t >= TAG_S64 && t <= TAG_S8);
-}
-
-bool is_number (TagType t)
-{
-  return is_int(t) || t == TAG_F32 || t == TAG_F64;
 }
 
 __int128 int_value (const Tag *t)
@@ -49,38 +41,11 @@ __int128 int_value (const Tag *t)
   }
 }
 
-long double float_value (const Tag *t)
-{
-  if (t->type == TAG_F32) return t->data.f32;
-  if (t->type == TAG_F64) return t->data.f64;
-  return (long double) int_value(t);
-}
-
-template <typename T>
-S8 cmp (T a, T b)
-{
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-S8 compare_str (const Str *a, const Str *b)
-{
-  U32 n = a->size < b->size ? a->size : b->size;
-  int r = n ? memcmp(a->ptr, b->ptr, n) : 0;
-  if (r)
-    return r < 0 ? -1 : 1;
-  return cmp(a->size, b->size);
-}
-
 const Tag * deref (const Tag *t)
 {
   if (t && t->type == TAG_PVAR && t->data.pvar && t->data.pvar->bound)
     return &t->data.pvar->value;
   return t;
-}
-
-S8 compare_deref (const Tag *a, const Tag *b)
-{
-  return pending_compare_tag(deref(a), deref(b));
 }
 
 // FNV-1a, then a final mix so that low bits spread over the buckets.
@@ -156,121 +121,6 @@ bool hash_feed (Hasher &h, const Tag *t)
 
 } // namespace
 
-S8 pending_compare_tag (const Tag *a, const Tag *b)
-{
-  if (a == b)
-    return 0;
-  if (! a || a == &g_pending_tag_first || b == &g_pending_tag_last)
-    return -1;
-  if (! b || a == &g_pending_tag_last || b == &g_pending_tag_first)
-    return 1;
-  a = deref(a);
-  b = deref(b);
-  if (is_number(a->type) && is_number(b->type) && a->type != b->type) {
-    if (is_int(a->type) && is_int(b->type))
-      return cmp(int_value(a), int_value(b));
-    return cmp(float_value(a), float_value(b));
-  }
-  if (a->type != b->type)
-    return cmp(a->type, b->type);
-  if (is_int(a->type))
-    return is_signed(a->type) ? cmp(int_value(a), int_value(b))
-      : cmp(int_value(a), int_value(b));
-  switch (a->type) {
-  case TAG_VOID: return 0;
-  case TAG_BOOL: return cmp(a->data.bool_, b->data.bool_);
-  case TAG_CHARACTER: return cmp(a->data.character, b->data.character);
-  case TAG_F32: return cmp(a->data.f32, b->data.f32);
-  case TAG_F64: return cmp(a->data.f64, b->data.f64);
-  case TAG_STR: return compare_str(&a->data.str, &b->data.str);
-  case TAG_PSYM:
-    if (a->data.psym == b->data.psym)
-      return 0;
-    return compare_str(a->data.psym, b->data.psym);
-  case TAG_PVAR:
-    return cmp((Uw) a->data.pvar, (Uw) b->data.pvar);
-  case TAG_FACT:
-    return pending_compare_fact(&a->data.fact, &b->data.fact);
-  case TAG_TUPLE: {
-    const Tuple *x = &a->data.tuple, *y = &b->data.tuple;
-    if (x->count != y->count)
-      return cmp(x->count, y->count);
-    for (Uw i = 0; i < x->count; i++)
-      if (S8 r = pending_compare_tag(x->tag + i, y->tag + i))
-        return r;
-    return 0;
-  }
-  case TAG_MAP: {
-    const Map *x = &a->data.map, *y = &b->data.map;
-    if (x->count != y->count)
-      return cmp(x->count, y->count);
-    for (Uw i = 0; i < x->count; i++) {
-      if (S8 r = pending_compare_tag(x->key + i, y->key + i))
-        return r;
-      if (S8 r = pending_compare_tag(x->value + i, y->value + i))
-        return r;
-    }
-    return 0;
-  }
-  case TAG_PLIST: {
-    const List *x = a->data.plist, *y = b->data.plist;
-    while (x && y) {
-      if (S8 r = pending_compare_tag(&x->tag, &y->tag))
-        return r;
-      x = x->next.type == TAG_PLIST ? x->next.data.plist : nullptr;
-      y = y->next.type == TAG_PLIST ? y->next.data.plist : nullptr;
-    }
-    return x ? 1 : (y ? -1 : 0);
-  }
-  default:
-    return cmp((Uw) a, (Uw) b);
-  }
-}
-
-#define FACT_ORDER(name, p1, p2, p3)                              \
-  S8 name (const Fact *a, const Fact *b)                          \
-  {                                                               \
-    if (a == b) return 0;                                         \
-    if (! a) return -1;                                           \
-    if (! b) return 1;                                            \
-    S8 r;                                                         \
-    if ((r = compare_deref(a->p1, b->p1))) return r;              \
-    if ((r = compare_deref(a->p2, b->p2))) return r;              \
-    return compare_deref(a->p3, b->p3);                           \
-  }
-
-FACT_ORDER(pending_compare_fact, subject, predicate, object)
-FACT_ORDER(pending_compare_fact_pos, predicate, object, subject)
-FACT_ORDER(pending_compare_fact_osp, object, subject, predicate)
-
-S8 pending_compare_fact_id (const Fact *a, const Fact *b)
-{
-  if (a == b) return 0;
-  if (! a) return -1;
-  if (! b) return 1;
-  if (a->id != b->id)
-    return cmp(a->id, b->id);
-  return pending_compare_fact(a, b);
-}
-
-S8 pending_compare_fact_unbound_var_count (const Fact *a, const Fact *b)
-{
-  if (a == b) return 0;
-  if (! a) return -1;
-  if (! b) return 1;
-  U8 na = 0, nb = 0;
-  bool u;
-  for (const Tag *t : {a->subject, a->predicate, a->object}) {
-    if (! pending_tag_is_unbound_var(t, &u)) return -2;
-    na += u;
-  }
-  for (const Tag *t : {b->subject, b->predicate, b->object}) {
-    if (! pending_tag_is_unbound_var(t, &u)) return -2;
-    nb += u;
-  }
-  return cmp(na, nb);
-}
-
 Uw * pending_tag_hash_uw (const Tag *tag, Uw *dest)
 {
   Hasher h;
@@ -328,16 +178,6 @@ U64 * pending_u64_random_uniform (U64 *dest, U64 max)
   return dest;
 }
 
-bool * pending_tag_is_unbound_var (const Tag *tag, bool *dest)
-{
-  if (! tag) {
-    err_puts("tag_is_unbound_var: NULL tag");
-    return nullptr;
-  }
-  *dest = tag->type == TAG_PVAR && tag->data.pvar && ! tag->data.pvar->bound;
-  return dest;
-}
-
 Tag * pending_tag_init_pvar (Tag *tag, const Sym *type)
 {
   Var *var = static_cast<Var *>(alloc(sizeof(Var)));
@@ -384,47 +224,6 @@ void pending_pvar_clean (Var **pvar)
     pending_var_reset(var);
     free(var);
   }
-}
-
-Uw pending_list_length (const List *list)
-{
-  Uw n = 0;
-  while (list) {
-    n++;
-    list = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
-  }
-  return n;
-}
-
-bool pending_list_is_alist (const List *list)
-{
-  for (; list;
-       list = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr)
-    if (list->tag.type != TAG_TUPLE || list->tag.data.tuple.count != 2)
-      return false;
-  return true;
-}
-
-List * pending_list_new_tag_copy (const Tag *tag, List *next)
-{
-  List *list = static_cast<List *>(alloc(sizeof(List)));
-  if (! list)
-    return nullptr;
-  if (! tag_init_copy(&list->tag, tag)) {
-    free(list);
-    return nullptr;
-  }
-  list->next.type = TAG_PLIST;
-  list->next.data.plist = next;
-  return list;
-}
-
-List * pending_list_delete (List *list)
-{
-  List *next = list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
-  tag_clean(&list->tag);
-  free(list);
-  return next;
 }
 
 void pending_fact_action_delete_all (FactAction *action)

@@ -1,7 +1,7 @@
 /* tyx: stand-ins, inside the facts database, maps and tuples, for
- * services that are not written yet: the total order of values and
- * the fact orders, value hashing, the order sentinels, variables,
- * uniform random numbers, list helpers and value printing. Each has
+ * services that are not written yet: value hashing, variables, uniform
+ * random numbers, the release of transaction actions and value
+ * printing. Each has
  * the contract of the exported function it is named after; when that
  * function lands, its callers switch to it and the stand-in goes.
  * Not exported. */
@@ -9,19 +9,6 @@
 #define TYX_FACTS_PENDING_H
 
 #include "types.h"
-
-/* compare_tag, g_tag_first, g_tag_last. */
-extern Tag g_pending_tag_first;
-extern Tag g_pending_tag_last;
-S8 pending_compare_tag (const Tag *a, const Tag *b);
-
-/* compare_fact, compare_fact_pos, compare_fact_osp, compare_fact_id,
- * compare_fact_unbound_var_count. */
-S8 pending_compare_fact (const Fact *a, const Fact *b);
-S8 pending_compare_fact_pos (const Fact *a, const Fact *b);
-S8 pending_compare_fact_osp (const Fact *a, const Fact *b);
-S8 pending_compare_fact_id (const Fact *a, const Fact *b);
-S8 pending_compare_fact_unbound_var_count (const Fact *a, const Fact *b);
 
 /* tag_hash_uw, hash_tag, uw_hash_uw and the fact hash
  * (hash_init, hash_update_fact, hash_to_uw). */
@@ -33,20 +20,12 @@ Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest);
 /* u64_random_uniform. */
 U64 * pending_u64_random_uniform (U64 *dest, U64 max);
 
-/* tag_is_unbound_var, tag_init_pvar, var_set, var_reset,
- * pvar_init_copy, pvar_clean. */
-bool * pending_tag_is_unbound_var (const Tag *tag, bool *dest);
+/* tag_init_pvar, var_set, var_reset, pvar_init_copy, pvar_clean. */
 Tag *  pending_tag_init_pvar (Tag *tag, const Sym *type);
 Var *  pending_var_set (Var *var, const Tag *value);
 void   pending_var_reset (Var *var);
 Var ** pending_pvar_init_copy (Var **dest, Var * const *src);
 void   pending_pvar_clean (Var **pvar);
-
-/* list_length, list_is_alist, list_new_tag_copy, list_delete. */
-Uw     pending_list_length (const List *list);
-bool   pending_list_is_alist (const List *list);
-List * pending_list_new_tag_copy (const Tag *tag, List *next);
-List * pending_list_delete (List *list);
 
 /* fact_action_delete_all. */
 void pending_fact_action_delete_all (FactAction *action);

@@ -4,6 +4,9 @@
 #include <initializer_list>
 #include "facts_with.h"
 #include "alloc.h"
+#include "tag_ops.h"
+#include "list.h"
+#include "compare.h"
 #include "facts_pending.h"
 #include "io.h"
 #include "skiplist.h"
@@ -63,11 +66,6 @@ int bind (Var *var, Tag *value)
   return pending_var_set(var, value) ? 1 : -1;
 }
 
-List * list_next (const List *list)
-{
-  return list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
-}
-
 } // namespace
 
 FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
@@ -76,8 +74,8 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
 {
   FactsCursor tmp;
   memset(&tmp, 0, sizeof(tmp));
-  key_init(&tmp.start, start, &g_pending_tag_first, 0);
-  key_init(&tmp.end, end, &g_pending_tag_last, UINT64_MAX);
+  key_init(&tmp.start, start, &g_tag_first, 0);
+  key_init(&tmp.end, end, &g_tag_last, UINT64_MAX);
   SkiplistNode__fact *pred = skiplist_pred__fact(index, &tmp.start);
   if (! pred)
     return nullptr;
@@ -133,9 +131,9 @@ FactsCursor * facts_with_tags (Facts *facts, FactsCursor *cursor,
                                Tag *subject, Tag *predicate, Tag *object)
 {
   bool us, up, uo;
-  if (! pending_tag_is_unbound_var(subject, &us) ||
-      ! pending_tag_is_unbound_var(predicate, &up) ||
-      ! pending_tag_is_unbound_var(object, &uo))
+  if (! tag_is_unbound_var(subject, &us) ||
+      ! tag_is_unbound_var(predicate, &up) ||
+      ! tag_is_unbound_var(object, &uo))
     return nullptr;
   if (us && up && uo)
     return facts_with_0(facts, cursor, subject->data.pvar,
@@ -182,13 +180,13 @@ FactsCursor * facts_with_1_2 (Facts *facts, FactsCursor *cursor,
                               Var *pvar_object)
 {
   Fact start, end;
-  start.subject = pvar_subject ? &g_pending_tag_first : subject;
-  start.predicate = pvar_predicate ? &g_pending_tag_first : predicate;
-  start.object = pvar_object ? &g_pending_tag_first : object;
+  start.subject = pvar_subject ? &g_tag_first : subject;
+  start.predicate = pvar_predicate ? &g_tag_first : predicate;
+  start.object = pvar_object ? &g_tag_first : object;
   start.id = 0;
-  end.subject = pvar_subject ? &g_pending_tag_last : subject;
-  end.predicate = pvar_predicate ? &g_pending_tag_last : predicate;
-  end.object = pvar_object ? &g_pending_tag_last : object;
+  end.subject = pvar_subject ? &g_tag_last : subject;
+  end.predicate = pvar_predicate ? &g_tag_last : predicate;
+  end.object = pvar_object ? &g_tag_last : object;
   end.id = UINT64_MAX;
   Skiplist__fact *index;
   if (! pvar_subject && pvar_object)
@@ -238,7 +236,7 @@ FactsSpec facts_spec_new_list (const List *list)
       err_puts("facts_spec_new_list: invalid spec: not a List of List");
       return nullptr;
     }
-    Uw n = pending_list_length(l->tag.data.plist);
+    Sw n = list_length(l->tag.data.plist);
     if (n < 3) {
       err_puts("facts_spec_new_list: invalid spec: list length < 3");
       return nullptr;
@@ -336,7 +334,7 @@ FactsSpec facts_spec_sort (FactsSpec spec)
     for (U64 j = 0; j + i + 1 < n; j++) {
       Tag **a = spec + 4 * j, **b = spec + 4 * (j + 1);
       Fact fa = {a[0], a[1], a[2], 0}, fb = {b[0], b[1], b[2], 0};
-      S8 r = pending_compare_fact_unbound_var_count(&fa, &fb);
+      S8 r = compare_fact_unbound_var_count(&fa, &fb);
       if (r == -2)
         return nullptr;
       if (r > 0)

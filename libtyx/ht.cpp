@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include "ht.h"
 #include "alloc.h"
+#include "list.h"
+#include "compare.h"
 #include "facts_pending.h"
 #include "io.h"
 
@@ -34,7 +36,7 @@ List ** search (Ht *ht, const Tag *key, Uw hash)
 
 S8 default_compare (const Tag *a, const Tag *b)
 {
-  return pending_compare_tag(a, b);
+  return compare_tag(a, b);
 }
 
 Uw default_hash (const Tag *tag)
@@ -64,7 +66,7 @@ void ht_clean (Ht *ht)
   for (Uw i = 0; i < ht->size; i++) {
     List *node = ht->buckets[i];
     while (node)
-      node = pending_list_delete(node);
+      node = list_delete(node);
   }
   free(ht->buckets);
   ht->buckets = nullptr;
@@ -101,14 +103,14 @@ bool ht_add (Ht *ht, const Tag *tag)
 bool ht_add_hash (Ht *ht, const Tag *tag, Uw hash)
 {
   List **link = search(ht, tag, hash);
-  List *node = pending_list_new_tag_copy(tag, nullptr);
+  List *node = list_new_tag_copy(tag, nullptr);
   if (! node) {
     err_puts("ht_add_hash: ht_item_new");
     return false;
   }
   List *at = *link;
   if (at && ht->compare(&at->tag, tag) == 0) {
-    at = pending_list_delete(at);
+    at = list_delete(at);
     ht->count--;
   }
   set_next(node, at);

@@ -4,17 +4,15 @@
 #include "map.h"
 #include "access_pending.h"
 #include "alloc.h"
+#include "list.h"
+#include "compare.h"
 #include "facts_pending.h"
 #include "io.h"
 #include "tag.h"
+#include "tag_ops.h"
 #include "tuple.h"
 
 namespace {
-
-const List * list_next (const List *list)
-{
-  return list->next.type == TAG_PLIST ? list->next.data.plist : nullptr;
-}
 
 // Releases the first n pairs of a map under construction and its
 // blocks.
@@ -59,15 +57,15 @@ Map * map_new (Uw count)
 
 Map * map_init_from_lists (Map *map, const List *keys, const List *values)
 {
-  Uw count = pending_list_length(keys);
-  if (count != pending_list_length(values)) {
+  Sw count = list_length(keys);
+  if (count != list_length(values)) {
     err_puts("map_init_from_lists: keys and values length do not match");
     return nullptr;
   }
   Map tmp;
-  if (! map_init(&tmp, count))
+  if (count < 0 || ! map_init(&tmp, count))
     return nullptr;
-  for (Uw i = 0; i < count; i++) {
+  for (Uw i = 0; i < tmp.count; i++) {
     if (! tag_init_copy(tmp.key + i, &keys->tag)) {
       map_abandon(&tmp, i, i);
       return nullptr;
@@ -98,7 +96,7 @@ Map * map_new_from_lists (const List *keys, const List *values)
 
 Map * map_init_from_alist (Map *map, const List *alist)
 {
-  if (! pending_list_is_alist(alist)) {
+  if (! list_is_alist(alist)) {
     // The list's text comes with the printer.
     err_write_1("map_init_from_alist: not an alist: ");
     Tag t = {};
@@ -108,11 +106,11 @@ Map * map_init_from_alist (Map *map, const List *alist)
     err_write_1("\n");
     return nullptr;
   }
-  Uw count = pending_list_length(alist);
+  Sw count = list_length(alist);
   Map tmp;
-  if (! map_init(&tmp, count))
+  if (count < 0 || ! map_init(&tmp, count))
     return nullptr;
-  for (Uw i = 0; i < count; i++) {
+  for (Uw i = 0; i < tmp.count; i++) {
     const Tuple *pair = &alist->tag.data.tuple;
     if (! tag_init_copy(tmp.key + i, pair->tag)) {
       map_abandon(&tmp, i, i);
@@ -182,7 +180,7 @@ Map * map_sort (Map *map)
   // Every pass runs to its end and equal keys never swap: stable.
   for (Uw n = map->count; n > 0; n--)
     for (Uw i = 1; i < n; i++)
-      if (pending_compare_tag(map->key + i, map->key + i - 1) < 0) {
+      if (compare_tag(map->key + i, map->key + i - 1) < 0) {
         Tag k = map->key[i];
         map->key[i] = map->key[i - 1];
         map->key[i - 1] = k;
@@ -196,7 +194,7 @@ Map * map_sort (Map *map)
 Uw * map_index (const Map *map, const Tag *key, Uw *dest)
 {
   for (Uw i = 0; i < map->count; i++)
-    if (pending_compare_tag(key, map->key + i) == 0) {
+    if (compare_tag(key, map->key + i) == 0) {
       *dest = i;
       return dest;
     }
@@ -238,12 +236,7 @@ const Sym ** map_get_var_type (const Map *map, const Tag *key,
     err_write_1("\n");
     return nullptr;
   }
-  const Tag *value = map->value + i;
-  if (value->type == TAG_PVAR && value->data.pvar) {
-    *dest = value->data.pvar->type;
-    return dest;
-  }
-  return tag_type(value, dest);
+  return tag_type_var(map->value + i, dest);
 }
 
 Tag * map_access (const Map *map, const List *key_path, Tag *dest)
@@ -306,7 +299,7 @@ Tag * pending_tyx_access (const Tag *tag, const List *key_path, Tag *dest)
   case TAG_MAP:
     return map_access(&tag->data.map, key_path, dest);
   case TAG_PLIST:
-    if (pending_list_is_alist(tag->data.plist))
+    if (list_is_alist(tag->data.plist))
       return alist_access(tag->data.plist, key_path, dest);
     return nullptr;
   default:

@@ -4,6 +4,7 @@
 #include "set.h"
 #include "set_internal.h"
 #include "alloc.h"
+#include "compare.h"
 #include "fact.h"
 #include "facts_pending.h"
 #include "io.h"
@@ -24,7 +25,7 @@ struct FactTraits {
   static Uw * hash (Arg data, Uw *dest) { return fact_hash_uw(data, dest); }
   static bool equal (const Item *item, Arg data)
   {
-    return pending_compare_fact(&item->data, data) == 0;
+    return compare_fact(&item->data, data) == 0;
   }
   static bool copy (Item *item, Arg data)
   {
@@ -47,7 +48,7 @@ struct TagTraits {
   }
   static bool equal (const Item *item, Arg data)
   {
-    return pending_compare_tag(&item->data, data) == 0;
+    return compare_tag(&item->data, data) == 0;
   }
   static bool copy (Item *item, Arg data)
   {

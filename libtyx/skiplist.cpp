@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include "skiplist.h"
 #include "alloc.h"
+#include "list.h"
+#include "compare.h"
 #include "facts_pending.h"
 #include "skiplist_internal.h"
 
@@ -30,7 +32,7 @@ Skiplist__fact * skiplist_init__fact (Skiplist__fact *skiplist,
   if (! head)
     return nullptr;
   skiplist->head = head;
-  skiplist->compare = pending_compare_fact;
+  skiplist->compare = compare_fact;
   skiplist->length = 0;
   return skiplist;
 }

@@ -38,6 +38,33 @@ TYX_API Sw    str_peek_character_utf8 (const Str *str, Character *dest);
 TYX_API Sw    str_read_character_utf8 (Str *str, Character *dest);
 TYX_API Sw    str_read_u8 (Str *str, U8 *dest);
 
+/* Queries. Positions are byte offsets unless said otherwise. */
+TYX_API bool   str_is_utf8 (const Str *str);
+TYX_API Sw     str_length_utf8 (const Str *str);
+TYX_API Tag *  str_size (const Str *str, Tag *dest);
+TYX_API Sw     str_character (const Str *str, Uw index, Character *dest);
+TYX_API Uw *   str_sw_pos_to_uw (Sw pos, Uw size, Uw *dest);
+/* Character indices. */
+TYX_API Sw     str_character_position (const Str *str, Character c);
+TYX_API Sw     str_character_position_last (const Str *str, Character c);
+TYX_API Sw     str_rindex_character (const Str *str, Character c,
+                                     Sw start, Sw end);
+TYX_API Sw     str_position_1 (const Str *str, const char *token);
+TYX_API Sw     str_position_str (const Str *str, const Str *token);
+TYX_API bool * str_has_str (const Str *str, const Str *token, bool *dest);
+TYX_API bool * str_has_characters (const Str *str, const Str *set,
+                                   bool *dest);
+TYX_API bool * str_starts_with (const Str *str, const Str *start,
+                                bool *dest);
+TYX_API bool * str_ends_with (const Str *str, const Str *end, bool *dest);
+TYX_API bool * str_ends_with_1 (const Str *str, const char *end,
+                                bool *dest);
+TYX_API bool * str_starts_with_case_insensitive (const Str *str,
+                                                 const Str *start,
+                                                 bool *dest);
+TYX_API bool   str_character_is_reserved (Character c);
+TYX_API bool * str_has_reserved_characters (const Str *str, bool *dest);
+
 TYX_EXTERN_C_END
 
 #endif

@@ -26,6 +26,15 @@ TYX_API void        sym_delete (Sym *sym);
 TYX_API void        sym_delete_all (void);
 TYX_API Uw *        sym_list_size (Uw *dest);
 
+/* Written forms: which characters end a bare symbol or identifier,
+ * and whether a symbol can be written bare. */
+TYX_API bool sym_character_is_reserved (Character c);
+TYX_API bool ident_character_is_reserved (Character c);
+TYX_API bool ident_first_character_is_reserved (Character c);
+TYX_API bool sym_has_reserved_characters (const Sym *sym);
+TYX_API bool sym_has_ident_reserved_characters (const Sym *sym);
+TYX_API bool sym_is_module (const Sym *sym);
+
 TYX_EXTERN_C_END
 
 #endif

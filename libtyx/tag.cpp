@@ -2,11 +2,14 @@
 #include <cstring>
 #include "alloc.h"
 #include "io.h"
+#include "list.h"
 #include "map.h"
+#include "quote.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
 #include "tuple.h"
+#include "unquote.h"
 
 namespace {
 
@@ -171,10 +174,13 @@ Tag * tag_new (void)
 void tag_clean (Tag *tag)
 {
   switch (tag->type) {
-  case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
-  case TAG_STR:      str_clean(&tag->data.str);  break;
-  case TAG_MAP:      map_clean(&tag->data.map);  break;
-  case TAG_TUPLE:    tuple_clean(&tag->data.tuple); break;
+  case TAG_MAP:      map_clean(&tag->data.map);          break;
+  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
+  case TAG_PTR_FREE: free(tag->data.ptr_free);           break;
+  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
+  case TAG_STR:      str_clean(&tag->data.str);          break;
+  case TAG_TUPLE:    tuple_clean(&tag->data.tuple);      break;
+  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   default:                                       break;
   }
 }
@@ -222,6 +228,13 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_POINTER:
     tag->data.pointer = src->data.pointer;
     return tag;
+  case TAG_PLIST:
+    // The empty list copies to the empty list.
+    tag->data.plist = list_new_copy_all(src->data.plist);
+    return tag->data.plist || ! src->data.plist ? tag : nullptr;
+  case TAG_QUOTE:
+    return quote_init_copy(&tag->data.quote, &src->data.quote) ?
+      tag : nullptr;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
   case TAG_MAP:
@@ -229,6 +242,9 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_TUPLE:
     return tuple_init_copy(&tag->data.tuple, &src->data.tuple) ? tag
       : nullptr;
+  case TAG_UNQUOTE:
+    return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
+      tag : nullptr;
   default:
     break;
   }

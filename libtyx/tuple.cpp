@@ -4,6 +4,8 @@
 #include "tuple.h"
 #include "access_pending.h"
 #include "alloc.h"
+#include "list.h"
+#include "compare.h"
 #include "facts_pending.h"
 #include "io.h"
 #include "sym.h"
@@ -110,7 +112,7 @@ Tag * alist_get (const List *alist, const Tag *key, Tag *dest)
     const Tuple *pair = &l->tag.data.tuple;
     if (l->tag.type != TAG_TUPLE || pair->count != 2)
       continue;
-    if (pending_compare_tag(key, pair->tag) == 0) {
+    if (compare_tag(key, pair->tag) == 0) {
       Tag tmp;
       if (! tag_init_copy(&tmp, pair->tag + 1))
         return nullptr;
@@ -123,7 +125,7 @@ Tag * alist_get (const List *alist, const Tag *key, Tag *dest)
 
 Tag * alist_access (const List *alist, const List *key_path, Tag *dest)
 {
-  if (! pending_list_is_alist(alist)) {
+  if (! list_is_alist(alist)) {
     err_puts("alist_access: not an associative list");
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <tommath.h>
+#include <sha1.h>
 
 #ifdef __cplusplus
 # define TYX_EXTERN_C_BEGIN extern "C" {
@@ -122,6 +123,8 @@ typedef struct map            Map;
 typedef struct pointer        Pointer;
 typedef struct time_          Time;
 typedef struct tuple          Tuple;
+typedef struct quote          Quote;
+typedef struct unquote        Unquote;
 typedef struct var            Var;
 typedef struct cow            Cow;
 typedef struct pretty         Pretty;
@@ -130,6 +133,10 @@ typedef struct buf_save       BufSave;
 typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
+typedef struct ucd_entry      UcdEntry;
+
+/* The value-hashing context: libmd's SHA-1 state, held by value. */
+typedef SHA1_CTX              Hash;
 
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
@@ -151,6 +158,16 @@ struct str {
   void *free;
   U32 size;
   const char *ptr;
+};
+
+/* One code point of the Unicode table: general-category bits, the
+ * name from the data (NULL when none) and the case counterparts
+ * (0 when none). */
+struct ucd_entry {
+  U64 flags;
+  const char *name;
+  U64 to_lower;
+  U64 to_upper;
 };
 
 struct sym_list {
@@ -222,6 +239,15 @@ struct tuple {
   Tag *tag;
 };
 
+/* A quoted (or unquoted) form: one owned heap cell. */
+struct quote {
+  Tag *tag;
+};
+
+struct unquote {
+  Tag *tag;
+};
+
 union tag_data {
   Array           array;
   Block           do_block;
@@ -257,11 +283,11 @@ union tag_data {
   void           *ptr;
   void           *ptr_free;
   Var            *pvar;
-  Tag            *quote;
+  Quote           quote;
   Str             str;
   Time            time;
   Tuple           tuple;
-  Tag            *unquote;
+  Unquote         unquote;
   Ident           ident;
 };
 

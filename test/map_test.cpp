@@ -72,6 +72,12 @@ TEST_F(TupleTest, AlistAccessWalksKeyPaths)
   Tag dest;
   ASSERT_EQ(alist_access(alist.data.plist, ab.data.plist, &dest), &dest);
   EXPECT_EQ(dest.data.u8, 1);
+  // [{:a, [{:b, 2}]}] with [:a, :b] gives 2.
+  Tag nested = list({tuple({sym("a"), list({tuple({sym("b"), u8(2)})})})});
+  ASSERT_EQ(alist_access(nested.data.plist, ab.data.plist, &dest), &dest);
+  EXPECT_EQ(dest.type, TAG_U8);
+  EXPECT_EQ(dest.data.u8, 2);
+  value_free(&nested);
   // A failed lookup names the key and the container's type only.
   EXPECT_EQ(alist_access(alist.data.plist, cb.data.plist, &dest), nullptr);
   std::string e = err();

@@ -8,6 +8,8 @@ PACKAGES="
   libgtest-dev
   libffi-dev
   libtommath-dev
+  libmd-dev
+  unicode-data
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \

@@ -1,0 +1,250 @@
+#include <cmath>
+#include <cstring>
+#include "capture.h"
+
+namespace {
+
+class CharacterReport : public Captured {};
+
+// The table as generated from the installed UnicodeData.txt (15.0).
+TEST(CharacterTable, CountsAndShape)
+{
+  Uw filled = 0, lower = 0, upper = 0;
+  for (Character c = 0; c < TYX_UCD_SIZE; c++) {
+    const UcdEntry &e = g_ucd[c];
+    if (e.flags) {
+      filled++;
+      EXPECT_EQ(__builtin_popcountll(e.flags), 2) << std::hex << c;
+      EXPECT_EQ(e.flags >> 36, 0u) << std::hex << c;
+      EXPECT_NE(e.name, nullptr) << std::hex << c;
+    }
+    else {
+      EXPECT_EQ(e.name, nullptr) << std::hex << c;
+      EXPECT_EQ(e.to_lower | e.to_upper, 0u) << std::hex << c;
+    }
+    EXPECT_FALSE(e.to_lower && e.to_upper) << std::hex << c;
+    if (e.to_lower) {
+      lower++;
+      EXPECT_EQ(g_ucd[e.to_lower].to_upper, c) << std::hex << c;
+    }
+    if (e.to_upper) {
+      upper++;
+      EXPECT_EQ(g_ucd[e.to_upper].to_lower, c) << std::hex << c;
+    }
+  }
+  EXPECT_EQ(filled, 34924u);
+  EXPECT_EQ(lower, 1750u);
+  EXPECT_EQ(upper, 1750u);
+}
+
+TEST(CharacterTable, NamesAndRanges)
+{
+  EXPECT_STREQ(g_ucd[0x41].name, "LATIN CAPITAL LETTER A");
+  EXPECT_EQ(g_ucd[0x41].flags, (1ull << 0) | (1ull << 5));
+  EXPECT_STREQ(g_ucd[0].name, "<control>");
+  EXPECT_EQ(g_ucd[0].flags, (1ull << 31) | (1ull << 32));
+  EXPECT_STREQ(g_ucd[0x4E00].name, "<CJK Ideograph, First>");
+  EXPECT_STREQ(g_ucd[0x9FFF].name, "<CJK Ideograph, Last>");
+  // Ranges are not expanded.
+  for (Character c : {0x4E01u, 0xAC01u, 0xE001u, 0xD801u, 0x378u}) {
+    EXPECT_EQ(g_ucd[c].flags, 0u) << std::hex << c;
+    EXPECT_EQ(g_ucd[c].name, nullptr) << std::hex << c;
+  }
+  EXPECT_EQ(g_ucd[0xAC00].flags, (1ull << 0) | (1ull << 3));
+  EXPECT_EQ(g_ucd[0xD800].flags, (1ull << 31) | (1ull << 34));
+  EXPECT_EQ(g_ucd[0xE000].flags, (1ull << 31) | (1ull << 35));
+  // Order inside P, S and C is not alphabetical.
+  EXPECT_EQ(g_ucd[')'].flags, (1ull << 14) | (1ull << 15));
+  EXPECT_EQ(g_ucd['_'].flags, (1ull << 14) | (1ull << 16));
+  EXPECT_EQ(g_ucd['('].flags, (1ull << 14) | (1ull << 20));
+  EXPECT_EQ(g_ucd['!'].flags, (1ull << 14) | (1ull << 21));
+  EXPECT_EQ(g_ucd['+'].flags, (1ull << 22) | (1ull << 24));
+  EXPECT_EQ(g_ucd['^'].flags, (1ull << 22) | (1ull << 25));
+  EXPECT_EQ(g_ucd[0x2028].flags, (1ull << 27) | (1ull << 28));
+  EXPECT_EQ(g_ucd[0x2029].flags, (1ull << 27) | (1ull << 29));
+}
+
+TEST(Character, Classes)
+{
+  for (Character c : {0x20u, 0xA0u, 0x3000u, 0x0u, 0x9u, 0xAu, 0x7Fu, 0x85u})
+    EXPECT_TRUE(character_is_space(c)) << std::hex << c;
+  for (Character c : {0x2028u, 0x2029u, 0x200Bu, 0xFEFFu, 0x61u, 0x110000u})
+    EXPECT_FALSE(character_is_space(c)) << std::hex << c;
+  for (Character c : {0x20u, 0xA0u, 0x61u, 0x301u, 0x21u, 0x20ACu})
+    EXPECT_TRUE(character_is_printable(c)) << std::hex << c;
+  for (Character c : {0xAu, 0xADu, 0x2028u, 0xE000u, 0x4E01u, 0x110000u})
+    EXPECT_FALSE(character_is_printable(c)) << std::hex << c;
+  EXPECT_TRUE(character_is_alphabetic(0x4E00));
+  EXPECT_TRUE(character_is_alphabetic(0x9FFF));
+  EXPECT_FALSE(character_is_alphabetic(0x4E01));
+  EXPECT_FALSE(character_is_alphabetic(0x378));
+  EXPECT_FALSE(character_is_alphabetic(0xFFFFFFFF));
+  EXPECT_FALSE(character_is_digit(0x660));
+  EXPECT_TRUE(character_is_alphanum(0x660));
+  EXPECT_TRUE(character_is_digit('0'));
+  EXPECT_TRUE(character_is_digit('9'));
+  EXPECT_FALSE(character_is_digit('a'));
+  EXPECT_TRUE(character_is_alphanum('z'));
+  EXPECT_FALSE(character_is_alphanum('_'));
+  EXPECT_FALSE(character_is_lowercase(0x1C5));
+  EXPECT_FALSE(character_is_uppercase(0x1C5));
+  EXPECT_TRUE(character_is_uppercase(0xC9));
+  EXPECT_TRUE(character_is_lowercase(0xE9));
+  EXPECT_FALSE(character_is_uppercase(0x110041));
+}
+
+TEST(Character, CaseMappings)
+{
+  struct { Character c, lower, upper, swapped; } cases[] = {
+    {'a', 'a', 'A', 'A'},
+    {'A', 'a', 'A', 'a'},
+    {'1', '1', '1', '1'},
+    {0x1C5, 0x1C5, 0x1C5, 0x1C5},
+    {0xDF, 0xDF, 0x1E9E, 0x1E9E},
+    {0xB5, 0xB5, 0xB5, 0xB5},
+    {0x17F, 0x17F, 0x17F, 0x17F},
+    {0x3C2, 0x3C2, 0x3C2, 0x3C2},
+    {0x130, 0x130, 0x130, 0x130},
+    {0x212A, 0x212A, 0x212A, 0x212A},
+    {0x2126, 0x2126, 0x2126, 0x2126},
+    {0x1D400, 0x1D41A, 0x1D400, 0x1D41A},
+    {0x24B6, 0x24D0, 0x24B6, 0x24D0},
+    {0xE0041, 0xE0061, 0xE0041, 0xE0061},
+    {0x2B0, 0x2B0, 0x1D34, 0x1D34},
+    {0xAB70, 0xAB70, 0xAB70, 0xAB70},
+    {0x13A0, 0x13A0, 0x13A0, 0x13A0},
+    {0x23A, 0x2C65, 0x23A, 0x2C65},
+    {0x110041, 0x110041, 0x110041, 0x110041},
+  };
+  for (const auto &k : cases) {
+    EXPECT_EQ(character_to_lower(k.c), k.lower) << std::hex << k.c;
+    EXPECT_EQ(character_to_upper(k.c), k.upper) << std::hex << k.c;
+    EXPECT_EQ(character_switch_case(k.c), k.swapped) << std::hex << k.c;
+  }
+}
+
+TEST(Character, Utf8)
+{
+  struct { Character c; Sw size; const char *bytes; } cases[] = {
+    {0x0, 1, "\x00"},
+    {0x7F, 1, "\x7F"},
+    {0x80, 2, "\xC2\x80"},
+    {0x7FF, 2, "\xDF\xBF"},
+    {0x800, 3, "\xE0\xA0\x80"},
+    {0xD800, 3, "\xED\xA0\x80"},
+    {0xFFFF, 3, "\xEF\xBF\xBF"},
+    {0x10000, 4, "\xF0\x90\x80\x80"},
+    {0x10FFFF, 4, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto &k : cases) {
+    char out[4] = {};
+    EXPECT_EQ(character_utf8_size(k.c), k.size);
+    ASSERT_EQ(character_utf8(k.c, out), k.size);
+    EXPECT_EQ(memcmp(out, k.bytes, static_cast<size_t>(k.size)), 0)
+      << std::hex << k.c;
+  }
+  char out[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(character_utf8_size(0x110000), -1);
+  EXPECT_EQ(character_utf8(0x110000, out), -1);
+  EXPECT_EQ(memcmp(out, "xxxx", 4), 0);
+}
+
+TEST_F(CharacterReport, One)
+{
+  EXPECT_EQ(character_1("\xC3\xA9z"), 0xE9u);
+  EXPECT_EQ(character_1("a"), 'a');
+  EXPECT_EQ(err(), "");
+  EXPECT_EQ(character_1(""), 0u);
+  EXPECT_EQ(err(), "character_1: str_peek_character_utf8\n");
+  EXPECT_EQ(character_1("\x80"), 0u);
+  EXPECT_EQ(err(), "character_1: str_peek_character_utf8\n");
+}
+
+Tag fixed (TagType type, U64 bits)
+{
+  Tag t = {};
+  t.type = type;
+  memcpy(&t.data, &bits, sizeof(bits));
+  return t;
+}
+
+TEST_F(CharacterReport, Cast)
+{
+  const Sym *type = &g_sym_Character;
+  Tag f64 = {};
+  f64.type = TAG_F64;
+  struct { Tag src; Character expected; } good[] = {
+    {fixed(TAG_U32, 0x10FFFF), 0x10FFFF},
+    {fixed(TAG_U64, 0x100000041), 'A'},
+    {fixed(TAG_UW, 0x200000042), 'B'},
+    {fixed(TAG_SW, 0xFFFFFFFF00000043), 'C'},
+    {fixed(TAG_U8, 0xE9), 0xE9},
+    {fixed(TAG_CHARACTER, 0x1F600), 0x1F600},
+    {fixed(TAG_S16, 0x4E00), 0x4E00},
+  };
+  for (auto &k : good) {
+    Character c = 1;
+    EXPECT_EQ(character_init_cast(&c, &type, &k.src), &c);
+    EXPECT_EQ(c, k.expected);
+  }
+  struct { double x; Character expected; } floats[] = {
+    {65.9, 'A'}, {-3.0, 0}, {NAN, 0}, {0.5, 0},
+  };
+  for (auto &k : floats) {
+    Character c = 1;
+    f64.data.f64 = k.x;
+    EXPECT_EQ(character_init_cast(&c, &type, &f64), &c);
+    EXPECT_EQ(c, k.expected) << k.x;
+  }
+  Tag f32 = {};
+  f32.type = TAG_F32;
+  f32.data.f32 = 66.5f;
+  Character c = 0;
+  EXPECT_EQ(character_init_cast(&c, &type, &f32), &c);
+  EXPECT_EQ(c, 'B');
+  EXPECT_EQ(err(), "");
+
+  Tag integer = {};
+  integer.type = TAG_INTEGER;
+  ASSERT_EQ(mp_init(&integer.data.integer), MP_OKAY);
+  mp_set_u64(&integer.data.integer, 0x300000044ull);
+  EXPECT_EQ(character_init_cast(&c, &type, &integer), &c);
+  EXPECT_EQ(c, 'D');
+  // -4294967231 is 65 modulo 2^32.
+  mp_set_i64(&integer.data.integer, -4294967231ll);
+  EXPECT_EQ(character_init_cast(&c, &type, &integer), &c);
+  EXPECT_EQ(c, 'A');
+  mp_set_i64(&integer.data.integer, -1);
+  c = 'z';
+  EXPECT_EQ(character_init_cast(&c, &type, &integer), nullptr);
+  mp_clear(&integer.data.integer);
+  EXPECT_EQ(err(), "character_cast: invalid Unicode character\n");
+
+  Tag bad[] = {fixed(TAG_U32, 0x110000), fixed(TAG_S8, 0xFF)};
+  f64.data.f64 = 1e10;
+  for (auto &src : {bad[0], bad[1], f64}) {
+    c = 'z';
+    EXPECT_EQ(character_init_cast(&c, &type, &src), nullptr);
+    EXPECT_EQ(c, 'z');
+    EXPECT_EQ(err(), "character_cast: invalid Unicode character\n");
+  }
+
+  Tag str = {};
+  str.type = TAG_STR;
+  EXPECT_EQ(character_init_cast(&c, &type, &str), nullptr);
+  EXPECT_EQ(err(), "character_cast: cannot cast Str to Character\n");
+  const Sym *u8 = &g_sym_U8;
+  Tag boolean = fixed(TAG_BOOL, 1);
+  EXPECT_EQ(character_init_cast(&c, &u8, &boolean), nullptr);
+  EXPECT_EQ(err(), "character_cast: cannot cast Bool to U8 aka Character\n");
+  EXPECT_EQ(c, 'z');
+}
+
+TEST(Character, Copy)
+{
+  Character a = 0x1F600, b = 0;
+  EXPECT_EQ(character_init_copy(&b, &a), &b);
+  EXPECT_EQ(b, 0x1F600u);
+}
+
+} // namespace
