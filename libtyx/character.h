@@ -9,9 +9,9 @@ TYX_EXTERN_C_BEGIN
 /* One entry per code point, U+0000 to U+10FFFF, indexed directly.
  * Read-only to everyone but the loader that fills it (ucd.cpp). */
 #define TYX_UCD_SIZE 0x110000
-#ifndef TYX_UCD_LOADER
-TYX_API extern const UcdEntry g_ucd[TYX_UCD_SIZE];
-#endif
+/* The table is reached through a pointer: an executable that names an
+ * exported array would get a copy of all of it at start-up. */
+TYX_API extern const UcdEntry * const g_ucd;
 
 TYX_API Character   character_1 (const char *text);
 TYX_API Character * character_init_cast (Character *dest,

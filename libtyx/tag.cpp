@@ -1,10 +1,13 @@
 #include <cstdlib>
 #include <cstring>
 #include "alloc.h"
+#include "complex.h"
+#include "integer.h"
 #include "io.h"
 #include "list.h"
 #include "map.h"
 #include "quote.h"
+#include "ratio.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
@@ -181,6 +184,12 @@ void tag_clean (Tag *tag)
   case TAG_STR:      str_clean(&tag->data.str);          break;
   case TAG_TUPLE:    tuple_clean(&tag->data.tuple);      break;
   case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
+  case TAG_INTEGER:  integer_clean(&tag->data.integer); break;
+  case TAG_RATIO:    ratio_clean(&tag->data.ratio);     break;
+  case TAG_PCOMPLEX:
+    if (tag->data.pcomplex)
+      complex_delete(tag->data.pcomplex);
+    break;
   default:                                       break;
   }
 }
@@ -245,6 +254,15 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_UNQUOTE:
     return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
       tag : nullptr;
+  case TAG_INTEGER:
+    return integer_init_copy(&tag->data.integer, &src->data.integer)
+      ? tag : nullptr;
+  case TAG_RATIO:
+    return ratio_init_copy(&tag->data.ratio, &src->data.ratio)
+      ? tag : nullptr;
+  case TAG_PCOMPLEX:
+    tag->data.pcomplex = complex_new_copy(src->data.pcomplex);
+    return tag->data.pcomplex ? tag : nullptr;
   default:
     break;
   }

@@ -274,7 +274,7 @@ TEST_F(BufTest, Integers)
   Buf buf;
   buf_init_alloc(&buf, 32);
   mp_int i;
-  mp_init(&i);
+  ASSERT_EQ(mp_init(&i), MP_OKAY);
   mp_set_i32(&i, -5);
   EXPECT_EQ(buf_write_integer(&buf, &i), 9);
   EXPECT_EQ(bytes(buf), std::string("\x01\x01\0\0\0\x05\0\0\0", 9));
