@@ -2,7 +2,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <sys/random.h>
 #include "facts_pending.h"
 #include "alloc.h"
 #include "buf.h"
@@ -158,23 +157,6 @@ Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest)
       ! hash_feed(h, fact->object))
     return nullptr;
   *dest = h.done();
-  return dest;
-}
-
-U64 * pending_u64_random_uniform (U64 *dest, U64 max)
-{
-  // 53 random bits over 2^53 - 1: from 0 to 1 inclusive, times max.
-  static thread_local U64 pool[64];
-  static thread_local unsigned left = 0;
-  if (! left) {
-    if (getrandom(pool, sizeof(pool), 0) != (ssize_t) sizeof(pool))
-      for (unsigned i = 0; i < 64; i++)
-        pool[i] = ((U64) rand() << 32) ^ (U64) rand();
-    left = 64;
-  }
-  U64 bits = pool[--left] >> 11;
-  double f = (double) bits / (double) ((1ULL << 53) - 1);
-  *dest = (U64) (f * (double) max);
   return dest;
 }
 

@@ -1,8 +1,7 @@
 /* tyx: stand-ins, inside the facts database, maps and tuples, for
- * services that are not written yet: value hashing, variables, uniform
- * random numbers, the release of transaction actions and value
- * printing. Each has
- * the contract of the exported function it is named after; when that
+ * services that are not written yet: value hashing, variables, the
+ * release of transaction actions and value printing. Each has the
+ * contract of the exported function it is named after; when that
  * function lands, its callers switch to it and the stand-in goes.
  * Not exported. */
 #ifndef TYX_FACTS_PENDING_H
@@ -16,9 +15,6 @@ Uw * pending_tag_hash_uw (const Tag *tag, Uw *dest);
 Uw   pending_hash_tag (const Tag *tag);
 Uw * pending_uw_hash_uw (Uw value, Uw *dest);
 Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest);
-
-/* u64_random_uniform. */
-U64 * pending_u64_random_uniform (U64 *dest, U64 max);
 
 /* tag_init_pvar, var_set, var_reset, pvar_init_copy, pvar_clean. */
 Tag *  pending_tag_init_pvar (Tag *tag, const Sym *type);

@@ -2,9 +2,8 @@
 #include <cstdlib>
 #include "skiplist.h"
 #include "alloc.h"
-#include "list.h"
 #include "compare.h"
-#include "facts_pending.h"
+#include "fixed_width.h"
 #include "skiplist_internal.h"
 
 Skiplist__fact * skiplist_new__fact (U8 max_height, F64 spacing)
@@ -102,7 +101,7 @@ SkiplistNode__fact * skiplist_pred__fact (const Skiplist__fact *skiplist,
 U8 skiplist_random_height__fact (const Skiplist__fact *skiplist)
 {
   U64 r;
-  pending_u64_random_uniform
+  u64_random_uniform
     (&r, skiplist->height_table[skiplist->max_height - 1]);
   return skiplist_height_for__fact(skiplist, r);
 }
