@@ -6,6 +6,9 @@
 #include "io.h"
 #include "list.h"
 #include "map.h"
+#include "pcow.h"
+#include "pslot.h"
+#include "pvar.h"
 #include "quote.h"
 #include "ratio.h"
 #include "str.h"
@@ -190,6 +193,9 @@ void tag_clean (Tag *tag)
     if (tag->data.pcomplex)
       complex_delete(tag->data.pcomplex);
     break;
+  case TAG_PCOW:     pcow_clean(&tag->data.pcow);        break;
+  case TAG_PFACTS:   pfacts_clean(&tag->data.pfacts);    break;
+  case TAG_PVAR:     pvar_clean(&tag->data.pvar);        break;
   default:                                       break;
   }
 }
@@ -228,6 +234,13 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_IDENT:
     tag->data.ident = src->data.ident;
     return tag;
+  case TAG_PCOW:
+    return pcow_init_copy(&tag->data.pcow, &src->data.pcow) ? tag : nullptr;
+  case TAG_PFACTS:
+    return pfacts_init_copy(&tag->data.pfacts, &src->data.pfacts) ? tag
+      : nullptr;
+  case TAG_PVAR:
+    return pvar_init_copy(&tag->data.pvar, &src->data.pvar) ? tag : nullptr;
   case TAG_PSYM: case TAG_PTAG: case TAG_PTR:
     tag->data.ptr = src->data.ptr;
     return tag;

@@ -3,6 +3,7 @@
 #ifndef TYX_TYPES_H
 #define TYX_TYPES_H
 
+#include <setjmp.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -377,6 +378,43 @@ struct frame {
 struct buf_rw {
   Buf *r;
   Buf *w;
+};
+
+/* A named exit point; a return lands in `jump_buf` with the value
+ * moved into `value`. */
+struct named_block {
+  jmp_buf jump_buf;
+  const Sym *name;
+  Tag value;
+  NamedBlock *next;
+};
+
+/* A clean-up point that a passing long jump visits: the jump lands in
+ * `jump_buf` and continues to `jump` once the owner has cleaned. */
+struct unwind_protect {
+  jmp_buf jump_buf;
+  jmp_buf *jump;
+  UnwindProtect *next;
+};
+
+/* One running loop: continue and break targets, and its own protect
+ * record (after the buffers, so at a higher address). */
+struct loop_context {
+  jmp_buf continue_buf;
+  jmp_buf break_buf;
+  UnwindProtect protect;
+  LoopContext *next;
+};
+
+/* An error-catching point. `unwind_protect` is the top of the
+ * unwind-protect stack when the handler was pushed: a raised error
+ * runs the protect records above it. */
+struct error_handler {
+  List *stacktrace;
+  jmp_buf jump_buf;
+  ErrorHandler *next;
+  Tag value;
+  UnwindProtect *unwind_protect;
 };
 
 /* The environment of a running program; fields in alphabetical

@@ -81,6 +81,10 @@ inline void value_free (Tag *t)
     t->data.tuple.tag = nullptr;
     return;
   }
+  // Variables in these values are the TestVars' own cells, copied
+  // without a reference: their TestVar releases them.
+  if (t->type == TAG_PVAR)
+    return;
   tag_clean(t);
 }
 
