@@ -71,7 +71,7 @@ Var ** pvar_init_cast (Var **dest, const Sym * const *type, const Tag *src)
 
 Var ** pvar_init_copy (Var **dest, Var * const *src)
 {
-  *dest = var_new_ref(*src);
+  *dest = *src ? var_new_ref(*src) : nullptr;
   return dest;
 }
 
