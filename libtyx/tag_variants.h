@@ -27,11 +27,11 @@
   RECORD(ident, TAG_IDENT, ident, Ident)                                  \
   BUILT(ident_1, TAG_IDENT, ident, ident_init_1,                           \
        (const char *text), (text))                                        \
-  WAIT(integer_1, TAG_INTEGER, integer, integer_init_1,                   \
+  BUILT(integer_1, TAG_INTEGER, integer, integer_init_1,                   \
        (const char *text), (text))                                        \
-  WAIT(integer_copy, TAG_INTEGER, integer, integer_init_copy,             \
+  BUILT(integer_copy, TAG_INTEGER, integer, integer_init_copy,             \
        (const Integer *src), (src))                                       \
-  WAIT0(integer_zero, TAG_INTEGER, integer, integer_init_zero)            \
+  BUILT0(integer_zero, TAG_INTEGER, integer, integer_init_zero)            \
   WAIT(map, TAG_MAP, map, map_init, (Uw count), (count))                  \
   WAIT(map_1, TAG_MAP, map, map_init_1, (const char *text), (text))       \
   WAIT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
@@ -78,12 +78,12 @@
   BUILT(quote, TAG_QUOTE, quote, quote_init, (const Tag *src), (src))     \
   BUILT(quote_copy, TAG_QUOTE, quote, quote_init_copy,                    \
         (const Quote *src), (src))                                        \
-  WAIT(ratio_1, TAG_RATIO, ratio, ratio_init_1,                           \
+  BUILT(ratio_1, TAG_RATIO, ratio, ratio_init_1,                           \
        (const char *text), (text))                                        \
-  WAIT0(ratio, TAG_RATIO, ratio, ratio_init)                              \
-  WAIT(ratio_copy, TAG_RATIO, ratio, ratio_init_copy,                     \
+  BUILT0(ratio, TAG_RATIO, ratio, ratio_init)                              \
+  BUILT(ratio_copy, TAG_RATIO, ratio, ratio_init_copy,                     \
        (const Ratio *src), (src))                                         \
-  WAIT0(ratio_zero, TAG_RATIO, ratio, ratio_init_zero)                    \
+  BUILT0(ratio_zero, TAG_RATIO, ratio, ratio_init_zero)                    \
   INLINE(s8, TAG_S8, s8, S8)                                              \
   INLINE(s16, TAG_S16, s16, S16)                                          \
   INLINE(s32, TAG_S32, s32, S32)                                          \

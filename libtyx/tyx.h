@@ -23,6 +23,7 @@
 #include "facts_with.h"
 #include "hash.h"
 #include "ht.h"
+#include "file.h"
 #include "io.h"
 #include "list.h"
 #include "list_init.h"
@@ -39,6 +40,9 @@
 #include "tag.h"
 #include "abs.h"
 #include "ceiling.h"
+#include "tag_op.h"
+#include "integer.h"
+#include "ratio.h"
 #include "complex.h"
 #include "f32.h"
 #include "f64.h"
@@ -66,5 +70,6 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
+#include "ceiling.h"
 
 #endif

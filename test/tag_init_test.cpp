@@ -168,6 +168,29 @@ TEST_F(TagInit, QuoteVariantsCopyTheForm)
   tag_clean(&form);
 }
 
+TEST_F(TagInit, NumberVariants)
+{
+  Tag a, b, z;
+  ASSERT_EQ(tag_init_integer_1(&a, "123456789012345678901234567890"), &a);
+  EXPECT_EQ(a.type, TAG_INTEGER);
+  ASSERT_EQ(tag_init_integer_copy(&b, &a.data.integer), &b);
+  EXPECT_EQ(mp_cmp(&a.data.integer, &b.data.integer), MP_EQ);
+  ASSERT_EQ(tag_init_integer_zero(&z), &z);
+  EXPECT_TRUE(mp_iszero(&z.data.integer));
+  tag_clean(&a);
+  tag_clean(&b);
+  tag_clean(&z);
+  Tag r;
+  ASSERT_EQ(tag_init_ratio_zero(&r), &r);
+  EXPECT_EQ(r.type, TAG_RATIO);
+  List *list = list_new_ratio_copy(&r.data.ratio, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->tag.type, TAG_RATIO);
+  list_delete_all(list);
+  tag_clean(&r);
+  EXPECT_EQ(err(), "");
+}
+
 class ListInit : public Captured {};
 
 TEST_F(ListInit, NodesArePrependedInOrder)
