@@ -28,7 +28,8 @@ bool append (char *path, Uw *pos, const void *bytes, Uw size)
 {
   if (*pos + size >= PATH_SIZE)
     return false;
-  memcpy(path + *pos, bytes, size);
+  if (size)
+    memcpy(path + *pos, bytes, size);
   *pos += size;
   path[*pos] = 0;
   return true;
