@@ -33,6 +33,7 @@ struct Guarded {
 enum Exit { RETURN, RETURN_FROM_OUTER, BREAK, CONTINUE, RAISE };
 
 NamedBlock *g_target;
+Tag g_raised;
 const Sym *g_outer_name;
 
 // One call level: a protect record and a block of its own to free on
@@ -64,9 +65,10 @@ void level (Env *env, int n, Exit how)
     case CONTINUE:
       env_longjmp(env, &env->loop_context->continue_buf);
     case RAISE:
-      tag_init_str_1_alloc(&v, "raised");
-      env_error_tag(env, &v);
-      tag_clean(&v);
+      // The raised value is held outside the frames the jump crosses.
+      tag_init_str_1_alloc(&g_raised, "raised");
+      env_error_tag(env, &g_raised);
+      tag_clean(&g_raised);
       note('c');  // only without a handler
       break;
     }
@@ -255,6 +257,7 @@ TEST_F(Unwind, RaiseReachesTheHandlerThroughTheCleanups)
 {
   Tag result;
   ASSERT_TRUE(run_handler(env_, 2, &result));
+  tag_clean(&g_raised);
   EXPECT_STREQ(g_log, "012");
   EXPECT_EQ(str_of(result), "raised");
   tag_clean(&result);
