@@ -4,12 +4,17 @@
 #include "complex.h"
 #include "integer.h"
 #include "io.h"
+#include "list.h"
+#include "map.h"
+#include "pcow.h"
+#include "pslot.h"
+#include "pvar.h"
+#include "quote.h"
 #include "ratio.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
-#include "list.h"
-#include "quote.h"
+#include "tuple.h"
 #include "unquote.h"
 
 namespace {
@@ -175,17 +180,22 @@ Tag * tag_new (void)
 void tag_clean (Tag *tag)
 {
   switch (tag->type) {
+  case TAG_MAP:      map_clean(&tag->data.map);          break;
+  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
+  case TAG_PTR_FREE: free(tag->data.ptr_free);           break;
+  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
+  case TAG_STR:      str_clean(&tag->data.str);          break;
+  case TAG_TUPLE:    tuple_clean(&tag->data.tuple);      break;
+  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   case TAG_INTEGER:  integer_clean(&tag->data.integer); break;
   case TAG_RATIO:    ratio_clean(&tag->data.ratio);     break;
   case TAG_PCOMPLEX:
     if (tag->data.pcomplex)
       complex_delete(tag->data.pcomplex);
     break;
-  case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
-  case TAG_STR:      str_clean(&tag->data.str);  break;
-  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
-  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
-  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
+  case TAG_PCOW:     pcow_clean(&tag->data.pcow);        break;
+  case TAG_PFACTS:   pfacts_clean(&tag->data.pfacts);    break;
+  case TAG_PVAR:     pvar_clean(&tag->data.pvar);        break;
   default:                                       break;
   }
 }
@@ -224,6 +234,13 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_IDENT:
     tag->data.ident = src->data.ident;
     return tag;
+  case TAG_PCOW:
+    return pcow_init_copy(&tag->data.pcow, &src->data.pcow) ? tag : nullptr;
+  case TAG_PFACTS:
+    return pfacts_init_copy(&tag->data.pfacts, &src->data.pfacts) ? tag
+      : nullptr;
+  case TAG_PVAR:
+    return pvar_init_copy(&tag->data.pvar, &src->data.pvar) ? tag : nullptr;
   case TAG_PSYM: case TAG_PTAG: case TAG_PTR:
     tag->data.ptr = src->data.ptr;
     return tag;
@@ -240,11 +257,16 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_QUOTE:
     return quote_init_copy(&tag->data.quote, &src->data.quote) ?
       tag : nullptr;
+  case TAG_STR:
+    return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_MAP:
+    return map_init_copy(&tag->data.map, &src->data.map) ? tag : nullptr;
+  case TAG_TUPLE:
+    return tuple_init_copy(&tag->data.tuple, &src->data.tuple) ? tag
+      : nullptr;
   case TAG_UNQUOTE:
     return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
       tag : nullptr;
-  case TAG_STR:
-    return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
   case TAG_INTEGER:
     return integer_init_copy(&tag->data.integer, &src->data.integer)
       ? tag : nullptr;

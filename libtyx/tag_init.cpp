@@ -1,5 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include "ident.h"
+#include "psym.h"
+#include "pvar.h"
 #include "integer.h"
 #include "quote.h"
 #include "ratio.h"

@@ -25,7 +25,7 @@
   INLINE(f32, TAG_F32, f32, F32)                                          \
   INLINE(f64, TAG_F64, f64, F64)                                          \
   RECORD(ident, TAG_IDENT, ident, Ident)                                  \
-  WAIT(ident_1, TAG_IDENT, ident, ident_init_1,                           \
+  BUILT(ident_1, TAG_IDENT, ident, ident_init_1,                           \
        (const char *text), (text))                                        \
   BUILT(integer_1, TAG_INTEGER, integer, integer_init_1,                   \
        (const char *text), (text))                                        \
@@ -68,13 +68,13 @@
        pstruct_type_init_clean,                                           \
        (const StructType *src, Callable *clean), (src, clean))            \
   INLINE(psym, TAG_PSYM, psym, const Sym *)                               \
-  WAIT(psym_anon, TAG_PSYM, psym, psym_init_anon,                         \
+  BUILT(psym_anon, TAG_PSYM, psym, psym_init_anon,                         \
        (const Str *prefix), (prefix))                                     \
   WAIT(ptr, TAG_PTR, ptr, ptr_init, (void *address), (address))           \
   WAIT(ptr_free, TAG_PTR_FREE, ptr_free, ptr_free_init,                   \
        (void *address), (address))                                        \
-  WAIT(pvar, TAG_PVAR, pvar, pvar_init, (const Sym *type), (type))        \
-  WAIT(pvar_copy, TAG_PVAR, pvar, pvar_init_copy, (Var **src), (src))     \
+  BUILT(pvar, TAG_PVAR, pvar, pvar_init, (const Sym *type), (type))        \
+  BUILT(pvar_copy, TAG_PVAR, pvar, pvar_init_copy, (Var **src), (src))     \
   BUILT(quote, TAG_QUOTE, quote, quote_init, (const Tag *src), (src))     \
   BUILT(quote_copy, TAG_QUOTE, quote, quote_init_copy,                    \
         (const Quote *src), (src))                                        \

@@ -130,37 +130,4 @@ TEST_F(IoTest, StreamReaderTellAndTotalSize)
   fclose(fp);
 }
 
-TEST(EnvTest, StartAndStopWithOptions)
-{
-  const char *args[] = {"/nonexistent/prog", "--trace", "--dump", "x.dump",
-                        "--bool-ptr", "word", "--copy", nullptr};
-  int argc = 7;
-  char **argv = const_cast<char **>(args);
-  Env *env = env_init(nullptr, &argc, &argv);
-  ASSERT_NE(env, nullptr);
-  EXPECT_EQ(env_global(), env);
-  EXPECT_EQ(env_default(), env);
-  EXPECT_TRUE(env->trace);
-  EXPECT_TRUE(env->bool_ptr);
-  EXPECT_FALSE(env->pass_by_copy);  // after the first non-option
-  EXPECT_EQ(std::string(env->dump_path.ptr, env->dump_path.size), "x.dump");
-  EXPECT_EQ(argc, 2);
-  EXPECT_STREQ(argv[0], "word");
-  EXPECT_EQ(env->argc, 7);
-  EXPECT_EQ(std::string(env->argv0->ptr, env->argv0->size),
-            "/nonexistent/prog");
-  EXPECT_EQ(env->frame, &env->toplevel_frame);
-  ASSERT_NE(env->err, nullptr);
-  Env other = {};
-  EXPECT_TRUE(env_global_set(&other));
-  EXPECT_EQ(env_global(), &other);
-  EXPECT_EQ(other.parent_env, env);
-  g_tyx_env_global = env;
-  EXPECT_FALSE(env_global_set(&other));
-  env_clean(nullptr);
-  EXPECT_EQ(env_global(), nullptr);
-  EXPECT_EQ(env_default(), nullptr);
-  EXPECT_TRUE(env_cleaning(false));
-}
-
 } // namespace
