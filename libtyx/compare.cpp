@@ -84,7 +84,7 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
       *r = compare_f32(x, big_f32(&b->data.integer));
     else if (tb == TAG_RATIO) *r = compare_f32(x, ratio_f32(&b->data.ratio));
     else if (is_fixed(tb))  *r = compare_f32(x, fixed_f32(b));
-    else if (tb == TAG_PCOMPLEX && complex_to_f32)
+    else if (tb == TAG_PCOMPLEX)
       *r = compare_f32(x, complex_to_f32(b->data.pcomplex));
     else return false;
     return true;
@@ -96,7 +96,7 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
     else if (tb == TAG_INTEGER)
       *r = compare_f64(x, big_f64(&b->data.integer));
     else if (is_fixed(tb))  *r = compare_f64(x, fixed_f64(b));
-    else if (tb == TAG_PCOMPLEX && complex_to_f64)
+    else if (tb == TAG_PCOMPLEX)
       *r = compare_f64(x, complex_to_f64(b->data.pcomplex));
     else return false;
     return true;

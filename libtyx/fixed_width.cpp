@@ -8,6 +8,7 @@
 #include "env.h"
 #include "f64.h"
 #include "fixed_width.h"
+#include "hash.h"
 #include "integer.h"
 #include "io.h"
 #include "number_internal.h"
@@ -37,6 +38,7 @@ namespace {
     static T from_integer (const Integer *a) { return integer_to_ ## t(a); } \
     static T from_ratio (const Ratio *r) { return ratio_to_ ## t(r); }  \
     static Sw parse (Buf *buf, T *dest) { return buf_parse_ ## t(buf, dest); } \
+    static bool hash (Hash *h, T v) { return hash_update_ ## t(h, v); } \
   };
 
 MEMBER(S8,  s8,  S8,  TAG_S8,  S32, "(S8)",  "s8_cast: cannot cast ")
@@ -200,6 +202,18 @@ Tag * square_root (typename M::T value, Tag *dest)
   return pending_tag_init(dest, TAG_PCOMPLEX, c);
 }
 
+template <class M>
+Uw * hash_uw (typename M::T value, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  bool ok = M::hash(&h, value);
+  if (ok)
+    *dest = hash_to_uw(&h);
+  hash_clean(&h);
+  return ok ? dest : nullptr;
+}
+
 } // namespace
 
 #define FIXED_WIDTH(t, M)                                               \
@@ -219,7 +233,9 @@ Tag * square_root (typename M::T value, Tag *dest)
 
 #define FIXED_WIDTH_UNSIGNED(t, M)                                      \
   M::T * t ## _random_uniform (M::T *dest, M::T max)                    \
-  { return random_uniform<M>(dest, max); }
+  { return random_uniform<M>(dest, max); }                              \
+  Uw * t ## _hash_uw (M::T value, Uw *dest)                             \
+  { return hash_uw<M>(value, dest); }
 
 FIXED_WIDTH(s8, M_S8)
 FIXED_WIDTH(s16, M_S16)

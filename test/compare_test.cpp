@@ -137,6 +137,17 @@ TEST_F(CompareTest, ComplexByModulus)
   EXPECT_EQ(compare_pcomplex(&p, &p), 0);
   Tag t = cell(TAG_PCOMPLEX, &c34), u = u8(200);
   EXPECT_EQ(compare_tag(&t, &u), 1);     // type order: Complex after U8
+
+  // A float against a Complex goes by the modulus; the reverse pair by
+  // type order.
+  Tag five = f64(5.0), four = f32(4.0f), six = f32(6.0f);
+  EXPECT_EQ(compare_tag(&five, &t), 0);
+  EXPECT_EQ(compare_tag(&four, &t), -1);
+  EXPECT_EQ(compare_tag(&six, &t), 1);
+  EXPECT_EQ(compare_tag(&t, &five), 1);
+  Tag small = f64(0.5);
+  EXPECT_EQ(compare_tag(&t, &small), 1);
+  EXPECT_EQ(compare_tag(&small, &t), -1);
   EXPECT_EQ(err(), "");
 }
 

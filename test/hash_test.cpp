@@ -142,6 +142,26 @@ TEST_F(HashTest, EqualValuesOfDifferentTypesHashApart)
   EXPECT_NE(hash_tag(&z), hash_tag(&nz));
 }
 
+// The unsigned families hash the marker and bytes of one value, without
+// the cell's head.
+TEST_F(HashTest, UnsignedValuesHashToAWord)
+{
+  Uw d = 0;
+  EXPECT_EQ(u8_hash_uw(200, &d), &d);
+  EXPECT_EQ(d, digest(std::string("u8\0", 3) + bytes({200})));
+  u16_hash_uw(0x1234, &d);
+  EXPECT_EQ(d, digest(std::string("u16\0", 4) + bytes({0x34, 0x12})));
+  u32_hash_uw(1, &d);
+  EXPECT_EQ(d, digest(std::string("u32\0", 4) + bytes({1, 0, 0, 0})));
+  u64_hash_uw(U64_MAX, &d);
+  EXPECT_EQ(d, digest(std::string("u64\0", 4) + std::string(8, '\xff')));
+  uw_hash_uw(7, &d);
+  EXPECT_EQ(d, digest(std::string("uw\0", 3) + bytes({7, 0, 0, 0, 0, 0, 0, 0})));
+  Tag t = uw(7);
+  EXPECT_NE(d, hash_tag(&t));
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(HashTest, UnknownTypeCodeFails)
 {
   Hash h;

@@ -252,11 +252,57 @@ TEST_F(TagOpTest, UnaryFixedWidth)
   EXPECT_EQ(err(), "");
 }
 
+// A number met with a Complex becomes (number, U8 0); the parts then
+// combine through the operators themselves.
+TEST_F(TagOpTest, ComplexOperands)
+{
+  const Case cases[] = {
+    {"(1+2i) + (3+4i)", tag_add, cpx(u8(1), u8(2)), cpx(u8(3), u8(4)),
+     "Complex (U8 4, U8 6)"},
+    {"U8 1 + (2+3i)", tag_add, u8(1), cpx(u8(2), u8(3)),
+     "Complex (U8 3, U8 3)"},
+    {"1/2 + (1+1i)", tag_add, ratio("1", "2"), cpx(u8(1), u8(1)),
+     "Complex (Ratio 3/2, U8 1)"},
+    {"(1+2i) - F64 0.5", tag_sub, cpx(u8(1), u8(2)), f64(0.5),
+     "Complex (F64 0.5, U8 2)"},
+    {"(1+2i) - (3+4i)", tag_sub, cpx(u8(1), u8(2)), cpx(u8(3), u8(4)),
+     "Complex (S8 -2, S8 -2)"},
+    {"(1+2i) * (3+4i)", tag_mul, cpx(u8(1), u8(2)), cpx(u8(3), u8(4)),
+     "Complex (S8 -5, U8 10)"},
+    {"Integer 2^64 * (0+1i)", tag_mul, integer("18446744073709551616"),
+     cpx(u8(0), u8(1)), "Complex (U8 0, Integer 18446744073709551616)"},
+    {"(1+0i) / (2+0i)", tag_div, cpx(u8(1), u8(0)), cpx(u8(2), u8(0)),
+     "Complex (U8 0, U8 0)"},
+    {"(1.0+0i) / (2.0+0i)", tag_div, cpx(f64(1), f64(0)),
+     cpx(f64(2), f64(0)), "Complex (F64 0.5, F64 0)"},
+    {"F64 1 / (0+1i)", tag_div, f64(1), cpx(u8(0), u8(1)),
+     "Complex (F64 0, F64 -1)"},
+    {"(4+2i) / F32 2", tag_div, cpx(u8(4), u8(2)), f32(2),
+     "Complex (F32 2, F32 1)"},
+  };
+  CHECK(cases);
+  EXPECT_EQ(err(), "");
+
+  // A failing part operation fails the operator; it reports alone.
+  Tag r = u16(4242);
+  Tag zero = cpx(u8(0), u8(0)), one = cpx(u8(1), u8(0));
+  EXPECT_EQ(tag_div(&one, &zero, &r), nullptr);
+  EXPECT_NE(err(), "");
+  Tag odd = cpx(str_tag("a"), u8(0));
+  EXPECT_EQ(tag_add(&odd, &one, &r), nullptr);
+  EXPECT_EQ(err(), "tag_add: invalid tag type: Str + U8\n");
+  EXPECT_EQ(show(r), "U16 4242");
+  drop(odd);
+  drop(one);
+  drop(zero);
+}
+
 TEST_F(TagOpTest, RefusedPairsAreReportedAndLeaveDestUntouched)
 {
   Tag str = cell(TAG_STR, Str{nullptr, 0, nullptr});
   Tag list = cell<List *>(TAG_PLIST, nullptr);
   Tag cow = cell<Cow *>(TAG_PCOW, nullptr);
+  Tag one = cpx(u8(1), u8(0));
   const struct { BinaryOp op; Tag a; Tag b; const char *report; } cases[] = {
     {tag_add, str, u8(1), "tag_add: invalid tag type: Str + U8\n"},
     {tag_add, void_(), void_(), "tag_add: invalid tag type: Void + Void\n"},
@@ -268,6 +314,8 @@ TEST_F(TagOpTest, RefusedPairsAreReportedAndLeaveDestUntouched)
     {tag_mul, u8(3), str, "tag_mul: invalid tag type: U8 * Str\n"},
     {tag_div, str, u8(1), "tag_div: invalid tag type: Str / U8\n"},
     {tag_div, u8(1), list, "tag_div: invalid tag type: U8 / List\n"},
+    {tag_div, f32(1), one,
+     "tag_div: invalid tag type: F32 / Complex\n"},
     {tag_mod, u8(1), f64(1) , nullptr},
     {tag_pow, boolean(1), u8(1), "tag_pow: invalid tag type: Bool ^ U8\n"},
     {tag_pow, u8(1), str, "tag_pow: invalid tag type: U8 ^ Str\n"},
@@ -310,6 +358,7 @@ TEST_F(TagOpTest, RefusedPairsAreReportedAndLeaveDestUntouched)
   EXPECT_EQ(tag_neg(&a, &r), nullptr);
   EXPECT_EQ(err(), "tag_neg: invalid tag type: F64\n"
                    "tag_neg: invalid tag type: F32\n");
+  drop(one);
 }
 
 TEST_F(TagOpTest, StringsAndTimes)

@@ -95,10 +95,26 @@ inline std::string show (const Tag &t)
   case TAG_RATIO:
     return s + " " + integer_text(&t.data.ratio.numerator) + "/" +
       integer_text(&t.data.ratio.denominator);
+  case TAG_PCOMPLEX:
+    return s + " (" + show(t.data.pcomplex->x) + ", " +
+      show(t.data.pcomplex->y) + ")";
   default:
     return s;
   }
   return s + " " + text;
+}
+
+// A Complex cell owning a heap record with parts x and y.
+inline Tag cpx (Tag x, Tag y)
+{
+  Complex *c = complex_new();
+  if (! c)
+    abort();
+  tag_clean(&c->x);
+  tag_clean(&c->y);
+  c->x = x;
+  c->y = y;
+  return cell(TAG_PCOMPLEX, c);
 }
 
 // Releases what a test cell owns.
