@@ -4,10 +4,12 @@
 #include "complex.h"
 #include "integer.h"
 #include "io.h"
+#include "map.h"
 #include "ratio.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
+#include "tuple.h"
 #include "list.h"
 #include "quote.h"
 #include "unquote.h"
@@ -183,6 +185,8 @@ void tag_clean (Tag *tag)
     break;
   case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
   case TAG_STR:      str_clean(&tag->data.str);  break;
+  case TAG_MAP:      map_clean(&tag->data.map);  break;
+  case TAG_TUPLE:    tuple_clean(&tag->data.tuple); break;
   case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
   case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
   case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
@@ -245,6 +249,11 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
       tag : nullptr;
   case TAG_STR:
     return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_MAP:
+    return map_init_copy(&tag->data.map, &src->data.map) ? tag : nullptr;
+  case TAG_TUPLE:
+    return tuple_init_copy(&tag->data.tuple, &src->data.tuple) ? tag
+      : nullptr;
   case TAG_INTEGER:
     return integer_init_copy(&tag->data.integer, &src->data.integer)
       ? tag : nullptr;
