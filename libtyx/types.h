@@ -138,9 +138,6 @@ typedef struct env            Env;
 typedef SHA1_CTX              Hash;
 typedef struct ucd_entry      UcdEntry;
 
-/* The value-hashing context: libmd's SHA-1 state, held by value. */
-typedef SHA1_CTX              Hash;
-
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
 typedef struct callable       Callable;

@@ -48,7 +48,6 @@
 #include "sign.h"
 #include "ceiling.h"
 #include "tag_init.h"
-#include "tag_op.h"
 #include "tag_ops.h"
 #include "tuple.h"
 #include "unquote.h"
