@@ -3,7 +3,7 @@
 #include <cstring>
 #include "fact.h"
 #include "alloc.h"
-#include "facts_pending.h"
+#include "hash.h"
 #include "io.h"
 #include "sym.h"
 #include "tag.h"
@@ -59,7 +59,14 @@ void fact_clean_all (Fact *fact)
 
 Uw * fact_hash_uw (const Fact *fact, Uw *dest)
 {
-  return pending_fact_hash_uw(fact, dest);
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_fact(&h, fact)) {
+    hash_clean(&h);
+    return nullptr;
+  }
+  *dest = hash_to_uw(&h);
+  return dest;
 }
 
 Fact * fact_init_fact_w (Fact *fact, FactW *fact_w)

@@ -6,6 +6,7 @@
 #include "alloc.h"
 #include "buf.h"
 #include "env.h"
+#include "hash.h"
 #include "io.h"
 #include "str.h"
 #include "sym.h"
@@ -47,116 +48,30 @@ const Tag * deref (const Tag *t)
   return t;
 }
 
-// FNV-1a, then a final mix so that low bits spread over the buckets.
-struct Hasher {
-  U64 h = 0xcbf29ce484222325ULL;
-  void feed (const void *data, Uw size)
-  {
-    const U8 *p = static_cast<const U8 *>(data);
-    for (Uw i = 0; i < size; i++) {
-      h ^= p[i];
-      h *= 0x100000001b3ULL;
-    }
-  }
-  template <typename T> void feed (T v) { feed(&v, sizeof(v)); }
-  U64 done () const
-  {
-    U64 x = h;
-    x ^= x >> 33; x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33; x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-  }
-};
-
-bool hash_feed (Hasher &h, const Tag *t)
-{
-  h.feed(t->type);
-  switch (t->type) {
-  case TAG_VOID: return true;
-  case TAG_BOOL: h.feed(t->data.bool_); return true;
-  case TAG_CHARACTER: h.feed(t->data.character); return true;
-  case TAG_F32: h.feed(t->data.f32); return true;
-  case TAG_F64: h.feed(t->data.f64); return true;
-  case TAG_STR: h.feed(t->data.str.ptr, t->data.str.size); return true;
-  case TAG_PSYM: h.feed(t->data.psym); return true;
-  case TAG_PVAR: h.feed(t->data.pvar); return true;
-  case TAG_IDENT:
-    h.feed(t->data.ident.module);
-    h.feed(t->data.ident.sym);
-    return true;
-  case TAG_FACT:
-    return hash_feed(h, t->data.fact.subject) &&
-      hash_feed(h, t->data.fact.predicate) &&
-      hash_feed(h, t->data.fact.object);
-  case TAG_TUPLE:
-    h.feed(t->data.tuple.count);
-    for (Uw i = 0; i < t->data.tuple.count; i++)
-      if (! hash_feed(h, t->data.tuple.tag + i))
-        return false;
-    return true;
-  case TAG_MAP:
-    h.feed(t->data.map.count);
-    for (Uw i = 0; i < t->data.map.count; i++)
-      if (! hash_feed(h, t->data.map.key + i) ||
-          ! hash_feed(h, t->data.map.value + i))
-        return false;
-    return true;
-  case TAG_PLIST:
-    for (const List *l = t->data.plist; l;
-         l = l->next.type == TAG_PLIST ? l->next.data.plist : nullptr)
-      if (! hash_feed(h, &l->tag))
-        return false;
-    return true;
-  default:
-    if (is_int(t->type)) {
-      __int128 v = int_value(t);
-      h.feed(v);
-      return true;
-    }
-    return false;
-  }
-}
-
 } // namespace
 
 Uw * pending_tag_hash_uw (const Tag *tag, Uw *dest)
 {
-  Hasher h;
-  if (! hash_feed(h, tag)) {
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_tag(&h, tag)) {
+    hash_clean(&h);
     err_write_1("tag_hash_uw: hash_update_tag: ");
     pending_err_inspect_tag(tag);
     err_write_1("\n");
     return nullptr;
   }
-  *dest = h.done();
+  *dest = hash_to_uw(&h);
   return dest;
-}
-
-Uw pending_hash_tag (const Tag *tag)
-{
-  Uw h;
-  if (! pending_tag_hash_uw(tag, &h))
-    abort();
-  return h;
 }
 
 Uw * pending_uw_hash_uw (Uw value, Uw *dest)
 {
-  Hasher h;
-  h.feed(value);
-  *dest = h.done();
-  return dest;
-}
-
-Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest)
-{
-  Hasher h;
-  h.feed("fact", 5);
-  if (! hash_feed(h, fact->subject) || ! hash_feed(h, fact->predicate) ||
-      ! hash_feed(h, fact->object))
-    return nullptr;
-  *dest = h.done();
+  Hash h;
+  hash_init(&h);
+  hash_update(&h, "uw", 3);
+  hash_update(&h, &value, sizeof(value));
+  *dest = hash_to_uw(&h);
   return dest;
 }
 

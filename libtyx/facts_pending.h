@@ -1,5 +1,6 @@
 /* tyx: stand-ins, inside the facts database, maps and tuples, for
- * services that are not written yet: value hashing, variables, the
+ * services that are not written yet: hashing of one value,
+ * variables, the
  * release of transaction actions and value printing. Each has the
  * contract of the exported function it is named after; when that
  * function lands, its callers switch to it and the stand-in goes.
@@ -9,12 +10,9 @@
 
 #include "types.h"
 
-/* tag_hash_uw, hash_tag, uw_hash_uw and the fact hash
- * (hash_init, hash_update_fact, hash_to_uw). */
+/* tag_hash_uw and uw_hash_uw, over the value hashing. */
 Uw * pending_tag_hash_uw (const Tag *tag, Uw *dest);
-Uw   pending_hash_tag (const Tag *tag);
 Uw * pending_uw_hash_uw (Uw value, Uw *dest);
-Uw * pending_fact_hash_uw (const Fact *fact, Uw *dest);
 
 /* tag_init_pvar, var_set, var_reset, pvar_init_copy, pvar_clean. */
 Tag *  pending_tag_init_pvar (Tag *tag, const Sym *type);

@@ -4,7 +4,7 @@
 #include "alloc.h"
 #include "list.h"
 #include "compare.h"
-#include "facts_pending.h"
+#include "hash.h"
 #include "io.h"
 
 namespace {
@@ -41,7 +41,7 @@ S8 default_compare (const Tag *a, const Tag *b)
 
 Uw default_hash (const Tag *tag)
 {
-  return pending_hash_tag(tag);
+  return hash_tag(tag);
 }
 
 } // namespace

@@ -36,7 +36,6 @@
 #include "quote.h"
 #include "set.h"
 #include "skiplist.h"
-#include "file.h"
 #include "str.h"
 #include "sym.h"
 #include "sym_type.h"
@@ -50,11 +49,8 @@
 #include "f32.h"
 #include "f64.h"
 #include "fixed_width.h"
-#include "integer.h"
-#include "ratio.h"
 #include "sign.h"
 #include "tag_init.h"
-#include "tag_op.h"
 #include "tag_ops.h"
 #include "tuple.h"
 #include "unquote.h"
@@ -73,6 +69,5 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
-#include "ceiling.h"
 
 #endif

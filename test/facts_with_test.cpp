@@ -76,6 +76,19 @@ TEST_F(FactsWithTest, AllUnboundWalksEveryFactInSpoOrder)
   EXPECT_EQ(f, nullptr);
 }
 
+TEST_F(FactsWithTest, IdOrderWalksInInsertionOrder)
+{
+  add(sym("b"), sym("p"), u8(1));
+  add(sym("a"), sym("q"), u8(2));
+  add(sym("c"), sym("p"), u8(3));
+  TestVar s, p, o;
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_0_id(facts_, &cursor, s.var, p.var, o.var));
+  EXPECT_EQ(walk(&cursor),
+            (std::vector<std::string>{"b p 1", "a q 2", "c p 3"}));
+  EXPECT_EQ(s.var->ref_count, 1);
+}
+
 TEST_F(FactsWithTest, PlannerPicksAContiguousRange)
 {
   add(sym("a"), sym("p"), u8(1));

@@ -10,7 +10,6 @@ PACKAGES="
   libtommath-dev
   libmd-dev
   unicode-data
-  libmd-dev
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
