@@ -4,12 +4,14 @@
 #include "complex.h"
 #include "integer.h"
 #include "io.h"
+#include "list.h"
+#include "map.h"
+#include "quote.h"
 #include "ratio.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
-#include "list.h"
-#include "quote.h"
+#include "tuple.h"
 #include "unquote.h"
 
 namespace {
@@ -175,17 +177,19 @@ Tag * tag_new (void)
 void tag_clean (Tag *tag)
 {
   switch (tag->type) {
+  case TAG_MAP:      map_clean(&tag->data.map);          break;
+  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
+  case TAG_PTR_FREE: free(tag->data.ptr_free);           break;
+  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
+  case TAG_STR:      str_clean(&tag->data.str);          break;
+  case TAG_TUPLE:    tuple_clean(&tag->data.tuple);      break;
+  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   case TAG_INTEGER:  integer_clean(&tag->data.integer); break;
   case TAG_RATIO:    ratio_clean(&tag->data.ratio);     break;
   case TAG_PCOMPLEX:
     if (tag->data.pcomplex)
       complex_delete(tag->data.pcomplex);
     break;
-  case TAG_PTR_FREE: free(tag->data.ptr_free);   break;
-  case TAG_STR:      str_clean(&tag->data.str);  break;
-  case TAG_PLIST:    list_delete_all(tag->data.plist);   break;
-  case TAG_QUOTE:    quote_clean(&tag->data.quote);      break;
-  case TAG_UNQUOTE:  unquote_clean(&tag->data.unquote);  break;
   default:                                       break;
   }
 }
@@ -240,11 +244,16 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_QUOTE:
     return quote_init_copy(&tag->data.quote, &src->data.quote) ?
       tag : nullptr;
+  case TAG_STR:
+    return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
+  case TAG_MAP:
+    return map_init_copy(&tag->data.map, &src->data.map) ? tag : nullptr;
+  case TAG_TUPLE:
+    return tuple_init_copy(&tag->data.tuple, &src->data.tuple) ? tag
+      : nullptr;
   case TAG_UNQUOTE:
     return unquote_init_copy(&tag->data.unquote, &src->data.unquote) ?
       tag : nullptr;
-  case TAG_STR:
-    return str_init_copy(&tag->data.str, &src->data.str) ? tag : nullptr;
   case TAG_INTEGER:
     return integer_init_copy(&tag->data.integer, &src->data.integer)
       ? tag : nullptr;

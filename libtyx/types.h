@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <tommath.h>
+#include <sha1.h>
 
 #ifdef __cplusplus
 # define TYX_EXTERN_C_BEGIN extern "C" {
@@ -133,6 +134,9 @@ typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
 typedef struct ucd_entry      UcdEntry;
+
+/* The value-hashing context: libmd's SHA-1 state, held by value. */
+typedef SHA1_CTX              Hash;
 
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
@@ -416,6 +420,214 @@ struct env {
   bool           trace;
   Uw             unquote_level;
   UnwindProtect *unwind_protect;
+};
+
+/* Hash sets: one template, three element types. The element is the
+ * first field of an item, so an item pointer is an element pointer. */
+typedef struct set_item__fact   SetItem__fact;
+typedef struct set_item__tag    SetItem__tag;
+typedef struct set_item__uw     SetItem__uw;
+typedef struct set__fact        Set__fact;
+typedef struct set__tag         Set__tag;
+typedef struct set__uw          Set__uw;
+typedef struct set_cursor__fact SetCursor__fact;
+typedef struct set_cursor__tag  SetCursor__tag;
+typedef struct set_cursor__uw   SetCursor__uw;
+
+struct set_item__fact {
+  Fact data;
+  U64 hash;
+  SetItem__fact *next;
+  U64 usage;
+};
+
+struct set_item__tag {
+  Tag data;
+  U64 hash;
+  SetItem__tag *next;
+  U64 usage;
+};
+
+struct set_item__uw {
+  Uw data;
+  U64 hash;
+  SetItem__uw *next;
+  U64 usage;
+};
+
+struct set__fact {
+  U64 collisions;
+  U64 count;
+  SetItem__fact **buckets;
+  U64 max;
+};
+
+struct set__tag {
+  U64 collisions;
+  U64 count;
+  SetItem__tag **buckets;
+  U64 max;
+};
+
+struct set__uw {
+  U64 collisions;
+  U64 count;
+  SetItem__uw **buckets;
+  U64 max;
+};
+
+struct set_cursor__fact {
+  Set__fact *set;
+  U64 index;
+  SetItem__fact *item;
+  U64 count;
+};
+
+struct set_cursor__tag {
+  Set__tag *set;
+  U64 index;
+  SetItem__tag *item;
+  U64 count;
+};
+
+struct set_cursor__uw {
+  Set__uw *set;
+  U64 index;
+  SetItem__uw *item;
+  U64 count;
+};
+
+/* Ordered index of facts; the record and its height table are one
+ * allocation, as is a node and its links. */
+typedef struct skiplist_node__fact SkiplistNode__fact;
+typedef struct skiplist__fact      Skiplist__fact;
+typedef S8 (*f_skiplist_compare__fact) (const Fact *a, const Fact *b);
+
+struct skiplist_node__fact {
+  Fact *fact;
+  U8 height;
+  SkiplistNode__fact *next[];
+};
+
+struct skiplist__fact {
+  SkiplistNode__fact *head;
+  f_skiplist_compare__fact compare;
+  U64 length;
+  U8 max_height;
+  U64 height_table[];
+};
+
+/* Hash table of tags with sorted bucket chains. */
+typedef struct ht_iterator HtIterator;
+typedef S8 (*f_ht_compare) (const Tag *stored, const Tag *key);
+typedef Uw (*f_ht_hash) (const Tag *tag);
+
+struct ht {
+  f_ht_compare compare;
+  U64 count;
+  f_ht_hash hash;
+  List **buckets;
+  U64 size;
+  const Sym *type;
+  S64 ref_count;
+};
+
+struct ht_iterator {
+  Ht *ht;
+  U64 index;
+  List *node;
+};
+
+/* Journal of a facts database. */
+typedef struct log Log;
+
+struct log {
+  Buf buf;
+  Str path;
+  Buf binary_buf;
+  Str binary_path;
+};
+
+/* Facts. */
+typedef struct fact_w            FactW;
+typedef struct fact_list         FactList;
+typedef struct fact_action       FactAction;
+typedef struct facts_transaction FactsTransaction;
+
+struct fact_w {
+  Tag subject;
+  Tag predicate;
+  Tag object;
+  U64 id;
+};
+
+struct fact_list {
+  Fact *fact;
+  FactList *next;
+};
+
+struct fact_action {
+  U32 kind;
+  Fact fact;
+  Tag old_object;
+  FactAction *next;
+};
+
+struct facts_transaction {
+  FactAction *actions;
+  FactsTransaction *next;
+};
+
+struct facts {
+  Set__tag tags;
+  Set__fact facts;
+  Skiplist__fact *index;
+  Skiplist__fact *index_spo;
+  Skiplist__fact *index_pos;
+  Skiplist__fact *index_osp;
+  Log *log;
+  U64 next_id;
+  FactsTransaction *transaction;
+  Sw ref_count;
+};
+
+/* Pattern queries. A spec is a NULL-separated array of Tag pointers:
+ * groups of a subject and (predicate, object) pairs. */
+typedef Tag **                     FactsSpec;
+typedef struct facts_spec_cursor   FactsSpecCursor;
+typedef struct facts_cursor        FactsCursor;
+typedef struct facts_with_cursor_level FactsWithCursorLevel;
+typedef struct facts_with_cursor   FactsWithCursor;
+
+struct facts_spec_cursor {
+  FactsSpec spec;
+  Tag *subject;
+  U64 pos;
+};
+
+struct facts_cursor {
+  Facts *facts;
+  Skiplist__fact *index;
+  SkiplistNode__fact *node;
+  Fact start;
+  Fact end;
+  Var *pvar_subject;
+  Var *pvar_predicate;
+  Var *pvar_object;
+};
+
+struct facts_with_cursor_level {
+  FactsCursor cursor;
+  Fact *fact;
+  FactsSpec spec;
+};
+
+struct facts_with_cursor {
+  Facts *facts;
+  U64 facts_count;
+  FactsWithCursorLevel *levels;
+  U64 level;
+  FactsSpec spec;
 };
 
 TYX_EXTERN_C_END

@@ -8,6 +8,7 @@ PACKAGES="
   libgtest-dev
   libffi-dev
   libtommath-dev
+  libmd-dev
   unicode-data
   libmd-dev
 "

@@ -1,0 +1,13 @@
+/* tyx: shortcuts of the facts database into its sets. Not exported. */
+#ifndef TYX_SET_INTERNAL_H
+#define TYX_SET_INTERNAL_H
+
+#include "types.h"
+
+/* Adds an element known to be absent, with its hash, without
+ * searching the chain again; NULL (set unchanged) when the item cannot
+ * be made. */
+SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
+                                        Uw hash);
+
+#endif

@@ -1,0 +1,17 @@
+/* tyx: the height that a uniform draw r gives against a skiplist's
+ * height table. Not exported; header-only so tests can check it. */
+#ifndef TYX_SKIPLIST_INTERNAL_H
+#define TYX_SKIPLIST_INTERNAL_H
+
+#include "types.h"
+
+static inline U8 skiplist_height_for__fact (const Skiplist__fact *skiplist,
+                                            U64 r)
+{
+  U8 i = 0;
+  while (i < skiplist->max_height - 1 && r > skiplist->height_table[i])
+    i++;
+  return (U8) (skiplist->max_height - i);
+}
+
+#endif

@@ -1,0 +1,55 @@
+// Bitwise or. Results keep the type of their table cell.
+#include "tag_op.h"
+#include "tag_op_internal.h"
+#include "tyx_assert.h"
+
+using namespace tag_op;
+
+namespace {
+
+constexpr U8 I   = TAG_INTEGER;
+constexpr U8 SW  = TAG_SW;
+constexpr U8 S64 = TAG_S64;
+constexpr U8 S32 = TAG_S32;
+constexpr U8 S16 = TAG_S16;
+constexpr U8 S8  = TAG_S8;
+constexpr U8 U8_ = TAG_U8;
+constexpr U8 U16 = TAG_U16;
+constexpr U8 U32 = TAG_U32;
+constexpr U8 U64 = TAG_U64;
+constexpr U8 UW  = TAG_UW;
+constexpr U8 via (U8 t) { return BIT_VIA | t; }
+
+// Type of a | b (rows a, columns b); 0 is a refused pair.
+constexpr U8 k_bor[11][13] = {
+  //   Bool Character Integer Sw S64 S32  S16  S8   U8   U16  U32  U64 Uw
+  /* Integer */ {0,   0,   I,   I,   I,   I,   I,   I,   I,   I,   I,   I, I },
+  /* Sw  */ {0,   0,   I,        SW,  SW,  SW,  SW,  SW,  SW,  SW,  SW,  I, I },
+  /* S64 */ {0,   0,   I,        S64, S64, S64, S64, S64, S64, S64, S64, I, I },
+  /* S32 */ {0,   0,   I,        SW,  S64, S32, S32, S32, S32, S32, S64, I, I },
+  /* S16 */ {0,   0,   I,        SW,  S64, S32, S16, S16, S16, S32, S64, I, I },
+  /* S8  */ {0,   0,   I,        SW,  S64, S32, S16, S8,  S16, S32, S64, I, I },
+  /* U8  */ {U8_, U32, I,        SW,  S64, S32, S16, S16, U8_, U16, U32, U64, UW},
+  /* U16 */ {U16, U32, I,        SW,  S64, S32, S32, S32, U16, U16, U32, U64, UW},
+  /* U32 */ {U32, U32, I,        S64, S64, S64, S64, S64, U32, U32, U32, U64, UW},
+  /* U64 */ {U64, U64, I,        I,   I,   I,   I,   I,   I,   I,   I,   I, I },
+  /* Uw  */ {UW,  UW,  via(UW),  UW,  UW,  UW,  UW,  UW,  UW,  UW,  UW,  UW, UW},
+};
+
+} // namespace
+
+Tag * tag_bor (const Tag *a, const Tag *b, Tag *dest)
+{
+  TYX_ASSERT(a);
+  TYX_ASSERT(b);
+  TYX_ASSERT(dest);
+  int row = bit_index(a->type);
+  int col = b->type == TAG_BOOL ? 0 : b->type == TAG_CHARACTER ? 1
+    : bit_index(b->type) < 0 ? -1 : bit_index(b->type) + 2;
+  U8 cell = (row < 0 || col < 0) ? 0 : k_bor[row][col];
+  if (! cell) {
+    refuse("tag_bor", a, " | ", b);
+    return nullptr;
+  }
+  return bitwise(BIT_OR, cell, a, b, dest);
+}

@@ -1,0 +1,315 @@
+#include <cstdio>
+#include <vector>
+#include "capture.h"
+#include "values.h"
+
+namespace {
+
+class FactsTest : public Captured {
+protected:
+  Facts *facts_ = nullptr;
+  FILE *log_fp_ = nullptr;
+  void SetUp () override
+  {
+    Captured::SetUp();
+    facts_ = facts_new();
+    ASSERT_TRUE(facts_);
+  }
+  void TearDown () override
+  {
+    facts_delete(facts_);
+    if (log_fp_)
+      fclose(log_fp_);
+    Captured::TearDown();
+  }
+  // Journals the database into fp (a temporary file by default).
+  void open_log (FILE *fp = nullptr)
+  {
+    log_fp_ = fp ? fp : tmpfile();
+    Str path;
+    str_init_1(&path, nullptr, "test.facts");
+    facts_->log = log_new();
+    ASSERT_TRUE(log_open(facts_->log, log_fp_, &path));
+  }
+  std::string log_text ()
+  {
+    buf_flush(&facts_->log->buf);
+    fflush(log_fp_);
+    rewind(log_fp_);
+    std::string text;
+    int c;
+    while ((c = fgetc(log_fp_)) != EOF)
+      text += static_cast<char>(c);
+    return text;
+  }
+  Fact * add (U8 s, U8 p, U8 o)
+  {
+    Tag ts = u8(s), tp = u8(p), to = u8(o);
+    return facts_add_tags(facts_, &ts, &tp, &to);
+  }
+  bool remove (U8 s, U8 p, U8 o)
+  {
+    Tag ts = u8(s), tp = u8(p), to = u8(o);
+    bool removed = false;
+    EXPECT_TRUE(facts_remove_fact_tags(facts_, &ts, &tp, &to, &removed));
+    return removed;
+  }
+  U64 usage (const Tag &t)
+  {
+    SetItem__tag *item = set_get__tag(&facts_->tags, &t);
+    return item ? item->usage : 0;
+  }
+};
+
+TEST_F(FactsTest, SerialIdsAreNeverGivenTwice)
+{
+  EXPECT_EQ(facts_->next_id, 1u);
+  EXPECT_EQ(add(1, 2, 3)->id, 1u);
+  EXPECT_EQ(add(1, 2, 4)->id, 2u);
+  EXPECT_TRUE(remove(1, 2, 4));
+  EXPECT_EQ(add(1, 2, 4)->id, 3u);
+  EXPECT_EQ(facts_->next_id, 4u);
+  EXPECT_EQ(facts_->facts.count, 2u);
+  for (Skiplist__fact *s : {facts_->index, facts_->index_spo,
+                            facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(s->length, 2u);
+}
+
+TEST_F(FactsTest, DuplicateReturnsTheStoredFactAndChangesNothing)
+{
+  open_log();
+  Tag s = str("page"), p = sym("title"), o = str("Home");
+  Fact *first = facts_add_tags(facts_, &s, &p, &o);
+  ASSERT_TRUE(first);
+  // Stored values are the database's own copies.
+  EXPECT_NE(first->subject, &s);
+  EXPECT_NE(first->subject->data.str.ptr, s.data.str.ptr);
+  std::string logged = log_text();
+  Tag s2 = str("page"), o2 = str("Home");
+  Fact *again = facts_add_tags(facts_, &s2, &p, &o2);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(again->id, 1u);
+  EXPECT_EQ(facts_->next_id, 2u);
+  EXPECT_EQ(usage(s), 1u);
+  EXPECT_EQ(usage(o), 1u);
+  EXPECT_EQ(log_text(), logged);
+  Fact *found = nullptr;
+  facts_find_fact_by_tags(facts_, &s2, &p, &o2, &found);
+  EXPECT_EQ(found, first);
+  Tag absent = str("absent");
+  facts_find_fact_by_tags(facts_, &absent, &p, &o2, &found);
+  EXPECT_EQ(found, nullptr);
+  for (Tag *t : {&s, &o, &s2, &o2, &absent})
+    tag_clean(t);
+}
+
+TEST_F(FactsTest, ValueUsedTwiceInOneFactIsInternedOnce)
+{
+  Tag x = sym("x"), p = sym("p");
+  ASSERT_TRUE(facts_add_tags(facts_, &x, &p, &x));
+  EXPECT_EQ(facts_->tags.count, 2u);
+  EXPECT_EQ(usage(x), 2u);
+  bool removed = false;
+  facts_remove_fact_tags(facts_, &x, &p, &x, &removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(facts_->tags.count, 0u);
+}
+
+TEST_F(FactsTest, RemovingAnAbsentFactChangesNothing)
+{
+  open_log();
+  add(1, 2, 3);
+  std::string logged = log_text();
+  EXPECT_FALSE(remove(1, 2, 9));
+  EXPECT_FALSE(remove(7, 8, 9));
+  EXPECT_EQ(facts_->facts.count, 1u);
+  EXPECT_EQ(log_text(), logged);
+}
+
+TEST_F(FactsTest, ExhaustedIdsFailTheAdd)
+{
+  facts_->next_id = UINT64_MAX;
+  EXPECT_EQ(add(1, 2, 3), nullptr);
+  EXPECT_EQ(err(), "facts_add_fact: facts serial id exhausted\n");
+  EXPECT_EQ(facts_->tags.count, 0u);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->next_id, UINT64_MAX);
+}
+
+TEST_F(FactsTest, RemoveAllGoesNewestFirst)
+{
+  add(1, 0, 0);
+  add(2, 0, 0);
+  add(3, 0, 0);
+  open_log();
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(log_text(),
+            "remove {3, 0, 0}\nremove {2, 0, 0}\nremove {1, 0, 0}\n");
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->tags.count, 0u);
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+}
+
+TEST_F(FactsTest, LogRecordsAddsAndRemoves)
+{
+  open_log();
+  add(1, 2, 3);
+  remove(1, 2, 3);
+  EXPECT_EQ(log_text(), "add {1, 2, 3}\nremove {1, 2, 3}\n");
+}
+
+// A journal that cannot be written: unbuffered on a full device.
+FILE * full_device ()
+{
+  FILE *fp = fopen("/dev/full", "w");
+  if (fp)
+    setvbuf(fp, nullptr, _IONBF, 0);
+  return fp;
+}
+
+TEST_F(FactsTest, UnwritableLogFailsAddsAndRemovals)
+{
+  Fact *kept = add(1, 2, 3);
+  FILE *fp = full_device();
+  if (! fp)
+    GTEST_SKIP() << "no /dev/full";
+  open_log(fp);
+  err();
+  // A removal the journal does not hold would come back on reload.
+  Tag s = u8(1), p = u8(2), o = u8(3);
+  bool removed = false;
+  EXPECT_EQ(facts_remove_fact_tags(facts_, &s, &p, &o, &removed), nullptr);
+  std::string e = err();
+  EXPECT_NE(e.find("facts_remove_fact: facts_log_remove\n"), std::string::npos)
+    << e;
+  Fact *found = nullptr;
+  facts_find_fact_by_tags(facts_, &s, &p, &o, &found);
+  EXPECT_EQ(found, kept);
+  EXPECT_EQ(facts_->index_pos->length, 1u);
+  EXPECT_EQ(add(4, 5, 6), nullptr);
+  e = err();
+  EXPECT_NE(e.find("facts_add_fact: facts_log_add\n"), std::string::npos) << e;
+  EXPECT_EQ(facts_->facts.count, 1u);
+  EXPECT_EQ(facts_->tags.count, 3u);
+  EXPECT_EQ(facts_->next_id, 2u);
+  for (Skiplist__fact *sl : {facts_->index, facts_->index_spo,
+                             facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(sl->length, 1u);
+  // Closing the database drops the journal before it empties itself.
+  facts_delete(facts_);
+  facts_ = facts_new();
+  err();
+}
+
+TEST_F(FactsTest, ReplaceGivesWayToTheNewObject)
+{
+  add(1, 2, 3);
+  add(1, 2, 4);
+  add(1, 9, 9);
+  open_log();
+  Tag s = u8(1), p = u8(2), o = u8(5);
+  Fact *f = facts_replace_tags(facts_, &s, &p, &o);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 4u);
+  EXPECT_EQ(log_text(),
+            "remove {1, 2, 4}\nremove {1, 2, 3}\nadd {1, 2, 5}\n");
+  EXPECT_EQ(facts_->facts.count, 2u);
+  EXPECT_EQ(facts_->transaction, nullptr);
+  // Nothing matches: only an add.
+  Tag q = u8(7);
+  f = facts_replace_tags(facts_, &s, &q, &o);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 5u);
+  // The only match is the fact itself: it comes back under a new id.
+  f = facts_replace_tags(facts_, &s, &q, &o);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 6u);
+}
+
+TEST_F(FactsTest, ReplaceTakesTheDatabasesOwnValues)
+{
+  Tag s = str("only here"), p = str("and here"), o = str("too");
+  Fact *stored = facts_add_tags(facts_, &s, &p, &o);
+  ASSERT_TRUE(stored);
+  for (Tag *t : {&s, &p, &o})
+    tag_clean(t);
+  // The removal frees the interned values the arguments point at.
+  Fact *f = facts_replace_fact(facts_, stored);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 2u);
+  EXPECT_EQ(std::string(f->subject->data.str.ptr), "only here");
+  EXPECT_EQ(std::string(f->object->data.str.ptr), "too");
+  EXPECT_EQ(facts_->tags.count, 3u);
+}
+
+TEST_F(FactsTest, ReferenceCount)
+{
+  EXPECT_EQ(facts_new_ref(facts_), facts_);
+  facts_delete(facts_);
+  EXPECT_EQ(facts_->ref_count, 1);
+  facts_delete(nullptr);
+  EXPECT_EQ(err(), "facts_delete: invalid argument\n");
+}
+
+TEST(FactsDeathTest, InvalidReferenceCountAborts)
+{
+  Facts facts = {};
+  EXPECT_DEATH(facts_new_ref(&facts), "");
+  EXPECT_DEATH(facts_delete(&facts), "");
+}
+
+TEST_F(FactsTest, NestedTransactions)
+{
+  FactsTransaction a, b, never;
+  facts_transaction_init(&never);
+  facts_transaction_start(facts_, &a);
+  facts_transaction_start(facts_, &b);
+  EXPECT_EQ(facts_->transaction, &b);
+  EXPECT_TRUE(facts_transaction_find(facts_, &a));
+  facts_transaction_end(facts_, &b);
+  facts_transaction_end(facts_, &a);
+  EXPECT_EQ(facts_->transaction, nullptr);
+  // Rollback closes every transaction down to the given one and keeps
+  // what was added inside them.
+  facts_transaction_start(facts_, &a);
+  add(1, 2, 3);
+  facts_transaction_start(facts_, &b);
+  EXPECT_EQ(facts_transaction_rollback(facts_, &a), facts_);
+  EXPECT_EQ(facts_->transaction, nullptr);
+  EXPECT_EQ(facts_->facts.count, 1u);
+  facts_transaction_start(facts_, &a);
+  EXPECT_EQ(facts_transaction_rollback(facts_, &never), nullptr);
+  EXPECT_EQ(err(), "facts_transaction_find: transaction not found\n");
+  EXPECT_EQ(facts_->transaction, &a);
+  facts_transaction_end(facts_, &a);
+}
+
+TEST_F(FactsTest, RollbackUndoesRecordedActions)
+{
+  FactsTransaction t;
+  facts_transaction_start(facts_, &t);
+  Fact *f = add(1, 2, 3);
+  FactAction *action = static_cast<FactAction *>(calloc(1, sizeof(FactAction)));
+  action->kind = 0;
+  action->fact = *f;
+  t.actions = action;
+  EXPECT_EQ(facts_transaction_rollback(facts_, &t), facts_);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(t.actions, nullptr);
+}
+
+void end_outer_first ()
+{
+  Facts *facts = facts_new();
+  FactsTransaction a, b;
+  facts_transaction_start(facts, &a);
+  facts_transaction_start(facts, &b);
+  facts_transaction_end(facts, &a);
+}
+
+TEST(FactsDeathTest, EndingAnOuterTransactionFirstAborts)
+{
+  EXPECT_DEATH(end_outer_first(), "");
+}
+
+} // namespace

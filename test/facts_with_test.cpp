@@ -1,0 +1,285 @@
+#include <string>
+#include <vector>
+#include "capture.h"
+#include "values.h"
+
+namespace {
+
+class FactsWithTest : public Captured {
+protected:
+  Facts *facts_ = nullptr;
+  void SetUp () override
+  {
+    Captured::SetUp();
+    facts_ = facts_new();
+    ASSERT_TRUE(facts_);
+  }
+  void TearDown () override
+  {
+    facts_delete(facts_);
+    Captured::TearDown();
+  }
+  void add (Tag s, Tag p, Tag o)
+  {
+    ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &o));
+    tag_clean(&s);
+    tag_clean(&p);
+    tag_clean(&o);
+  }
+  // "s p o" of a fact whose places are symbols or U8s.
+  static std::string text (const Tag *t)
+  {
+    if (t->type == TAG_PSYM)
+      return std::string(t->data.psym->ptr, t->data.psym->size);
+    if (t->type == TAG_STR)
+      return "\"" + std::string(t->data.str.ptr, t->data.str.size) + "\"";
+    return std::to_string(t->data.u8);
+  }
+  static std::string text (const Fact *f)
+  {
+    return text(f->subject) + " " + text(f->predicate) + " " +
+      text(f->object);
+  }
+  std::vector<std::string> walk (FactsCursor *cursor)
+  {
+    std::vector<std::string> seen;
+    Fact *f;
+    while (facts_cursor_next(cursor, &f) && f)
+      seen.push_back(text(f));
+    return seen;
+  }
+};
+
+TEST_F(FactsWithTest, AllUnboundWalksEveryFactInSpoOrder)
+{
+  add(sym("b"), sym("p"), u8(1));
+  add(sym("a"), sym("q"), u8(2));
+  add(sym("a"), sym("p"), u8(3));
+  TestVar s, p, o;
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &s.tag, &p.tag, &o.tag));
+  Fact *f;
+  ASSERT_TRUE(facts_cursor_next(&cursor, &f));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(text(f), "a p 3");
+  EXPECT_TRUE(s.var->bound);
+  EXPECT_EQ(text(&s.value()), "a");
+  EXPECT_EQ(text(&o.value()), "3");
+  EXPECT_EQ(s.var->ref_count, 2);
+  std::vector<std::string> rest = walk(&cursor);
+  EXPECT_EQ(rest, (std::vector<std::string>{"a q 2", "b p 1"}));
+  // After the end the variables are unbound and released.
+  EXPECT_FALSE(s.var->bound);
+  EXPECT_FALSE(o.var->bound);
+  EXPECT_EQ(s.var->ref_count, 1);
+  ASSERT_TRUE(facts_cursor_next(&cursor, &f));
+  EXPECT_EQ(f, nullptr);
+}
+
+TEST_F(FactsWithTest, PlannerPicksAContiguousRange)
+{
+  add(sym("a"), sym("p"), u8(1));
+  add(sym("a"), sym("p"), u8(2));
+  add(sym("a"), sym("q"), u8(1));
+  add(sym("b"), sym("p"), u8(1));
+  add(sym("b"), sym("q"), u8(3));
+  Tag a = sym("a"), p = sym("p"), one = u8(1), nine = u8(9);
+  TestVar x, y;
+  struct {
+    Tag *s, *p, *o;
+    std::vector<std::string> expected;
+  } cases[] = {
+    {&a, &p, &one, {"a p 1"}},
+    {&a, &p, &nine, {}},
+    {&x.tag, &p, &one, {"a p 1", "b p 1"}},
+    {&a, &x.tag, &one, {"a p 1", "a q 1"}},
+    {&a, &p, &x.tag, {"a p 1", "a p 2"}},
+    {&x.tag, &y.tag, &one, {"a p 1", "a q 1", "b p 1"}},
+    {&x.tag, &p, &y.tag, {"a p 1", "b p 1", "a p 2"}},
+    {&a, &x.tag, &y.tag, {"a p 1", "a p 2", "a q 1"}},
+  };
+  for (auto &c : cases) {
+    FactsCursor cursor;
+    ASSERT_TRUE(facts_with_tags(facts_, &cursor, c.s, c.p, c.o));
+    EXPECT_EQ(walk(&cursor), c.expected)
+      << text(c.s) << " " << text(c.p) << " " << text(c.o);
+  }
+  // A bound variable stands for its value.
+  x.var->value = sym("b");
+  x.var->bound = true;
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &x.tag, &y.tag, &one));
+  EXPECT_EQ(walk(&cursor), (std::vector<std::string>{"b p 1"}));
+  EXPECT_TRUE(x.var->bound);
+}
+
+TEST_F(FactsWithTest, TypedVariableSkipsOtherTypes)
+{
+  add(sym("a"), sym("name"), str("Ann"));
+  add(sym("b"), sym("name"), u8(7));
+  add(sym("c"), sym("name"), str("Cy"));
+  Tag name = sym("name");
+  TestVar s, o(&g_sym_Str);
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &s.tag, &name, &o.tag));
+  EXPECT_EQ(walk(&cursor),
+            (std::vector<std::string>{"a name \"Ann\"", "c name \"Cy\""}));
+}
+
+TEST_F(FactsWithTest, RepeatedVariableIsNoConstraint)
+{
+  add(sym("a"), sym("p"), sym("a"));
+  add(sym("a"), sym("p"), sym("b"));
+  Tag p = sym("p");
+  TestVar x;
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &x.tag, &p, &x.tag));
+  Fact *f;
+  facts_cursor_next(&cursor, &f);
+  facts_cursor_next(&cursor, &f);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(text(f), "a p b");
+  EXPECT_EQ(text(&x.value()), "b");  // the later place wins
+  facts_cursor_clean(&cursor);
+  EXPECT_FALSE(x.var->bound);
+  EXPECT_EQ(x.var->ref_count, 1);
+}
+
+TEST_F(FactsWithTest, TupleMustHoldThreeValues)
+{
+  Tag t = tuple({sym("a"), sym("b")});
+  FactsCursor cursor;
+  EXPECT_EQ(facts_with_tuple(facts_, &cursor, &t.data.tuple), nullptr);
+  EXPECT_EQ(err(), "facts_with_tuple: Tuple count != 3: {:a, :b}\n");
+  value_free(&t);
+}
+
+class JoinTest : public FactsWithTest {
+protected:
+  void SetUp () override
+  {
+    FactsWithTest::SetUp();
+    add(sym("ann"), sym("knows"), sym("bob"));
+    add(sym("ann"), sym("knows"), sym("cy"));
+    add(sym("bob"), sym("age"), u8(30));
+    add(sym("cy"), sym("age"), u8(40));
+    add(sym("dan"), sym("knows"), sym("eve"));
+  }
+  std::vector<std::string> solutions (FactsWithCursor *cursor,
+                                      const TestVar &v)
+  {
+    std::vector<std::string> seen;
+    Fact *f;
+    while (facts_with_cursor_next(cursor, &f) && f)
+      seen.push_back(text(f) + " / " + text(&v.value()));
+    return seen;
+  }
+};
+
+TEST_F(JoinTest, SharedVariableJoinsTwoTriples)
+{
+  TestVar who, friend_, age;
+  Tag spec = list({list({who.tag, sym("knows"), friend_.tag}),
+                   list({friend_.tag, sym("age"), age.tag})});
+  FactsWithCursor cursor;
+  ASSERT_TRUE(facts_with_list(facts_, &cursor, spec.data.plist));
+  EXPECT_EQ(solutions(&cursor, who),
+            (std::vector<std::string>{"bob age 30 / ann", "cy age 40 / ann"}));
+  EXPECT_EQ(cursor.facts_count, 0u);
+  facts_with_cursor_clean(&cursor);  // after the end: nothing to do
+  EXPECT_FALSE(who.var->bound);
+  EXPECT_EQ(friend_.var->ref_count, 1);
+  value_free(&spec);
+}
+
+TEST_F(JoinTest, FirstTripleWithoutMatchesEndsAtOnce)
+{
+  TestVar x, y;
+  Tag spec = list({list({x.tag, sym("likes"), y.tag}),
+                   list({y.tag, sym("age"), u8(30)})});
+  FactsWithCursor cursor;
+  ASSERT_TRUE(facts_with_list(facts_, &cursor, spec.data.plist));
+  Fact *f = reinterpret_cast<Fact *>(1);
+  ASSERT_TRUE(facts_with_cursor_next(&cursor, &f));
+  EXPECT_EQ(f, nullptr);
+  value_free(&spec);
+}
+
+TEST_F(JoinTest, GroupWithSeveralPairsAndEarlyClean)
+{
+  TestVar x, y;
+  // (x knows y, x knows cy): one group, two triples.
+  Tag spec = list({list({x.tag, sym("knows"), y.tag, sym("knows"),
+                         sym("cy")})});
+  FactsSpec raw = facts_spec_new_list(spec.data.plist);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(facts_spec_count_facts(raw), 2u);
+  FactsSpecCursor sc;
+  Fact t;
+  facts_spec_cursor_init(&sc, raw);
+  ASSERT_TRUE(facts_spec_cursor_next(&sc, &t));
+  // The spec points into the caller's list.
+  EXPECT_EQ(t.subject, &spec.data.plist->tag.data.plist->tag);
+  ASSERT_TRUE(facts_spec_cursor_next(&sc, &t));
+  EXPECT_EQ(text(t.object), "cy");
+  EXPECT_FALSE(facts_spec_cursor_next(&sc, &t));
+  FactsWithCursor cursor;
+  ASSERT_TRUE(facts_with(facts_, &cursor, raw));
+  free(raw);
+  Fact *f;
+  ASSERT_TRUE(facts_with_cursor_next(&cursor, &f));
+  ASSERT_TRUE(f);
+  EXPECT_EQ(text(f), "ann knows cy");
+  EXPECT_EQ(text(&y.value()), "bob");
+  // Stop early: the clean releases the open levels.
+  facts_with_cursor_clean(&cursor);
+  EXPECT_FALSE(x.var->bound);
+  EXPECT_EQ(x.var->ref_count, 1);
+  EXPECT_EQ(y.var->ref_count, 1);
+  value_free(&spec);
+}
+
+TEST_F(JoinTest, InvalidSpecs)
+{
+  FactsWithCursor cursor;
+  EXPECT_EQ(facts_with_list(facts_, &cursor, nullptr), nullptr);
+  EXPECT_EQ(err(), "facts_with_list: facts_spec_new_list\n");
+  struct { Tag spec; const char *report; } cases[] = {
+    {list({u8(1)}), "facts_spec_new_list: invalid spec: not a List of List\n"},
+    {list({list({u8(1), u8(2)})}),
+     "facts_spec_new_list: invalid spec: list length < 3\n"},
+    {list({list({u8(1), u8(2), u8(3), u8(4)})}),
+     "facts_spec_new_list: invalid spec: list length != 3 + 2 * n\n"},
+  };
+  for (auto &c : cases) {
+    EXPECT_EQ(facts_spec_new_list(c.spec.data.plist), nullptr);
+    EXPECT_EQ(err(), c.report);
+    value_free(&c.spec);
+  }
+  // A spec without triples: no levels, the first step stores NULL.
+  Tag *empty[] = {nullptr, nullptr};
+  ASSERT_TRUE(facts_with(facts_, &cursor, empty));
+  Fact *f = reinterpret_cast<Fact *>(1);
+  ASSERT_TRUE(facts_with_cursor_next(&cursor, &f));
+  EXPECT_EQ(f, nullptr);
+  // A group with a predicate but no object.
+  Tag a = sym("a"), p = sym("p");
+  Tag *broken[] = {&a, &p, nullptr, nullptr};
+  EXPECT_EQ(facts_spec_count_facts(broken), 0u);
+  EXPECT_EQ(err(), "facts_spec_cursor_next: NULL object\n");
+}
+
+TEST_F(JoinTest, SortPutsConstrainedTriplesFirst)
+{
+  TestVar x, y, z;
+  Tag k = sym("knows"), c = sym("cy");
+  Tag *spec[] = {&x.tag, &y.tag, &z.tag, nullptr,
+                 &x.tag, &k, &c, nullptr,
+                 &x.tag, &k, &y.tag, nullptr, nullptr};
+  ASSERT_EQ(facts_spec_sort(spec), spec);
+  EXPECT_EQ(spec[2], &c);
+  EXPECT_EQ(spec[6], &y.tag);
+  EXPECT_EQ(spec[10], &z.tag);
+}
+
+} // namespace
