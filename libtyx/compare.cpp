@@ -9,6 +9,7 @@
 #include "str.h"
 #include "tag.h"
 #include "tag_op.h"
+#include "tag_ops.h"
 #include "tag_op_internal.h"
 #include "tag_op_pending.h"
 
@@ -83,7 +84,7 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
       *r = compare_f32(x, big_f32(&b->data.integer));
     else if (tb == TAG_RATIO) *r = compare_f32(x, ratio_f32(&b->data.ratio));
     else if (is_fixed(tb))  *r = compare_f32(x, fixed_f32(b));
-    else if (tb == TAG_PCOMPLEX)
+    else if (tb == TAG_PCOMPLEX && complex_to_f32)
       *r = compare_f32(x, complex_to_f32(b->data.pcomplex));
     else return false;
     return true;
@@ -95,7 +96,7 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
     else if (tb == TAG_INTEGER)
       *r = compare_f64(x, big_f64(&b->data.integer));
     else if (is_fixed(tb))  *r = compare_f64(x, fixed_f64(b));
-    else if (tb == TAG_PCOMPLEX)
+    else if (tb == TAG_PCOMPLEX && complex_to_f64)
       *r = compare_f64(x, complex_to_f64(b->data.pcomplex));
     else return false;
     return true;
@@ -168,8 +169,10 @@ S8 compare_same (const Tag *a, const Tag *b)
   // Calls, callables, structs and struct types keep the address order
   // until their records are defined.
   case TAG_PCALL: case TAG_PCALLABLE: case TAG_PSTRUCT:
-  case TAG_PSTRUCT_TYPE: case TAG_QUOTE: case TAG_UNQUOTE:
+  case TAG_PSTRUCT_TYPE:
     return order_addresses(x->ptr, y->ptr);
+  case TAG_QUOTE:        return compare_quote(&x->quote, &y->quote);
+  case TAG_UNQUOTE:      return compare_unquote(&x->unquote, &y->unquote);
   default:
     err_puts("compare_tag: invalid tag type");
     abort();
@@ -499,6 +502,28 @@ S8 compare_str_case_insensitive (const Str *a, const Str *b)
   }
 }
 
+S8 compare_quote (const Quote *a, const Quote *b)
+{
+  if (a == b)
+    return 0;
+  if (! a)
+    return -1;
+  if (! b)
+    return 1;
+  return compare_tag(a->tag, b->tag);
+}
+
+S8 compare_unquote (const Unquote *a, const Unquote *b)
+{
+  if (a == b)
+    return 0;
+  if (! a)
+    return -1;
+  if (! b)
+    return 1;
+  return compare_tag(a->tag, b->tag);
+}
+
 S8 compare_sym (const Sym *a, const Sym *b)
 {
   if (a == b)
@@ -585,12 +610,10 @@ int unbound_count (const Fact *f)
 {
   int n = 0;
   for (const Tag *t : {f->subject, f->predicate, f->object}) {
-    if (! t) {
-      err_puts("tag_is_unbound_var: NULL tag");
+    Bool unbound;
+    if (! tag_is_unbound_var(t, &unbound))
       return -1;
-    }
-    if (t->type == TAG_PVAR && t->data.pvar && ! t->data.pvar->bound)
-      n++;
+    n += unbound;
   }
   return n;
 }

@@ -56,11 +56,13 @@ TYX_API S8 compare_pointer (const Pointer *a, const Pointer *b);
 TYX_API S8 compare_psym (const Sym * const *a, const Sym * const *b);
 TYX_API S8 compare_ptag (const Tag *a, const Tag *b);
 TYX_API S8 compare_ptr (const void *a, const void *b);
+TYX_API S8 compare_quote (const Quote *a, const Quote *b);
 TYX_API S8 compare_str (const Str *a, const Str *b);
 TYX_API S8 compare_str_case_insensitive (const Str *a, const Str *b);
 TYX_API S8 compare_sym (const Sym *a, const Sym *b);
 TYX_API S8 compare_time (const Time *a, const Time *b);
 TYX_API S8 compare_tuple (const Tuple *a, const Tuple *b);
+TYX_API S8 compare_unquote (const Unquote *a, const Unquote *b);
 TYX_API S8 compare_var (const Var *a, const Var *b);
 
 /* The orders of the fact indexes. */

@@ -6,6 +6,8 @@
 #include <cstring>
 #include "alloc.h"
 #include "io.h"
+#include "list.h"
+#include "tag_ops.h"
 #include "tag.h"
 #include "tag_op.h"
 #include "tag_op_internal.h"
@@ -459,36 +461,6 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
   return r;
 }
 
-// Follows copy-on-write cells to the frozen value of the innermost: the
-// tag of the second node of its version list.
-const Tag * resolve_cow (const Tag *tag)
-{
-  while (tag->type == TAG_PCOW) {
-    const Cow *cow = tag->data.pcow;
-    const List *versions = cow ? cow->list : nullptr;
-    if (! versions || versions->next.type != TAG_PLIST ||
-        ! versions->next.data.plist) {
-      err_puts("tag_resolve_cow: cow was not frozen");
-      return nullptr;
-    }
-    tag = &versions->next.data.plist->tag;
-  }
-  return tag;
-}
-
-void list_free (List *list)
-{
-  while (list) {
-    List *next = list->next.type == TAG_PLIST ? list->next.data.plist
-                                              : nullptr;
-    tag_clean(&list->tag);
-    if (! next)
-      tag_clean(&list->next);
-    free(list);
-    list = next;
-  }
-}
-
 List ** list_append_copies (List **dest, const List *a, const List *b)
 {
   List *head = nullptr;
@@ -499,7 +471,7 @@ List ** list_append_copies (List **dest, const List *a, const List *b)
       List *node = static_cast<List *>(alloc(sizeof(List)));
       if (! node || ! tag_init_copy(&node->tag, &l->tag)) {
         free(node);
-        list_free(head);
+        list_delete_all(head);
         return nullptr;
       }
       node->next.type = TAG_PLIST;
@@ -598,7 +570,7 @@ Tag * tag_add (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(a);
   TYX_ASSERT(b);
   TYX_ASSERT(dest);
-  if (! (a = resolve_cow(a)) || ! (b = resolve_cow(b)))
+  if (! (a = tag_resolve_cow(a)) || ! (b = tag_resolve_cow(b)))
     return nullptr;
   bool refused = true;
   Tag *r = nullptr;

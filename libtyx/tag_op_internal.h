@@ -113,13 +113,8 @@ Tag * complex_route (const Tag *a, const Tag *b, Tag *dest,
 /* An Integer result narrowed into dest; the result is cleaned. */
 Tag * reduce_integer (Integer *result, Tag *dest, const char *fail_line);
 
-/* The frozen value of a copy-on-write cell, followed to the innermost;
- * NULL after a report when a cell has none. Other cells as they are. */
-const Tag * resolve_cow (const Tag *tag);
-
 /* A new list of copies of the elements of a, then of b. */
 List ** list_append_copies (List **dest, const List *a, const List *b);
-void    list_free (List *list);
 
 /* Seconds and nanoseconds with the nanoseconds brought into 0 to
  * 999,999,999; no pair of tags. */

@@ -133,6 +133,9 @@ typedef struct buf_save       BufSave;
 typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
+
+/* The value-hashing context: libmd's SHA-1 state, held by value. */
+typedef SHA1_CTX              Hash;
 typedef struct ucd_entry      UcdEntry;
 
 /* The value-hashing context: libmd's SHA-1 state, held by value. */

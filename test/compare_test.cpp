@@ -140,15 +140,6 @@ TEST_F(CompareTest, ComplexByModulus)
   EXPECT_EQ(err(), "");
 }
 
-Tag str_tag (const char *text)
-{
-  Tag t;
-  memset(&t, 0, sizeof(Tag));
-  t.type = TAG_STR;
-  str_init_1(&t.data.str, nullptr, text);
-  return t;
-}
-
 Str str (const char *text)
 {
   Str s;
@@ -315,6 +306,19 @@ TEST_F(CompareTest, FactOrders)
   Fact missing = fact(&a, nullptr, &a);
   EXPECT_EQ(compare_fact_unbound_var_count(&missing, &two), -2);
   EXPECT_EQ(err(), "tag_is_unbound_var: NULL tag\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompareDeathTest, ReservedTypeCodeEndsTheProcess)
+{
+  Tag a = cell<U8>(7, 0), b = cell<U8>(7, 1);
+  EXPECT_DEATH(compare_tag(&a, &b), "");
+  // Reserved codes against other types are still ordered by code.
+  Tag c = u8(1);
+  EXPECT_EQ(compare_tag(&a, &c), -1);
 }
 
 } // namespace

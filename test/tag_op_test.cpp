@@ -312,20 +312,6 @@ TEST_F(TagOpTest, RefusedPairsAreReportedAndLeaveDestUntouched)
                    "tag_neg: invalid tag type: F32\n");
 }
 
-Tag str_tag (const char *text)
-{
-  Tag t;
-  memset(&t, 0, sizeof(Tag));
-  t.type = TAG_STR;
-  str_init_1(&t.data.str, nullptr, text);
-  return t;
-}
-
-std::string str_of (const Tag &t)
-{
-  return std::string(t.data.str.ptr ? t.data.str.ptr : "", t.data.str.size);
-}
-
 TEST_F(TagOpTest, StringsAndTimes)
 {
   Tag a = str_tag("ab"), b = str_tag("cd"), e = str_tag(""), r;
@@ -353,6 +339,111 @@ TEST_F(TagOpTest, StringsAndTimes)
   EXPECT_EQ(r.data.time.tv_nsec, 999999998);
   EXPECT_EQ(r.data.time.tag, nullptr);
   EXPECT_EQ(err(), "");
+}
+
+} // namespace
+
+namespace {
+
+List * node (Tag value, List *next)
+{
+  List *l = static_cast<List *>(calloc(1, sizeof(List)));
+  l->tag = value;
+  l->next.type = TAG_PLIST;
+  l->next.data.plist = next;
+  return l;
+}
+
+TEST_F(TagOpTest, AdditionResolvesCopyOnWriteCells)
+{
+  // Versions: the read-write value first, then the frozen one.
+  Cow frozen = {&g_sym_U8, node(u8(9), node(u8(2), nullptr)), 1};
+  Tag cow = cell(TAG_PCOW, &frozen), three = u8(3), r;
+  ASSERT_TRUE(tag_add(&cow, &three, &r));
+  EXPECT_EQ(show(r), "U8 5");
+  ASSERT_TRUE(tag_add(&three, &cow, &r));
+  EXPECT_EQ(show(r), "U8 5");
+  Cow outer = {&g_sym_Cow, node(u8(0), node(cow, nullptr)), 1};
+  Tag nested = cell(TAG_PCOW, &outer);
+  ASSERT_TRUE(tag_add(&nested, &three, &r));
+  EXPECT_EQ(show(r), "U8 5");
+  EXPECT_EQ(tag_sub(&cow, &three, &r), nullptr);
+  EXPECT_EQ(err(), "tag_sub: invalid tag type: Cow - U8\n");
+
+  Cow never = {&g_sym_U8, node(u8(9), nullptr), 1};
+  Tag unfrozen = cell(TAG_PCOW, &never);
+  r = u8(1);
+  EXPECT_EQ(tag_add(&unfrozen, &three, &r), nullptr);
+  EXPECT_EQ(err(), "tag_resolve_cow: cow was not frozen\n");
+  EXPECT_EQ(show(r), "U8 1");
+  for (List *l : {frozen.list, outer.list, never.list}) {
+    while (l) {
+      List *next = l->next.data.plist;
+      free(l);
+      l = next;
+    }
+  }
+}
+
+TEST_F(TagOpTest, ListsAddByCopies)
+{
+  Tag a = cell(TAG_PLIST, node(u8(1), node(u8(2), nullptr)));
+  Tag b = cell(TAG_PLIST, node(str_tag("x"), nullptr));
+  Tag empty = cell<List *>(TAG_PLIST, nullptr), v = void_(), r;
+  ASSERT_TRUE(tag_add(&a, &b, &r));
+  ASSERT_EQ(r.type, (TagType) TAG_PLIST);
+  EXPECT_EQ(list_length(r.data.plist), 3);
+  EXPECT_EQ(compare_tag(&r.data.plist->tag, &a.data.plist->tag), 0);
+  EXPECT_NE(r.data.plist, a.data.plist);
+  Tag third;
+  ASSERT_TRUE(list_at(r.data.plist, 2, &third));
+  EXPECT_EQ(str_of(third), "x");
+  tag_clean(&third);
+  tag_clean(&r);
+  ASSERT_TRUE(tag_add(&empty, &empty, &r));
+  EXPECT_EQ(show(r), "List");
+  EXPECT_EQ(r.data.plist, nullptr);
+  ASSERT_TRUE(tag_add(&v, &a, &r));
+  EXPECT_EQ(list_length(r.data.plist), 2);
+  EXPECT_NE(r.data.plist, a.data.plist);
+  tag_clean(&r);
+  ASSERT_TRUE(tag_add(&a, &v, &r));
+  EXPECT_EQ(list_length(r.data.plist), 2);
+  tag_clean(&r);
+  ASSERT_TRUE(tag_add(&empty, &a, &r));
+  EXPECT_EQ(compare_tag(&r, &a), 0);
+  tag_clean(&r);
+  tag_clean(&a);
+  tag_clean(&b);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(TagOpTest, StrRepetition)
+{
+  const struct { Tag count; const char *expected; } cases[] = {
+    {u8(3), "ababab"}, {u8(0), ""}, {void_(), ""}, {f64(2.9), "abab"},
+    {boolean(1), "ab"}, {str_tag("3"), "ababab"},
+  };
+  Tag ab = str_tag("ab"), r;
+  for (auto &c : cases) {
+    ASSERT_TRUE(tag_mul(&ab, &c.count, &r)) << show(c.count);
+    EXPECT_EQ(r.type, (TagType) TAG_STR);
+    EXPECT_EQ(str_of(r), c.expected);
+    tag_clean(&r);
+  }
+  Tag e = str_tag(""), huge = u64(U64_MAX);
+  ASSERT_TRUE(tag_mul(&e, &huge, &r));
+  EXPECT_EQ(str_of(r), "");
+  EXPECT_EQ(err(), "");
+
+  Tag minus = s8(-1);
+  r = u8(1);
+  EXPECT_EQ(tag_mul(&ab, &minus, &r), nullptr);
+  EXPECT_EQ(err(), "str_init_mul: size > U32_MAX\ntag_mul: str_init_mul\n");
+  EXPECT_EQ(show(r), "U8 1");
+  Tag word = str_tag("abc");
+  EXPECT_EQ(tag_mul(&ab, &word, &r), nullptr);
+  EXPECT_EQ(err(), "tag_mul: invalid tag type: Str * Str\n");
 }
 
 } // namespace

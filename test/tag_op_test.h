@@ -128,3 +128,18 @@ inline std::string run (BinaryOp op, Tag a, Tag b)
   drop(b);
   return s;
 }
+
+inline Tag str_tag (const char *text)
+{
+  Tag t;
+  memset(&t, 0, sizeof(Tag));
+  t.type = TAG_STR;
+  str_init_1(&t.data.str, nullptr, text);
+  return t;
+}
+
+inline std::string str_of (const Tag &t)
+{
+  return std::string(t.data.str.ptr ? t.data.str.ptr : "", t.data.str.size);
+}
+
