@@ -1,9 +1,15 @@
 #include <cstdlib>
 #include <cstring>
+#include "array.h"
 #include "integer.h"
+#include "pointer.h"
+#include "ptr.h"
+#include "ptr_free.h"
 #include "quote.h"
 #include "ratio.h"
 #include "str.h"
+#include "struct.h"
+#include "struct_type.h"
 #include "tag.h"
 #include "tag_init.h"
 #include "unquote.h"
