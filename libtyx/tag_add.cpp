@@ -446,7 +446,6 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
   Class ca = num_class(a->type);
   Class cb = num_class(b->type);
   Route route = (ca == OTHER || cb == OTHER) ? NO : (*op.table)[ca][cb];
-  Tag *r = nullptr;
   switch (route) {
   case NO:   break;
   case F32R: if (op.f32)     return op.f32(a, b, dest);     break;
@@ -458,7 +457,7 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
              break;
   }
   *refused = true;
-  return r;
+  return nullptr;
 }
 
 List ** list_append_copies (List **dest, const List *a, const List *b)
