@@ -1,6 +1,7 @@
 #include <cstring>
 #include "character.h"
 #include "io.h"
+#include "struct_type.h"
 #include "str.h"
 #include "sym.h"
 #include "sym_type.h"
@@ -96,20 +97,17 @@ struct StructTypeInfo {
 
 enum class Lookup { NONE, FOUND, FAILED };
 
-// Struct types are found in the environment's facts; until they are
-// stored there no module has one.
 Lookup struct_type_info (const Sym *module, StructTypeInfo *dest)
 {
-  (void) module;
-  (void) dest;
-  return Lookup::NONE;
-}
-
-bool struct_type_exists (const Sym *module, bool *dest)
-{
-  (void) module;
-  *dest = false;
-  return true;
+  StructType *st;
+  if (! pstruct_type_find(module, &st))
+    return Lookup::FAILED;
+  if (! st)
+    return Lookup::NONE;
+  dest->size = st->size;
+  dest->align = st->align;
+  dest->must_clean = st->must_clean;
+  return Lookup::FOUND;
 }
 
 void report_unknown (const char *what, const Sym *type)

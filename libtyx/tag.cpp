@@ -1,6 +1,9 @@
 #include <cstdlib>
 #include <cstring>
 #include "alloc.h"
+#include "array.h"
+#include "struct.h"
+#include "struct_type.h"
 #include "complex.h"
 #include "integer.h"
 #include "io.h"
@@ -157,6 +160,14 @@ const Sym ** tag_type (const Tag *tag, const Sym **dest)
   switch (tag->type) {
   case TAG_ARRAY:   *dest = tag->data.array.array_type;     return dest;
   case TAG_POINTER: *dest = tag->data.pointer.pointer_type; return dest;
+  case TAG_PSTRUCT:
+    // A struct's type is its module; an empty record has none.
+    if (! tag->data.pstruct || ! tag->data.pstruct->pstruct_type) {
+      err_puts("tag_type: struct without a type");
+      return nullptr;
+    }
+    *dest = tag->data.pstruct->pstruct_type->module;
+    return dest;
   default:          *dest = info->sym;                      return dest;
   }
 }
@@ -196,6 +207,11 @@ void tag_clean (Tag *tag)
   case TAG_PCOW:     pcow_clean(&tag->data.pcow);        break;
   case TAG_PFACTS:   pfacts_clean(&tag->data.pfacts);    break;
   case TAG_PVAR:     pvar_clean(&tag->data.pvar);        break;
+  case TAG_ARRAY:    array_clean(&tag->data.array);      break;
+  case TAG_PSTRUCT:  pstruct_clean(&tag->data.pstruct);  break;
+  case TAG_PSTRUCT_TYPE:
+    pstruct_type_clean(&tag->data.pstruct_type);
+    break;
   default:                                       break;
   }
 }
@@ -276,6 +292,15 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_PCOMPLEX:
     tag->data.pcomplex = complex_new_copy(src->data.pcomplex);
     return tag->data.pcomplex ? tag : nullptr;
+  case TAG_PSTRUCT:
+    return pstruct_init_copy(&tag->data.pstruct, &src->data.pstruct) ?
+      tag : nullptr;
+  case TAG_PSTRUCT_TYPE:
+    return pstruct_type_init_copy(&tag->data.pstruct_type,
+                                  &src->data.pstruct_type) ? tag : nullptr;
+  case TAG_ARRAY:
+    return array_init_copy(&tag->data.array, &src->data.array) ?
+      tag : nullptr;
   default:
     break;
   }

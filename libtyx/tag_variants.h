@@ -16,10 +16,10 @@
 #define TYX_TAG_VARIANTS_H
 
 #define TYX_TAG_VARIANTS(INLINE, RECORD, BUILT, BUILT0, WAIT, WAIT0)      \
-  WAIT(array, TAG_ARRAY, array, array_init,                               \
+  BUILT(array, TAG_ARRAY, array, array_init,                               \
        (const Sym *array_type, Uw dimension_count, const Uw *dimensions), \
        (array_type, dimension_count, dimensions))                         \
-  WAIT(array_copy, TAG_ARRAY, array, array_init_copy,                     \
+  BUILT(array_copy, TAG_ARRAY, array, array_init_copy,                     \
        (const Array *src), (src))                                         \
   INLINE(character, TAG_CHARACTER, character, Character)                  \
   INLINE(f32, TAG_F32, f32, F32)                                          \
@@ -48,30 +48,30 @@
   INLINE(plist, TAG_PLIST, plist, List *)                                 \
   WAIT(plist_1, TAG_PLIST, plist, plist_init_1,                           \
        (const char *text), (text))                                        \
-  WAIT(pointer, TAG_POINTER, pointer, pointer_init,                       \
+  BUILT(pointer, TAG_POINTER, pointer, pointer_init,                       \
        (const Sym *pointer_type, const Sym *target_type, void *address),  \
        (pointer_type, target_type, address))                              \
-  WAIT(pstruct, TAG_PSTRUCT, pstruct, pstruct_init,                       \
+  BUILT(pstruct, TAG_PSTRUCT, pstruct, pstruct_init,                       \
        (const Sym *module), (module))                                     \
-  WAIT(pstruct_copy, TAG_PSTRUCT, pstruct, pstruct_init_copy,             \
+  BUILT(pstruct_copy, TAG_PSTRUCT, pstruct, pstruct_init_copy,             \
        (Struct **src), (src))                                             \
-  WAIT(pstruct_copy_data, TAG_PSTRUCT, pstruct, pstruct_init_copy_data,   \
+  BUILT(pstruct_copy_data, TAG_PSTRUCT, pstruct, pstruct_init_copy_data,   \
        (const Sym *module, const void *data), (module, data))             \
-  WAIT(pstruct_with_data, TAG_PSTRUCT, pstruct, pstruct_init_with_data,   \
+  BUILT(pstruct_with_data, TAG_PSTRUCT, pstruct, pstruct_init_with_data,   \
        (const Sym *module, void *data, Bool free_data),                   \
        (module, data, free_data))                                         \
-  WAIT(pstruct_with_type, TAG_PSTRUCT, pstruct, pstruct_init_with_type,   \
+  BUILT(pstruct_with_type, TAG_PSTRUCT, pstruct, pstruct_init_with_type,   \
        (StructType *st), (st))                                            \
-  WAIT(pstruct_type, TAG_PSTRUCT_TYPE, pstruct_type, pstruct_type_init,   \
+  BUILT(pstruct_type, TAG_PSTRUCT_TYPE, pstruct_type, pstruct_type_init,   \
        (const Sym *module, const List *spec), (module, spec))             \
-  WAIT(pstruct_type_clean, TAG_PSTRUCT_TYPE, pstruct_type,                \
+  BUILT(pstruct_type_clean, TAG_PSTRUCT_TYPE, pstruct_type,                \
        pstruct_type_init_clean,                                           \
        (const StructType *src, Callable *clean), (src, clean))            \
   INLINE(psym, TAG_PSYM, psym, const Sym *)                               \
   BUILT(psym_anon, TAG_PSYM, psym, psym_init_anon,                         \
        (const Str *prefix), (prefix))                                     \
-  WAIT(ptr, TAG_PTR, ptr, ptr_init, (void *address), (address))           \
-  WAIT(ptr_free, TAG_PTR_FREE, ptr_free, ptr_free_init,                   \
+  BUILT(ptr, TAG_PTR, ptr, ptr_init, (void *address), (address))           \
+  BUILT(ptr_free, TAG_PTR_FREE, ptr_free, ptr_free_init,                   \
        (void *address), (address))                                        \
   BUILT(pvar, TAG_PVAR, pvar, pvar_init, (const Sym *type), (type))        \
   BUILT(pvar_copy, TAG_PVAR, pvar, pvar_init_copy, (Var **src), (src))     \

@@ -238,6 +238,30 @@ struct time_ {
   Tag *tag;
 };
 
+/* A module's record layout: members (key to default value) in
+ * declaration order, laid out by the C rules. Held by pointer and
+ * counted by reference. */
+struct struct_type {
+  const Sym *module;
+  Map map;
+  Uw *offset;
+  U8 align;
+  Uw size;
+  Callable *clean;
+  bool must_clean;
+  S64 ref_count;
+};
+
+/* A record of a module: a type reference and its member values, as
+ * one data block laid out by the type or as one tag per member. */
+struct struct_ {
+  StructType *pstruct_type;
+  bool free_data;
+  void *data;
+  Tag *tag;
+  S64 ref_count;
+};
+
 struct tuple {
   Uw count;
   Tag *tag;

@@ -1,0 +1,101 @@
+#include <cstring>
+#include "data.h"
+#include "data_internal.h"
+#include "io.h"
+#include "pointer.h"
+#include "sym.h"
+#include "sym_type.h"
+#include "tag.h"
+#include "tag_ffi.h"
+#include "tag_ops.h"
+
+Pointer * pointer_init (Pointer *pointer, const Sym *pointer_type,
+                        const Sym *target_type, void *address)
+{
+  if (! pointer_type && ! target_type)
+    target_type = &g_sym_Tag;
+  if (! pointer_type &&
+      ! (pointer_type = sym_target_to_pointer_type(target_type)))
+    return nullptr;
+  if (! target_type &&
+      ! (target_type = sym_pointer_to_target_type(pointer_type)))
+    return nullptr;
+  Pointer tmp = {address, pointer_type, target_type};
+  *pointer = tmp;
+  return pointer;
+}
+
+Pointer * pointer_init_cast (Pointer *pointer, const Sym * const *type,
+                             const Tag *src)
+{
+  const Sym *target;
+  const Sym *pointer_type;
+  if (! tag_type(src, &target)) {
+    err_puts("pointer_init_cast: tag_type");
+    return nullptr;
+  }
+  if (*type == &g_sym_Pointer) {
+    if (! (pointer_type = sym_target_to_pointer_type(target)))
+      return nullptr;
+  }
+  else {
+    pointer_type = *type;
+    if (src->type == TAG_PTR) {
+      // A Ptr holds no value to point into: its address is taken as
+      // that of a value of the requested target type.
+      const Sym *t = sym_pointer_to_target_type(pointer_type);
+      if (! t || ! sym_is_pointer_type(pointer_type, t)) {
+        err_puts("pointer_init_cast: sym_is_pointer_type");
+        return nullptr;
+      }
+      Pointer tmp = {src->data.ptr, pointer_type, t};
+      *pointer = tmp;
+      return pointer;
+    }
+    if (! sym_is_pointer_type(pointer_type, target)) {
+      err_puts("pointer_init_cast: sym_is_pointer_type");
+      return nullptr;
+    }
+  }
+  void *address;
+  if (! tag_to_pointer(const_cast<Tag *>(src), target, &address)) {
+    err_puts("pointer_init_cast: tag_to_pointer");
+    return nullptr;
+  }
+  Pointer tmp = {address, pointer_type, target};
+  *pointer = tmp;
+  return pointer;
+}
+
+Pointer * pointer_init_copy (Pointer *pointer, const Pointer *src)
+{
+  *pointer = *src;
+  return pointer;
+}
+
+// Reading through an address is native trust: refused above level 0.
+Tag * pointer_deref (const Pointer *pointer, Tag *dest)
+{
+  if (data_securelevel()) {
+    err_puts("pointer_deref: cannot deref with securelevel > 0");
+    return nullptr;
+  }
+  Tag tmp;
+  void *payload;
+  if (! tag_init_sym_type(&tmp, pointer->target_type)) {
+    err_puts("pointer_deref: tag_init_sym_type");
+    return nullptr;
+  }
+  if (! tag_to_pointer(&tmp, pointer->target_type, &payload)) {
+    err_puts("pointer_deref: tag_to_pointer");
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  if (! data_init_copy(pointer->target_type, payload, pointer->ptr)) {
+    err_puts("pointer_deref: data_init_copy");
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  *dest = tmp;
+  return dest;
+}
