@@ -8,6 +8,16 @@
 
 namespace tag_op {
 
+int bit_or_column (TagType type)
+{
+  if (type == TAG_BOOL)
+    return 0;
+  if (type == TAG_CHARACTER)
+    return 1;
+  int i = bit_index(type);
+  return i < 0 ? -1 : i + 2;
+}
+
 int bit_index (TagType type)
 {
   if (type == TAG_INTEGER)
@@ -93,18 +103,18 @@ using namespace tag_op;
 
 namespace {
 
-constexpr U8 I   = TAG_INTEGER;
-constexpr U8 SW  = TAG_SW;
-constexpr U8 S64 = TAG_S64;
-constexpr U8 S32 = TAG_S32;
-constexpr U8 S16 = TAG_S16;
-constexpr U8 S8  = TAG_S8;
-constexpr U8 U8_ = TAG_U8;
-constexpr U8 U16 = TAG_U16;
-constexpr U8 U32 = TAG_U32;
-constexpr U8 U64 = TAG_U64;
-constexpr U8 UW  = TAG_UW;
-constexpr U8 via (U8 t) { return BIT_VIA | t; }
+using tag_op::cell::I;
+using tag_op::cell::SW;
+using tag_op::cell::S64;
+using tag_op::cell::S32;
+using tag_op::cell::S16;
+using tag_op::cell::S8;
+using tag_op::cell::U8_;
+using tag_op::cell::U16;
+using tag_op::cell::U32;
+using tag_op::cell::U64;
+using tag_op::cell::UW;
+using tag_op::cell::via;
 
 // How a & b is computed (rows a, columns b); the result is narrowed
 // whatever the cell.

@@ -7,18 +7,18 @@ using namespace tag_op;
 
 namespace {
 
-constexpr U8 I   = TAG_INTEGER;
-constexpr U8 SW  = TAG_SW;
-constexpr U8 S64 = TAG_S64;
-constexpr U8 S32 = TAG_S32;
-constexpr U8 S16 = TAG_S16;
-constexpr U8 S8  = TAG_S8;
-constexpr U8 U8_ = TAG_U8;
-constexpr U8 U16 = TAG_U16;
-constexpr U8 U32 = TAG_U32;
-constexpr U8 U64 = TAG_U64;
-constexpr U8 UW  = TAG_UW;
-constexpr U8 via (U8 t) { return BIT_VIA | t; }
+using tag_op::cell::I;
+using tag_op::cell::SW;
+using tag_op::cell::S64;
+using tag_op::cell::S32;
+using tag_op::cell::S16;
+using tag_op::cell::S8;
+using tag_op::cell::U8_;
+using tag_op::cell::U16;
+using tag_op::cell::U32;
+using tag_op::cell::U64;
+using tag_op::cell::UW;
+using tag_op::cell::via;
 
 // Type of a | b (rows a, columns b); 0 is a refused pair.
 constexpr U8 k_bor[11][13] = {
@@ -44,8 +44,7 @@ Tag * tag_bor (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(b);
   TYX_ASSERT(dest);
   int row = bit_index(a->type);
-  int col = b->type == TAG_BOOL ? 0 : b->type == TAG_CHARACTER ? 1
-    : bit_index(b->type) < 0 ? -1 : bit_index(b->type) + 2;
+  int col = bit_or_column(b->type);
   U8 cell = (row < 0 || col < 0) ? 0 : k_bor[row][col];
   if (! cell) {
     refuse("tag_bor", a, " | ", b);
