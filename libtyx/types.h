@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <tommath.h>
 #include <sha1.h>
+#include <ffi.h>
 
 #ifdef __cplusplus
 # define TYX_EXTERN_C_BEGIN extern "C" {
@@ -145,6 +146,10 @@ typedef SHA1_CTX              Hash;
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
 typedef struct callable       Callable;
+typedef struct cfn            Cfn;
+typedef struct fn             Fn;
+typedef struct fn_clause      FnClause;
+typedef struct arg_node       ArgNode;
 typedef struct facts          Facts;
 typedef struct struct_        Struct;
 typedef struct struct_type    StructType;
@@ -206,6 +211,72 @@ struct do_block {
   Uw count;
   Tag *tag;
   bool short_form;
+};
+
+/* A call form: the called name, its argument forms and, on the
+ * evaluator's private copy, the resolved callee. */
+struct call {
+  Ident ident;
+  List *arguments;
+  Callable *callable;
+  S64 ref_count;
+};
+
+typedef enum {
+  CALLABLE_VOID = 0,
+  CALLABLE_CFN  = 1,
+  CALLABLE_FN   = 2
+} e_callable_type;
+
+typedef U32 CallableType;
+
+/* A native function reached by symbol name through libffi. Begins with
+ * the same two flags as Fn. */
+struct cfn {
+  bool macro;
+  bool special_operator;
+  const Sym *c_name;
+  Ident name;
+  void (*ptr) (void);
+  U8 arity;
+  const Sym *result_type;
+  bool arg_result;
+  List *arg_types;
+  ffi_cif cif;
+  bool ready;
+};
+
+struct fn_clause {
+  U8 arity;
+  List *pattern;
+  Block body;
+  FnClause *next;
+};
+
+/* A language function; a closure once evaluated. */
+struct fn {
+  bool macro;
+  bool special_operator;
+  Ident name;
+  FnClause *clauses;
+  const Sym *module;
+  Frame *frame;
+};
+
+struct callable {
+  CallableType type;
+  union {
+    Cfn cfn;
+    Fn fn;
+  } data;
+  S64 ref_count;
+};
+
+struct arg_node {
+  Uw a;
+  Uw b;
+  Uw c;
+  ArgNode *next;
 };
 
 struct fact {
