@@ -58,7 +58,14 @@ void skiplist_pred_fill__fact (const Skiplist__fact *skiplist,
   const SkiplistNode__fact *stop = nullptr;
   for (int l = skiplist->max_height - 1; l >= 0; l--) {
     SkiplistNode__fact *n = node->next[l];
-    while (n && n != stop && skiplist->compare(fact, n->fact) > 0) {
+    while (n && n != stop) {
+      // The walk is bound by memory latency: fetch the next node and
+      // the one below while this one is compared.
+      __builtin_prefetch(n->next[l]);
+      if (l)
+        __builtin_prefetch(n->next[l - 1]);
+      if (skiplist->compare(fact, n->fact) <= 0)
+        break;
       node = n;
       n = n->next[l];
     }
