@@ -191,6 +191,22 @@ S8 compare_tag (const Tag *a, const Tag *b)
     return 1;
   a = deref(a);
   b = deref(b);
+  // Two integers of one type, the most frequent pair in the facts
+  // indexes: the rule of mixed numbers gives the same order.
+  if (a->type == b->type)
+    switch (a->type) {
+    case TAG_S8:  return order(a->data.s8, b->data.s8);
+    case TAG_S16: return order(a->data.s16, b->data.s16);
+    case TAG_S32: return order(a->data.s32, b->data.s32);
+    case TAG_S64: return order(a->data.s64, b->data.s64);
+    case TAG_SW:  return order(a->data.sw, b->data.sw);
+    case TAG_U8:  return order(a->data.u8, b->data.u8);
+    case TAG_U16: return order(a->data.u16, b->data.u16);
+    case TAG_U32: return order(a->data.u32, b->data.u32);
+    case TAG_U64: return order(a->data.u64, b->data.u64);
+    case TAG_UW:  return order(a->data.uw, b->data.uw);
+    default:      break;
+    }
   S8 r;
   if (compare_numbers(a, b, &r))
     return r;

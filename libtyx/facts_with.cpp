@@ -69,25 +69,6 @@ int bind (Var *var, Tag *value)
   return var_set(var, value) ? 1 : -1;
 }
 
-// A walk along level 0 is bound by memory latency, the nodes, facts
-// and values lying far apart: while one fact is matched, ask for the
-// node three ahead, the fact two ahead and the values of the next one;
-// each was asked for one step before its pointer is read.
-void prefetch (const SkiplistNode__fact *node)
-{
-  const SkiplistNode__fact *n1 = node ? node->next[0] : nullptr;
-  if (! n1)
-    return;
-  if (const SkiplistNode__fact *n2 = n1->next[0]) {
-    __builtin_prefetch(n2->next[0]);
-    __builtin_prefetch(n2->fact);
-  }
-  const Fact *f = n1->fact;
-  __builtin_prefetch(f->subject);
-  __builtin_prefetch(f->predicate);
-  __builtin_prefetch(f->object);
-}
-
 } // namespace
 
 FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
@@ -110,7 +91,27 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
   for (;;) {
     if (cursor->node) {
       cursor->node = cursor->node->next[0];
-      prefetch(cursor->node);
+      // A walk along level 0 is bound by memory latency, the nodes,
+      // facts and values lying far apart: while one fact is matched,
+      // ask for the node three ahead, the fact two ahead and the
+      // values of the next one; each was asked for one step before
+      // its pointer is read here. (Written inline: the compiler drops
+      // a helper that only prefetches.)
+      const SkiplistNode__fact *n1 =
+        cursor->node ? cursor->node->next[0] : nullptr;
+      // A taller node also knows nodes further on, which start their
+      // own walks early.
+      for (U8 l = 1; n1 && l < cursor->node->height && l < 4; l++)
+        __builtin_prefetch(cursor->node->next[l]);
+      if (n1) {
+        if (const SkiplistNode__fact *n2 = n1->next[0]) {
+          __builtin_prefetch(n2->next[0]);
+          __builtin_prefetch(n2->fact);
+        }
+        __builtin_prefetch(n1->fact->subject);
+        __builtin_prefetch(n1->fact->predicate);
+        __builtin_prefetch(n1->fact->object);
+      }
       if (cursor->node &&
           cursor->index->compare(&cursor->end, cursor->node->fact) < 0)
         cursor->node = nullptr;

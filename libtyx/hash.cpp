@@ -60,8 +60,21 @@ bool hash_update (Hash *h, const void *data, Uw size)
 
 U64 hash_to_u64 (Hash *h)
 {
-  U8 digest[SHA1_DIGEST_LENGTH];
-  SHA1Final(digest, h);
+  // The digest's padding in one update: libmd pads a byte at a time,
+  // which costs more than hashing a short value itself.
+  U64 bits = h->count;
+  Uw used = (bits >> 3) & 63;
+  Uw zeros = used < 56 ? 56 - used : 120 - used;
+  U8 pad[SHA1_BLOCK_LENGTH + 8] = {0x80};
+  for (int i = 0; i < 8; i++)
+    pad[zeros + i] = static_cast<U8>(bits >> (56 - 8 * i));
+  SHA1Update(h, pad, zeros + 8);
+  // The first eight digest bytes are the first two state words, big
+  // endian.
+  U8 digest[8];
+  for (int i = 0; i < 8; i++)
+    digest[i] = static_cast<U8>(h->state[i / 4] >> (24 - 8 * (i % 4)));
+  memset(h, 0, sizeof(Hash));
   U64 r = 0;
   for (int i = 0; i < 8; i++)
     r |= static_cast<U64>(digest[i]) << (8 * i);
