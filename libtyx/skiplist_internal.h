@@ -1,5 +1,6 @@
-/* tyx: the height that a uniform draw r gives against a skiplist's
- * height table. Not exported; header-only so tests can check it. */
+/* tyx: skiplist helpers for the facts database and the tests: the
+ * height that a uniform draw gives, and predecessor searches that
+ * allocate nothing. Not exported. */
 #ifndef TYX_SKIPLIST_INTERNAL_H
 #define TYX_SKIPLIST_INTERNAL_H
 

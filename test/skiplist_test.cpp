@@ -106,4 +106,36 @@ TEST_F(SkiplistTest, EmptyListAndPredecessorOfSmallestKey)
   EXPECT_EQ(skiplist_find__fact(list_, &small), nullptr);
 }
 
+// The searches skip the comparisons whose answer they already know;
+// each level's predecessor must still be the last node before the key,
+// and the heights must spread as the table says.
+TEST_F(SkiplistTest, PredecessorsMatchALevelByLevelScan)
+{
+  std::vector<Fact> facts(3000);
+  for (U64 i = 0; i < facts.size(); i++)
+    facts[i] = {nullptr, nullptr, nullptr, (i * 7919) % 6000 * 2 + 2};
+  for (Fact &f : facts)
+    ASSERT_TRUE(skiplist_insert__fact(list_, &f));
+  U64 tall = 0;
+  for (SkiplistNode__fact *n = list_->head->next[0]; n; n = n->next[0])
+    tall += n->height > 1;
+  // About 1 in 2.7 nodes rises above level 0.
+  EXPECT_GT(tall, 3000 / 2.7 * 0.8);
+  EXPECT_LT(tall, 3000 / 2.7 * 1.2);
+  for (U64 key = 0; key < 12005; key += 3) {
+    Fact k = {nullptr, nullptr, nullptr, key};
+    SkiplistNode__fact *pred = skiplist_pred__fact(list_, &k);
+    ASSERT_TRUE(pred);
+    for (int l = 0; l < 20; l++) {
+      SkiplistNode__fact *expect = list_->head;
+      for (SkiplistNode__fact *n = list_->head->next[l]; n && n->fact->id < key;
+           n = n->next[l])
+        expect = n;
+      ASSERT_EQ(pred->next[l], expect) << key << " " << l;
+    }
+    skiplist_node_delete__fact(pred);
+  }
+}
+
 } // namespace
+
