@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 #include "capture.h"
@@ -400,7 +401,7 @@ TEST_F(FactsSecurityTest, OtherDatabasesLowerLevelsAndCleaningPass)
   EXPECT_EXIT({
       lock(1);
       bool ok = add(4, 5, 6) && remove(4, 5, 6);
-      exit(ok ? 0 : 1);
+      _exit(ok ? 0 : 1);  // no leak check of the child's replaced Bufs
     }, testing::ExitedWithCode(0), "");
   // Level 2: a database made by the program is not restricted.
   EXPECT_EXIT({
@@ -411,14 +412,14 @@ TEST_F(FactsSecurityTest, OtherDatabasesLowerLevelsAndCleaningPass)
       bool ok = facts_add_tags(other, &x, &x, &x) &&
         facts_remove_fact_tags(other, &x, &x, &x, &removed) && removed;
       facts_delete(other);
-      exit(ok ? 0 : 1);
+      _exit(ok ? 0 : 1);  // no leak check of the child's replaced Bufs
     }, testing::ExitedWithCode(0), "");
   // Level 3 while the environment is being cleaned: removals pass.
   EXPECT_EXIT({
       lock(3);
       env_cleaning(true);
       bool ok = remove(1, 2, 3) && facts_remove_all(facts_) == facts_;
-      exit(ok ? 0 : 1);
+      _exit(ok ? 0 : 1);  // no leak check of the child's replaced Bufs
     }, testing::ExitedWithCode(0), "");
 }
 
