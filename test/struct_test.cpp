@@ -128,6 +128,29 @@ TEST_F(StructTest, FactRecordLayout)
   EXPECT_EQ(f->size, sizeof(Fact));
 }
 
+// Members declared as variables of type Tag hold whole cells inline,
+// as the native FactW record does.
+TEST_F(StructTest, FactWRecordLayout)
+{
+  auto tag_var = [] {
+    Tag t{};
+    t.type = TAG_PVAR;
+    t.data.pvar = var_new(&g_sym_Tag);
+    return t;
+  };
+  StructType *f = define("FactW", {{"subject", tag_var()},
+                                   {"predicate", tag_var()},
+                                   {"object", tag_var()}, {"id", u64(0)}});
+  ASSERT_TRUE(f) << err();
+  EXPECT_EQ(f->offset[0], offsetof(FactW, subject));
+  EXPECT_EQ(f->offset[1], offsetof(FactW, predicate));
+  EXPECT_EQ(f->offset[2], offsetof(FactW, object));
+  EXPECT_EQ(f->offset[3], offsetof(FactW, id));
+  EXPECT_EQ(f->size, sizeof(FactW));
+  EXPECT_EQ(f->align, alignof(FactW));
+  EXPECT_TRUE(f->must_clean);
+}
+
 TEST_F(StructTest, InvalidSpecAndUnknownModule)
 {
   Tag bad = list({sym("x")});
@@ -296,6 +319,45 @@ TEST_F(StructTest, FoundThroughTheFacts)
   ASSERT_TRUE(pstruct_type_find(sym_1("None"), &found));
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(err(), "");
+}
+
+// A spec stored as (module, :defstruct, spec) builds the module's type.
+TEST_F(StructTest, TypeFromAStoredSpec)
+{
+  Tag m = sym("Spec"), pred = sym("defstruct");
+  bool has = true;
+  ASSERT_TRUE(env_struct_type_has_spec(env_, sym_1("Spec"), &has));
+  EXPECT_FALSE(has);
+  StructType st;
+  EXPECT_FALSE(struct_type_init_from_env(&st, sym_1("Spec"), env_));
+  EXPECT_EQ(err(), "env_struct_type_get_spec: Spec: defstruct not found\n");
+
+  Tag spec = list({tuple({sym("a"), u8(1)}), tuple({sym("s"), str("")}),
+                   tuple({sym("n"), u32(0)})});
+  ASSERT_TRUE(facts_add_tags(env_->facts, &m, &pred, &spec));
+  value_free(&spec);
+  ASSERT_TRUE(env_struct_type_has_spec(env_, sym_1("Spec"), &has));
+  EXPECT_TRUE(has);
+  ASSERT_TRUE(struct_type_init_from_env(&st, sym_1("Spec"), env_)) << err();
+  EXPECT_EQ(st.module, sym_1("Spec"));
+  EXPECT_EQ(st.offset[1], 8u);
+  EXPECT_EQ(st.offset[2], 32u);
+  EXPECT_EQ(st.size, 40u);
+  EXPECT_TRUE(st.must_clean);
+  struct_type_clean(&st);
+
+  // An empty spec is the type without members; a value that is not a
+  // property list is none.
+  Tag e = sym("Empty"), empty = list({});
+  ASSERT_TRUE(facts_add_tags(env_->facts, &e, &pred, &empty));
+  ASSERT_TRUE(struct_type_init_from_env(&st, sym_1("Empty"), env_));
+  EXPECT_EQ(st.size, 0u);
+  struct_type_clean(&st);
+  Tag b = sym("Bad"), n = u8(1);
+  ASSERT_TRUE(facts_add_tags(env_->facts, &b, &pred, &n));
+  EXPECT_FALSE(struct_type_init_from_env(&st, sym_1("Bad"), env_));
+  EXPECT_EQ(err(), "env_struct_type_get_spec: module Bad has a defstruct"
+            " that is not a property list\n");
 }
 
 // A member whose default is a struct of another module holds that
