@@ -386,6 +386,20 @@ TEST_F(StructTest, NestedRecordInline)
                                                  sym_1("x"))), 77u);
   tag_clean(&r);
   struct_delete(s);
+
+  // So do array elements of a struct type.
+  Tag a = array_value("In[]", 2);
+  ASSERT_EQ(a.data.array.size, 16u);
+  static_cast<U32 *>(a.data.array.data)[2] = 5;
+  Tag at = array_value("Uw[]", 1);
+  static_cast<Uw *>(at.data.array.data)[0] = 1;
+  ASSERT_TRUE(tag_brackets(&a, &at, &r)) << err();
+  ASSERT_TRUE(tag_is_struct(&r, sym_1("In")));
+  EXPECT_EQ(*static_cast<const U32 *>(struct_get(r.data.pstruct,
+                                                 sym_1("x"))), 5u);
+  tag_clean(&r);
+  tag_clean(&a);
+  tag_clean(&at);
   EXPECT_EQ(err(), "");
 }
 
