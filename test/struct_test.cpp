@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "capture.h"
 #include "values.h"
 
@@ -132,10 +133,12 @@ TEST_F(StructTest, FactRecordLayout)
 // as the native FactW record does.
 TEST_F(StructTest, FactWRecordLayout)
 {
-  auto tag_var = [] {
+  std::vector<Var *> vars;
+  auto tag_var = [&] {
     Tag t{};
     t.type = TAG_PVAR;
     t.data.pvar = var_new(&g_sym_Tag);
+    vars.push_back(t.data.pvar);
     return t;
   };
   StructType *f = define("FactW", {{"subject", tag_var()},
@@ -149,6 +152,8 @@ TEST_F(StructTest, FactWRecordLayout)
   EXPECT_EQ(f->size, sizeof(FactW));
   EXPECT_EQ(f->align, alignof(FactW));
   EXPECT_TRUE(f->must_clean);
+  for (Var *v : vars)
+    var_delete(v);
 }
 
 TEST_F(StructTest, InvalidSpecAndUnknownModule)
@@ -647,7 +652,9 @@ TEST_F(StructTest, AddressesRefusedAboveLevelZero)
           ok = false;
         }
       }
-      exit(ok ? 0 : 1);
+      struct_delete(s);
+      // Locals of the child are not released: no leak check at exit.
+      _exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
