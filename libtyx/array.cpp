@@ -8,6 +8,7 @@
 #include "sym.h"
 #include "sym_type.h"
 #include "tag.h"
+#include "tag_ffi.h"
 #include "tag_ops.h"
 #include "value_internal.h"
 
@@ -160,13 +161,17 @@ Tag * array_data_tag (const Array *array, const Array *address, Tag *dest)
                                 (address->data));
   if (! data)
     return nullptr;
+  // The empty value of the element type: for a struct type, a struct
+  // with a block to copy the element's members into.
   Tag tmp;
-  memset(&tmp, 0, sizeof(tmp));
   void *payload;
-  if (! sym_to_tag_type(array->element_type, &tmp.type) ||
-      ! tag_to_pointer(&tmp, array->element_type, &payload) ||
-      ! data_init_copy(array->element_type, payload, data))
+  if (! tag_init_sym_type(&tmp, array->element_type))
     return nullptr;
+  if (! tag_to_pointer(&tmp, array->element_type, &payload) ||
+      ! data_init_copy(array->element_type, payload, data)) {
+    tag_clean(&tmp);
+    return nullptr;
+  }
   *dest = tmp;
   return dest;
 }

@@ -157,7 +157,8 @@ bool hash_update_tag (Hash *h, const Tag *tag)
   case TAG_UNQUOTE:      return hash_update_unquote(h, &d->unquote);
   case TAG_IDENT:        return hash_update_ident(h, &d->ident);
   case TAG_PSTRUCT:
-    return d->pstruct ? hash_update_struct(h, d->pstruct) : address(h, nullptr);
+    return d->pstruct ? hash_update_struct(h, d->pstruct)
+      : address(h, nullptr);
   case TAG_PSTRUCT_TYPE:
     return d->pstruct_type ? hash_update_struct_type(h, d->pstruct_type)
       : address(h, nullptr);

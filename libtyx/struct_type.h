@@ -33,6 +33,13 @@ TYX_API StructType ** env_pstruct_type_find (Env *env, const Sym *module,
                                              StructType **dest);
 TYX_API bool *        env_struct_type_exists (Env *env, const Sym *module,
                                               bool *dest);
+TYX_API bool *        env_struct_type_has_spec (Env *env, const Sym *module,
+                                                bool *dest);
+TYX_API List **       env_struct_type_get_spec (Env *env, const Sym *module,
+                                                List **dest);
+TYX_API StructType *  struct_type_init_from_env (StructType *st,
+                                                 const Sym *module,
+                                                 Env *env);
 
 /* Pointer slots. */
 TYX_API StructType ** pstruct_type_init (StructType **st, const Sym *module,

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "capture.h"
 #include "values.h"
 
@@ -126,6 +127,33 @@ TEST_F(StructTest, FactRecordLayout)
   EXPECT_EQ(f->offset[2], offsetof(Fact, object));
   EXPECT_EQ(f->offset[3], offsetof(Fact, id));
   EXPECT_EQ(f->size, sizeof(Fact));
+}
+
+// Members declared as variables of type Tag hold whole cells inline,
+// as the native FactW record does.
+TEST_F(StructTest, FactWRecordLayout)
+{
+  std::vector<Var *> vars;
+  auto tag_var = [&] {
+    Tag t{};
+    t.type = TAG_PVAR;
+    t.data.pvar = var_new(&g_sym_Tag);
+    vars.push_back(t.data.pvar);
+    return t;
+  };
+  StructType *f = define("FactW", {{"subject", tag_var()},
+                                   {"predicate", tag_var()},
+                                   {"object", tag_var()}, {"id", u64(0)}});
+  ASSERT_TRUE(f) << err();
+  EXPECT_EQ(f->offset[0], offsetof(FactW, subject));
+  EXPECT_EQ(f->offset[1], offsetof(FactW, predicate));
+  EXPECT_EQ(f->offset[2], offsetof(FactW, object));
+  EXPECT_EQ(f->offset[3], offsetof(FactW, id));
+  EXPECT_EQ(f->size, sizeof(FactW));
+  EXPECT_EQ(f->align, alignof(FactW));
+  EXPECT_TRUE(f->must_clean);
+  for (Var *v : vars)
+    var_delete(v);
 }
 
 TEST_F(StructTest, InvalidSpecAndUnknownModule)
@@ -298,6 +326,45 @@ TEST_F(StructTest, FoundThroughTheFacts)
   EXPECT_EQ(err(), "");
 }
 
+// A spec stored as (module, :defstruct, spec) builds the module's type.
+TEST_F(StructTest, TypeFromAStoredSpec)
+{
+  Tag m = sym("Spec"), pred = sym("defstruct");
+  bool has = true;
+  ASSERT_TRUE(env_struct_type_has_spec(env_, sym_1("Spec"), &has));
+  EXPECT_FALSE(has);
+  StructType st;
+  EXPECT_FALSE(struct_type_init_from_env(&st, sym_1("Spec"), env_));
+  EXPECT_EQ(err(), "env_struct_type_get_spec: Spec: defstruct not found\n");
+
+  Tag spec = list({tuple({sym("a"), u8(1)}), tuple({sym("s"), str("")}),
+                   tuple({sym("n"), u32(0)})});
+  ASSERT_TRUE(facts_add_tags(env_->facts, &m, &pred, &spec));
+  value_free(&spec);
+  ASSERT_TRUE(env_struct_type_has_spec(env_, sym_1("Spec"), &has));
+  EXPECT_TRUE(has);
+  ASSERT_TRUE(struct_type_init_from_env(&st, sym_1("Spec"), env_)) << err();
+  EXPECT_EQ(st.module, sym_1("Spec"));
+  EXPECT_EQ(st.offset[1], 8u);
+  EXPECT_EQ(st.offset[2], 32u);
+  EXPECT_EQ(st.size, 40u);
+  EXPECT_TRUE(st.must_clean);
+  struct_type_clean(&st);
+
+  // An empty spec is the type without members; a value that is not a
+  // property list is none.
+  Tag e = sym("Empty"), empty = list({});
+  ASSERT_TRUE(facts_add_tags(env_->facts, &e, &pred, &empty));
+  ASSERT_TRUE(struct_type_init_from_env(&st, sym_1("Empty"), env_));
+  EXPECT_EQ(st.size, 0u);
+  struct_type_clean(&st);
+  Tag b = sym("Bad"), n = u8(1);
+  ASSERT_TRUE(facts_add_tags(env_->facts, &b, &pred, &n));
+  EXPECT_FALSE(struct_type_init_from_env(&st, sym_1("Bad"), env_));
+  EXPECT_EQ(err(), "env_struct_type_get_spec: module Bad has a defstruct"
+            " that is not a property list\n");
+}
+
 // A member whose default is a struct of another module holds that
 // record inline; reading it gives a new struct with a copy.
 TEST_F(StructTest, NestedRecordInline)
@@ -324,6 +391,20 @@ TEST_F(StructTest, NestedRecordInline)
                                                  sym_1("x"))), 77u);
   tag_clean(&r);
   struct_delete(s);
+
+  // So do array elements of a struct type.
+  Tag a = array_value("In[]", 2);
+  ASSERT_EQ(a.data.array.size, 16u);
+  static_cast<U32 *>(a.data.array.data)[2] = 5;
+  Tag at = array_value("Uw[]", 1);
+  static_cast<Uw *>(at.data.array.data)[0] = 1;
+  ASSERT_TRUE(tag_brackets(&a, &at, &r)) << err();
+  ASSERT_TRUE(tag_is_struct(&r, sym_1("In")));
+  EXPECT_EQ(*static_cast<const U32 *>(struct_get(r.data.pstruct,
+                                                 sym_1("x"))), 5u);
+  tag_clean(&r);
+  tag_clean(&a);
+  tag_clean(&at);
   EXPECT_EQ(err(), "");
 }
 
@@ -571,7 +652,9 @@ TEST_F(StructTest, AddressesRefusedAboveLevelZero)
           ok = false;
         }
       }
-      exit(ok ? 0 : 1);
+      struct_delete(s);
+      // Locals of the child are not released: no leak check at exit.
+      _exit(ok ? 0 : 1);
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
