@@ -6,6 +6,7 @@
 #include "alloc.h"
 #include "buf.h"
 #include "buf_file.h"
+#include "counter.h"
 #include "env.h"
 #include "error_handler.h"
 #include "facts.h"
@@ -193,12 +194,13 @@ Time * time_now (Time *dest)
 }
 
 // Start-up steps that come with later parts of the runtime: the
-// operator table (ops_new) and the counters table (counter_ht_new);
-// restoring a dump (env_dump_restore_path_resolve, env_dump_restore)
+// operator table (ops_new); restoring a dump (env_dump_restore_path_resolve, env_dump_restore)
 // or else loading the modules TYX and Init; writing the dump that
 // "--dump" asks for (env_dump).
 bool later_steps (Env *env)
 {
+  if (! env->counters && ! (env->counters = counter_ht_new()))
+    return false;
   if (env->restore_path.size || env->dump_path.size) {
     err_puts("env_init: environment dumps are not available");
     return false;
@@ -363,8 +365,12 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
-  // The operator table and, for the thread's own environment, the
-  // counters table are freed here once they exist.
+  // The operator table is freed here once it exists. A thread
+  // environment shares its parent's counters.
+  if (current && env->counters) {
+    counter_ht_delete(env->counters);
+    env->counters = nullptr;
+  }
   env_args_clean(env);
   if (env->module_path) {
     str_delete(env->module_path);

@@ -78,5 +78,8 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
+#include "cfn.h"
+#include "counter.h"
+#include "env_eval_equal.h"
 
 #endif
