@@ -78,5 +78,9 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
+#include "callable.h"
+#include "cfn.h"
+#include "do_block.h"
+#include "fn.h"
 
 #endif
