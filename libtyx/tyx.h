@@ -82,5 +82,7 @@
 #include "cfn.h"
 #include "do_block.h"
 #include "fn.h"
+#include "buf_parse_fn.h"
+#include "buf_inspect_fn.h"
 
 #endif
