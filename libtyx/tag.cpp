@@ -2,6 +2,8 @@
 #include <cstring>
 #include "alloc.h"
 #include "array.h"
+#include "callable.h"
+#include "do_block.h"
 #include "struct.h"
 #include "struct_type.h"
 #include "complex.h"
@@ -212,6 +214,11 @@ void tag_clean (Tag *tag)
   case TAG_PSTRUCT_TYPE:
     pstruct_type_clean(&tag->data.pstruct_type);
     break;
+  case TAG_DO_BLOCK: do_block_clean(&tag->data.do_block); break;
+  case TAG_PCALLABLE:
+    if (tag->data.pcallable)
+      callable_delete(tag->data.pcallable);
+    break;
   default:                                       break;
   }
 }
@@ -300,6 +307,9 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
                                   &src->data.pstruct_type) ? tag : nullptr;
   case TAG_ARRAY:
     return array_init_copy(&tag->data.array, &src->data.array) ?
+      tag : nullptr;
+  case TAG_DO_BLOCK:
+    return do_block_init_copy(&tag->data.do_block, &src->data.do_block) ?
       tag : nullptr;
   default:
     break;

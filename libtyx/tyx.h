@@ -78,8 +78,13 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
+#include "callable.h"
 #include "cfn.h"
 #include "counter.h"
+#include "do_block.h"
 #include "env_eval_equal.h"
+#include "fn.h"
+#include "buf_parse_fn.h"
+#include "buf_inspect_fn.h"
 
 #endif

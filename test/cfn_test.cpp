@@ -411,3 +411,29 @@ TEST_F(CfnTest, RefusedAboveSecurityLevelZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CfnTest, CallableArgumentsByKind)
+{
+  Callable *c = callable_new();
+  ASSERT_TRUE(c);
+  c->type = CALLABLE_CFN;
+  Tag t{};
+  t.type = TAG_PCALLABLE;
+  t.data.pcallable = c;
+  void *p = nullptr;
+  EXPECT_TRUE(tag_to_ffi_pointer(&t, &g_sym_Callable, &p));
+  EXPECT_EQ(p, &t.data);
+  EXPECT_TRUE(tag_to_ffi_pointer(&t, &g_sym_Cfn, &p));
+  EXPECT_FALSE(tag_to_ffi_pointer(&t, &g_sym_Fn, &p));
+  EXPECT_EQ(err(), "tag_to_ffi_pointer: cannot cast Callable to Fn\n");
+  c->type = CALLABLE_FN;
+  EXPECT_TRUE(tag_to_ffi_pointer(&t, &g_sym_Fn, &p));
+  EXPECT_FALSE(tag_to_ffi_pointer(&t, &g_sym_Cfn, &p));
+  err();
+  c->type = CALLABLE_VOID;
+  callable_delete(c);
+}
+
+} // namespace

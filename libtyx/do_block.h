@@ -1,0 +1,17 @@
+/* tyx: Block, a counted sequence of forms (do ... end or { ... }). */
+#ifndef TYX_DO_BLOCK_H
+#define TYX_DO_BLOCK_H
+
+#include "types.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API Block * do_block_init (Block *block, Uw count);
+TYX_API Block * do_block_new (Uw count);
+TYX_API Block * do_block_init_copy (Block *block, const Block *src);
+TYX_API void    do_block_clean (Block *block);
+TYX_API void    do_block_delete (Block *block);
+
+TYX_EXTERN_C_END
+
+#endif
