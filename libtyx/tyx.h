@@ -78,5 +78,18 @@
 #include "securelevel.h"
 #include "unwind_protect.h"
 #include "var.h"
+#include "arg.h"
+#include "callable.h"
+#include "do_block.h"
+#include "env_def.h"
+#include "env_eval.h"
+#include "env_eval_call.h"
+#include "env_fact_w.h"
+#include "env_frame_capture.h"
+#include "env_ident.h"
+#include "env_module.h"
+#include "fn.h"
+#include "tyx_def.h"
+#include "tyx_env.h"
 
 #endif
