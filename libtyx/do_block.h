@@ -1,0 +1,15 @@
+/* tyx: do-blocks, a counted array of forms. */
+#ifndef TYX_DO_BLOCK_H
+#define TYX_DO_BLOCK_H
+
+#include "types.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API Block * do_block_init (Block *block, Uw count);
+TYX_API Block * do_block_init_copy (Block *block, const Block *src);
+TYX_API void    do_block_clean (Block *block);
+
+TYX_EXTERN_C_END
+
+#endif
