@@ -65,6 +65,8 @@
 #include "unquote.h"
 #include "void.h"
 #include "block.h"
+#include "call.h"
+#include "do_block.h"
 #include "cow.h"
 #include "env_fork.h"
 #include "error_handler.h"
