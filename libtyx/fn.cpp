@@ -122,44 +122,6 @@ Fn * fn_set_name_if_null (Fn *fn, const Ident *name)
   return fn;
 }
 
-FnClause * fn_clause_init (FnClause *clause, U8 arity)
-{
-  memset(clause, 0, sizeof(FnClause));
-  clause->arity = arity;
-  return clause;
-}
-
-FnClause * fn_clause_new (U8 arity)
-{
-  FnClause *clause = static_cast<FnClause *>(alloc(sizeof(FnClause)));
-  if (! clause)
-    return nullptr;
-  return fn_clause_init(clause, arity);
-}
-
-void fn_clause_clean (FnClause *clause)
-{
-  list_delete_all(clause->pattern);
-  clause->pattern = nullptr;
-  do_block_clean(&clause->body);
-}
-
-FnClause * fn_clause_delete (FnClause *clause)
-{
-  if (! clause)
-    return nullptr;
-  FnClause *next = clause->next;
-  fn_clause_clean(clause);
-  free(clause);
-  return next;
-}
-
-void fn_clause_delete_all (FnClause *clause)
-{
-  while (clause)
-    clause = fn_clause_delete(clause);
-}
-
 // The chain is copied in order; a failure half-way releases every
 // clause copied so far.
 FnClause * fn_clause_new_copy (const FnClause *clause)
