@@ -7,6 +7,7 @@
 #include "buf.h"
 #include "buf_file.h"
 #include "env.h"
+#include "ops.h"
 #include "error_handler.h"
 #include "facts.h"
 #include "file_path.h"
@@ -193,7 +194,7 @@ Time * time_now (Time *dest)
 }
 
 // Start-up steps that come with later parts of the runtime: the
-// operator table (ops_new) and the counters table (counter_ht_new);
+// counters table (counter_ht_new);
 // restoring a dump (env_dump_restore_path_resolve, env_dump_restore)
 // or else loading the modules TYX and Init; writing the dump that
 // "--dump" asks for (env_dump).
@@ -203,6 +204,8 @@ bool later_steps (Env *env)
     err_puts("env_init: environment dumps are not available");
     return false;
   }
+  if (! (env->ops = ops_new()))
+    return false;
   env->loaded = true;
   return true;
 }
@@ -363,8 +366,12 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
-  // The operator table and, for the thread's own environment, the
-  // counters table are freed here once they exist.
+  if (env->ops) {
+    ops_delete(env->ops);
+    env->ops = nullptr;
+  }
+  // For the thread's own environment, the counters table is freed here
+  // once it exists.
   env_args_clean(env);
   if (env->module_path) {
     str_delete(env->module_path);
