@@ -8,6 +8,7 @@
 #include "buf_file.h"
 #include "env.h"
 #include "env_module.h"
+#include "ops.h"
 #include "error_handler.h"
 #include "facts.h"
 #include "file_path.h"
@@ -28,8 +29,6 @@ const char g_env_argv0_dir_default[] = "";
 // The operator and counters tables come with their own parts of the
 // runtime; start-up makes them once they exist.
 extern "C" {
-Ops * ops_new (void) __attribute__((weak));
-void  ops_delete (Ops *ops) __attribute__((weak));
 Ht *  counter_ht_new (void) __attribute__((weak));
 void  counter_ht_delete (Ht *ht) __attribute__((weak));
 }
@@ -206,7 +205,7 @@ Time * time_now (Time *dest)
 // modules TYX and Init. Environment dumps are not available yet.
 bool later_steps (Env *env)
 {
-  if ((ops_new && ! (env->ops = ops_new())) ||
+  if (! (env->ops = ops_new()) ||
       (counter_ht_new && ! (env->counters = counter_ht_new())))
     return false;
   if (env->restore_path.size || env->dump_path.size) {
@@ -376,7 +375,7 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
-  if (env->ops && ops_delete)
+  if (env->ops)
     ops_delete(env->ops);
   env->ops = nullptr;
   if (current && env->counters && counter_ht_delete) {

@@ -67,6 +67,7 @@
 #include "block.h"
 #include "call.h"
 #include "do_block.h"
+#include "ops.h"
 #include "cow.h"
 #include "env_fork.h"
 #include "error_handler.h"
