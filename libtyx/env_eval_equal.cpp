@@ -5,7 +5,7 @@
 #include "cow.h"
 #include "env.h"
 #include "env_eval_equal.h"
-#include "eval_pending.h"
+#include "env_eval.h"
 #include "fixed_width.h"
 #include "frame.h"
 #include "io.h"
@@ -57,7 +57,7 @@ bool bind (Env *env, bool macro, const Tag *pattern, const Tag *value,
     if (! tag_init_copy(&tmp, value))
       return false;
   }
-  else if (! pending_env_eval_tag(env, value, &tmp))
+  else if (! env_eval_tag(env, value, &tmp))
     return false;
   if (pattern->type == TAG_PVAR) {
     if (! var_set(pattern->data.pvar, &tmp)) {
@@ -79,7 +79,7 @@ bool match_call (Env *env, const Tag *call, const Tag *other, bool left,
                  Tag *dest)
 {
   Tag value;
-  if (! pending_env_eval_tag(env, call, &value))
+  if (! env_eval_tag(env, call, &value))
     return false;
   bool r = left ? env_eval_equal_tag(env, false, &value, other, dest)
                 : env_eval_equal_tag(env, false, other, &value, dest);
@@ -353,7 +353,7 @@ bool env_eval_equal_cow (Env *env, bool macro, Cow *a, Cow *b, Cow **dest)
     if (! (cow = cow_new_tag_copy(a->type, va)))
       return false;
   }
-  else if (! pending_env_eval_pcow(env, a, &cow))
+  else if (! env_eval_pcow(env, a, &cow))
     return false;
   if (! cow_freeze(cow)) {
     cow_delete(cow);

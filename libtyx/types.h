@@ -156,7 +156,8 @@ typedef struct struct_type    StructType;
 typedef struct frame          Frame;
 typedef struct binding        Binding;
 typedef struct named_block    NamedBlock;
-typedef struct ops            Ops;
+typedef struct op             Op;
+typedef struct ht             Ops;
 typedef struct ht             Ht;
 typedef struct error_handler  ErrorHandler;
 typedef struct loop_context   LoopContext;
@@ -271,6 +272,17 @@ struct callable {
     Fn fn;
   } data;
   S64 ref_count;
+};
+
+/* An operator definition, and the data of a %TYX.Op{} struct: the
+ * member order is that of the language's struct type. */
+struct op {
+  const Sym *sym;
+  U8 arity;
+  bool special;
+  U8 precedence;
+  U8 associativity;
+  Callable *callable;
 };
 
 struct arg_node {
