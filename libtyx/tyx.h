@@ -89,6 +89,7 @@
 #include "env_eval.h"
 #include "env_eval_call.h"
 #include "env_eval_equal.h"
+#include "env_eval_fn.h"
 #include "env_fact_w.h"
 #include "env_frame_capture.h"
 #include "env_ident.h"
