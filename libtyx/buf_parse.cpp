@@ -1,6 +1,7 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
 #include "buf_parse.h"
+#include "buf_parse_fn.h"
 #include "buf_parse_internal.h"
 #include "buf_read.h"
 #include "tag.h"
@@ -46,7 +47,8 @@ Sw skip_comments (Buf *buf, Sw *total)
 // Tries the alternatives in order: the first answer that is not 0
 // decides; after a form its trailing comments are taken.
 Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
-                Uw count, bool dispatch)
+                Uw count, bool dispatch, const f_parse *brace = nullptr,
+                Uw brace_count = 0)
 {
   ParseSave save(buf);
   Sw total = 0;
@@ -57,6 +59,10 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
   if (dispatch || alternatives == nullptr) {
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       return save.fail(r);
+    if (brace && c == '{') {
+      alternatives = brace;
+      count = brace_count;
+    }
   }
   r = 0;
   for (Uw i = 0; i < count && ! r; i++)
@@ -81,6 +87,12 @@ const f_parse row_paren[] = {buf_parse_tag_number};
 const f_parse row_number[] = {buf_parse_tag_number};
 const f_parse row_sym[] = {buf_parse_tag_sym};
 const f_parse row_bool[] = {buf_parse_tag_bool};
+const f_parse row_c[] = {buf_parse_tag_pcallable};
+const f_parse row_d[] = {buf_parse_tag_do_block};
+const f_parse row_fm[] = {buf_parse_tag_pcallable, buf_parse_tag_bool};
+const f_parse row_q[] = {buf_parse_tag_quote};
+const f_parse row_u[] = {buf_parse_tag_unquote};
+const f_parse row_other[] = {buf_parse_tag_pcallable, buf_parse_tag_sym};
 const f_parse row_void[] = {buf_parse_tag_void};
 
 #define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
@@ -102,12 +114,16 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   case '5': case '6': case '7': case '8': case '9':
     row = row_number; count = 1; break;
   case ':':  row = row_sym; count = 1; break;
-  case '?': case '[': case '{':
-  case 'c': case 'd': case 'i': case 'q': case 'u':
+  case '?': case '[': case '{': case 'i':
     break;
-  case 'f': case 'm': case 't': row = row_bool; count = 1; break;
+  case 'c':  row = row_c; count = 1; break;
+  case 'd':  row = row_d; count = 1; break;
+  case 'f': case 'm': row = row_fm; count = 2; break;
+  case 'q':  row = row_q; count = 1; break;
+  case 't':  row = row_bool; count = 1; break;
+  case 'u':  row = row_u; count = 1; break;
   case 'v':  row = row_void; count = 1; break;
-  default:   row = row_sym; count = 1; break;
+  default:   row = row_other; count = 2; break;
   }
   r = 0;
   for (Uw i = 0; i < count && ! r; i++)
@@ -118,8 +134,9 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
 const f_parse level_4[] = {parse_dispatch};
 const f_parse level_3[] = {buf_parse_tag_primary_4};
 const f_parse level_2[] = {buf_parse_tag_primary_3};
-const f_parse level_1[] = {buf_parse_tag_primary_2};
+const f_parse level_1[] = {buf_parse_tag_match, buf_parse_tag_primary_2};
 const f_parse level_tag[] = {buf_parse_tag_primary};
+const f_parse level_tag_brace[] = {buf_parse_tag_do_block};
 
 } // namespace
 
@@ -168,11 +185,27 @@ Sw buf_parse_comments (Buf *buf)
   }
 }
 
+Sw buf_parse_gap (Buf *buf)
+{
+  Sw total = 0;
+  for (;;) {
+    Sw c = buf_parse_comments(buf);
+    if (c < 0)
+      return c;
+    Sw s = buf_ignore_spaces(buf);
+    if (s < 0)
+      return s;
+    if (! c && ! s)
+      return total;
+    total += c + s;
+  }
+}
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
   // "{" would first try an operator expression on a tuple, a tuple
   // and a block; those readers are still to come.
-  return parse_level(buf, dest, ROW(level_tag), true);
+  return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)

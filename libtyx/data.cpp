@@ -1,5 +1,7 @@
 #include <cstring>
 #include "array.h"
+#include "call.h"
+#include "callable.h"
 #include "bool.h"
 #include "character.h"
 #include "compare.h"
@@ -83,6 +85,10 @@ bool data_clean (const Sym *type, void *data)
     return true;
   }
   if (type == &g_sym_Complex) { pcomplex_clean(as<Complex *>(data)); return true; }
+  if (type == &g_sym_Callable) {
+    pcallable_clean(as<Callable *>(data));
+    return true;
+  }
   if (type == &g_sym_Integer) { integer_clean(as<Integer>(data)); return true; }
   if (type == &g_sym_List)    { list_f_clean(as<List *>(data));   return true; }
   if (type == &g_sym_Map)     { map_clean(as<Map>(data));         return true; }
@@ -302,6 +308,9 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
     *as<Ident>(data) = at<Ident>(src);
     return data;
   }
+  if (type == &g_sym_Callable)
+    return pcallable_init_copy(as<Callable *>(data),
+                               &at<Callable *>(src));
   if (type == &g_sym_Integer)
     return integer_init_copy(as<Integer>(data), &at<Integer>(src));
   if (type == &g_sym_List) {

@@ -6,7 +6,10 @@
 #include "alloc.h"
 #include "buf.h"
 #include "buf_file.h"
+#include "counter.h"
 #include "env.h"
+#include "env_module.h"
+#include "ops.h"
 #include "error_handler.h"
 #include "facts.h"
 #include "file_path.h"
@@ -192,19 +195,22 @@ Time * time_now (Time *dest)
   return dest;
 }
 
-// Start-up steps that come with later parts of the runtime: the
-// operator table (ops_new) and the counters table (counter_ht_new);
-// restoring a dump (env_dump_restore_path_resolve, env_dump_restore)
-// or else loading the modules TYX and Init; writing the dump that
-// "--dump" asks for (env_dump).
+// Start-up's later steps: the operator and counters tables, then the
+// modules TYX and Init. Environment dumps are not available yet.
 bool later_steps (Env *env)
 {
+  if (! (env->ops = ops_new()) ||
+      ! (env->counters = counter_ht_new()))
+    return false;
   if (env->restore_path.size || env->dump_path.size) {
     err_puts("env_init: environment dumps are not available");
     return false;
   }
+  if (! env_module_load(env, &g_sym_TYX))
+    return false;
   env->loaded = true;
-  return true;
+  const Sym *init = sym_1("Init");
+  return init && env_module_load(env, init);
 }
 
 Env * fail (Env *env)
@@ -363,8 +369,13 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
-  // The operator table and, for the thread's own environment, the
-  // counters table are freed here once they exist.
+  if (env->ops)
+    ops_delete(env->ops);
+  env->ops = nullptr;
+  if (current && env->counters) {
+    counter_ht_delete(env->counters);
+    env->counters = nullptr;
+  }
   env_args_clean(env);
   if (env->module_path) {
     str_delete(env->module_path);

@@ -3,6 +3,7 @@
 #include "alloc.h"
 #include "env.h"
 #include "env_fork.h"
+#include "ops.h"
 #include "frame.h"
 #include "sym.h"
 
@@ -38,12 +39,16 @@ Env * env_fork_init (Env *env, Env *parent)
   tmp.in = parent->in;
   tmp.loaded = true;
   tmp.module_path = parent->module_path;
-  // The copy of the operator table comes with the table itself.
   tmp.out = parent->out;
   tmp.pass_by_copy = parent->pass_by_copy;
   tmp.path = parent->path;
   tmp.quote_level = parent->quote_level;
   if (! (tmp.read_time_frame = frame_new(nullptr))) {
+    frame_delete_all(frame);
+    return nullptr;
+  }
+  if (parent->ops && ! (tmp.ops = ops_new_copy(parent->ops))) {
+    frame_delete(tmp.read_time_frame);
     frame_delete_all(frame);
     return nullptr;
   }
@@ -60,6 +65,10 @@ void env_fork_clean (Env *env)
   env->frame = nullptr;
   frame_delete(env->read_time_frame);
   env->read_time_frame = nullptr;
+  if (env->ops) {
+    ops_delete(env->ops);
+    env->ops = nullptr;
+  }
 }
 
 // The thread's current (and default) pointer must not name the record

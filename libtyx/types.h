@@ -156,11 +156,13 @@ typedef struct struct_type    StructType;
 typedef struct frame          Frame;
 typedef struct binding        Binding;
 typedef struct named_block    NamedBlock;
-typedef struct ops            Ops;
+typedef struct op             Op;
+typedef struct ht             Ops;
 typedef struct ht             Ht;
 typedef struct error_handler  ErrorHandler;
 typedef struct loop_context   LoopContext;
 typedef struct unwind_protect UnwindProtect;
+typedef struct counter        Counter;
 
 /* Text: owns its bytes exactly when `free` is set. */
 struct str {
@@ -270,6 +272,17 @@ struct callable {
     Fn fn;
   } data;
   S64 ref_count;
+};
+
+/* An operator definition, and the data of a %TYX.Op{} struct: the
+ * member order is that of the language's struct type. */
+struct op {
+  const Sym *sym;
+  U8 arity;
+  bool special;
+  U8 precedence;
+  U8 associativity;
+  Callable *callable;
 };
 
 struct arg_node {
@@ -513,6 +526,14 @@ struct error_handler {
   ErrorHandler *next;
   Tag value;
   UnwindProtect *unwind_protect;
+};
+
+/* A named integer counter of an environment; also the data of a
+ * struct of the language type Counter, whose members are these. */
+struct counter {
+  Ident ident;
+  U64 reserved;
+  Tag value;
 };
 
 /* The environment of a running program; fields in alphabetical
