@@ -6,6 +6,7 @@
 #include "alloc.h"
 #include "buf.h"
 #include "buf_file.h"
+#include "counter.h"
 #include "env.h"
 #include "env_module.h"
 #include "ops.h"
@@ -25,13 +26,6 @@ __thread Env *g_tyx_env_global = nullptr;
 __thread Env *g_tyx_env_default = nullptr;
 const char g_env_argv0_default[] = "";
 const char g_env_argv0_dir_default[] = "";
-
-// The operator and counters tables come with their own parts of the
-// runtime; start-up makes them once they exist.
-extern "C" {
-Ht *  counter_ht_new (void) __attribute__((weak));
-void  counter_ht_delete (Ht *ht) __attribute__((weak));
-}
 
 namespace {
 
@@ -206,7 +200,7 @@ Time * time_now (Time *dest)
 bool later_steps (Env *env)
 {
   if (! (env->ops = ops_new()) ||
-      (counter_ht_new && ! (env->counters = counter_ht_new())))
+      ! (env->counters = counter_ht_new()))
     return false;
   if (env->restore_path.size || env->dump_path.size) {
     err_puts("env_init: environment dumps are not available");
@@ -378,7 +372,7 @@ void env_clean (Env *env)
   if (env->ops)
     ops_delete(env->ops);
   env->ops = nullptr;
-  if (current && env->counters && counter_ht_delete) {
+  if (current && env->counters) {
     counter_ht_delete(env->counters);
     env->counters = nullptr;
   }

@@ -101,13 +101,15 @@ bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
     *dest = &tag->data;
     return true;
   }
-  case TAG_PCALLABLE:
-    // Which of Cfn and Fn a callable answers to needs the callable's
-    // record; until it has one, only Callable is accepted.
-    if (type != &g_sym_Callable)
+  case TAG_PCALLABLE: {
+    const Callable *c = tag->data.pcallable;
+    if (! (type == &g_sym_Callable ||
+           (c && type == &g_sym_Cfn && c->type == CALLABLE_CFN) ||
+           (c && type == &g_sym_Fn && c->type == CALLABLE_FN)))
       return refuse(tag, type);
     *dest = &tag->data;
     return true;
+  }
   case TAG_PFACTS:
     if (type == &g_sym_Facts) {
       *dest = tag->data.pfacts;

@@ -162,6 +162,7 @@ typedef struct ht             Ht;
 typedef struct error_handler  ErrorHandler;
 typedef struct loop_context   LoopContext;
 typedef struct unwind_protect UnwindProtect;
+typedef struct counter        Counter;
 
 /* Text: owns its bytes exactly when `free` is set. */
 struct str {
@@ -525,6 +526,14 @@ struct error_handler {
   ErrorHandler *next;
   Tag value;
   UnwindProtect *unwind_protect;
+};
+
+/* A named integer counter of an environment; also the data of a
+ * struct of the language type Counter, whose members are these. */
+struct counter {
+  Ident ident;
+  U64 reserved;
+  Tag value;
 };
 
 /* The environment of a running program; fields in alphabetical

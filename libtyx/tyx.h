@@ -97,5 +97,7 @@
 #include "cfn.h"
 #include "buf_parse_fn.h"
 #include "buf_inspect_fn.h"
+#include "counter.h"
+#include "env_eval_equal.h"
 
 #endif
