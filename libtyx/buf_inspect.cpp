@@ -346,11 +346,24 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
   case TAG_STR:       return inspect_str(s, &tag->data.str);
   case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
-  case TAG_ARRAY: case TAG_DO_BLOCK: case TAG_PLIST: case TAG_MAP:
-  case TAG_PCALL: case TAG_PCALLABLE: case TAG_PCOW: case TAG_PFACTS:
-  case TAG_POINTER: case TAG_PSTRUCT: case TAG_PSTRUCT_TYPE:
-  case TAG_PTAG: case TAG_PTR: case TAG_PTR_FREE: case TAG_PVAR:
-  case TAG_QUOTE: case TAG_TIME: case TAG_TUPLE: case TAG_UNQUOTE:
+  case TAG_ARRAY:     return inspect_array(s, &tag->data.array);
+  case TAG_PLIST:     return inspect_list(s, tag->data.plist);
+  case TAG_MAP:       return inspect_map(s, &tag->data.map);
+  case TAG_TUPLE:     return inspect_tuple(s, &tag->data.tuple);
+  case TAG_PSTRUCT:   return inspect_struct(s, tag->data.pstruct);
+  case TAG_PSTRUCT_TYPE:
+    return inspect_struct_type(s, tag->data.pstruct_type);
+  case TAG_POINTER:   return inspect_pointer(s, &tag->data.pointer);
+  case TAG_PTR:       return inspect_ptr(s, &tag->data.ptr);
+  case TAG_PTR_FREE:  return inspect_ptr_free(s, &tag->data.ptr_free);
+  case TAG_PTAG:      return inspect_ptag(s, &tag->data.ptag);
+  case TAG_PFACTS:    return inspect_pfacts(s, &tag->data.pfacts);
+  case TAG_PVAR:      return inspect_var(s, tag->data.pvar);
+  case TAG_PCOW:      return inspect_cow(s, tag->data.pcow);
+  case TAG_TIME:      return inspect_time(s, &tag->data.time);
+  case TAG_DO_BLOCK:
+  case TAG_PCALL: case TAG_PCALLABLE:
+  case TAG_QUOTE: case TAG_UNQUOTE:
     return not_yet(s, tag->type);
   default:
     err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"
