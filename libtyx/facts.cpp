@@ -6,6 +6,7 @@
 #include "list.h"
 #include "compare.h"
 #include "buf.h"
+#include "buf_inspect.h"
 #include "env.h"
 #include "fact.h"
 #include "facts_pending.h"
@@ -30,9 +31,7 @@ Sw log_line_buf (Buf *buf, const char *verb, const Fact *fact)
   if ((r = buf_write_1(buf, verb)) < 0)
     goto fail;
   total = r;
-  // The fact's text comes with the printer; the stand-in prints the
-  // values it knows.
-  if ((r = pending_buf_inspect_fact(buf, fact)) < 0)
+  if ((r = buf_inspect_fact(buf, fact)) < 0)
     goto fail;
   total += r;
   if ((r = buf_write_1(buf, "\n")) < 0)
