@@ -14,6 +14,7 @@
 #include "buf_parse_internal.h"
 #include "buf_read.h"
 #include "env.h"
+#include "env_fact_w.h"
 #include "fact.h"
 #include "facts.h"
 #include "facts_file.h"
@@ -465,8 +466,18 @@ Sw facts_load (Facts *facts, Buf *buf, const Str *path)
       return -1;
     }
     total += n;
-    // Callable values would be evaluated here; until the evaluator
-    // exists they are stored as read.
+    // Functions written in the file become closures and native
+    // functions are bound, when there is an environment to do it.
+    if (env_global()) {
+      FactW evaluated;
+      if (! fact_w_eval(&w, &evaluated)) {
+        fact_w_clean(&w);
+        err_line("fact_w_eval", buf, path);
+        return -1;
+      }
+      fact_w_clean(&w);
+      w = evaluated;
+    }
     Fact fact;
     fact_init_fact_w(&fact, &w);
     Fact *done = replace ? facts_replace_fact(facts, &fact)
