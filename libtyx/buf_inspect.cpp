@@ -354,11 +354,22 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);
   case TAG_QUOTE:     return inspect_quote(s, &tag->data.quote);
   case TAG_UNQUOTE:   return inspect_unquote(s, &tag->data.unquote);
-  case TAG_ARRAY: case TAG_PLIST: case TAG_MAP:
-  case TAG_PCALL: case TAG_PCOW: case TAG_PFACTS:
-  case TAG_POINTER: case TAG_PSTRUCT: case TAG_PSTRUCT_TYPE:
-  case TAG_PTAG: case TAG_PTR: case TAG_PTR_FREE: case TAG_PVAR:
-  case TAG_TIME: case TAG_TUPLE:
+  case TAG_ARRAY:     return inspect_array(s, &tag->data.array);
+  case TAG_PLIST:     return inspect_list(s, tag->data.plist);
+  case TAG_MAP:       return inspect_map(s, &tag->data.map);
+  case TAG_TUPLE:     return inspect_tuple(s, &tag->data.tuple);
+  case TAG_PSTRUCT:   return inspect_struct(s, tag->data.pstruct);
+  case TAG_PSTRUCT_TYPE:
+    return inspect_struct_type(s, tag->data.pstruct_type);
+  case TAG_POINTER:   return inspect_pointer(s, &tag->data.pointer);
+  case TAG_PTR:       return inspect_ptr(s, &tag->data.ptr);
+  case TAG_PTR_FREE:  return inspect_ptr_free(s, &tag->data.ptr_free);
+  case TAG_PTAG:      return inspect_ptag(s, &tag->data.ptag);
+  case TAG_PFACTS:    return inspect_pfacts(s, &tag->data.pfacts);
+  case TAG_PVAR:      return inspect_var(s, tag->data.pvar);
+  case TAG_PCOW:      return inspect_cow(s, tag->data.pcow);
+  case TAG_TIME:      return inspect_time(s, &tag->data.time);
+  case TAG_PCALL:
     return not_yet(s, tag->type);
   default:
     err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"

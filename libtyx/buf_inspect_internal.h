@@ -105,6 +105,24 @@ Sw inspect_callable (Sink &s, const Callable *callable);
 Sw inspect_quote (Sink &s, const Quote *quote);
 Sw inspect_unquote (Sink &s, const Unquote *unquote);
 Sw inspect_match (Sink &s, const Call *call);
+Sw inspect_uw (Sink &s, Uw x);
+Sw inspect_list (Sink &s, const List *list);
+Sw inspect_list_tag (Sink &s, const Tag *tag);
+Sw inspect_map (Sink &s, const Map *map);
+Sw inspect_tuple (Sink &s, const Tuple *tuple);
+Sw inspect_struct (Sink &s, const Struct *st);
+Sw inspect_struct_type (Sink &s, const StructType *st);
+Sw inspect_array (Sink &s, const Array *a);
+Sw inspect_array_data (Sink &s, const Array *a);
+Sw inspect_pointer (Sink &s, const Pointer *p);
+Sw inspect_ptr (Sink &s, void * const *p);
+Sw inspect_ptr_free (Sink &s, void * const *p);
+Sw inspect_ptag (Sink &s, Tag * const *p);
+Sw inspect_pfacts (Sink &s, Facts * const *p);
+Sw inspect_var (Sink &s, const Var *var);
+Sw inspect_cow (Sink &s, Cow *cow);
+Sw inspect_time (Sink &s, const Time *time);
+Sw inspect_data (Sink &s, const Sym *type, const void *data);
 
 /* One line of a facts log: the operation ("add" or "remove"), a
  * space, the fact and a line end; all or nothing. */

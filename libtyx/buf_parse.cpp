@@ -2,6 +2,7 @@
 // primary levels with its dispatch on the first character.
 #include "buf_parse.h"
 #include "buf_parse_fn.h"
+#include "buf_parse_compound.h"
 #include "buf_parse_internal.h"
 #include "buf_read.h"
 #include "tag.h"
@@ -82,12 +83,20 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
 // callables, calls, identifiers, special operators, conditionals,
 // quotes) join these rows when their readers exist.
 const f_parse row_str[] = {buf_parse_tag_str};
+const f_parse row_percent[] = {buf_parse_tag_map, buf_parse_tag_time,
+                               buf_parse_tag_pstruct};
 const f_parse row_character[] = {buf_parse_tag_character};
-const f_parse row_paren[] = {buf_parse_tag_number};
+const f_parse row_paren[] = {buf_parse_tag_pvar, buf_parse_tag_cow,
+                             buf_parse_tag_number, buf_parse_tag_pointer,
+                             buf_parse_tag_ptr, buf_parse_tag_ptr_free,
+                             buf_parse_tag_array};
 const f_parse row_number[] = {buf_parse_tag_number};
 const f_parse row_sym[] = {buf_parse_tag_sym};
+const f_parse row_pvar[] = {buf_parse_tag_pvar};
+const f_parse row_list[] = {buf_parse_tag_plist};
+const f_parse row_tuple[] = {buf_parse_tag_tuple};
 const f_parse row_bool[] = {buf_parse_tag_bool};
-const f_parse row_c[] = {buf_parse_tag_pcallable};
+const f_parse row_c[] = {buf_parse_tag_pcallable, buf_parse_tag_cow};
 const f_parse row_d[] = {buf_parse_tag_do_block};
 const f_parse row_fm[] = {buf_parse_tag_pcallable, buf_parse_tag_bool};
 const f_parse row_q[] = {buf_parse_tag_quote};
@@ -107,16 +116,19 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   Uw count = 0;
   switch (c) {
   case '"':  row = row_str; count = 1; break;
-  case '%':  break;
+  case '%':  row = row_percent; count = 3; break;
   case '\'': row = row_character; count = 1; break;
-  case '(':  row = row_paren; count = 1; break;
+  case '(':  row = row_paren; count = 7; break;
   case '-': case '0': case '1': case '2': case '3': case '4':
   case '5': case '6': case '7': case '8': case '9':
     row = row_number; count = 1; break;
   case ':':  row = row_sym; count = 1; break;
-  case '?': case '[': case '{': case 'i':
+  case '?':  row = row_pvar; count = 1; break;
+  case '[':  row = row_list; count = 1; break;
+  case '{':  row = row_tuple; count = 1; break;
+  case 'i':
     break;
-  case 'c':  row = row_c; count = 1; break;
+  case 'c':  row = row_c; count = 2; break;
   case 'd':  row = row_d; count = 1; break;
   case 'f': case 'm': row = row_fm; count = 2; break;
   case 'q':  row = row_q; count = 1; break;
@@ -135,8 +147,21 @@ const f_parse level_4[] = {parse_dispatch};
 const f_parse level_3[] = {buf_parse_tag_primary_4};
 const f_parse level_2[] = {buf_parse_tag_primary_3};
 const f_parse level_1[] = {buf_parse_tag_match, buf_parse_tag_primary_2};
-const f_parse level_tag[] = {buf_parse_tag_primary};
-const f_parse level_tag_brace[] = {buf_parse_tag_do_block};
+// A form: on "{" a tuple before the other readings.
+Sw parse_form (Buf *buf, Tag *dest)
+{
+  Character c;
+  Sw r = buf_peek_character_utf8(buf, &c);
+  if (r <= 0)
+    return r;
+  if (c == '{' && (r = buf_parse_tag_tuple(buf, dest)))
+    return r;
+  return buf_parse_tag_primary(buf, dest);
+}
+
+const f_parse level_tag[] = {parse_form};
+// On "{": a tuple, else a block.
+const f_parse level_tag_brace[] = {buf_parse_tag_tuple, buf_parse_tag_do_block};
 
 } // namespace
 

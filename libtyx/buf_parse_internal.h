@@ -29,4 +29,15 @@ struct ParseSave {
  * is. Answers the bytes skipped or a negative read error. */
 Sw buf_parse_gap (Buf *buf);
 
+/* Gaps inside brackets: comments, then white space, again until
+ * neither advances; `who` (or none) names the reader in the message
+ * of a failed step, with its place. */
+Sw parse_gaps (Buf *buf, const char *who, int place);
+void err_printf_place (const char *who, const char *step, int place);
+
+/* "(" type name, "[size]" groups ")", and a capitalised dotted name;
+ * both answer 0 for text that is not theirs. */
+Sw parse_paren_type_name (Buf *buf, const Sym **dest);
+Sw parse_module_name_sym (Buf *buf, const Sym **dest);
+
 #endif

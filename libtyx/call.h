@@ -4,6 +4,7 @@
 #define TYX_CALL_H
 
 #include "types.h"
+#include "callable.h"
 
 TYX_EXTERN_C_BEGIN
 

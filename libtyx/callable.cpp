@@ -2,7 +2,7 @@
 #include <cstring>
 #include "alloc.h"
 #include "callable.h"
-#include "code_internal.h"
+#include "cfn.h"
 #include "env.h"
 #include "fn.h"
 #include "io.h"
@@ -20,8 +20,7 @@ void callable_clean (Callable *callable)
 {
   switch (callable->type) {
   case CALLABLE_CFN:
-    if (cfn_clean)
-      cfn_clean(&callable->data.cfn);
+    cfn_clean(&callable->data.cfn);
     break;
   case CALLABLE_FN:
     fn_clean(&callable->data.fn);
@@ -53,7 +52,7 @@ Callable * callable_new_copy (const Callable *src)
   case CALLABLE_VOID:
     break;
   case CALLABLE_CFN:
-    ok = cfn_init_copy && cfn_init_copy(&callable->data.cfn, &src->data.cfn);
+    ok = cfn_init_copy(&callable->data.cfn, &src->data.cfn);
     break;
   case CALLABLE_FN:
     ok = fn_init_copy(&callable->data.fn, &src->data.fn);
@@ -119,8 +118,6 @@ Callable * callable_set_name (Callable *callable, const Ident *name)
     err_puts("callable_set_name: uninitialized callable");
     return nullptr;
   case CALLABLE_CFN:
-    if (! cfn_set_name)
-      return nullptr;
     return cfn_set_name(&callable->data.cfn, name) ? callable : nullptr;
   case CALLABLE_FN:
     return fn_set_name(&callable->data.fn, name) ? callable : nullptr;
@@ -138,8 +135,6 @@ Callable * callable_set_name_if_null (Callable *callable, const Ident *name)
     err_puts("callable_set_name_if_null: uninitialized callable");
     return nullptr;
   case CALLABLE_CFN:
-    if (! cfn_set_name_if_null)
-      return nullptr;
     return cfn_set_name_if_null(&callable->data.cfn, name) ? callable
       : nullptr;
   case CALLABLE_FN:

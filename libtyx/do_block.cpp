@@ -2,7 +2,7 @@
 #include <cstring>
 #include "alloc.h"
 #include "buf.h"
-#include "code_internal.h"
+#include "buf_parse_fn.h"
 #include "do_block.h"
 #include "io.h"
 #include "io_inspect.h"
@@ -38,7 +38,7 @@ Block * do_block_init_1 (Block *block, const char *text)
   Buf buf;
   buf_init_1_const(&buf, text);
   Block tmp = {};
-  Sw r = buf_parse_do_block ? buf_parse_do_block(&buf, &tmp) : -1;
+  Sw r = buf_parse_do_block(&buf, &tmp);
   if (r < 0 || static_cast<Uw>(r) != len) {
     if (r > 0)
       do_block_clean(&tmp);

@@ -8,6 +8,7 @@
 #include "io.h"
 #include "io_inspect.h"
 #include "list.h"
+#include "ops.h"
 #include "psym.h"
 #include "securelevel.h"
 #include "str.h"
@@ -16,8 +17,6 @@
 #include "tag.h"
 #include "tag_init.h"
 
-// The operator table comes with the operators.
-extern "C" bool ops_add_tag (Ops *ops, const Tag *op) __attribute__((weak));
 
 namespace {
 
@@ -131,11 +130,7 @@ bool env_defoperator (Env *env, const Tag *op)
     err_puts("env_defoperator: invalid operator, expected %TYX.Op{}");
     return false;
   }
-  if (! ops_add_tag) {
-    err_puts("env_defoperator: the operator table is not available");
-    return false;
-  }
-  if (! ops_add_tag(env->ops, op))
+  if (! ops_add_tag(env->ops, const_cast<Tag *>(op)))
     return false;
   Str prefix;
   str_init_1(&prefix, nullptr, "op");

@@ -3,7 +3,7 @@
 #include "alloc.h"
 #include "array.h"
 #include "callable.h"
-#include "code_internal.h"
+#include "cfn.h"
 #include "complex.h"
 #include "cow.h"
 #include "data.h"
@@ -457,9 +457,7 @@ bool env_eval_callable (Env *env, Callable *callable, Tag *dest)
     Callable *copy = callable_new_copy(callable);
     if (! copy)
       return false;
-    if (! cfn_eval || ! cfn_eval(&copy->data.cfn)) {
-      if (! cfn_eval)
-        err_puts("env_eval_callable: native functions are not available");
+    if (! cfn_eval(&copy->data.cfn)) {
       callable_delete(copy);
       return false;
     }

@@ -1,7 +1,10 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include "call.h"
 #include "callable.h"
+#include "cfn.h"
+#include "ops.h"
 #include "env.h"
 #include "env_eval.h"
 #include "env_eval_call.h"
@@ -19,35 +22,23 @@ namespace {
 
 const Sw DEPTH_MAX = 256;
 
-// The member storage of a %TYX.Op{} struct.
-struct OpRecord {
-  const Sym *sym;
-  U8 arity;
-  bool special;
-  U8 precedence;
-  U8 associativity;
-  Callable *callable;
-};
-
 void release_call (Call *call)
 {
-  if (call_clean)
-    call_clean(call);
+  call_clean(call);
 }
 
 bool resolve_operator (Env *env, Call *call, bool *found)
 {
   *found = false;
   Sw arity = list_length(call->arguments);
-  if ((arity != 1 && arity != 2) || ! ops_get_tag || ! env->ops)
+  if ((arity != 1 && arity != 2) || ! env->ops)
     return true;
   Tag op;
   if (! ops_get_tag(env->ops, call->ident.sym, static_cast<U8>(arity), &op))
     return true;
   bool ok = false;
   if (op.type == TAG_PSTRUCT && op.data.pstruct && op.data.pstruct->data) {
-    const OpRecord *rec =
-      static_cast<const OpRecord *>(op.data.pstruct->data);
+    const Op *rec = static_cast<const Op *>(op.data.pstruct->data);
     if (rec->callable) {
       Callable *callable = callable_new_ref(rec->callable);
       callable_set_special(callable, rec->special);
@@ -135,10 +126,6 @@ bool env_eval_call_resolve (Env *env, Call *call)
 bool env_eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
-  if (! call_init_copy) {
-    err_puts("env_eval_call: calls are not available");
-    return false;
-  }
   Call copy;
   if (! call_init_copy(&copy, call))
     return false;
@@ -184,7 +171,7 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
 bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
 {
   Callable *callable = call->callable;
-  switch (callable ? callable->type : CALLABLE_VOID) {
+  switch (callable ? callable->type : static_cast<U32>(CALLABLE_VOID)) {
   case CALLABLE_CFN:
     return env_eval_call_cfn_args(env, &callable->data.cfn,
                                   call->arguments, dest);
@@ -240,12 +227,30 @@ bool env_eval_call_fn (Env *env, Call *call, Tag *dest)
                                call->arguments, dest);
 }
 
-// Each argument is evaluated under its own protect record: a long
-// jump out of one releases the nodes built so far.
+namespace {
+
+// One argument under a protect record of its own: a long jump out of it
+// releases the nodes built so far.
+bool eval_argument (Env *env, const Tag *form, Tag *dest, List *built)
+{
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    list_delete_all(built);
+    longjmp(*up.jump, 1);
+  }
+  bool ok = env_eval_tag(env, form, dest);
+  env_unwind_protect_pop(env, &up);
+  return ok;
+}
+
+} // namespace
+
 bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
 {
-  List * volatile first = nullptr;
-  List ** volatile link = const_cast<List **>(&first);
+  List *first = nullptr;
+  List **link = &first;
   for (List *a = arguments; a; a = list_next(a)) {
     List *node = list_new(nullptr);
     if (! node) {
@@ -254,16 +259,7 @@ bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
     }
     *link = node;
     link = &node->next.data.plist;
-    UnwindProtect up;
-    env_unwind_protect_push(env, &up);
-    if (setjmp(up.jump_buf)) {
-      env_unwind_protect_pop(env, &up);
-      list_delete_all(first);
-      longjmp(*up.jump, 1);
-    }
-    bool ok = env_eval_tag(env, &a->tag, &node->tag);
-    env_unwind_protect_pop(env, &up);
-    if (! ok) {
+    if (! eval_argument(env, &a->tag, &node->tag, first)) {
       err_write_1("env_eval_call_arguments: invalid argument: ");
       err_inspect_tag(&a->tag);
       err_puts("");
@@ -277,10 +273,6 @@ bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
 
 bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
 {
-  if (! cfn_apply) {
-    err_puts("env_eval_call_cfn_args: native functions are not available");
-    return false;
-  }
   List *args = arguments;
   List *evaluated = nullptr;
   bool unevaluated = cfn->macro || cfn->special_operator;

@@ -160,6 +160,11 @@ bool env_tag_ident_is_bound (Env *env, const Tag *tag)
 bool * env_ident_is_special_operator (Env *env, const Ident *ident,
                                       bool *dest)
 {
+  // An environment without a database defines nothing.
+  if (! env || ! env->facts) {
+    *dest = false;
+    return dest;
+  }
   Ident id;
   if (! env_ident_resolve_module(env, ident, &id)) {
     err_puts("env_ident_is_special_operator: env_ident_resolve_module");
@@ -177,6 +182,8 @@ bool * env_ident_is_special_operator (Env *env, const Ident *ident,
 
 S8 env_special_operator_arity (Env *env, const Ident *ident)
 {
+  if (! env || ! env->facts)
+    return -1;
   Ident id;
   if (! env_ident_resolve_module(env, ident, &id))
     return -1;

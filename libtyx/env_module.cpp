@@ -262,10 +262,16 @@ bool env_load (Env *env, const Str *path)
   }
   bool ok = true;
   while (ok) {
-    if (buf_parse_comments(&buf) < 0 || buf_ignore_spaces(&buf) < 0)
+    // Comments and white space, until neither advances.
+    Sw c, w;
+    do {
+      c = buf_parse_comments(&buf);
+      w = c < 0 ? c : buf_ignore_spaces(&buf);
+    } while (c > 0 || w > 0);
+    if (c < 0 || w < 0)
       break;
-    U8 c;
-    if (buf_peek_u8(&buf, &c) <= 0)
+    U8 next;
+    if (buf_peek_u8(&buf, &next) <= 0)
       break;
     Tag form;
     Sw n = buf_parse_tag(&buf, &form);

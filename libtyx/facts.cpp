@@ -6,6 +6,7 @@
 #include "list.h"
 #include "compare.h"
 #include "buf.h"
+#include "buf_inspect.h"
 #include "env.h"
 #include "fact.h"
 #include "buf_inspect_internal.h"

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "alloc.h"
 #include "buf.h"
-#include "code_internal.h"
+#include "buf_parse_fn.h"
 #include "do_block.h"
 #include "fn.h"
 #include "frame.h"
@@ -33,7 +33,7 @@ Fn * fn_init_1 (Fn *fn, const char *text)
   buf_init_1_const(&buf, text);
   Fn tmp;
   fn_init(&tmp, nullptr);
-  Sw r = buf_parse_fn ? buf_parse_fn(&buf, &tmp) : -1;
+  Sw r = buf_parse_fn(&buf, &tmp);
   if (r < 0 || static_cast<Uw>(r) != len) {
     if (r > 0)
       fn_clean(&tmp);

@@ -16,6 +16,9 @@
 #include "tag.h"
 #include "tag_init.h"
 #include "unquote.h"
+#include "map.h"
+#include "tuple.h"
+#include "value_text.h"
 
 namespace {
 

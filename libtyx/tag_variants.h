@@ -32,9 +32,9 @@
   BUILT(integer_copy, TAG_INTEGER, integer, integer_init_copy,             \
        (const Integer *src), (src))                                       \
   BUILT0(integer_zero, TAG_INTEGER, integer, integer_init_zero)            \
-  WAIT(map, TAG_MAP, map, map_init, (Uw count), (count))                  \
-  WAIT(map_1, TAG_MAP, map, map_init_1, (const char *text), (text))       \
-  WAIT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
+  BUILT(map, TAG_MAP, map, map_init, (Uw count), (count))                  \
+  BUILT(map_1, TAG_MAP, map, map_init_1, (const char *text), (text))       \
+  BUILT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
        (const List *keys, const List *values), (keys, values))            \
   WAIT0(pcall, TAG_PCALL, pcall, pcall_init)                              \
   WAIT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,           \
@@ -46,7 +46,7 @@
        (Callable **src), (src))                                           \
   INLINE(pcomplex, TAG_PCOMPLEX, pcomplex, Complex *)                     \
   INLINE(plist, TAG_PLIST, plist, List *)                                 \
-  WAIT(plist_1, TAG_PLIST, plist, plist_init_1,                           \
+  BUILT(plist_1, TAG_PLIST, plist, plist_init_1,                           \
        (const char *text), (text))                                        \
   BUILT(pointer, TAG_POINTER, pointer, pointer_init,                       \
        (const Sym *pointer_type, const Sym *target_type, void *address),  \
@@ -112,8 +112,8 @@
   WAIT(str_inspect_str, TAG_STR, str, str_init_inspect_str,               \
        (const Str *src), (src))                                           \
   INLINE(sw, TAG_SW, sw, Sw)                                              \
-  WAIT(tuple, TAG_TUPLE, tuple, tuple_init, (Uw count), (count))          \
-  WAIT(tuple_2, TAG_TUPLE, tuple, tuple_init_2,                           \
+  BUILT(tuple, TAG_TUPLE, tuple, tuple_init, (Uw count), (count))          \
+  BUILT(tuple_2, TAG_TUPLE, tuple, tuple_init_2,                           \
        (const Tag *a, const Tag *b), (a, b))                              \
   WAIT(time_add, TAG_TIME, time, time_init_add,                           \
        (const Time *a, const Time *b), (a, b))                            \

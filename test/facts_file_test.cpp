@@ -1,0 +1,255 @@
+// The facts text format: dumps, loads, facts files and their logs.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include "capture.h"
+
+namespace {
+
+const std::string header = "%{module: TYX.Facts.Dump,\n  version: 1}\n";
+
+class FactsFile : public Captured {
+protected:
+  void SetUp () override
+  {
+    Captured::SetUp();
+    char tmpl[] = "/tmp/tyx_facts_XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    dir_ = tmpl;
+    facts_ = facts_new();
+  }
+  void TearDown () override
+  {
+    if (facts_)
+      facts_delete(facts_);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    Captured::TearDown();
+  }
+
+  // Adds the fact read from "{s, p, o}" text.
+  void add (Facts *facts, const char *text)
+  {
+    Buf buf;
+    buf_init_1_const(&buf, text);
+    Fact fact;
+    ASSERT_GT(buf_parse_fact(&buf, &fact), 0) << text << err();
+    EXPECT_TRUE(facts_add_fact(facts, &fact)) << err();
+    fact_clean_all(&fact);
+  }
+  void remove (Facts *facts, const char *text)
+  {
+    Buf buf;
+    buf_init_1_const(&buf, text);
+    Fact fact;
+    ASSERT_GT(buf_parse_fact(&buf, &fact), 0) << text;
+    bool removed = false;
+    EXPECT_TRUE(facts_remove_fact(facts, &fact, &removed));
+    EXPECT_TRUE(removed);
+    fact_clean_all(&fact);
+  }
+
+  std::string dump (Facts *facts)
+  {
+    Buf buf;
+    buf_init_alloc(&buf, 1 << 16);
+    Sw r = facts_dump(facts, &buf);
+    std::string text = buf_text(&buf);
+    EXPECT_EQ(r, static_cast<Sw>(text.size()));
+    buf_clean(&buf);
+    return text;
+  }
+
+  Sw load (Facts *facts, const std::string &text)
+  {
+    Buf buf;
+    buf_init_1_const(&buf, text.c_str());
+    Str path;
+    str_init_1(&path, nullptr, "mem");
+    return facts_open_buf(facts, &buf, &path);
+  }
+
+  std::string path (const char *name) { return dir_ + "/" + name; }
+  std::string read (const std::string &p)
+  {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void write (const std::string &p, const std::string &text)
+  {
+    std::ofstream(p) << text;
+  }
+  std::string dir_;
+  Facts *facts_ = nullptr;
+};
+
+Str str (const std::string &s)
+{
+  Str r;
+  str_init_1(&r, nullptr, s.c_str());
+  return r;
+}
+
+TEST_F(FactsFile, DumpAndLoad)
+{
+  EXPECT_EQ(dump(facts_), header);
+  EXPECT_EQ(header.size(), 40u);
+  Facts *other = facts_new();
+  EXPECT_EQ(load(other, header), 40);
+  EXPECT_EQ(other->facts.count, 0u);
+
+  add(facts_, "{:b, :p, 1}");
+  add(facts_, "{:a, :q, [1, 2 | 3]}");
+  add(facts_, "{:a, :p, %{k: \"v #{x}\", \"s\" => {1, 2}}}");
+  add(facts_, "{A.B, :\"x y\", (U8[]) {{1, 2}, {3, 4}}}");
+  std::string text = dump(facts_);
+  EXPECT_EQ(text.substr(0, 40), header);
+  EXPECT_EQ(text.substr(40, 19), "add {:b, :p, 1}\nadd");
+  EXPECT_EQ(load(other, text), static_cast<Sw>(text.size())) << err();
+  EXPECT_EQ(dump(other), text);
+  facts_delete(other);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(FactsFile, LooseFactsAndRefusals)
+{
+  EXPECT_GT(load(facts_, header + "add {:a\n  :b\n  # c\n  1}\n"), 0);
+  EXPECT_EQ(dump(facts_), header + "add {:a, :b, 1}\n");
+
+  const char *headers[] = {"%{module: TYX.Facts.Dump,\n  version: 2}\n",
+                           "%{module: TYX.Facts.Dump,\n version: 1}\n", ""};
+  for (const char *h : headers) {
+    EXPECT_EQ(load(facts_, std::string(h) + "add {:a, :b, 2}\n"), -1);
+    EXPECT_EQ(err(), "facts_load: invalid or missing header: mem\n");
+  }
+  EXPECT_EQ(load(facts_, header + "add {:a, :b, 2} \n"), -1);
+  EXPECT_EQ(err().substr(0, 40), "facts_load: missing newline line 3: mem\n");
+  EXPECT_EQ(load(facts_, header + "add {:a, :b}\n"), -1);
+  EXPECT_EQ(err().substr(0, 37), "facts_load: invalid fact line 3: mem\n");
+}
+
+TEST_F(FactsFile, LogLinesAndReplace)
+{
+  add(facts_, "{:a, :p, 1}");
+  add(facts_, "{:a, :p, 2}");
+  add(facts_, "{:b, :p, 3}");
+  // A blank line ends both parts; what follows it is not applied.
+  EXPECT_GT(load(facts_, header + "replace {:a, :p, 9}\n"
+                 "add {:c, :p, 4}\nremove {:b, :p, 3}\n"
+                 "remove {:z, :p, 0}\nadd {:d, :p, 5\n"), 0) << err();
+  EXPECT_EQ(dump(facts_), header + "add {:a, :p, 9}\nadd {:c, :p, 4}\n");
+}
+
+TEST_F(FactsFile, FileWithLogReopens)
+{
+  std::string db = path("db.facts");
+  Str p = str(db);
+  add(facts_, "{:a, :p, 1}");
+  EXPECT_EQ(facts_open_file(facts_, &p), 56) << err();
+  EXPECT_EQ(read(path("db.facts")), header + "add {:a, :p, 1}\n");
+  add(facts_, "{:b, :p, [1, 2]}");
+  add(facts_, "{\"b c\", :p, %{x: 1}}");
+  remove(facts_, "{:a, :p, 1}");
+  EXPECT_EQ(read(path("db.facts")), header + "add {:a, :p, 1}\n"
+            "add {:b, :p, [1,\n              2]}\nadd {\"b c\", :p, %{x: 1}}\n"
+            "remove {:a, :p, 1}\n");
+  std::string before = dump(facts_);
+  facts_delete(facts_);
+
+  facts_ = facts_new();
+  EXPECT_GT(facts_open_file(facts_, &p), 0) << err();
+  EXPECT_EQ(dump(facts_), before);
+  // The log part is folded into a fresh dump.
+  EXPECT_EQ(read(path("db.facts")), before);
+  facts_close(facts_);
+  EXPECT_EQ(facts_->log, nullptr);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(FactsFile, UnreadInputIsNeverRewritten)
+{
+  std::string p = path("db.facts");
+  std::string text = header + "add {:a, :p, 1}\n\nadd {:b, :p, 2}\n";
+  write(p, text);
+  Str sp = str(p);
+  EXPECT_EQ(facts_open_file(facts_, &sp), -1);
+  EXPECT_EQ(err().substr(0, 34), "facts_open_file: unread input line");
+  EXPECT_EQ(read(p), text);
+  EXPECT_EQ(facts_->log, nullptr);
+
+  // A last line cut short before its newline never completed.
+  Facts *other = facts_new();
+  write(p, header + "add {:a, :p, 1}\nadd {:b, :p");
+  EXPECT_GT(facts_open_file(other, &sp), 0) << err();
+  EXPECT_EQ(read(p), header + "add {:a, :p, 1}\n");
+  facts_delete(other);
+  // No temporary file is left beside it.
+  EXPECT_EQ(system(("test $(ls '" + dir_ + "' | wc -l) = 1").c_str()), 0);
+}
+
+TEST_F(FactsFile, LoadFileAppliesTheWholeFile)
+{
+  std::string p = path("m.facts");
+  write(p, header + "add {:a, :p, 1}\nadd {:b, :p, 2}\n"
+        "remove {:a, :p, 1}\nadd {:c, :p, 3}\n");
+  Str sp = str(p);
+  EXPECT_GT(facts_load_file(facts_, &sp), 0) << err();
+  EXPECT_EQ(dump(facts_), header + "add {:b, :p, 2}\nadd {:c, :p, 3}\n");
+
+  Facts *other = facts_new();
+  write(p, header + "add {:a, :p, 1}\n# comment\nadd {:b, :p, 2}\n");
+  EXPECT_EQ(facts_load_file(other, &sp), -1);
+  EXPECT_EQ(err().substr(0, 39), "facts_load: unread input after line 3: ");
+  facts_delete(other);
+}
+
+TEST_F(FactsFile, SaveAndCompanion)
+{
+  std::string sf = path("s.facts");
+  Str p = str(sf);
+  add(facts_, "{:a, :p, 1}");
+  EXPECT_EQ(facts_save_file(facts_, &p), 56);
+  Str bin;
+  ASSERT_TRUE(log_path_to_binary_path(&p, &bin));
+  EXPECT_EQ(facts_open_file_binary(facts_, &bin), 40);
+  add(facts_, "{:b, :p, 2}");
+  EXPECT_EQ(read(path("s.facts.bin.facts")), header + "add {:b, :p, 2}\n");
+  EXPECT_EQ(read(path("s.facts")), header + "add {:a, :p, 1}\n"
+            "add {:b, :p, 2}\n");
+  facts_close(facts_);
+
+  Facts *other = facts_new();
+  add(other, "{:a, :p, 1}");
+  EXPECT_EQ(facts_open_file_binary(other, &bin), 56) << err();
+  EXPECT_EQ(dump(other), dump(facts_));
+  facts_delete(other);
+  str_clean(&bin);
+
+  std::string df = path("d.facts");
+  Str d = str(df);
+  EXPECT_EQ(facts_dump_file(facts_, &d), 72);
+  EXPECT_EQ(read(path("d.facts")), dump(facts_));
+}
+
+TEST_F(FactsFile, LogLineWriters)
+{
+  Log *log = log_new();
+  Buf *text = &log->buf;
+  Fact fact;
+  Buf in;
+  buf_init_1_const(&in, "{:a, :b, 1}");
+  ASSERT_GT(buf_parse_fact(&in, &fact), 0);
+  EXPECT_EQ(fact.id, 0u);
+  EXPECT_EQ(facts_log_add(log, &fact), 16);
+  EXPECT_EQ(facts_log_remove(log, &fact), 19);
+  EXPECT_EQ(buf_text(text), "add {:a, :b, 1}\nremove {:a, :b, 1}\n");
+  fact_clean_all(&fact);
+  log_delete(log);
+}
+
+} // namespace
