@@ -346,8 +346,9 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
   case TAG_STR:       return inspect_str(s, &tag->data.str);
   case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
+  case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
   case TAG_ARRAY: case TAG_DO_BLOCK: case TAG_PLIST: case TAG_MAP:
-  case TAG_PCALL: case TAG_PCALLABLE: case TAG_PCOW: case TAG_PFACTS:
+  case TAG_PCALLABLE: case TAG_PCOW: case TAG_PFACTS:
   case TAG_POINTER: case TAG_PSTRUCT: case TAG_PSTRUCT_TYPE:
   case TAG_PTAG: case TAG_PTR: case TAG_PTR_FREE: case TAG_PVAR:
   case TAG_QUOTE: case TAG_TIME: case TAG_TUPLE: case TAG_UNQUOTE:

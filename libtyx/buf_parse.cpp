@@ -72,16 +72,32 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
 
 // What the dispatch tries for each first character. The alternatives
 // of constructs still to come (maps, times, structs, variables, cells,
-// pointers, arrays, casts, parentheses, lists, tuples, blocks,
-// callables, calls, identifiers, special operators, conditionals,
-// quotes) join these rows when their readers exist.
+// pointers, arrays, lists, tuples, blocks, callables, quotes) join
+// these rows when their readers exist.
 const f_parse row_str[] = {buf_parse_tag_str};
 const f_parse row_character[] = {buf_parse_tag_character};
-const f_parse row_paren[] = {buf_parse_tag_number};
+const f_parse row_paren[] = {buf_parse_tag_number, buf_parse_tag_ident,
+                             buf_parse_tag_pcall_cast,
+                             buf_parse_tag_pcall_paren};
 const f_parse row_number[] = {buf_parse_tag_number};
 const f_parse row_sym[] = {buf_parse_tag_sym};
-const f_parse row_bool[] = {buf_parse_tag_bool};
-const f_parse row_void[] = {buf_parse_tag_void};
+const f_parse row_c[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_d[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_fm[] = {buf_parse_tag_special_operator, buf_parse_tag_bool,
+                          buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_i[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall_if,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_qu[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
+                          buf_parse_tag_ident};
+const f_parse row_t[] = {buf_parse_tag_special_operator, buf_parse_tag_bool,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_v[] = {buf_parse_tag_special_operator, buf_parse_tag_void,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_other[] = {buf_parse_tag_special_operator,
+                             buf_parse_tag_pcall, buf_parse_tag_ident,
+                             buf_parse_tag_sym};
 
 #define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
 
@@ -97,17 +113,25 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   case '"':  row = row_str; count = 1; break;
   case '%':  break;
   case '\'': row = row_character; count = 1; break;
-  case '(':  row = row_paren; count = 1; break;
+  case '(':  row = row_paren; count = sizeof(row_paren) / sizeof(f_parse);
+    break;
   case '-': case '0': case '1': case '2': case '3': case '4':
   case '5': case '6': case '7': case '8': case '9':
     row = row_number; count = 1; break;
   case ':':  row = row_sym; count = 1; break;
   case '?': case '[': case '{':
-  case 'c': case 'd': case 'i': case 'q': case 'u':
     break;
-  case 'f': case 'm': case 't': row = row_bool; count = 1; break;
-  case 'v':  row = row_void; count = 1; break;
-  default:   row = row_sym; count = 1; break;
+  case 'c': row = row_c; count = sizeof(row_c) / sizeof(f_parse); break;
+  case 'd': row = row_d; count = sizeof(row_d) / sizeof(f_parse); break;
+  case 'f': case 'm':
+    row = row_fm; count = sizeof(row_fm) / sizeof(f_parse); break;
+  case 'i': row = row_i; count = sizeof(row_i) / sizeof(f_parse); break;
+  case 'q': case 'u':
+    row = row_qu; count = sizeof(row_qu) / sizeof(f_parse); break;
+  case 't': row = row_t; count = sizeof(row_t) / sizeof(f_parse); break;
+  case 'v': row = row_v; count = sizeof(row_v) / sizeof(f_parse); break;
+  default:
+    row = row_other; count = sizeof(row_other) / sizeof(f_parse); break;
   }
   r = 0;
   for (Uw i = 0; i < count && ! r; i++)
@@ -116,10 +140,14 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
 }
 
 const f_parse level_4[] = {parse_dispatch};
-const f_parse level_3[] = {buf_parse_tag_primary_4};
-const f_parse level_2[] = {buf_parse_tag_primary_3};
-const f_parse level_1[] = {buf_parse_tag_primary_2};
-const f_parse level_tag[] = {buf_parse_tag_primary};
+const f_parse level_3[] = {buf_parse_tag_pcall_op_unary,
+                           buf_parse_tag_primary_4};
+const f_parse level_2[] = {buf_parse_tag_pcall_access,
+                           buf_parse_tag_primary_3};
+const f_parse level_1[] = {buf_parse_tag_special_operator,
+                           buf_parse_tag_pcall_brackets,
+                           buf_parse_tag_primary_2};
+const f_parse level_tag[] = {buf_parse_tag_pcall_op, buf_parse_tag_primary};
 
 } // namespace
 
@@ -186,8 +214,8 @@ Sw buf_parse_gap (Buf *buf)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" would first try an operator expression on a tuple, a tuple
-  // and a block; those readers are still to come.
+  // "{" also tries a tuple and a block, after an operator expression
+  // whose first operand is a tuple; those readers are still to come.
   return parse_level(buf, dest, ROW(level_tag), true);
 }
 

@@ -29,4 +29,10 @@ struct ParseSave {
  * is. Answers the bytes skipped or a negative read error. */
 Sw buf_parse_gap (Buf *buf);
 
+/* A call record moved to the heap, or NULL. */
+Call * parse_call_to_heap (Call *call);
+
+/* Appends a cell (moved) at a list's tail link and advances it. */
+bool parse_list_append (List ***tail, Tag *tag);
+
 #endif
