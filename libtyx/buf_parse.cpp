@@ -185,6 +185,22 @@ Sw buf_parse_comments (Buf *buf)
   }
 }
 
+Sw buf_parse_gap (Buf *buf)
+{
+  Sw total = 0;
+  for (;;) {
+    Sw c = buf_parse_comments(buf);
+    if (c < 0)
+      return c;
+    Sw s = buf_ignore_spaces(buf);
+    if (s < 0)
+      return s;
+    if (! c && ! s)
+      return total;
+    total += c + s;
+  }
+}
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
   // "{" would first try an operator expression on a tuple, a tuple

@@ -23,4 +23,10 @@ struct ParseSave {
   ParseSave & operator= (const ParseSave &) = delete;
 };
 
+/* The gap between two parts of a construct: comments and white space
+ * of any kind, newlines included, repeated until neither advances, so
+ * that a comment on a line of its own is skipped wherever white space
+ * is. Answers the bytes skipped or a negative read error. */
+Sw buf_parse_gap (Buf *buf);
+
 #endif

@@ -1,5 +1,6 @@
 #include <cstring>
 #include "array.h"
+#include "call.h"
 #include "bool.h"
 #include "character.h"
 #include "compare.h"
@@ -75,6 +76,10 @@ bool data_clean (const Sym *type, void *data)
     return true;
   if (sym_is_array_type(type) || type == &g_sym_Array) {
     array_clean(as<Array>(data));
+    return true;
+  }
+  if (type == &g_sym_Callable) {
+    pcallable_clean(as<Callable *>(data));
     return true;
   }
   if (type == &g_sym_Integer) { integer_clean(as<Integer>(data)); return true; }
@@ -260,6 +265,9 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
     *as<Ident>(data) = at<Ident>(src);
     return data;
   }
+  if (type == &g_sym_Callable)
+    return pcallable_init_copy(as<Callable *>(data),
+                               &at<Callable *>(src));
   if (type == &g_sym_Integer)
     return integer_init_copy(as<Integer>(data), &at<Integer>(src));
   if (type == &g_sym_List) {

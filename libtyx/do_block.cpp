@@ -37,7 +37,8 @@ Block * do_block_init_copy (Block *block, const Block *src)
   if (! do_block_init(&tmp, src->count))
     return nullptr;
   for (Uw i = 0; i < src->count; i++)
-    if (! tag_init_copy(tmp.tag + i, src->tag + i)) {
+    if (! tag_init_copy(&tmp.tag[i], &src->tag[i])) {
+      // Forms after i were never filled: they are still Void.
       tmp.tag[i] = Tag{};
       do_block_clean(&tmp);
       return nullptr;
@@ -51,7 +52,7 @@ void do_block_clean (Block *block)
 {
   Uw i = block->count;
   while (i--)
-    tag_clean(block->tag + i);
+    tag_clean(&block->tag[i]);
   free(block->tag);
 }
 

@@ -1,4 +1,4 @@
-/* tyx: Block, a counted sequence of forms (do ... end or { ... }). */
+/* tyx: do-blocks, a counted array of forms. */
 #ifndef TYX_DO_BLOCK_H
 #define TYX_DO_BLOCK_H
 

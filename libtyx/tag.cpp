@@ -2,7 +2,7 @@
 #include <cstring>
 #include "alloc.h"
 #include "array.h"
-#include "callable.h"
+#include "call.h"
 #include "do_block.h"
 #include "struct.h"
 #include "struct_type.h"
@@ -211,13 +211,11 @@ void tag_clean (Tag *tag)
   case TAG_PVAR:     pvar_clean(&tag->data.pvar);        break;
   case TAG_ARRAY:    array_clean(&tag->data.array);      break;
   case TAG_PSTRUCT:  pstruct_clean(&tag->data.pstruct);  break;
+  case TAG_PCALL:    pcall_clean(&tag->data.pcall);      break;
+  case TAG_PCALLABLE: pcallable_clean(&tag->data.pcallable); break;
+  case TAG_DO_BLOCK: do_block_clean(&tag->data.do_block); break;
   case TAG_PSTRUCT_TYPE:
     pstruct_type_clean(&tag->data.pstruct_type);
-    break;
-  case TAG_DO_BLOCK: do_block_clean(&tag->data.do_block); break;
-  case TAG_PCALLABLE:
-    if (tag->data.pcallable)
-      callable_delete(tag->data.pcallable);
     break;
   default:                                       break;
   }
@@ -308,6 +306,12 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_ARRAY:
     return array_init_copy(&tag->data.array, &src->data.array) ?
       tag : nullptr;
+  case TAG_PCALL:
+    return pcall_init_copy(&tag->data.pcall, &src->data.pcall) ?
+      tag : nullptr;
+  case TAG_PCALLABLE:
+    return pcallable_init_copy(&tag->data.pcallable, &src->data.pcallable)
+      ? tag : nullptr;
   case TAG_DO_BLOCK:
     return do_block_init_copy(&tag->data.do_block, &src->data.do_block) ?
       tag : nullptr;
