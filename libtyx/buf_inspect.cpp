@@ -79,6 +79,8 @@ Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
   return total;
 }
 
+} // namespace
+
 Sw inspect_ident (Sink &s, const Ident *ident)
 {
   Sw total = 0;
@@ -92,6 +94,8 @@ Sw inspect_ident (Sink &s, const Ident *ident)
   add(&total, inspect_ident_sym(s, ident->sym));
   return total;
 }
+
+namespace {
 
 Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes)
 {
@@ -347,11 +351,15 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_STR:       return inspect_str(s, &tag->data.str);
   case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
   case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
-  case TAG_ARRAY: case TAG_DO_BLOCK: case TAG_PLIST: case TAG_MAP:
-  case TAG_PCALLABLE: case TAG_PCOW: case TAG_PFACTS:
+  case TAG_DO_BLOCK:  return inspect_do_block(s, &tag->data.do_block);
+  case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);
+  case TAG_QUOTE:     return inspect_quote(s, &tag->data.quote);
+  case TAG_UNQUOTE:   return inspect_unquote(s, &tag->data.unquote);
+  case TAG_ARRAY: case TAG_PLIST: case TAG_MAP:
+  case TAG_PCOW: case TAG_PFACTS:
   case TAG_POINTER: case TAG_PSTRUCT: case TAG_PSTRUCT_TYPE:
   case TAG_PTAG: case TAG_PTR: case TAG_PTR_FREE: case TAG_PVAR:
-  case TAG_QUOTE: case TAG_TIME: case TAG_TUPLE: case TAG_UNQUOTE:
+  case TAG_TIME: case TAG_TUPLE:
     return not_yet(s, tag->type);
   default:
     err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"

@@ -58,7 +58,6 @@ TYX_API Sw buf_inspect_call_access_size (Pretty *pretty, const Call *call);
 TYX_API Sw buf_inspect_call_if_then_else (Buf *buf, const Call *call);
 TYX_API Sw buf_inspect_call_if_then_else_size (Pretty *pretty,
                                                const Call *call);
-TYX_API Sw buf_inspect_match (Buf *buf, const Call *call);
 TYX_API Sw buf_inspect_call_str (Buf *buf, const Call *call);
 TYX_API Sw buf_inspect_call_str_size (Pretty *pretty, const Call *call);
 TYX_API Sw buf_inspect_cast (Buf *buf, const Call *call);

@@ -11,11 +11,23 @@
 #include "list.h"
 #include "ops.h"
 #include "pretty.h"
-#include "special_op_pending.h"
+#include "env_ident.h"
 #include "sym.h"
 #include "tag.h"
 
 namespace {
+
+// Without a facts database nothing is defined, so nothing is a special
+// operator.
+bool * is_special (const Ident *ident, bool *dest)
+{
+  Env *env = env_global();
+  if (! env || ! env->facts) {
+    *dest = false;
+    return dest;
+  }
+  return ident_is_special_operator(ident, dest);
+}
 
 // The operator entry for (sym, arity), when the table has one.
 struct Entry {
@@ -159,17 +171,12 @@ Sw block_lines (Sink &s, const Tag *block, Sw *total)
   return *total;
 }
 
-// A block's forms as a block body prints them: a short-form block on
-// the same line separated by "; ".
+// A block's forms as a block body prints them.
 Sw block_inner (Sink &s, const Tag *block, Sw *total)
 {
-  if (block->type != TAG_DO_BLOCK || ! block->data.do_block.short_form)
+  if (block->type != TAG_DO_BLOCK)
     return block_lines(s, block, total);
-  const Block *b = &block->data.do_block;
-  for (Uw i = 0; i < b->count; i++)
-    if (! add(total, s.write_1(i ? "; " : " ")) ||
-        ! add(total, inspect_tag(s, b->tag + i)))
-      return *total;
+  add(total, inspect_do_block_inner(s, &block->data.do_block));
   return *total;
 }
 
@@ -200,55 +207,6 @@ Sw call_if_then_else (Sink &s, const Call *call)
       return total;
   }
   add(&total, s.write_1("\nend"));
-  return total;
-}
-
-Sw call_match (Sink &s, const Call *call)
-{
-  if (call_arity(call) != 2) {
-    err_puts("buf_inspect_match: invalid arity");
-    return -1;
-  }
-  const Tag *map = arg(call, 1);
-  if (map->type != TAG_MAP) {
-    err_puts("buf_inspect_match: invalid match: not a Map");
-    return -1;
-  }
-  SinkIndent indent(s);
-  pretty_indent_from_column(s.pretty, 0);
-  Sw total = 0;
-  // "do" after the subject, so that the printed form reads back.
-  if (! add(&total, s.write_1("match ")) ||
-      ! add(&total, inspect_tag(s, arg(call, 0))) ||
-      ! add(&total, s.write_1(" do")))
-    return total;
-  pretty_indent(s.pretty, 2);
-  if (! add(&total, s.write_1("\n")))
-    return total;
-  const Map *m = &map->data.map;
-  for (Uw i = 0; i < m->count; i++) {
-    if (! add(&total, inspect_tag(s, m->key + i)))
-      return total;
-    pretty_indent(s.pretty, 2);
-    if (! add(&total, s.write_1(" \xE2\x86\x92\n")))
-      return total;
-    const Tag *body = m->value + i;
-    if (body->type != TAG_DO_BLOCK) {
-      err_puts("buf_inspect_match: invalid match: not a Block");
-      return -1;
-    }
-    const Block *b = &body->data.do_block;
-    for (Uw j = 0; j < b->count; j++) {
-      if (! add(&total, inspect_tag(s, b->tag + j)))
-        return total;
-      if (j + 1 < b->count && ! add(&total, s.write_1("\n")))
-        return total;
-    }
-    pretty_indent(s.pretty, i + 1 == m->count ? -4 : -2);
-    if (! add(&total, s.write_1("\n")))
-      return total;
-  }
-  add(&total, s.write_1("end"));
   return total;
 }
 
@@ -395,12 +353,12 @@ Sw call_op_unary (Sink &s, const Call *call)
 Sw call_special_operator (Sink &s, const Call *call)
 {
   bool special = false;
-  if (! special_op_is(&call->ident, &special) || ! special)
+  if (! is_special(&call->ident, &special) || ! special)
     return report(s,
       "buf_inspect_call_special_operator: not a special operator",
       "buf_inspect_call_special_operator_size: not a special operator");
-  S8 arity = special_op_arity(&call->ident);
-  if (arity < 0 || static_cast<Uw>(arity) != call_arity(call))
+  U8 arity = special_operator_arity(&call->ident);
+  if (arity >= 128 || arity != call_arity(call))
     return report(s, "buf_inspect_call_special_operator: invalid arity",
                   "buf_inspect_call_special_operator_size: invalid arity");
   Sw total = 0;
@@ -424,7 +382,7 @@ Sw inspect_call (Sink &s, const Call *call)
     if (id->sym == &g_sym_if_then_else)
       return call_if_then_else(s, call);
     if (id->sym == &g_sym_match)
-      return call_match(s, call);
+      return inspect_match(s, call);
   }
   if (is_str_call(call))
     return call_str(s, call);
@@ -453,7 +411,7 @@ Sw inspect_call (Sink &s, const Call *call)
     }
   }
   bool special = false;
-  if (! special_op_is(id, &special))
+  if (! is_special(id, &special))
     return -1;
   if (special)
     return call_special_operator(s, call);
@@ -480,12 +438,6 @@ TWINS(call_op_unary, const Call *, call_op_unary(s, v))
 TWINS(call_special_operator, const Call *, call_special_operator(s, v))
 TWINS(call_args, const List *, args(s, v))
 TWINS(str_eval, const List *, str_eval(s, v))
-
-Sw buf_inspect_match (Buf *buf, const Call *call)
-{
-  Sink s(buf);
-  return call_match(s, call);
-}
 
 Sw buf_inspect_call_op (Buf *buf, const Call *call, U8 precedence)
 {

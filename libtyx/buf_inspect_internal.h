@@ -99,6 +99,13 @@ Sw inspect_sw_decimal (Sink &s, Sw x);
 Sw inspect_s32_decimal (Sink &s, S32 x);
 Sw inspect_s64_decimal (Sink &s, S64 x);
 Sw inspect_u8_hexadecimal_pad (Sink &s, U8 width, Character fill, U8 x);
+Sw inspect_ident (Sink &s, const Ident *ident);
+Sw inspect_do_block (Sink &s, const Block *block);
+Sw inspect_do_block_inner (Sink &s, const Block *block);
+Sw inspect_callable (Sink &s, const Callable *callable);
+Sw inspect_quote (Sink &s, const Quote *quote);
+Sw inspect_unquote (Sink &s, const Unquote *unquote);
+Sw inspect_match (Sink &s, const Call *call);
 
 /* One line of a facts log: the operation ("add" or "remove"), a
  * space, the fact and a line end; all or nothing. */

@@ -1,6 +1,7 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
 #include "buf_parse.h"
+#include "buf_parse_fn.h"
 #include "buf_parse_internal.h"
 #include "buf_read.h"
 #include "tag.h"
@@ -46,7 +47,8 @@ Sw skip_comments (Buf *buf, Sw *total)
 // Tries the alternatives in order: the first answer that is not 0
 // decides; after a form its trailing comments are taken.
 Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
-                Uw count, bool dispatch)
+                Uw count, bool dispatch, const f_parse *brace = nullptr,
+                Uw brace_count = 0)
 {
   ParseSave save(buf);
   Sw total = 0;
@@ -57,6 +59,10 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
   if (dispatch || alternatives == nullptr) {
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       return save.fail(r);
+    if (brace && c == '{') {
+      alternatives = brace;
+      count = brace_count;
+    }
   }
   r = 0;
   for (Uw i = 0; i < count && ! r; i++)
@@ -81,23 +87,30 @@ const f_parse row_paren[] = {buf_parse_tag_number, buf_parse_tag_ident,
                              buf_parse_tag_pcall_paren};
 const f_parse row_number[] = {buf_parse_tag_number};
 const f_parse row_sym[] = {buf_parse_tag_sym};
-const f_parse row_c[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
+const f_parse row_c[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_pcallable, buf_parse_tag_pcall,
                          buf_parse_tag_ident};
-const f_parse row_d[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
+const f_parse row_d[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_do_block, buf_parse_tag_pcall,
                          buf_parse_tag_ident};
-const f_parse row_fm[] = {buf_parse_tag_special_operator, buf_parse_tag_bool,
+const f_parse row_fm[] = {buf_parse_tag_special_operator,
+                          buf_parse_tag_pcallable, buf_parse_tag_bool,
                           buf_parse_tag_pcall, buf_parse_tag_ident};
-const f_parse row_i[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall_if,
+const f_parse row_i[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_pcall_if, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_q[] = {buf_parse_tag_special_operator, buf_parse_tag_quote,
                          buf_parse_tag_pcall, buf_parse_tag_ident};
-const f_parse row_qu[] = {buf_parse_tag_special_operator, buf_parse_tag_pcall,
-                          buf_parse_tag_ident};
+const f_parse row_u[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_unquote, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
 const f_parse row_t[] = {buf_parse_tag_special_operator, buf_parse_tag_bool,
                          buf_parse_tag_pcall, buf_parse_tag_ident};
 const f_parse row_v[] = {buf_parse_tag_special_operator, buf_parse_tag_void,
                          buf_parse_tag_pcall, buf_parse_tag_ident};
 const f_parse row_other[] = {buf_parse_tag_special_operator,
-                             buf_parse_tag_pcall, buf_parse_tag_ident,
-                             buf_parse_tag_sym};
+                             buf_parse_tag_pcallable, buf_parse_tag_pcall,
+                             buf_parse_tag_ident, buf_parse_tag_sym};
 
 #define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
 
@@ -126,8 +139,8 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   case 'f': case 'm':
     row = row_fm; count = sizeof(row_fm) / sizeof(f_parse); break;
   case 'i': row = row_i; count = sizeof(row_i) / sizeof(f_parse); break;
-  case 'q': case 'u':
-    row = row_qu; count = sizeof(row_qu) / sizeof(f_parse); break;
+  case 'q': row = row_q; count = sizeof(row_q) / sizeof(f_parse); break;
+  case 'u': row = row_u; count = sizeof(row_u) / sizeof(f_parse); break;
   case 't': row = row_t; count = sizeof(row_t) / sizeof(f_parse); break;
   case 'v': row = row_v; count = sizeof(row_v) / sizeof(f_parse); break;
   default:
@@ -144,10 +157,13 @@ const f_parse level_3[] = {buf_parse_tag_pcall_op_unary,
                            buf_parse_tag_primary_4};
 const f_parse level_2[] = {buf_parse_tag_pcall_access,
                            buf_parse_tag_primary_3};
-const f_parse level_1[] = {buf_parse_tag_special_operator,
+const f_parse level_1[] = {buf_parse_tag_match,
+                           buf_parse_tag_special_operator,
                            buf_parse_tag_pcall_brackets,
                            buf_parse_tag_primary_2};
 const f_parse level_tag[] = {buf_parse_tag_pcall_op, buf_parse_tag_primary};
+const f_parse level_tag_brace[] = {buf_parse_tag_pcall_op,
+                                   buf_parse_tag_do_block};
 
 } // namespace
 
@@ -214,9 +230,9 @@ Sw buf_parse_gap (Buf *buf)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" also tries a tuple and a block, after an operator expression
-  // whose first operand is a tuple; those readers are still to come.
-  return parse_level(buf, dest, ROW(level_tag), true);
+  // "{" also tries a tuple, between an operator expression whose first
+  // operand is a tuple and a block; its reader is still to come.
+  return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)

@@ -13,12 +13,24 @@
 #include "io_inspect.h"
 #include "list.h"
 #include "ops.h"
-#include "special_op_pending.h"
+#include "env_ident.h"
 #include "str.h"
 #include "sym.h"
 #include "tag.h"
 
 namespace {
+
+// Without a facts database nothing is defined, so nothing is a special
+// operator.
+bool * is_special (const Ident *ident, bool *dest)
+{
+  Env *env = env_global();
+  if (! env || ! env->facts) {
+    *dest = false;
+    return dest;
+  }
+  return ident_is_special_operator(ident, dest);
+}
 
 constexpr Uw paren_sym_max = 64;
 
@@ -262,19 +274,19 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
     return save.fail(r);
   Sw total = r;
   bool special = false;
-  if (! special_op_is(&call.ident, &special)) {
+  if (! is_special(&call.ident, &special)) {
     special_report(&call.ident, "ident_is_special_operator");
     return save.fail(-1);
   }
   if (! special)
     return save.fail(0);
-  S8 arity = special_op_arity(&call.ident);
-  if (arity < 0) {
+  U8 arity = special_operator_arity(&call.ident);
+  if (arity >= 128) {
     special_report(&call.ident, "arity not found");
     return save.fail(-1);
   }
   List **tail = &call.arguments;
-  for (S8 i = 0; i < arity; i++) {
+  for (U8 i = 0; i < arity; i++) {
     // Comments and white space before each argument, at least one
     // character of them.
     Sw gap = 0;

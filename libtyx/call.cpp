@@ -2,9 +2,12 @@
 #include <cstring>
 #include "alloc.h"
 #include "call.h"
+#include "callable.h"
 #include "env.h"
 #include "io.h"
 #include "list.h"
+#include "list_init.h"
+#include "sym.h"
 #include "tag.h"
 
 Call * call_init (Call *call)
@@ -140,109 +143,23 @@ void pcall_clean (Call **call)
     call_delete(*call);
 }
 
-// The bodies' own copy and clean come with the function records; until
-// then a callable with a body is shared, never copied, and freed
-// without cleaning its body.
-extern "C" {
-Callable * callable_new_copy (const Callable *src) __attribute__((weak));
-void cfn_clean (Cfn *cfn) __attribute__((weak));
-void fn_clean (Fn *fn) __attribute__((weak));
-}
-
-Callable * callable_new (void)
+// cast in the module `type`, with the type symbol and a Void slot for
+// the value to convert.
+Call * call_init_call_cast (Call *call, const Sym *type)
 {
-  Callable *callable = static_cast<Callable *>(alloc(sizeof(Callable)));
-  if (! callable)
+  Call tmp;
+  call_init(&tmp);
+  List *slot = list_new(nullptr);
+  if (! slot)
     return nullptr;
-  callable->ref_count = 1;
-  return callable;
-}
-
-Callable * callable_new_ref (Callable *callable)
-{
-  if (callable->ref_count <= 0) {
-    err_puts("callable_new_ref: invalid reference count");
-    abort();
-  }
-  callable->ref_count++;
-  return callable;
-}
-
-namespace {
-
-void callable_free (Callable *callable)
-{
-  switch (callable->type) {
-  case CALLABLE_CFN:
-    if (cfn_clean)
-      cfn_clean(&callable->data.cfn);
-    break;
-  case CALLABLE_FN:
-    if (fn_clean)
-      fn_clean(&callable->data.fn);
-    break;
-  default:
-    break;
-  }
-  free(callable);
-}
-
-bool copy_mode ()
-{
-  Env *env = env_global();
-  return env && env->pass_by_copy;
-}
-
-} // namespace
-
-void callable_delete (Callable *callable)
-{
-  if (copy_mode() && callable_new_copy) {
-    callable_free(callable);
-    return;
-  }
-  if (callable->ref_count < 1) {
-    err_puts("callable_delete: invalid ref count");
-    return;
-  }
-  if (--callable->ref_count == 0)
-    callable_free(callable);
-}
-
-Callable * callable_set_special (Callable *callable, bool special)
-{
-  switch (callable->type) {
-  case CALLABLE_VOID:
-    err_puts("callable_set_special: CALLABLE_TYPE_VOID");
-    return nullptr;
-  case CALLABLE_CFN:
-    callable->data.cfn.special_operator = special;
-    return callable;
-  case CALLABLE_FN:
-    callable->data.fn.special_operator = special;
-    return callable;
-  default:
-    err_puts("callable_set_special: unknown callable type");
+  List *head = list_new_psym(type, slot);
+  if (! head) {
+    list_delete(slot);
     return nullptr;
   }
-}
-
-Callable ** pcallable_init_copy (Callable **dest, Callable * const *src)
-{
-  if (! *src) {
-    *dest = nullptr;
-    return dest;
-  }
-  Callable *callable = copy_mode() && callable_new_copy ?
-    callable_new_copy(*src) : callable_new_ref(*src);
-  if (! callable)
-    return nullptr;
-  *dest = callable;
-  return dest;
-}
-
-void pcallable_clean (Callable **callable)
-{
-  if (*callable)
-    callable_delete(*callable);
+  tmp.ident.module = type;
+  tmp.ident.sym = &g_sym_cast;
+  tmp.arguments = head;
+  *call = tmp;
+  return call;
 }

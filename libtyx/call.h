@@ -19,20 +19,12 @@ TYX_API Uw     call_arity (const Call *call);
  * arguments for the parser to fill. */
 TYX_API Call * call_init_op (Call *call);
 TYX_API Call * call_init_op_unary (Call *call);
+TYX_API Call * call_init_call_cast (Call *call, const Sym *type);
 
 /* Pointer slots, as held by a Call tag. */
 TYX_API Call ** pcall_init (Call **dest);
 TYX_API Call ** pcall_init_copy (Call **dest, Call * const *src);
 TYX_API void    pcall_clean (Call **call);
-
-/* Callables: a native or language function, counted by reference. */
-TYX_API Callable *  callable_new (void);
-TYX_API Callable *  callable_new_ref (Callable *callable);
-TYX_API void        callable_delete (Callable *callable);
-TYX_API Callable *  callable_set_special (Callable *callable, bool special);
-TYX_API Callable ** pcallable_init_copy (Callable **dest,
-                                         Callable * const *src);
-TYX_API void        pcallable_clean (Callable **callable);
 
 TYX_EXTERN_C_END
 

@@ -1,6 +1,7 @@
 #include <cstring>
 #include "array.h"
 #include "call.h"
+#include "callable.h"
 #include "bool.h"
 #include "character.h"
 #include "compare.h"

@@ -1,20 +1,87 @@
 #include <cstdlib>
 #include <cstring>
 #include "alloc.h"
+#include "buf.h"
+#include "code_internal.h"
 #include "do_block.h"
+#include "io.h"
+#include "io_inspect.h"
+#include "list.h"
 #include "tag.h"
 
 Block * do_block_init (Block *block, Uw count)
 {
   Block tmp = {};
-  if (count) {
-    if (count > SIZE_MAX / sizeof(Tag))
-      return nullptr;
-    tmp.tag = static_cast<Tag *>(alloc(count * sizeof(Tag)));
-    if (! tmp.tag)
-      return nullptr;
-  }
+  if (count &&
+      ! (tmp.tag = static_cast<Tag *>(alloc(count * sizeof(Tag)))))
+    return nullptr;
   tmp.count = count;
+  *block = tmp;
+  return block;
+}
+
+Block * do_block_new (Uw count)
+{
+  Block *block = static_cast<Block *>(alloc(sizeof(Block)));
+  if (! block)
+    return nullptr;
+  if (! do_block_init(block, count)) {
+    free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+Block * do_block_init_1 (Block *block, const char *text)
+{
+  Uw len = strlen(text);
+  Buf buf;
+  buf_init_1_const(&buf, text);
+  Block tmp = {};
+  Sw r = buf_parse_do_block ? buf_parse_do_block(&buf, &tmp) : -1;
+  if (r < 0 || static_cast<Uw>(r) != len) {
+    if (r > 0)
+      do_block_clean(&tmp);
+    err_write_1("do_block_init_1: invalid do_block: \"");
+    err_write_1(text);
+    err_write_1("\", ");
+    err_inspect_uw_decimal(len);
+    err_write_1(" != ");
+    err_inspect_sw_decimal(r);
+    err_puts("");
+    return nullptr;
+  }
+  *block = tmp;
+  return block;
+}
+
+Block * do_block_new_1 (const char *text)
+{
+  Block *block = static_cast<Block *>(alloc(sizeof(Block)));
+  if (! block)
+    return nullptr;
+  if (! do_block_init_1(block, text)) {
+    free(block);
+    return nullptr;
+  }
+  return block;
+}
+
+Block * do_block_init_from_list (Block *block, const List *list)
+{
+  Sw len = list_length(list);
+  if (len < 0)
+    return nullptr;
+  Block tmp;
+  if (! do_block_init(&tmp, static_cast<Uw>(len)))
+    return nullptr;
+  Uw i = 0;
+  for (const List *l = list; l && i < tmp.count; l = list_next(l), i++)
+    if (! tag_init_copy(&tmp.tag[i], &l->tag)) {
+      tmp.count = i;
+      do_block_clean(&tmp);
+      return nullptr;
+    }
   *block = tmp;
   return block;
 }
@@ -26,8 +93,7 @@ Block * do_block_init_copy (Block *block, const Block *src)
     return nullptr;
   for (Uw i = 0; i < src->count; i++)
     if (! tag_init_copy(&tmp.tag[i], &src->tag[i])) {
-      // Forms after i were never filled: they are still Void.
-      tmp.tag[i] = Tag{};
+      tmp.count = i;
       do_block_clean(&tmp);
       return nullptr;
     }
@@ -36,10 +102,30 @@ Block * do_block_init_copy (Block *block, const Block *src)
   return block;
 }
 
+Block * do_block_init_cast (Block *block, const Sym * const *type,
+                            const Tag *tag)
+{
+  (void) type;
+  if (tag->type == TAG_DO_BLOCK)
+    return do_block_init_copy(block, &tag->data.do_block);
+  err_write_1("do_block_init_cast: cannot cast ");
+  err_inspect_tag_type(tag->type);
+  err_puts(" to Do_Block");
+  return nullptr;
+}
+
 void do_block_clean (Block *block)
 {
   Uw i = block->count;
   while (i--)
     tag_clean(&block->tag[i]);
   free(block->tag);
+  block->tag = nullptr;
+  block->count = 0;
+}
+
+void do_block_delete (Block *block)
+{
+  do_block_clean(block);
+  free(block);
 }

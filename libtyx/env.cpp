@@ -7,7 +7,7 @@
 #include "buf.h"
 #include "buf_file.h"
 #include "env.h"
-#include "ops.h"
+#include "env_module.h"
 #include "error_handler.h"
 #include "facts.h"
 #include "file_path.h"
@@ -24,6 +24,15 @@ __thread Env *g_tyx_env_global = nullptr;
 __thread Env *g_tyx_env_default = nullptr;
 const char g_env_argv0_default[] = "";
 const char g_env_argv0_dir_default[] = "";
+
+// The operator and counters tables come with their own parts of the
+// runtime; start-up makes them once they exist.
+extern "C" {
+Ops * ops_new (void) __attribute__((weak));
+void  ops_delete (Ops *ops) __attribute__((weak));
+Ht *  counter_ht_new (void) __attribute__((weak));
+void  counter_ht_delete (Ht *ht) __attribute__((weak));
+}
 
 namespace {
 
@@ -193,21 +202,22 @@ Time * time_now (Time *dest)
   return dest;
 }
 
-// Start-up steps that come with later parts of the runtime: the
-// counters table (counter_ht_new);
-// restoring a dump (env_dump_restore_path_resolve, env_dump_restore)
-// or else loading the modules TYX and Init; writing the dump that
-// "--dump" asks for (env_dump).
+// Start-up's later steps: the operator and counters tables, then the
+// modules TYX and Init. Environment dumps are not available yet.
 bool later_steps (Env *env)
 {
+  if ((ops_new && ! (env->ops = ops_new())) ||
+      (counter_ht_new && ! (env->counters = counter_ht_new())))
+    return false;
   if (env->restore_path.size || env->dump_path.size) {
     err_puts("env_init: environment dumps are not available");
     return false;
   }
-  if (! (env->ops = ops_new()))
+  if (! env_module_load(env, &g_sym_TYX))
     return false;
   env->loaded = true;
-  return true;
+  const Sym *init = sym_1("Init");
+  return init && env_module_load(env, init);
 }
 
 Env * fail (Env *env)
@@ -366,12 +376,13 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
-  if (env->ops) {
+  if (env->ops && ops_delete)
     ops_delete(env->ops);
-    env->ops = nullptr;
+  env->ops = nullptr;
+  if (current && env->counters && counter_ht_delete) {
+    counter_ht_delete(env->counters);
+    env->counters = nullptr;
   }
-  // For the thread's own environment, the counters table is freed here
-  // once it exists.
   env_args_clean(env);
   if (env->module_path) {
     str_delete(env->module_path);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include "alloc.h"
 #include "env.h"
+#include "callable.h"
 #include "frame.h"
 #include "io.h"
 #include "sym.h"
@@ -10,16 +11,15 @@
 
 namespace {
 
-// A variable bound in a frame takes the name it is bound to, in the
-// current module, unless it already has one. (Callables are named the
-// same way once they exist.)
+// A callable or variable bound in a frame takes the name it is bound
+// to, in the current module, unless it already has one.
 void name_value (Tag *value, const Sym *name)
 {
-  if (value->type != TAG_PVAR || ! value->data.pvar)
+  if (value->type != TAG_PVAR && value->type != TAG_PCALLABLE)
     return;
   Env *env = env_global();
   Ident ident = {env ? env->current_defmodule : nullptr, name};
-  var_set_name_if_null(value->data.pvar, &ident);
+  tag_set_name_if_null(value, &ident);
 }
 
 // Unlinks and deletes the binding at the head of the frame.

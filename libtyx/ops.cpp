@@ -2,6 +2,7 @@
 #include <cstring>
 #include "alloc.h"
 #include "call.h"
+#include "callable.h"
 #include "compare.h"
 #include "env.h"
 #include "hash.h"

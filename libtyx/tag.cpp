@@ -6,6 +6,7 @@
 #include "do_block.h"
 #include "struct.h"
 #include "struct_type.h"
+#include "callable.h"
 #include "complex.h"
 #include "integer.h"
 #include "io.h"
@@ -217,6 +218,13 @@ void tag_clean (Tag *tag)
   case TAG_PSTRUCT_TYPE:
     pstruct_type_clean(&tag->data.pstruct_type);
     break;
+  case TAG_TIME:
+    if (tag->data.time.tag) {
+      tag_clean(&tag->data.time.tag[0]);
+      tag_clean(&tag->data.time.tag[1]);
+      free(tag->data.time.tag);
+    }
+    break;
   default:                                       break;
   }
 }
@@ -309,12 +317,31 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_PCALL:
     return pcall_init_copy(&tag->data.pcall, &src->data.pcall) ?
       tag : nullptr;
-  case TAG_PCALLABLE:
-    return pcallable_init_copy(&tag->data.pcallable, &src->data.pcallable)
-      ? tag : nullptr;
   case TAG_DO_BLOCK:
     return do_block_init_copy(&tag->data.do_block, &src->data.do_block) ?
       tag : nullptr;
+  case TAG_PCALLABLE:
+    return pcallable_init_copy(&tag->data.pcallable,
+                               &src->data.pcallable) ? tag : nullptr;
+  case TAG_TIME: {
+    // A time written with forms for its parts owns a pair of tags.
+    Time t = {src->data.time.tv_sec, src->data.time.tv_nsec, nullptr};
+    if (src->data.time.tag) {
+      if (! (t.tag = static_cast<Tag *>(alloc(2 * sizeof(Tag)))))
+        return nullptr;
+      if (! tag_init_copy(&t.tag[0], &src->data.time.tag[0])) {
+        free(t.tag);
+        return nullptr;
+      }
+      if (! tag_init_copy(&t.tag[1], &src->data.time.tag[1])) {
+        tag_clean(&t.tag[0]);
+        free(t.tag);
+        return nullptr;
+      }
+    }
+    tag->data.time = t;
+    return tag;
+  }
   default:
     break;
   }

@@ -50,9 +50,13 @@ protected:
     unsetenv("TYX_DIR");
     fs::remove_all(dir_);
   }
+  // Start-up loads the modules TYX and Init: empty ones serve here.
   void make_lib (const fs::path &under)
   {
-    fs::create_directories(under / "lib/tyx/0.1");
+    fs::path lib = under / "lib/tyx/0.1";
+    fs::create_directories(lib);
+    for (const char *name : {"tyx.tyx", "init.tyx"})
+      fclose(fopen((lib / name).c_str(), "w"));
   }
   Env * start (std::vector<const char *> args)
   {

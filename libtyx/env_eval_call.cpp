@@ -1,0 +1,299 @@
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include "callable.h"
+#include "env.h"
+#include "env_eval.h"
+#include "env_eval_call.h"
+#include "env_eval_internal.h"
+#include "env_ident.h"
+#include "env_module.h"
+#include "frame.h"
+#include "io.h"
+#include "io_inspect.h"
+#include "list.h"
+#include "tag.h"
+#include "unwind_protect.h"
+
+namespace {
+
+const Sw DEPTH_MAX = 256;
+
+// The member storage of a %TYX.Op{} struct.
+struct OpRecord {
+  const Sym *sym;
+  U8 arity;
+  bool special;
+  U8 precedence;
+  U8 associativity;
+  Callable *callable;
+};
+
+void release_call (Call *call)
+{
+  if (call_clean)
+    call_clean(call);
+}
+
+bool resolve_operator (Env *env, Call *call, bool *found)
+{
+  *found = false;
+  Sw arity = list_length(call->arguments);
+  if ((arity != 1 && arity != 2) || ! ops_get_tag || ! env->ops)
+    return true;
+  Tag op;
+  if (! ops_get_tag(env->ops, call->ident.sym, static_cast<U8>(arity), &op))
+    return true;
+  bool ok = false;
+  if (op.type == TAG_PSTRUCT && op.data.pstruct && op.data.pstruct->data) {
+    const OpRecord *rec =
+      static_cast<const OpRecord *>(op.data.pstruct->data);
+    if (rec->callable) {
+      Callable *callable = callable_new_ref(rec->callable);
+      callable_set_special(callable, rec->special);
+      if (call->callable)
+        callable_delete(call->callable);
+      call->callable = callable;
+      *found = true;
+      ok = true;
+    }
+  }
+  tag_clean(&op);
+  return ok || ! *found;
+}
+
+} // namespace
+
+bool env_eval_call_resolve (Env *env, Call *call)
+{
+  Call tmp = *call;
+  tmp.callable = nullptr;
+  if (! tmp.ident.module) {
+    if (const Tag *value = env_frames_get(env, tmp.ident.sym)) {
+      if (value->type == TAG_PVAR && value->data.pvar &&
+          value->data.pvar->bound)
+        value = &value->data.pvar->value;
+      if (value->type != TAG_PCALLABLE || ! value->data.pcallable) {
+        err_puts("env_eval_call_resolve: not a Callable (Cfn or Fn)");
+        err_stacktrace();
+        return false;
+      }
+      if (! pcallable_init_copy(&tmp.callable, &value->data.pcallable))
+        return false;
+      if (call->callable)
+        callable_delete(call->callable);
+      *call = tmp;
+      return true;
+    }
+  }
+  bool found = false;
+  if (! resolve_operator(env, &tmp, &found))
+    return false;
+  if (found) {
+    if (call->callable)
+      callable_delete(call->callable);
+    *call = tmp;
+    return true;
+  }
+  Ident resolved;
+  if (! env_ident_resolve_module(env, &tmp.ident, &resolved)) {
+    err_puts("env_eval_call_resolve: env_ident_resolve_module");
+    return false;
+  }
+  tmp.ident = resolved;
+  bool has = false;
+  if (! env_module_has_ident(env, resolved.module, &resolved, &has)) {
+    err_puts("env_eval_call_resolve: env_module_has_ident");
+    return false;
+  }
+  if (! has) {
+    err_write_1("env_eval_call_resolve: env_module_has_ident(");
+    err_inspect_sym(resolved.module);
+    err_write_1(", ");
+    err_inspect_ident(&resolved);
+    err_puts(") -> false");
+    return false;
+  }
+  if (! env_call_get(env, &tmp)) {
+    Tag t;
+    memset(&t, 0, sizeof(Tag));
+    t.type = TAG_PCALL;
+    t.data.pcall = &tmp;
+    err_write_1("env_eval_call_resolve: env_call_get(");
+    err_inspect_tag(&t);
+    err_puts(")");
+    if (tmp.callable)
+      callable_delete(tmp.callable);
+    return false;
+  }
+  if (call->callable)
+    callable_delete(call->callable);
+  *call = tmp;
+  return true;
+}
+
+bool env_eval_call (Env *env, const Call *call, Tag *dest)
+{
+  env_eval_check_securelevel("env_eval_call");
+  if (! call_init_copy) {
+    err_puts("env_eval_call: calls are not available");
+    return false;
+  }
+  Call copy;
+  if (! call_init_copy(&copy, call))
+    return false;
+  if (copy.callable) {
+    callable_delete(copy.callable);
+    copy.callable = nullptr;
+  }
+  if (! env_eval_call_resolve(env, &copy)) {
+    err_write_1("env_eval_call: env_eval_call_resolve: ");
+    err_inspect_ident(&copy.ident);
+    err_puts("");
+    release_call(&copy);
+    return false;
+  }
+  if (! copy.callable || copy.callable->type == CALLABLE_VOID) {
+    err_write_1("env_eval_call: could not resolve call ");
+    err_inspect_ident(&copy.ident);
+    err_puts("");
+    release_call(&copy);
+    return false;
+  }
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    release_call(&copy);
+    env->stacktrace_depth--;
+    longjmp(*up.jump, 1);
+  }
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  env->stacktrace_depth++;
+  bool ok = env_eval_call_callable(env, &copy, dest);
+  env->stacktrace_depth--;
+  env_unwind_protect_pop(env, &up);
+  release_call(&copy);
+  return ok;
+}
+
+bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
+{
+  Callable *callable = call->callable;
+  switch (callable ? callable->type : CALLABLE_VOID) {
+  case CALLABLE_CFN:
+    return env_eval_call_cfn_args(env, &callable->data.cfn,
+                                  call->arguments, dest);
+  case CALLABLE_FN:
+    if (! env_eval_call_fn_args) {
+      err_puts("env_eval_call_callable: function calls are not available");
+      return false;
+    }
+    return env_eval_call_fn_args(env, &callable->data.fn, call->arguments,
+                                 dest);
+  case CALLABLE_VOID:
+    err_puts("env_eval_call_callable: CALLABLE_VOID");
+    return false;
+  default:
+    break;
+  }
+  err_puts("env_eval_call_callable: unknown callable type");
+  return false;
+}
+
+bool env_eval_call_callable_args (Env *env, Callable *callable,
+                                  List *arguments, Tag *dest)
+{
+  switch (callable->type) {
+  case CALLABLE_CFN:
+    return env_eval_call_cfn_args(env, &callable->data.cfn, arguments,
+                                  dest);
+  case CALLABLE_FN:
+    if (! env_eval_call_fn_args) {
+      err_puts("env_eval_call_callable_args: function calls are not"
+               " available");
+      return false;
+    }
+    return env_eval_call_fn_args(env, &callable->data.fn, arguments, dest);
+  case CALLABLE_VOID:
+    err_puts("env_eval_call_callable_args: CALLABLE_VOID");
+    return false;
+  default:
+    break;
+  }
+  err_puts("env_eval_call_callable_args: unknown callable type");
+  return false;
+}
+
+bool env_eval_call_fn (Env *env, Call *call, Tag *dest)
+{
+  if (! call->callable || call->callable->type != CALLABLE_FN ||
+      ! env_eval_call_fn_args) {
+    err_puts("env_eval_call_fn: not a Fn");
+    return false;
+  }
+  return env_eval_call_fn_args(env, &call->callable->data.fn,
+                               call->arguments, dest);
+}
+
+// Each argument is evaluated under its own protect record: a long
+// jump out of one releases the nodes built so far.
+bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
+{
+  List * volatile first = nullptr;
+  List ** volatile link = const_cast<List **>(&first);
+  for (List *a = arguments; a; a = list_next(a)) {
+    List *node = list_new(nullptr);
+    if (! node) {
+      list_delete_all(first);
+      return false;
+    }
+    *link = node;
+    link = &node->next.data.plist;
+    UnwindProtect up;
+    env_unwind_protect_push(env, &up);
+    if (setjmp(up.jump_buf)) {
+      env_unwind_protect_pop(env, &up);
+      list_delete_all(first);
+      longjmp(*up.jump, 1);
+    }
+    bool ok = env_eval_tag(env, &a->tag, &node->tag);
+    env_unwind_protect_pop(env, &up);
+    if (! ok) {
+      err_write_1("env_eval_call_arguments: invalid argument: ");
+      err_inspect_tag(&a->tag);
+      err_puts("");
+      list_delete_all(first);
+      return false;
+    }
+  }
+  *dest = first;
+  return true;
+}
+
+bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
+{
+  if (! cfn_apply) {
+    err_puts("env_eval_call_cfn_args: native functions are not available");
+    return false;
+  }
+  List *args = arguments;
+  List *evaluated = nullptr;
+  bool unevaluated = cfn->macro || cfn->special_operator;
+  if (! unevaluated && arguments) {
+    if (! env_eval_call_arguments(env, arguments, &evaluated))
+      return false;
+    args = evaluated;
+  }
+  Tag tmp;
+  memset(&tmp, 0, sizeof(Tag));
+  bool ok = cfn_apply(cfn, args, &tmp) != nullptr;
+  list_delete_all(evaluated);
+  if (ok)
+    *dest = tmp;
+  return ok;
+}
