@@ -166,10 +166,15 @@ S8 compare_same (const Tag *a, const Tag *b)
   case TAG_TIME:         return compare_time(&x->time, &y->time);
   case TAG_TUPLE:        return compare_tuple(&x->tuple, &y->tuple);
   case TAG_IDENT:        return compare_ident(&x->ident, &y->ident);
-  // Calls, callables, structs and struct types keep the address order
-  // until their records are defined.
-  case TAG_PCALL: case TAG_PCALLABLE: case TAG_PSTRUCT:
+  case TAG_PSTRUCT:
+    if (! x->pstruct || ! y->pstruct)
+      return order_addresses(x->pstruct, y->pstruct);
+    return compare_struct(x->pstruct, y->pstruct);
   case TAG_PSTRUCT_TYPE:
+    return compare_struct_type(x->pstruct_type, y->pstruct_type);
+  // Calls and callables keep the address order until their records are
+  // defined.
+  case TAG_PCALL: case TAG_PCALLABLE:
     return order_addresses(x->ptr, y->ptr);
   case TAG_QUOTE:        return compare_quote(&x->quote, &y->quote);
   case TAG_UNQUOTE:      return compare_unquote(&x->unquote, &y->unquote);

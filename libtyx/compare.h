@@ -59,6 +59,8 @@ TYX_API S8 compare_ptr (const void *a, const void *b);
 TYX_API S8 compare_quote (const Quote *a, const Quote *b);
 TYX_API S8 compare_str (const Str *a, const Str *b);
 TYX_API S8 compare_str_case_insensitive (const Str *a, const Str *b);
+TYX_API S8 compare_struct (const Struct *a, const Struct *b);
+TYX_API S8 compare_struct_type (const StructType *a, const StructType *b);
 TYX_API S8 compare_sym (const Sym *a, const Sym *b);
 TYX_API S8 compare_time (const Time *a, const Time *b);
 TYX_API S8 compare_tuple (const Tuple *a, const Tuple *b);

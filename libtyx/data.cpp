@@ -19,6 +19,11 @@
 #include "pointer.h"
 #include "ptr.h"
 #include "ptr_free.h"
+#include "pslot.h"
+#include "psym.h"
+#include "pvar.h"
+#include "pcow.h"
+#include "ident.h"
 #include "quote.h"
 #include "ratio.h"
 #include "str.h"
@@ -83,6 +88,7 @@ bool data_clean (const Sym *type, void *data)
     pcallable_clean(as<Callable *>(data));
     return true;
   }
+  if (type == &g_sym_Complex) { pcomplex_clean(as<Complex *>(data)); return true; }
   if (type == &g_sym_Integer) { integer_clean(as<Integer>(data)); return true; }
   if (type == &g_sym_List)    { list_f_clean(as<List *>(data));   return true; }
   if (type == &g_sym_Map)     { map_clean(as<Map>(data));         return true; }
@@ -97,6 +103,7 @@ bool data_clean (const Sym *type, void *data)
   }
   if (type == &g_sym_Tag)     { tag_clean(as<Tag>(data));         return true; }
   if (type == &g_sym_Tuple)   { tuple_clean(as<Tuple>(data));     return true; }
+  if (type == &g_sym_Var)     { pvar_clean(as<Var *>(data));      return true; }
 #define X(T, t) if (type == &g_sym_ ## T) return true;
   TYX_DATA_WIDTHS(X)
 #undef X
@@ -140,6 +147,20 @@ S8 data_compare (const Sym *type, const void *a, const void *b)
   if (type == &g_sym_Tag)       return compare_tag(&at<Tag>(a), &at<Tag>(b));
   if (type == &g_sym_Tuple)     return compare_tuple(&at<Tuple>(a), &at<Tuple>(b));
   if (type == &g_sym_Void)      return 0;
+  if (type == &g_sym_Complex)
+    return compare_pcomplex(&at<Complex *>(a), &at<Complex *>(b));
+  if (type == &g_sym_Ptag)      return compare_ptag(at<Tag *>(a), at<Tag *>(b));
+  if (type == &g_sym_Quote)     return compare_quote(&at<Quote>(a), &at<Quote>(b));
+  if (type == &g_sym_Time)      return compare_time(&at<Time>(a), &at<Time>(b));
+  if (type == &g_sym_Var)       return compare_var(at<Var *>(a), at<Var *>(b));
+  if (type == &g_sym_Struct) {
+    Struct *x = at<Struct *>(a), *y = at<Struct *>(b);
+    if (! x || ! y)
+      return compare_ptr(x, y);
+    return compare_struct(x, y);
+  }
+  if (type == &g_sym_StructType)
+    return compare_struct_type(at<StructType *>(a), at<StructType *>(b));
   if (env_global()->loaded) {
     StructType *st;
     switch (find(type, &st)) {
@@ -182,6 +203,21 @@ bool data_hash_update (const Sym *type, Hash *hash, const void *data)
   if (type == &g_sym_Tag)       return hash_update_tag(hash, &at<Tag>(data));
   if (type == &g_sym_Tuple)     return hash_update_tuple(hash, &at<Tuple>(data));
   if (type == &g_sym_Void)      return hash_update_void(hash);
+  if (type == &g_sym_Complex)
+    return hash_update_pcomplex(hash, &at<Complex *>(data));
+  if (type == &g_sym_Ptag)      return hash_update_ptag(hash, at<Tag *>(data));
+  if (type == &g_sym_Quote)     return hash_update_quote(hash, &at<Quote>(data));
+  if (type == &g_sym_Time)      return hash_update_time(hash, &at<Time>(data));
+  if (type == &g_sym_Var)       return hash_update_var(hash, at<Var *>(data));
+  if (type == &g_sym_Struct) {
+    Struct *s = at<Struct *>(data);
+    return s ? hash_update_struct(hash, s) : hash_update_ptr(hash, nullptr);
+  }
+  if (type == &g_sym_StructType) {
+    StructType *st = at<StructType *>(data);
+    return st ? hash_update_struct_type(hash, st)
+      : hash_update_ptr(hash, nullptr);
+  }
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return false;
@@ -232,6 +268,12 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_Tag)     return tag_init_copy(as<Tag>(data), src);
   if (type == &g_sym_Tuple)   return tuple_init_cast(as<Tuple>(data), ptype, src);
   if (type == &g_sym_Void)    return data;
+  if (type == &g_sym_Complex)
+    return pcomplex_init_cast(as<Complex *>(data), ptype, src);
+  if (type == &g_sym_Ident)   return ident_init_cast(as<Ident>(data), ptype, src);
+  if (type == &g_sym_Ptag)    return ptag_init_cast(as<Tag *>(data), ptype, src);
+  if (type == &g_sym_Sym)     return psym_init_cast(as<const Sym *>(data), ptype, src);
+  if (type == &g_sym_Var)     return pvar_init_cast(as<Var *>(data), ptype, src);
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return nullptr;
@@ -300,6 +342,11 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
   if (type == &g_sym_Tag)     return tag_init_copy(as<Tag>(data), &at<Tag>(src));
   if (type == &g_sym_Tuple)   return tuple_init_copy(as<Tuple>(data), &at<Tuple>(src));
   if (type == &g_sym_Void)    return data;
+  if (type == &g_sym_Complex)
+    return pcomplex_init_copy(as<Complex *>(data), &at<Complex *>(src));
+  if (type == &g_sym_Cow)     return pcow_init_copy(as<Cow *>(data), &at<Cow *>(src));
+  if (type == &g_sym_Ptag)    return ptag_init_copy(as<Tag *>(data), &at<Tag *>(src));
+  if (type == &g_sym_Var)     return pvar_init_copy(as<Var *>(data), &at<Var *>(src));
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return nullptr;

@@ -8,6 +8,10 @@
 
 TYX_EXTERN_C_BEGIN
 
+TYX_API Sw     data_buf_inspect (Buf *buf, const Sym *type,
+                                 const void *data);
+TYX_API Sw     data_buf_inspect_size (Pretty *pretty, const Sym *type,
+                                      const void *data);
 TYX_API bool   data_clean (const Sym *type, void *data);
 TYX_API S8     data_compare (const Sym *type, const void *a, const void *b);
 TYX_API bool   data_hash_update (const Sym *type, Hash *hash,

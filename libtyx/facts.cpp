@@ -8,40 +8,36 @@
 #include "buf.h"
 #include "env.h"
 #include "fact.h"
-#include "facts_pending.h"
+#include "buf_inspect_internal.h"
 #include "facts_with.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "log.h"
+#include "pvar.h"
+#include "securelevel.h"
 #include "set.h"
 #include "set_internal.h"
 #include "skiplist.h"
 #include "sym.h"
+#include "tag_init.h"
 #include "tag.h"
 
 namespace {
 
-// One journal line, "<verb><fact>\n", into a sink. A line that cannot
-// be written whole is taken back from the block, so the journal never
-// holds half a line of a change that did not happen.
+// One journal line, "<verb> <fact>\n", into a sink. A line that
+// cannot be written whole is taken back from the block, so the journal
+// never holds half a line of a change that did not happen.
 Sw log_line_buf (Buf *buf, const char *verb, const Fact *fact)
 {
   Uw wpos = buf->wpos;
-  Sw r, total;
-  if ((r = buf_write_1(buf, verb)) < 0)
-    goto fail;
-  total = r;
-  // The fact's text comes with the printer; the stand-in prints the
-  // values it knows.
-  if ((r = pending_buf_inspect_fact(buf, fact)) < 0)
-    goto fail;
-  total += r;
-  if ((r = buf_write_1(buf, "\n")) < 0)
+  Sw r = buf_inspect_fact_line(buf, verb, fact);
+  if (r < 0)
     goto fail;
   // A write keeps what its sink refused in the block: ask the sink
   // whether the line went out.
   if (buf_flush(buf) < 0)
     goto fail;
-  return total + r;
+  return r;
  fail:
   if (buf->wpos >= wpos)
     buf->wpos = wpos;
@@ -87,6 +83,69 @@ int qsort_pfact_id_reverse (const void *a, const void *b)
 {
   return facts_compare_pfact_id_reverse(static_cast<const Fact * const *>(a),
                                         static_cast<const Fact * const *>(b));
+}
+
+void fact_action_delete_all (FactAction *action)
+{
+  while (action) {
+    FactAction *next = action->next;
+    free(action);
+    action = next;
+  }
+}
+
+// The environment's own database is closed to changes above security
+// level 1; removals stay open while the environment is being cleaned.
+bool is_env_facts (const Facts *facts)
+{
+  const Env *env = env_global();
+  return env && env->facts == facts;
+}
+
+void refuse_add (const Facts *facts, const char *message)
+{
+  if (securelevel(0) > 1 && is_env_facts(facts)) {
+    err_puts(message);
+    abort();
+  }
+}
+
+void refuse_remove (const Facts *facts, const char *message)
+{
+  if (securelevel(0) > 1 && ! env_cleaning(false) && is_env_facts(facts)) {
+    err_puts(message);
+    abort();
+  }
+}
+
+// The sets keep about one item per bucket: their chains are walked on
+// every add and lookup. Growing moves the items, so the pointers the
+// database hands out stay valid; a failed growth only keeps the
+// longer chains.
+template <typename Set, typename Grow>
+void grow (Set *set, Grow g)
+{
+  if (set->count > set->max)
+    g(set, set->max * 2);
+}
+
+// Removes a fact known to be stored: the removal of `facts_remove_fact`
+// after its lookup.
+bool remove_stored (Facts *facts, Fact *stored)
+{
+  // The journal is what a reload replays: a removal it does not hold
+  // would come back, so it fails like an addition does.
+  if (facts->log && log_line(facts->log, "remove", stored) < 0) {
+    err_puts("facts_remove_fact: facts_log_remove");
+    return false;
+  }
+  for (int i = 0; i < 4; i++)
+    skiplist_remove__fact(*index_of(facts, i), stored);
+  Fact copy = *stored;
+  set_remove_item__fact(&facts->facts,
+                        reinterpret_cast<SetItem__fact *>(stored));
+  unref3(facts, &copy);
+  return true;
 }
 
 // Undoing a recorded action must succeed; a rollback that cannot undo
@@ -211,12 +270,14 @@ Tag * facts_ref_tag (Facts *facts, const Tag *tag)
   SetItem__tag *item = set_add__tag(&facts->tags, tag);
   if (! item) {
     err_write_1("facts_ref_tag: set_add__tag: ");
-    pending_err_inspect_tag(tag);
+    err_inspect_tag(tag);
     err_write_1("\n");
     return nullptr;
   }
   item->usage++;
-  return &item->data;
+  Tag *interned = &item->data;
+  grow(&facts->tags, set_grow__tag);
+  return interned;
 }
 
 bool facts_unref_tag (Facts *facts, const Tag *tag)
@@ -238,6 +299,8 @@ Tag ** facts_find_tag (Facts *facts, const Tag *tag, Tag **dest)
 
 Fact * facts_add_fact (Facts *facts, const Fact *fact)
 {
+  refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
+             " securelevel > 1");
   Fact tmp = {};
   SetItem__fact *item;
   Fact *stored;
@@ -287,11 +350,12 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
       err_puts(g_index_names[filled]);
       goto undo;
     }
-  if (facts->log && log_line(facts->log, "add ", stored) < 0) {
+  if (facts->log && log_line(facts->log, "add", stored) < 0) {
     err_puts("facts_add_fact: facts_log_add");
     goto undo;
   }
   facts->next_id++;
+  grow(&facts->facts, set_grow__fact);
   return stored;
  undo:
   for (int i = 0; i < filled; i++)
@@ -304,6 +368,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
 Fact * facts_add_tags (Facts *facts, const Tag *subject,
                        const Tag *predicate, const Tag *object)
 {
+  refuse_add(facts, "facts_add_tags: cannot add tags to env facts with"
+             " securelevel > 1");
   Fact fact;
   fact_init(&fact, const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
             const_cast<Tag *>(object));
@@ -336,24 +402,16 @@ Fact ** facts_find_fact_by_tags (Facts *facts, const Tag *subject,
 
 bool * facts_remove_fact (Facts *facts, const Fact *fact, bool *dest)
 {
+  refuse_remove(facts, "facts_remove_fact: cannot remove fact from env facts"
+                " with securelevel > 1 unless cleaning global env");
   Fact *stored;
   facts_find_fact(facts, fact, &stored);
   if (! stored) {
     *dest = false;
     return dest;
   }
-  // The journal is what a reload replays: a removal it does not hold
-  // would come back, so it fails like an addition does.
-  if (facts->log && log_line(facts->log, "remove ", stored) < 0) {
-    err_puts("facts_remove_fact: facts_log_remove");
+  if (! remove_stored(facts, stored))
     return nullptr;
-  }
-  for (int i = 0; i < 4; i++)
-    skiplist_remove__fact(*index_of(facts, i), stored);
-  Fact copy = *stored;
-  set_remove_item__fact(&facts->facts,
-                        reinterpret_cast<SetItem__fact *>(stored));
-  unref3(facts, &copy);
   *dest = true;
   return dest;
 }
@@ -362,6 +420,8 @@ bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
                                const Tag *predicate, const Tag *object,
                                bool *dest)
 {
+  refuse_remove(facts, "facts_remove_fact_tags: cannot remove tags from env"
+                " facts with securelevel > 1");
   Fact fact;
   fact_init(&fact, const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
             const_cast<Tag *>(object));
@@ -370,6 +430,8 @@ bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
 
 Facts * facts_remove_all (Facts *facts)
 {
+  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
+                " facts with securelevel > 1 unless cleaning global env");
   Uw n = facts->facts.count;
   if (! n)
     return facts;
@@ -383,13 +445,12 @@ Facts * facts_remove_all (Facts *facts)
   while (count < n && (item = set_cursor_next__fact(&cursor)))
     all[count++] = &item->data;
   qsort(all, count, sizeof(Fact *), qsort_pfact_id_reverse);
-  for (Uw i = 0; i < count; i++) {
-    bool removed = false;
-    if (! facts_remove_fact(facts, all[i], &removed) || ! removed) {
+  // Every pointer is a stored fact: no lookup is needed to remove it.
+  for (Uw i = 0; i < count; i++)
+    if (! remove_stored(facts, all[i])) {
       free(all);
       return nullptr;
     }
-  }
   free(all);
   return facts;
 }
@@ -417,7 +478,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
     tag_clean(&s);
     return nullptr;
   }
-  if (! pending_tag_init_pvar(&var, &g_sym_Tag))
+  if (! tag_init_pvar(&var, &g_sym_Tag))
     goto clean_spo;
   if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
     err_puts("facts_replace_tags: facts_with_tags");
@@ -458,7 +519,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
     }
     matches = list_delete(matches);
   }
-  pending_pvar_clean(&var.data.pvar);
+  pvar_clean(&var.data.pvar);
   result = facts_add_tags(facts, &s, &p, &o);
   facts_transaction_end(facts, &transaction);
   goto clean_spo;
@@ -466,7 +527,7 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
   while (matches)
     matches = list_delete(matches);
  clean_var:
-  pending_pvar_clean(&var.data.pvar);
+  pvar_clean(&var.data.pvar);
  clean_spo:
   tag_clean(&o);
   tag_clean(&p);
@@ -512,7 +573,7 @@ void facts_transaction_end (Facts *facts, FactsTransaction *t)
 
 FactsTransaction * facts_transaction_clean (FactsTransaction *t)
 {
-  pending_fact_action_delete_all(t->actions);
+  fact_action_delete_all(t->actions);
   t->actions = nullptr;
   return t->next;
 }

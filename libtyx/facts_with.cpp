@@ -7,9 +7,12 @@
 #include "tag_ops.h"
 #include "list.h"
 #include "compare.h"
-#include "facts_pending.h"
+#include "io_inspect.h"
+#include "pvar.h"
+#include "var.h"
 #include "io.h"
 #include "skiplist.h"
+#include "skiplist_internal.h"
 #include "sym.h"
 #include "tag.h"
 
@@ -39,8 +42,8 @@ void key_init (Fact *dest, const Fact *src, Tag *place, U64 id)
 void release_var (Var **slot)
 {
   if (*slot) {
-    pending_var_reset(*slot);
-    pending_pvar_clean(slot);
+    var_reset(*slot);
+    pvar_clean(slot);
     *slot = nullptr;
   }
 }
@@ -48,7 +51,7 @@ void release_var (Var **slot)
 void take_var (Var **slot, Var *var)
 {
   if (var)
-    pending_pvar_init_copy(slot, &var);
+    pvar_init_copy(slot, &var);
 }
 
 // Binds a place's variable to the fact's value: 1 bound, 0 the value
@@ -57,13 +60,32 @@ int bind (Var *var, Tag *value)
 {
   if (! var)
     return 1;
-  pending_var_reset(var);
+  var_reset(var);
   const Sym *type;
   if (! tag_type(value, &type))
     return -1;
   if (var->type != &g_sym_Tag && var->type != type)
     return 0;
-  return pending_var_set(var, value) ? 1 : -1;
+  return var_set(var, value) ? 1 : -1;
+}
+
+// A walk along level 0 is bound by memory latency, the nodes, facts
+// and values lying far apart: while one fact is matched, ask for the
+// node three ahead, the fact two ahead and the values of the next one;
+// each was asked for one step before its pointer is read.
+void prefetch (const SkiplistNode__fact *node)
+{
+  const SkiplistNode__fact *n1 = node ? node->next[0] : nullptr;
+  if (! n1)
+    return;
+  if (const SkiplistNode__fact *n2 = n1->next[0]) {
+    __builtin_prefetch(n2->next[0]);
+    __builtin_prefetch(n2->fact);
+  }
+  const Fact *f = n1->fact;
+  __builtin_prefetch(f->subject);
+  __builtin_prefetch(f->predicate);
+  __builtin_prefetch(f->object);
 }
 
 } // namespace
@@ -76,11 +98,7 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
   memset(&tmp, 0, sizeof(tmp));
   key_init(&tmp.start, start, &g_tag_first, 0);
   key_init(&tmp.end, end, &g_tag_last, UINT64_MAX);
-  SkiplistNode__fact *pred = skiplist_pred__fact(index, &tmp.start);
-  if (! pred)
-    return nullptr;
-  tmp.node = pred->next[0];
-  skiplist_node_delete__fact(pred);
+  tmp.node = skiplist_pred_0__fact(index, &tmp.start);
   tmp.facts = facts;
   tmp.index = index;
   *cursor = tmp;
@@ -92,6 +110,7 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
   for (;;) {
     if (cursor->node) {
       cursor->node = cursor->node->next[0];
+      prefetch(cursor->node);
       if (cursor->node &&
           cursor->index->compare(&cursor->end, cursor->node->fact) < 0)
         cursor->node = nullptr;
@@ -114,7 +133,7 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
       for (Var *v : {cursor->pvar_subject, cursor->pvar_predicate,
                      cursor->pvar_object})
         if (v)
-          pending_var_reset(v);
+          var_reset(v);
       return nullptr;
     }
   }
@@ -218,7 +237,7 @@ FactsCursor * facts_with_tuple (Facts *facts, FactsCursor *cursor,
     Tag t = {};
     t.type = TAG_TUPLE;
     t.data.tuple = *tuple;
-    pending_err_inspect_tag(&t);
+    err_inspect_tag(&t);
     err_write_1("\n");
     return nullptr;
   }

@@ -143,10 +143,14 @@ bool hash_update_tag (Hash *h, const Tag *tag)
   case TAG_TUPLE:        return hash_update_tuple(h, &d->tuple);
   case TAG_UNQUOTE:      return hash_update_unquote(h, &d->unquote);
   case TAG_IDENT:        return hash_update_ident(h, &d->ident);
-  // Calls, callables, structs and struct types are fed by address
-  // until their records are defined.
-  case TAG_PCALL: case TAG_PCALLABLE: case TAG_PSTRUCT:
+  case TAG_PSTRUCT:
+    return d->pstruct ? hash_update_struct(h, d->pstruct) : address(h, nullptr);
   case TAG_PSTRUCT_TYPE:
+    return d->pstruct_type ? hash_update_struct_type(h, d->pstruct_type)
+      : address(h, nullptr);
+  // Calls and callables are fed by address until their records are
+  // defined.
+  case TAG_PCALL: case TAG_PCALLABLE:
     return address(h, d->ptr);
   default:
     err_puts("hash_update_tag: unknown tag type");

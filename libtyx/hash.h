@@ -49,6 +49,8 @@ TYX_API bool hash_update_s16 (Hash *h, S16 x);
 TYX_API bool hash_update_s32 (Hash *h, S32 x);
 TYX_API bool hash_update_s64 (Hash *h, S64 x);
 TYX_API bool hash_update_str (Hash *h, const Str *str);
+TYX_API bool hash_update_struct (Hash *h, const Struct *s);
+TYX_API bool hash_update_struct_type (Hash *h, const StructType *st);
 TYX_API bool hash_update_sw (Hash *h, Sw x);
 TYX_API bool hash_update_sym (Hash *h, const Sym *sym);
 TYX_API bool hash_update_time (Hash *h, const Time *time);

@@ -6,8 +6,8 @@
 #include "alloc.h"
 #include "list.h"
 #include "compare.h"
-#include "facts_pending.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "tag.h"
 #include "tag_ops.h"
 #include "tuple.h"
@@ -97,12 +97,11 @@ Map * map_new_from_lists (const List *keys, const List *values)
 Map * map_init_from_alist (Map *map, const List *alist)
 {
   if (! list_is_alist(alist)) {
-    // The list's text comes with the printer.
     err_write_1("map_init_from_alist: not an alist: ");
     Tag t = {};
     t.type = TAG_PLIST;
     t.data.plist = const_cast<List *>(alist);
-    pending_err_inspect_tag(&t);
+    err_inspect_tag(&t);
     err_write_1("\n");
     return nullptr;
   }
@@ -218,7 +217,7 @@ const Sym ** map_get_type (const Map *map, const Tag *key, const Sym **dest)
   Uw i;
   if (! map_index(map, key, &i)) {
     err_write_1("map_get_type: ");
-    pending_err_inspect_tag(key);
+    err_inspect_tag(key);
     err_puts(": key not found");
     return nullptr;
   }
@@ -232,7 +231,7 @@ const Sym ** map_get_var_type (const Map *map, const Tag *key,
   if (! map_index(map, key, &i)) {
     // A map may hold request data: its type, never its contents.
     err_puts("map_get_var_type: key not found in Map:");
-    pending_err_inspect_tag(key);
+    err_inspect_tag(key);
     err_write_1("\n");
     return nullptr;
   }
@@ -250,7 +249,7 @@ Tag * map_access (const Map *map, const List *key_path, Tag *dest)
   Tag tmp;
   if (! map_get(map, &key_path->tag, &tmp)) {
     err_write_1("map_access: map_get(Map, ");
-    pending_err_inspect_tag(&key_path->tag);
+    err_inspect_tag(&key_path->tag);
     err_puts(")");
     return nullptr;
   }

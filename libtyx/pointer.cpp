@@ -25,11 +25,46 @@ Pointer * pointer_init (Pointer *pointer, const Sym *pointer_type,
   return pointer;
 }
 
+namespace {
+
+// Whether the memory at an address taken from a cell stays alive
+// without that cell. A Pointer releases nothing, so it must not point
+// into the cell itself (which may be a temporary, such as an evaluated
+// argument) nor into a record that only the cell keeps alive.
+bool outlives_cell (const Tag *cell, const void *address)
+{
+  if (! address)
+    return true;
+  const char *p = static_cast<const char *>(address);
+  const char *c = reinterpret_cast<const char *>(cell);
+  if (p >= c && p < c + sizeof(Tag))
+    return false;
+  switch (cell->type) {
+  case TAG_PSTRUCT:
+    return ! cell->data.pstruct->free_data ||
+      (! data_copy_mode() && cell->data.pstruct->ref_count > 1);
+  case TAG_PVAR:
+    return cell->data.pvar->ref_count > 1;
+  default:
+    return true;
+  }
+}
+
+} // namespace
+
 Pointer * pointer_init_cast (Pointer *pointer, const Sym * const *type,
                              const Tag *src)
 {
   const Sym *target;
   const Sym *pointer_type;
+  // The value of a bound variable lives in the variable's record, which
+  // every holder of the variable shares: a typed Pointer to the value
+  // lasts as long as another holder keeps the variable.
+  const Tag *keeper = src;
+  if (src->type == TAG_PVAR && src->data.pvar && src->data.pvar->bound &&
+      *type != &g_sym_Pointer &&
+      sym_pointer_to_target_type(*type) != &g_sym_Var)
+    src = &src->data.pvar->value;
   if (! tag_type(src, &target)) {
     err_puts("pointer_init_cast: tag_type");
     return nullptr;
@@ -60,6 +95,13 @@ Pointer * pointer_init_cast (Pointer *pointer, const Sym * const *type,
   void *address;
   if (! tag_to_pointer(const_cast<Tag *>(src), target, &address)) {
     err_puts("pointer_init_cast: tag_to_pointer");
+    return nullptr;
+  }
+  bool lasting = keeper == src ? outlives_cell(src, address)
+    : keeper->data.pvar->ref_count > 1;
+  if (! lasting) {
+    err_puts("pointer_init_cast: the value would not outlive the cast:"
+             " cast a variable that holds it");
     return nullptr;
   }
   Pointer tmp = {address, pointer_type, target};

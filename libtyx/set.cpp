@@ -6,11 +6,29 @@
 #include "alloc.h"
 #include "compare.h"
 #include "fact.h"
-#include "facts_pending.h"
+#include "fixed_width.h"
+#include "hash.h"
+#include "io_inspect.h"
 #include "io.h"
 #include "tag.h"
 
 namespace {
+
+// A value's hash, with the report of a value that cannot be hashed.
+Uw * tag_hash (const Tag *tag, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_tag(&h, tag)) {
+    hash_clean(&h);
+    err_write_1("tag_hash_uw: hash_update_tag: ");
+    err_inspect_tag(tag);
+    err_write_1("\n");
+    return nullptr;
+  }
+  *dest = hash_to_uw(&h);
+  return dest;
+}
 
 /* What differs between the instances: the element, its hash, its
  * equality, its copy into an item and its release. */
@@ -42,10 +60,7 @@ struct TagTraits {
   static constexpr const char *add_hash_error = "set_add__tag: tag_hash_uw";
   static constexpr const char *add_item_error =
     "set_add_h__tag: set_item_new__tag";
-  static Uw * hash (Arg data, Uw *dest)
-  {
-    return pending_tag_hash_uw(data, dest);
-  }
+  static Uw * hash (Arg data, Uw *dest) { return tag_hash(data, dest); }
   static bool equal (const Item *item, Arg data)
   {
     return compare_tag(&item->data, data) == 0;
@@ -65,10 +80,7 @@ struct UwTraits {
   static constexpr const char *add_hash_error = "set_add__uw: uw_hash_uw";
   static constexpr const char *add_item_error =
     "set_add_h__uw: set_item_new__uw";
-  static Uw * hash (Arg data, Uw *dest)
-  {
-    return pending_uw_hash_uw(data, dest);
-  }
+  static Uw * hash (Arg data, Uw *dest) { return uw_hash_uw(data, dest); }
   static bool equal (const Item *item, Arg data) { return item->data == data; }
   static bool copy (Item *item, Arg data) { item->data = data; return true; }
   static void release (Item *) {}
@@ -266,6 +278,41 @@ struct SetOps {
     return set;
   }
 
+  // The same chains as a resize builds (each bucket's first item,
+  // then the later ones newest first), made of the items themselves,
+  // so pointers into them and their use counts stay valid.
+  static Set * grow (Set *set, Uw max)
+  {
+    if (max == set->max)
+      return set;
+    Item **buckets = static_cast<Item **>(alloc(max * sizeof(Item *)));
+    if (! buckets)
+      return nullptr;
+    Uw collisions = 0;
+    for (Uw i = 0; i < set->max; i++) {
+      Item *item = set->buckets[i];
+      while (item) {
+        Item *next = item->next;
+        Item **bucket = buckets + item->hash % max;
+        if (*bucket) {
+          item->next = (*bucket)->next;
+          (*bucket)->next = item;
+          collisions++;
+        }
+        else {
+          item->next = nullptr;
+          *bucket = item;
+        }
+        item = next;
+      }
+    }
+    free(set->buckets);
+    set->buckets = buckets;
+    set->max = max;
+    set->collisions = collisions;
+    return set;
+  }
+
   static Arg arg (const Item *item)
   {
     if constexpr (std::is_pointer_v<Arg>)
@@ -365,4 +412,14 @@ SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
                                         Uw hash)
 {
   return SetOps<FactTraits>::add_absent_h(set, data, hash);
+}
+
+Set__fact * set_grow__fact (Set__fact *set, Uw max)
+{
+  return SetOps<FactTraits>::grow(set, max);
+}
+
+Set__tag * set_grow__tag (Set__tag *set, Uw max)
+{
+  return SetOps<TagTraits>::grow(set, max);
 }

@@ -1,10 +1,94 @@
 /* tyx: skiplists of facts. */
 #include <cstdlib>
+#include <cstring>
 #include "skiplist.h"
 #include "alloc.h"
 #include "compare.h"
-#include "fixed_width.h"
 #include "skiplist_internal.h"
+
+namespace {
+
+// Heights come from a small generator of this thread, seeded once from
+// the system's random source: a system call per inserted fact would
+// cost more than the insertion itself.
+thread_local U64 g_height_state;
+thread_local bool g_height_seeded;
+
+U64 height_next ()
+{
+  if (! g_height_seeded) {
+    arc4random_buf(&g_height_state, sizeof(g_height_state));
+    g_height_seeded = true;
+  }
+  // wyrand
+  g_height_state += 0xa0761d6478bd642fULL;
+  unsigned __int128 m = (unsigned __int128) g_height_state *
+    (g_height_state ^ 0xe7037ed1a0b428dbULL);
+  return (U64) (m >> 64) ^ (U64) m;
+}
+
+// Uniform from 0 to top.
+U64 height_draw (U64 top)
+{
+  U64 x = height_next();
+  if (top == UINT64_MAX)
+    return x;
+  return (U64) (((unsigned __int128) x * (top + 1)) >> 64);
+}
+
+// A predecessor record of any height, on the caller's stack.
+struct PredRecord {
+  alignas(SkiplistNode__fact) unsigned char
+    bytes[sizeof(SkiplistNode__fact) + 255 * sizeof(SkiplistNode__fact *)];
+  SkiplistNode__fact * node ()
+  {
+    return reinterpret_cast<SkiplistNode__fact *>(bytes);
+  }
+};
+
+} // namespace
+
+void skiplist_pred_fill__fact (const Skiplist__fact *skiplist,
+                               const Fact *fact, SkiplistNode__fact *pred)
+{
+  // The node reached on a level already sorts before `fact` (or is
+  // the head), and the node that stopped the walk one level up does
+  // not: neither is compared again.
+  SkiplistNode__fact *node = skiplist->head;
+  const SkiplistNode__fact *stop = nullptr;
+  for (int l = skiplist->max_height - 1; l >= 0; l--) {
+    SkiplistNode__fact *n = node->next[l];
+    while (n && n != stop) {
+      // The walk is bound by memory latency: fetch the next node and
+      // the one below while this one is compared.
+      __builtin_prefetch(n->next[l]);
+      if (l)
+        __builtin_prefetch(n->next[l - 1]);
+      if (skiplist->compare(fact, n->fact) <= 0)
+        break;
+      node = n;
+      n = n->next[l];
+    }
+    stop = n;
+    pred->next[l] = node;
+  }
+}
+
+SkiplistNode__fact * skiplist_pred_0__fact (const Skiplist__fact *skiplist,
+                                            const Fact *fact)
+{
+  SkiplistNode__fact *node = skiplist->head;
+  const SkiplistNode__fact *stop = nullptr;
+  for (int l = skiplist->max_height - 1; l >= 0; l--) {
+    SkiplistNode__fact *n = node->next[l];
+    while (n && n != stop && skiplist->compare(fact, n->fact) > 0) {
+      node = n;
+      n = n->next[l];
+    }
+    stop = n;
+  }
+  return node;
+}
 
 Skiplist__fact * skiplist_new__fact (U8 max_height, F64 spacing)
 {
@@ -86,23 +170,13 @@ SkiplistNode__fact * skiplist_pred__fact (const Skiplist__fact *skiplist,
     skiplist_node_new__fact(nullptr, skiplist->max_height);
   if (! pred)
     return nullptr;
-  SkiplistNode__fact *node = skiplist->head;
-  for (int l = skiplist->max_height - 1; l >= 0; l--) {
-    SkiplistNode__fact *n = node;
-    while (n && skiplist->compare(fact, n->fact) > 0) {
-      node = n;
-      n = n->next[l];
-    }
-    pred->next[l] = node;
-  }
+  skiplist_pred_fill__fact(skiplist, fact, pred);
   return pred;
 }
 
 U8 skiplist_random_height__fact (const Skiplist__fact *skiplist)
 {
-  U64 r;
-  u64_random_uniform
-    (&r, skiplist->height_table[skiplist->max_height - 1]);
+  U64 r = height_draw(skiplist->height_table[skiplist->max_height - 1]);
   return skiplist_height_for__fact(skiplist, r);
 }
 
@@ -144,40 +218,32 @@ SkiplistNode__fact * skiplist_node_insert__fact (SkiplistNode__fact *node,
 SkiplistNode__fact * skiplist_insert__fact (Skiplist__fact *skiplist,
                                             Fact *fact)
 {
-  SkiplistNode__fact *pred = skiplist_pred__fact(skiplist, fact);
-  if (! pred)
-    return nullptr;
+  PredRecord record;
+  SkiplistNode__fact *pred = record.node();
+  skiplist_pred_fill__fact(skiplist, fact, pred);
   SkiplistNode__fact *next = pred->next[0]->next[0];
-  if (next && skiplist->compare(fact, next->fact) == 0) {
-    skiplist_node_delete__fact(pred);
+  if (next && skiplist->compare(fact, next->fact) == 0)
     return next;
-  }
   SkiplistNode__fact *node =
     skiplist_node_new__fact(fact, skiplist_random_height__fact(skiplist));
-  if (! node) {
-    skiplist_node_delete__fact(pred);
+  if (! node)
     return nullptr;
-  }
   skiplist_node_insert__fact(node, pred);
   skiplist->length++;
-  skiplist_node_delete__fact(pred);
   return node;
 }
 
 bool skiplist_remove__fact (Skiplist__fact *skiplist, const Fact *fact)
 {
-  SkiplistNode__fact *pred = skiplist_pred__fact(skiplist, fact);
-  if (! pred)
-    return false;
+  PredRecord record;
+  SkiplistNode__fact *pred = record.node();
+  skiplist_pred_fill__fact(skiplist, fact, pred);
   SkiplistNode__fact *next = pred->next[0]->next[0];
-  if (! next || skiplist->compare(fact, next->fact) != 0) {
-    skiplist_node_delete__fact(pred);
+  if (! next || skiplist->compare(fact, next->fact) != 0)
     return false;
-  }
   for (U8 l = 0; l < next->height; l++)
     pred->next[l]->next[l] = next->next[l];
   skiplist->length--;
-  skiplist_node_delete__fact(pred);
   skiplist_node_delete__fact(next);
   return true;
 }

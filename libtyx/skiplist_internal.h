@@ -14,4 +14,14 @@ static inline U8 skiplist_height_for__fact (const Skiplist__fact *skiplist,
   return (U8) (skiplist->max_height - i);
 }
 
+/* Fills a predecessor record that the caller provides (height
+ * `max_height`), as skiplist_pred__fact does without allocating. */
+void skiplist_pred_fill__fact (const Skiplist__fact *skiplist,
+                               const Fact *fact, SkiplistNode__fact *pred);
+
+/* The level-0 entry of the predecessor record of `fact`: the last
+ * node that sorts before it, or the head. */
+SkiplistNode__fact * skiplist_pred_0__fact (const Skiplist__fact *skiplist,
+                                            const Fact *fact);
+
 #endif

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "alloc.h"
+#include "compare.h"
 #include "data.h"
 #include "data_internal.h"
 #include "env.h"
@@ -94,37 +95,34 @@ void struct_type_clean_data (const StructType *st, void *data)
   }
 }
 
+namespace {
+
+// A struct on the stack over a block it neither owns nor releases.
+Struct struct_view (const StructType *st, const void *data)
+{
+  Struct s;
+  memset(&s, 0, sizeof(s));
+  s.pstruct_type = const_cast<StructType *>(st);
+  s.data = const_cast<void *>(data);
+  s.ref_count = 1;
+  return s;
+}
+
+} // namespace
+
 S8 struct_type_compare_data (const StructType *st, const void *a,
                              const void *b)
 {
-  if (a == b)
-    return 0;
-  for (Uw i = 0; i < st->map.count; i++) {
-    const Sym *type = struct_type_member_type(st, i);
-    if (! type)
-      return -2;
-    S8 r = data_compare(type, static_cast<const char *>(a) + st->offset[i],
-                        static_cast<const char *>(b) + st->offset[i]);
-    if (r)
-      return r;
-  }
-  return 0;
+  Struct x = struct_view(st, a);
+  Struct y = struct_view(st, b);
+  return compare_struct(&x, &y);
 }
 
 bool struct_type_hash_data (const StructType *st, Hash *hash,
                             const void *data)
 {
-  if (! hash_update_1(hash, "struct") ||
-      ! hash_update_psym(hash, &st->module))
-    return false;
-  for (Uw i = 0; i < st->map.count; i++) {
-    const Sym *type = struct_type_member_type(st, i);
-    if (! type ||
-        ! data_hash_update(type, hash,
-                           static_cast<const char *>(data) + st->offset[i]))
-      return false;
-  }
-  return true;
+  Struct s = struct_view(st, data);
+  return hash_update_struct(hash, &s);
 }
 
 Struct * struct_init (Struct *s, const Sym *module)

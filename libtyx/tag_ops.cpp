@@ -428,6 +428,16 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
       *dest = &tag->data.pstruct;
       return true;
     }
+    if (tag->data.pstruct && tag->data.pstruct->pstruct_type &&
+        tag->data.pstruct->pstruct_type->module == type) {
+      // Only the data form has members to read or write.
+      if (! tag->data.pstruct->data) {
+        err_puts("tag_to_pointer: struct is not allocated");
+        return false;
+      }
+      *dest = tag->data.pstruct->data;
+      return true;
+    }
     break;
   case TAG_PVAR:
     *dest = tag->data.pvar;
@@ -437,7 +447,11 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
     return true;
   }
   err_write_1("tag_to_pointer: invalid cast from ");
-  err_write_tag_type_name(tag->type);
+  if (tag->type == TAG_PSTRUCT && tag->data.pstruct &&
+      tag->data.pstruct->pstruct_type)
+    err_write_sym(tag->data.pstruct->pstruct_type->module);
+  else
+    err_write_tag_type_name(tag->type);
   err_write_1(" to ");
   err_write_sym(type);
   err_write_u8('\n');

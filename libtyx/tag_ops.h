@@ -41,6 +41,14 @@ TYX_API U8 *         tag_alignment (const Tag *tag, U8 *dest);
 TYX_API bool         tag_to_pointer (Tag *tag, const Sym *type,
                                      void **dest);
 
+/* Arrays, structs and casts through addresses. */
+TYX_API Tag * tag_brackets (const Tag *a, const Tag *address, Tag *dest);
+TYX_API Tag * tag_init_cast (Tag *tag, const Sym * const *type,
+                             const Tag *src);
+TYX_API Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
+                                    const Tag *src);
+TYX_API bool  tag_is_struct (const Tag *tag, const Sym *module);
+
 TYX_EXTERN_C_END
 
 #endif

@@ -6,8 +6,8 @@
 #include "alloc.h"
 #include "list.h"
 #include "compare.h"
-#include "facts_pending.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "sym.h"
 #include "tag.h"
 #include "tyx_assert.h"
@@ -137,7 +137,7 @@ Tag * alist_access (const List *alist, const List *key_path, Tag *dest)
     // The list may hold request headers or cookies: name its type,
     // never its contents.
     err_write_1("alist_access: alist_get(List, ");
-    pending_err_inspect_tag(&key_path->tag);
+    err_inspect_tag(&key_path->tag);
     err_puts(")");
     return nullptr;
   }

@@ -390,4 +390,36 @@ TEST_F(ParseCall, PrinterAddsParenthesesByPrecedence)
   tag_clean(&at);
 }
 
+TEST_F(ParseCall, CastsAndInterpolationsPrint)
+{
+  // The value of a cast does not repeat the cast's type.
+  Call *c = call_new();
+  ASSERT_TRUE(call_init_call_cast(c, &g_sym_U16));
+  Tag *value = &c->arguments->next.data.plist->tag;
+  value->type = TAG_U16;
+  value->data.u16 = 1;
+  Tag t = {};
+  t.type = TAG_PCALL;
+  t.data.pcall = c;
+  EXPECT_EQ(print(&t), "(U16) 1");
+  EXPECT_EQ(g_buf_inspect_type, nullptr);
+  tag_clean(&t);
+  // "str" of text pieces and casts to Str.
+  Call *x = call_new();
+  ASSERT_TRUE(call_init_call_cast(x, &g_sym_Str));
+  Tag *xv = &x->arguments->next.data.plist->tag;
+  xv->type = TAG_IDENT;
+  xv->data.ident.sym = sym_1("x");
+  Tag xt = {};
+  xt.type = TAG_PCALL;
+  xt.data.pcall = x;
+  Tag pieces = list({str("a \"b\" "), xt});
+  Call *si = call_new();
+  si->ident.sym = &g_sym_str;
+  si->arguments = list({pieces}).data.plist;
+  t.data.pcall = si;
+  EXPECT_EQ(print(&t), "\"a \\\"b\\\" #{x}\"");
+  tag_clean(&t);
+}
+
 } // namespace

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <functional>
 #include <vector>
 #include "capture.h"
 #include "values.h"
@@ -148,6 +149,34 @@ TEST_F(FactsTest, RemoveAllGoesNewestFirst)
   EXPECT_EQ(facts_->facts.count, 0u);
   EXPECT_EQ(facts_->tags.count, 0u);
   EXPECT_EQ(facts_remove_all(facts_), facts_);
+}
+
+// The sets grow with their contents; the facts and values handed out
+// before a growth stay valid, with their use counts.
+TEST_F(FactsTest, GrowingKeepsStoredFactsAndValues)
+{
+  Tag p = sym("p"), zero = u64(0);
+  Fact *first = nullptr;
+  for (U64 i = 0; i < 3000; i++) {
+    Tag s = u64(i), o = u64(i % 7);
+    Fact *f = facts_add_tags(facts_, &s, &p, &o);
+    ASSERT_TRUE(f);
+    if (! i)
+      first = f;
+  }
+  EXPECT_GT(facts_->facts.max, 2048u);
+  EXPECT_GT(facts_->tags.max, 2048u);
+  EXPECT_LE(facts_->facts.count, facts_->facts.max);
+  EXPECT_EQ(first->id, 1u);
+  EXPECT_EQ(compare_tag(first->subject, &zero), 0);
+  EXPECT_EQ(usage(p), 3000u);
+  EXPECT_EQ(usage(zero), 1u + 3000 / 7 + 1);  // one subject, 429 objects
+  Fact *found = nullptr;
+  facts_find_fact_by_tags(facts_, &zero, &p, &zero, &found);
+  EXPECT_EQ(found, first);
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(facts_->tags.count, 0u);
+  EXPECT_EQ(err(), "");
 }
 
 TEST_F(FactsTest, LogRecordsAddsAndRemoves)
@@ -310,6 +339,87 @@ void end_outer_first ()
 TEST(FactsDeathTest, EndingAnOuterTransactionFirstAborts)
 {
   EXPECT_DEATH(end_outer_first(), "");
+}
+
+// Above security level 1 the environment's own database takes no
+// change: each attempt writes its line and ends the process. Each case
+// runs in a child, since the level is only ever raised.
+class FactsSecurityTest : public FactsTest {
+protected:
+  void SetUp () override
+  {
+    FactsTest::SetUp();
+    ASSERT_TRUE(add(1, 2, 3));
+  }
+  // In the child: reports to stderr, the database the environment's.
+  void lock (U8 level = 2)
+  {
+    Buf *buf = buf_new_alloc(1024);
+    buf_file_open_w(buf, stderr);
+    env_->err = buf;
+    env_->facts = facts_;
+    securelevel(level);
+  }
+};
+
+TEST_F(FactsSecurityTest, ChangesToTheEnvironmentsDatabaseAbort)
+{
+  Tag a = u8(1), b = u8(2), c = u8(3);
+  Fact f;
+  fact_init(&f, &a, &b, &c);
+  bool removed;
+  struct Case {
+    std::function<void ()> change;
+    const char *message;
+  } cases[] = {
+    {[&] { facts_add_fact(facts_, &f); },
+     "facts_add_fact: cannot add fact to env facts with securelevel > 1"},
+    {[&] { facts_add_tags(facts_, &c, &b, &a); },
+     "facts_add_tags: cannot add tags to env facts with securelevel > 1"},
+    {[&] { facts_remove_fact(facts_, &f, &removed); },
+     "facts_remove_fact: cannot remove fact from env facts with "
+     "securelevel > 1 unless cleaning global env"},
+    {[&] { facts_remove_fact_tags(facts_, &a, &b, &c, &removed); },
+     "facts_remove_fact_tags: cannot remove tags from env facts with "
+     "securelevel > 1"},
+    {[&] { facts_remove_all(facts_); },
+     "facts_remove_all: cannot remove all facts from env facts with "
+     "securelevel > 1 unless cleaning global env"},
+    // A replacement meets the refusal of its first removal.
+    {[&] { facts_replace_tags(facts_, &a, &b, &a); },
+     "facts_remove_fact: cannot remove fact from env facts with "
+     "securelevel > 1 unless cleaning global env"},
+  };
+  for (const Case &k : cases)
+    EXPECT_DEATH({ lock(); k.change(); }, k.message) << k.message;
+}
+
+TEST_F(FactsSecurityTest, OtherDatabasesLowerLevelsAndCleaningPass)
+{
+  // Level 1: the environment's database still changes.
+  EXPECT_EXIT({
+      lock(1);
+      bool ok = add(4, 5, 6) && remove(4, 5, 6);
+      exit(ok ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
+  // Level 2: a database made by the program is not restricted.
+  EXPECT_EXIT({
+      lock();
+      Facts *other = facts_new();
+      Tag x = u8(7);
+      bool removed = false;
+      bool ok = facts_add_tags(other, &x, &x, &x) &&
+        facts_remove_fact_tags(other, &x, &x, &x, &removed) && removed;
+      facts_delete(other);
+      exit(ok ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
+  // Level 3 while the environment is being cleaned: removals pass.
+  EXPECT_EXIT({
+      lock(3);
+      env_cleaning(true);
+      bool ok = remove(1, 2, 3) && facts_remove_all(facts_) == facts_;
+      exit(ok ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -12,6 +12,7 @@ inline Tag u8 (U8 v) { Tag t{}; t.type = TAG_U8; t.data.u8 = v; return t; }
 inline Tag s64 (S64 v) { Tag t{}; t.type = TAG_S64; t.data.s64 = v; return t; }
 inline Tag f64 (F64 v) { Tag t{}; t.type = TAG_F64; t.data.f64 = v; return t; }
 inline Tag u64 (U64 v) { Tag t{}; t.type = TAG_U64; t.data.u64 = v; return t; }
+inline Tag u32 (U32 v) { Tag t{}; t.type = TAG_U32; t.data.u32 = v; return t; }
 
 // A symbol value; the name is interned.
 inline Tag sym (const char *name)
