@@ -236,16 +236,6 @@ Sw inspect_fact (Sink &s, const Fact *fact)
   return total;
 }
 
-// Types whose printers are still to come.
-Sw not_yet (Sink &s, TagType type)
-{
-  err_write_1(s.counting() ? "buf_inspect_tag_size: no printer for "
-              : "buf_inspect_tag: no printer for ");
-  const char *name = tag_type_to_string(type);
-  err_puts(name ? name : "?");
-  return -1;
-}
-
 } // namespace
 
 Sw inspect_bool (Sink &s, Bool b)
@@ -350,6 +340,7 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
   case TAG_STR:       return inspect_str(s, &tag->data.str);
   case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
+  case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
   case TAG_DO_BLOCK:  return inspect_do_block(s, &tag->data.do_block);
   case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);
   case TAG_QUOTE:     return inspect_quote(s, &tag->data.quote);
@@ -369,8 +360,6 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PVAR:      return inspect_var(s, tag->data.pvar);
   case TAG_PCOW:      return inspect_cow(s, tag->data.pcow);
   case TAG_TIME:      return inspect_time(s, &tag->data.time);
-  case TAG_PCALL:
-    return not_yet(s, tag->type);
   default:
     err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"
              : "buf_inspect_tag: unknown tag_type");

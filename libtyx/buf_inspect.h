@@ -50,6 +50,36 @@ TYX_API Sw buf_inspect_ident_sym_reserved_size (Pretty *pretty,
 TYX_API Sw buf_inspect_paren_sym (Buf *buf, const Sym *sym);
 TYX_API Sw buf_inspect_paren_sym_size (Pretty *pretty, const Sym *sym);
 
+/* Calls, in the shape they were read in. */
+TYX_API Sw buf_inspect_call (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_call_access (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_access_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_call_if_then_else (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_if_then_else_size (Pretty *pretty,
+                                               const Call *call);
+TYX_API Sw buf_inspect_call_str (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_str_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_cast (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_cast_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_call_brackets (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_brackets_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_call_paren (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_paren_size (Pretty *pretty, const Call *call);
+TYX_API Sw buf_inspect_call_op_unary (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_op_unary_size (Pretty *pretty,
+                                           const Call *call);
+TYX_API Sw buf_inspect_call_op (Buf *buf, const Call *call, U8 precedence);
+TYX_API Sw buf_inspect_call_op_size (Pretty *pretty, const Call *call,
+                                     U8 precedence);
+TYX_API Sw buf_inspect_call_special_operator (Buf *buf, const Call *call);
+TYX_API Sw buf_inspect_call_special_operator_size (Pretty *pretty,
+                                                   const Call *call);
+TYX_API Sw buf_inspect_call_args (Buf *buf, const List *args);
+TYX_API Sw buf_inspect_call_args_size (Pretty *pretty, const List *args);
+TYX_API Sw buf_inspect_str_eval (Buf *buf, const List *pieces);
+TYX_API Sw buf_inspect_str_eval_size (Pretty *pretty, const List *pieces);
+
 /* Strings and characters. */
 TYX_API Sw buf_inspect_str (Buf *buf, const Str *str);
 TYX_API Sw buf_inspect_str_size (Pretty *pretty, const Str *str);

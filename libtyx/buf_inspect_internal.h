@@ -82,6 +82,7 @@ struct SinkIndent {
 
 /* The printers over a sink, shared between the printer sources. */
 Sw inspect_tag (Sink &s, const Tag *tag);
+Sw inspect_call (Sink &s, const Call *call);
 Sw inspect_sym (Sink &s, const Sym *sym);
 Sw inspect_paren_sym (Sink &s, const Sym *sym);
 Sw inspect_ident_sym (Sink &s, const Sym *sym);

@@ -79,30 +79,47 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
 
 // What the dispatch tries for each first character. The alternatives
 // of constructs still to come (maps, times, structs, variables, cells,
-// pointers, arrays, casts, parentheses, lists, tuples, blocks,
-// callables, calls, identifiers, special operators, conditionals,
-// quotes) join these rows when their readers exist.
+// pointers, arrays, lists, tuples, blocks, callables, quotes) join
+// these rows when their readers exist.
 const f_parse row_str[] = {buf_parse_tag_str};
 const f_parse row_percent[] = {buf_parse_tag_map, buf_parse_tag_time,
                                buf_parse_tag_pstruct};
 const f_parse row_character[] = {buf_parse_tag_character};
 const f_parse row_paren[] = {buf_parse_tag_pvar, buf_parse_tag_cow,
-                             buf_parse_tag_number, buf_parse_tag_pointer,
-                             buf_parse_tag_ptr, buf_parse_tag_ptr_free,
-                             buf_parse_tag_array};
+                             buf_parse_tag_number, buf_parse_tag_ident,
+                             buf_parse_tag_pointer, buf_parse_tag_ptr,
+                             buf_parse_tag_ptr_free, buf_parse_tag_array,
+                             buf_parse_tag_pcall_cast,
+                             buf_parse_tag_pcall_paren};
 const f_parse row_number[] = {buf_parse_tag_number};
 const f_parse row_sym[] = {buf_parse_tag_sym};
 const f_parse row_pvar[] = {buf_parse_tag_pvar};
 const f_parse row_list[] = {buf_parse_tag_plist};
 const f_parse row_tuple[] = {buf_parse_tag_tuple};
-const f_parse row_bool[] = {buf_parse_tag_bool};
-const f_parse row_c[] = {buf_parse_tag_pcallable, buf_parse_tag_cow};
-const f_parse row_d[] = {buf_parse_tag_do_block};
-const f_parse row_fm[] = {buf_parse_tag_pcallable, buf_parse_tag_bool};
-const f_parse row_q[] = {buf_parse_tag_quote};
-const f_parse row_u[] = {buf_parse_tag_unquote};
-const f_parse row_other[] = {buf_parse_tag_pcallable, buf_parse_tag_sym};
-const f_parse row_void[] = {buf_parse_tag_void};
+const f_parse row_c[] = {buf_parse_tag_special_operator, buf_parse_tag_cow,
+                         buf_parse_tag_pcallable, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_d[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_do_block, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_fm[] = {buf_parse_tag_special_operator,
+                          buf_parse_tag_pcallable, buf_parse_tag_bool,
+                          buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_i[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_pcall_if, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_q[] = {buf_parse_tag_special_operator, buf_parse_tag_quote,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_u[] = {buf_parse_tag_special_operator,
+                         buf_parse_tag_unquote, buf_parse_tag_pcall,
+                         buf_parse_tag_ident};
+const f_parse row_t[] = {buf_parse_tag_special_operator, buf_parse_tag_bool,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_v[] = {buf_parse_tag_special_operator, buf_parse_tag_void,
+                         buf_parse_tag_pcall, buf_parse_tag_ident};
+const f_parse row_other[] = {buf_parse_tag_special_operator,
+                             buf_parse_tag_pcallable, buf_parse_tag_pcall,
+                             buf_parse_tag_ident, buf_parse_tag_sym};
 
 #define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
 
@@ -118,7 +135,8 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   case '"':  row = row_str; count = 1; break;
   case '%':  row = row_percent; count = 3; break;
   case '\'': row = row_character; count = 1; break;
-  case '(':  row = row_paren; count = 7; break;
+  case '(':  row = row_paren; count = sizeof(row_paren) / sizeof(f_parse);
+    break;
   case '-': case '0': case '1': case '2': case '3': case '4':
   case '5': case '6': case '7': case '8': case '9':
     row = row_number; count = 1; break;
@@ -126,16 +144,17 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   case '?':  row = row_pvar; count = 1; break;
   case '[':  row = row_list; count = 1; break;
   case '{':  row = row_tuple; count = 1; break;
-  case 'i':
-    break;
-  case 'c':  row = row_c; count = 2; break;
-  case 'd':  row = row_d; count = 1; break;
-  case 'f': case 'm': row = row_fm; count = 2; break;
-  case 'q':  row = row_q; count = 1; break;
-  case 't':  row = row_bool; count = 1; break;
-  case 'u':  row = row_u; count = 1; break;
-  case 'v':  row = row_void; count = 1; break;
-  default:   row = row_other; count = 2; break;
+  case 'c': row = row_c; count = sizeof(row_c) / sizeof(f_parse); break;
+  case 'd': row = row_d; count = sizeof(row_d) / sizeof(f_parse); break;
+  case 'f': case 'm':
+    row = row_fm; count = sizeof(row_fm) / sizeof(f_parse); break;
+  case 'i': row = row_i; count = sizeof(row_i) / sizeof(f_parse); break;
+  case 'q': row = row_q; count = sizeof(row_q) / sizeof(f_parse); break;
+  case 'u': row = row_u; count = sizeof(row_u) / sizeof(f_parse); break;
+  case 't': row = row_t; count = sizeof(row_t) / sizeof(f_parse); break;
+  case 'v': row = row_v; count = sizeof(row_v) / sizeof(f_parse); break;
+  default:
+    row = row_other; count = sizeof(row_other) / sizeof(f_parse); break;
   }
   r = 0;
   for (Uw i = 0; i < count && ! r; i++)
@@ -144,9 +163,14 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
 }
 
 const f_parse level_4[] = {parse_dispatch};
-const f_parse level_3[] = {buf_parse_tag_primary_4};
-const f_parse level_2[] = {buf_parse_tag_primary_3};
-const f_parse level_1[] = {buf_parse_tag_match, buf_parse_tag_primary_2};
+const f_parse level_3[] = {buf_parse_tag_pcall_op_unary,
+                           buf_parse_tag_primary_4};
+const f_parse level_2[] = {buf_parse_tag_pcall_access,
+                           buf_parse_tag_primary_3};
+const f_parse level_1[] = {buf_parse_tag_match,
+                           buf_parse_tag_special_operator,
+                           buf_parse_tag_pcall_brackets,
+                           buf_parse_tag_primary_2};
 // A form: on "{" a tuple before the other readings.
 Sw parse_form (Buf *buf, Tag *dest)
 {
@@ -156,12 +180,16 @@ Sw parse_form (Buf *buf, Tag *dest)
     return r;
   if (c == '{' && (r = buf_parse_tag_tuple(buf, dest)))
     return r;
+  if ((r = buf_parse_tag_pcall_op(buf, dest)))
+    return r;
   return buf_parse_tag_primary(buf, dest);
 }
 
 const f_parse level_tag[] = {parse_form};
-// On "{": a tuple, else a block.
-const f_parse level_tag_brace[] = {buf_parse_tag_tuple, buf_parse_tag_do_block};
+// On "{": an operator expression or a tuple, else a block.
+const f_parse level_tag_brace[] = {buf_parse_tag_pcall_op,
+                                   buf_parse_tag_tuple,
+                                   buf_parse_tag_do_block};
 
 } // namespace
 
@@ -228,8 +256,8 @@ Sw buf_parse_gap (Buf *buf)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" would first try an operator expression on a tuple, a tuple
-  // and a block; those readers are still to come.
+  // "{" also tries a tuple, between an operator expression whose first
+  // operand is a tuple and a block; its reader is still to come.
   return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
 }
 

@@ -99,6 +99,43 @@ TYX_API Sw buf_parse_tag_bool (Buf *buf, Tag *dest);
 TYX_API Sw buf_parse_void (Buf *buf, void *dest);
 TYX_API Sw buf_parse_tag_void (Buf *buf, Tag *dest);
 
+/* Names and calls: identifiers, module names, calls, parentheses,
+ * index and member access, casts and conditionals. */
+TYX_API Sw buf_parse_module_name (Buf *buf, const Sym **dest);
+TYX_API Sw buf_parse_module_name_sym_ignore (Buf *buf);
+TYX_API Sw buf_parse_ident (Buf *buf, Ident *dest);
+TYX_API Sw buf_peek_ident (Buf *buf, Ident *dest);
+TYX_API Sw buf_parse_ident_cast (Buf *buf, Ident *dest);
+TYX_API Sw buf_parse_ident_sym (Buf *buf, const Sym **dest);
+TYX_API Sw buf_parse_pcall (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_pcall_paren (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_pcall_brackets (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_pcall_access (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_pcall_cast (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_pcall_if (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_call_args_paren (Buf *buf, Call *call);
+TYX_API Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else);
+TYX_API Sw buf_parse_tag_ident (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_ident_sym (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_module_name (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_paren (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_brackets (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_access (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_cast (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_if (Buf *buf, Tag *dest);
+
+/* Operator expressions, prefix and special operators, and type names
+ * in parentheses. */
+TYX_API Sw buf_parse_pcall_op (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence);
+TYX_API Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_special_operator (Buf *buf, Call **dest);
+TYX_API Sw buf_parse_paren_sym (Buf *buf, const Sym **dest);
+TYX_API Sw buf_parse_tag_pcall_op (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_pcall_op_unary (Buf *buf, Tag *dest);
+TYX_API Sw buf_parse_tag_special_operator (Buf *buf, Tag *dest);
+
 TYX_EXTERN_C_END
 
 #endif

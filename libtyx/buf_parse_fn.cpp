@@ -6,6 +6,7 @@
 #include "buf_parse_fn_pending.h"
 #include "buf_parse_internal.h"
 #include "buf_read.h"
+#include "call.h"
 #include "callable.h"
 #include "cfn.h"
 #include "do_block.h"
@@ -581,8 +582,6 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
-  if (! pcall_init || ! call_delete)
-    return save.fail(0);
   Call *call = nullptr;
   if (! pcall_init(&call))
     return save.fail(-1);

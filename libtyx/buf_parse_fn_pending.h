@@ -11,8 +11,6 @@ extern "C" {
 Sw     buf_parse_ident (Buf *buf, Ident *dest) W;
 Sw     buf_parse_plist (Buf *buf, List **dest) W;
 Sw     buf_parse_plist_paren (Buf *buf, List **dest) W;
-Call **pcall_init (Call **dest) W;
-void   call_delete (Call *call) W;
 }
 #undef W
 

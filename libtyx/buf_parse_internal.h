@@ -39,5 +39,10 @@ void err_printf_place (const char *who, const char *step, int place);
  * both answer 0 for text that is not theirs. */
 Sw parse_paren_type_name (Buf *buf, const Sym **dest);
 Sw parse_module_name_sym (Buf *buf, const Sym **dest);
+/* A call record moved to the heap, or NULL. */
+Call * parse_call_to_heap (Call *call);
+
+/* Appends a cell (moved) at a list's tail link and advances it. */
+bool parse_list_append (List ***tail, Tag *tag);
 
 #endif

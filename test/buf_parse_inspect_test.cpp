@@ -153,17 +153,17 @@ TEST_F(RoundTrip, PartialsAndRefusals)
     {"0x", 0, TAG_TUPLE},
     {"0b2", 0, TAG_TUPLE},
     {":a.b", 2, TAG_PSYM},
-    {"Foo.bar", 3, TAG_PSYM},
+    {"Foo.bar", 7, TAG_IDENT},
     {"U8[1]", 2, TAG_PSYM},
     {"'\\x41'", 0, TAG_TUPLE},
     {"'\"'", 0, TAG_TUPLE},
     {"\"abc", 0, TAG_TUPLE},
-    {"trueish", 0, TAG_TUPLE},
-    {"true:", 0, TAG_TUPLE},
-    {"voids", 0, TAG_TUPLE},
+    {"trueish", 7, TAG_IDENT},
+    {"true:", 5, TAG_IDENT},
+    {"voids", 5, TAG_IDENT},
     {"true)", 4, TAG_BOOL},
-    {"(List) 1", 0, TAG_TUPLE},
-    {"(F64) 1", 0, TAG_TUPLE},
+    {"(List) 1", 8, TAG_PCALL},
+    {"(F64) 1", 7, TAG_PCALL},
   };
   for (const auto &c : cases) {
     Tag tag = {};
