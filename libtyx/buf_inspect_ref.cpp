@@ -374,14 +374,3 @@ Sw buf_inspect_c_pointer (Buf *buf, const void *p)
   return total;
 }
 
-Sw data_buf_inspect (Buf *buf, const Sym *type, const void *data)
-{
-  Sink s(buf);
-  return inspect_data(s, type, data);
-}
-
-Sw data_buf_inspect_size (Pretty *pretty, const Sym *type, const void *data)
-{
-  Sink s(pretty);
-  return inspect_data(s, type, data);
-}

@@ -30,7 +30,7 @@ bool complete_search (Env *env, const Ident *ident, Ident *dest,
   if (! module) {
     err_write_1(function);
     err_write_1(": symbol not found: ");
-    err_inspect_sym(ident->sym);
+    err_write_str(ident->sym);
     err_puts("");
     return false;
   }
@@ -160,8 +160,10 @@ bool env_tag_ident_is_bound (Env *env, const Tag *tag)
 bool * env_ident_is_special_operator (Env *env, const Ident *ident,
                                       bool *dest)
 {
-  // An environment without a database defines nothing.
-  if (! env || ! env->facts) {
+  // An environment without a database, or a bare name without a
+  // module search list, defines nothing.
+  if (! env || ! env->facts ||
+      (! ident->module && ! env->search_modules)) {
     *dest = false;
     return dest;
   }

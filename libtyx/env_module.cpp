@@ -229,8 +229,9 @@ bool env_module_load (Env *env, const Sym *module)
     return true;
   }
   trace_module(env, module, ": KO");
-  // The roll-back undoes the :is_loading fact too, so a later load
-  // can try again.
+  // A roll-back records no undo of its own: take the :is_loading fact
+  // back by hand so that a later load can try again.
+  env_module_is_loading_set(env, module, false);
   if (! facts_transaction_rollback(env->facts, &transaction))
     abort();
   facts_transaction_clean(&transaction);

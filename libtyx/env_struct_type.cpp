@@ -99,36 +99,6 @@ bool * env_struct_type_exists (Env *env, const Sym *module, bool *dest)
   return exists(env, module, &g_sym_struct_type, dest);
 }
 
-bool * env_struct_type_has_spec (Env *env, const Sym *module, bool *dest)
-{
-  return exists(env, module, &g_sym_defstruct, dest);
-}
-
-// The stored spec is copied for the caller. An empty list is the spec
-// of a type without members.
-List ** env_struct_type_get_spec (Env *env, const Sym *module, List **dest)
-{
-  Fact *fact;
-  Query q = first_fact(env, module, &g_sym_defstruct, &fact);
-  if (q == Query::NOT_RUN || q == Query::CURSOR_FAILED)
-    return nullptr;
-  if (q == Query::NONE) {
-    report_sym("env_struct_type_get_spec: ", module, ": defstruct not found");
-    return nullptr;
-  }
-  const Tag *spec = fact->object;
-  if (spec->type != TAG_PLIST ||
-      (spec->data.plist && ! list_is_plist(spec->data.plist))) {
-    report_sym("env_struct_type_get_spec: module ", module,
-               " has a defstruct that is not a property list");
-    return nullptr;
-  }
-  Tag copy;
-  if (! tag_init_copy(&copy, spec))
-    return nullptr;
-  *dest = copy.data.plist;
-  return dest;
-}
 
 StructType * struct_type_init_from_env (StructType *st, const Sym *module,
                                         Env *env)

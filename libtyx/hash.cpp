@@ -264,7 +264,8 @@ bool hash_update_ident (Hash *h, const Ident *ident)
   if (ident->module &&
       ! (hash_update_sym(h, ident->module) && hash_update_char(h, '.')))
     return false;
-  return hash_update_sym(h, ident->sym);
+  // An empty identifier (no symbol yet) hashes as its mark alone.
+  return ! ident->sym || hash_update_sym(h, ident->sym);
 }
 
 // The used digits, least significant first; the sign is not fed.

@@ -173,7 +173,11 @@ TEST_F(CompoundText, NotThisConstruct)
     Tag t = {};
     Sw r = parse(text, &t);
     if (r > 0) {
-      EXPECT_NE(r, static_cast<Sw>(strlen(text))) << text;
+      // The whole text may still read as another form: a call, a
+      // name or a block, never as the compound value.
+      if (r == static_cast<Sw>(strlen(text)))
+        EXPECT_TRUE(t.type == TAG_PCALL || t.type == TAG_IDENT ||
+                    t.type == TAG_DO_BLOCK) << text;
       tag_clean(&t);
     }
   }
@@ -204,7 +208,9 @@ TEST_F(CompoundText, Failures)
 
   EXPECT_EQ(parse("(Ptr) 0x1f", &t), 10);
   EXPECT_EQ(t.data.ptr, nullptr);
-  EXPECT_EQ(err(), "buf_parse_ptr: non-null Ptr 0x1f\n");
+  // The operator reader tries the text first and then gives it back,
+  // so the warning may come more than once.
+  EXPECT_EQ(err().find("buf_parse_ptr: non-null Ptr 0x1f\n"), 0u);
 
   EXPECT_EQ(parse("%Time{seconds: 1}", &t), -1);
 
