@@ -31,6 +31,7 @@
 #include "buf_inspect_compound.h"
 #include "buf_parse_compound.h"
 #include "value_text.h"
+#include "tag_text.h"
 #include "facts_file.h"
 #include "list.h"
 #include "list_init.h"

@@ -1,0 +1,51 @@
+// Cells and facts read from a C string of program text.
+#include "capture.h"
+
+namespace {
+
+class TagText : public Captured {};
+
+TEST_F(TagText, WholeTextIsOneValue)
+{
+  Tag t;
+  ASSERT_EQ(tag_init_1(&t, "[1, 2 | 3]"), &t);
+  EXPECT_EQ(t.type, TAG_PLIST);
+  tag_clean(&t);
+  ASSERT_EQ(tag_init_1(&t, nullptr), &t);
+  EXPECT_EQ(t.type, TAG_VOID);
+  EXPECT_EQ(tag_init_1(&t, "1 ]"), nullptr);
+  EXPECT_EQ(err(), "tag_init_1: invalid tag: \"1 ]\", expected 3, got 1\n");
+  Tag *h = tag_new_1(":a");
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(h->type, TAG_PSYM);
+  ASSERT_EQ(tag_1(h, "(U8) 7"), h);
+  EXPECT_EQ(h->type, TAG_U8);
+  tag_delete(h);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(TagText, FromStrReadsTheFirstValue)
+{
+  Tag t;
+  Str s;
+  str_init_1(&s, nullptr, "1 2");
+  ASSERT_EQ(tag_init_from_str(&t, &s), &t);
+  EXPECT_EQ(t.type, TAG_U8);
+  str_init_1(&s, nullptr, "");
+  ASSERT_EQ(tag_init_from_str(&t, &s), &t);
+  EXPECT_EQ(t.type, TAG_VOID);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(TagText, FactFromText)
+{
+  Fact f;
+  ASSERT_EQ(fact_init_1(&f, "{:a, :b, 1}"), &f);
+  EXPECT_EQ(f.subject->type, TAG_PSYM);
+  EXPECT_EQ(f.object->type, TAG_U8);
+  fact_clean_all(&f);
+  EXPECT_EQ(fact_init_1(&f, "{:a, :b, 1} x"), nullptr);
+  err();
+}
+
+} // namespace
