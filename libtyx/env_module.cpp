@@ -184,8 +184,13 @@ bool env_module_load (Env *env, const Sym *module)
   Tag time = {};
   bool ok = env_module_is_loading_set(env, module, true);
   Str path;
-  if (ok && module_file(env, module, ".tyx", &path) &&
-      file_access(&path, &g_sym_r)) {
+  bool source = false;
+  if (ok && module_file(env, module, ".tyx", &path)) {
+    source = file_access(&path, &g_sym_r);
+    if (! source)
+      str_clean(&path);
+  }
+  if (source) {
     time = tag_time_now();
     ok = env_load(env, &path);
     str_clean(&path);
