@@ -254,7 +254,7 @@ List ** env_struct_type_get_spec (Env *env, const Sym *module, List **dest)
   Tag value;
   if (! env_eval_tag(env, fact->object, &value))
     return nullptr;
-  // An empty list is the spec of a type without members.
+  // An empty list is the member list of a type without members.
   if (value.type != TAG_PLIST ||
       (value.data.plist && ! list_is_plist(value.data.plist))) {
     err_write_1("env_struct_type_get_spec: module ");

@@ -1,6 +1,6 @@
 // Struct types found through an environment's facts: the fact
 // (module, :struct_type, type) holds a module's type, and the fact
-// (module, :defstruct, spec) a spec to build one from.
+// (module, :defstruct, members) a member list to build one from.
 #include <cstring>
 #include "compare.h"
 #include "env.h"

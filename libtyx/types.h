@@ -748,7 +748,7 @@ struct facts {
   Sw ref_count;
 };
 
-/* Pattern queries. A spec is a NULL-separated array of Tag pointers:
+/* Pattern queries. A query pattern is a NULL-separated array of Tag pointers:
  * groups of a subject and (predicate, object) pairs. */
 typedef Tag **                     FactsSpec;
 typedef struct facts_spec_cursor   FactsSpecCursor;

@@ -234,7 +234,7 @@ TEST_F(JoinTest, GroupWithSeveralPairsAndEarlyClean)
   Fact t;
   facts_spec_cursor_init(&sc, raw);
   ASSERT_TRUE(facts_spec_cursor_next(&sc, &t));
-  // The spec points into the caller's list.
+  // The pattern points into the caller's list.
   EXPECT_EQ(t.subject, &spec.data.plist->tag.data.plist->tag);
   ASSERT_TRUE(facts_spec_cursor_next(&sc, &t));
   EXPECT_EQ(text(t.object), "cy");
@@ -272,7 +272,7 @@ TEST_F(JoinTest, InvalidSpecs)
     EXPECT_EQ(err(), c.report);
     value_free(&c.spec);
   }
-  // A spec without triples: no levels, the first step stores NULL.
+  // A pattern without triples: no levels, the first step stores NULL.
   Tag *empty[] = {nullptr, nullptr};
   ASSERT_TRUE(facts_with(facts_, &cursor, empty));
   Fact *f = reinterpret_cast<Fact *>(1);

@@ -326,7 +326,7 @@ TEST_F(StructTest, FoundThroughTheFacts)
   EXPECT_EQ(err(), "");
 }
 
-// A spec stored as (module, :defstruct, spec) builds the module's type.
+// A member list stored as (module, :defstruct, members) builds the module's type.
 TEST_F(StructTest, TypeFromAStoredSpec)
 {
   Tag m = sym("Spec"), pred = sym("defstruct");
@@ -351,7 +351,7 @@ TEST_F(StructTest, TypeFromAStoredSpec)
   EXPECT_TRUE(st.must_clean);
   struct_type_clean(&st);
 
-  // An empty spec is the type without members; a value that is not a
+  // An empty member list is the type without members; a value that is not a
   // property list is none.
   Tag e = sym("Empty"), empty = list({});
   ASSERT_TRUE(facts_add_tags(env_->facts, &e, &pred, &empty));
