@@ -100,6 +100,8 @@
 #include "fn.h"
 #include "tyx_def.h"
 #include "tyx_env.h"
+#include "env_special.h"
+#include "tyx_control.h"
 #include "cfn.h"
 #include "buf_parse_fn.h"
 #include "buf_inspect_fn.h"
