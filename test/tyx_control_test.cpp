@@ -4,6 +4,8 @@
 
 namespace {
 
+Buf *volatile g_kept;
+
 class Control : public ControlTest {
 protected:
   // Reports that end the process go to the real standard error, where
@@ -100,6 +102,7 @@ TEST_F(Control, ReturnAtTopLevelEndsTheProcess)
   EXPECT_EXIT({
       Buf *buf = buf_new_alloc(1024);
       buf_file_open_w(buf, stderr);
+      g_kept = env_->out;  // still reachable at the end
       env_->out = buf;
       buf_write_1(buf, "pending");
       run("return 1");
