@@ -100,6 +100,7 @@
 #include "fn.h"
 #include "tyx_def.h"
 #include "tyx_env.h"
+#include "tyx_value.h"
 #include "cfn.h"
 #include "buf_parse_fn.h"
 #include "buf_inspect_fn.h"
