@@ -138,16 +138,17 @@ Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
   return 4;
 }
 
-Sw buf_parse_str (Buf *buf, Str *dest)
+namespace {
+
+// Reads a string literal, decoding it into `text`; sets `full` when
+// the literal failed because `text` ran out of room.
+Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
 {
   ParseSave save(buf);
   Sw r = buf_read_1(buf, "\"");
   if (r <= 0)
     return r;
   Sw total = r;
-  Buf text;
-  if (! buf_init_alloc(&text, str_decode_max))
-    return save.fail(-1);
   const char *end = "\"";
   const char *end_2 = nullptr;
   if ((r = buf_read_1(buf, "\"\"\n")) > 0) {
@@ -156,10 +157,8 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   }
   else if (! r && (r = buf_read_1(buf, "\"\"")) > 0)
     end = "\"\"\"";
-  if (r < 0) {
-    buf_clean(&text);
+  if (r < 0)
     return save.fail(r);
-  }
   total += r;
   for (;;) {
     r = buf_read_1(buf, end);
@@ -170,11 +169,10 @@ Sw buf_parse_str (Buf *buf, Str *dest)
     if (r > 0) {
       total += r;
       Str tmp;
-      if (buf_read_to_str(&text, &tmp) < 0) {
+      if (buf_read_to_str(text, &tmp) < 0) {
         r = -1;
         break;
       }
-      buf_clean(&text);
       *dest = tmp;
       return total;
     }
@@ -183,21 +181,46 @@ Sw buf_parse_str (Buf *buf, Str *dest)
     Sw w;
     // A refused escape (a code point out of range) fails the literal.
     if ((r = buf_parse_str_character(buf, &c)) > 0)
-      w = buf_write_character_utf8(&text, c);
+      w = buf_write_character_utf8(text, c);
     else if (r < 0 && buf->rpos < buf->wpos)
       break;
     else if ((r = buf_parse_str_u8(buf, &byte)) > 0)
-      w = buf_write_u8(&text, byte);
+      w = buf_write_u8(text, byte);
     else
       break;
     if (w < 0) {
+      // A character takes at most 4 bytes.
+      *full = text->size - text->wpos < 4;
       r = w;
       break;
     }
     total += r;
   }
-  buf_clean(&text);
   return save.fail(r);
+}
+
+} // namespace
+
+// Most literals are short: they are decoded on the stack, and only one
+// that outgrows it is read again into the full-size block.
+Sw buf_parse_str (Buf *buf, Str *dest)
+{
+  U8 small[4096];
+  Buf text;
+  buf_init(&text, false, sizeof(small), small);
+  Sw column = buf->pretty.column;
+  bool full = false;
+  Sw r = parse_str_into(buf, &text, dest, &full);
+  buf_clean(&text);
+  if (! full)
+    return r;
+  buf->pretty.column = column;
+  if (! buf_init_alloc(&text, str_decode_max))
+    return -1;
+  full = false;
+  r = parse_str_into(buf, &text, dest, &full);
+  buf_clean(&text);
+  return r;
 }
 
 // Interpolation ("#{" form "}") makes a call of str of TYX, and calls

@@ -80,6 +80,9 @@ Sw to_puts (Buf *buf, const char *text)
   Sw nl = buf_write_u8(buf, '\n');
   if (nl < 0)
     return nl;
+  // The raw newline ends the line: values printed on the next lines
+  // align from the margin, not from where this line ended.
+  buf->pretty.column = 0;
   buf_flush(buf);
   return r + nl;
 }

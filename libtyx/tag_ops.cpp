@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "bool.h"
+#include "compare.h"
 #include "io.h"
 #include "list.h"
 #include "sym.h"
@@ -185,6 +186,22 @@ Tag * tag_or (const Tag *a, const Tag *b, Tag *dest)
   }
   return tag_init_copy(dest, b);
 }
+
+// The comparisons answer by the total order alone, so they never fail.
+#define TYX_TAG_COMPARE(name, test)                                     \
+  Bool * name (const Tag *a, const Tag *b, Bool *dest)                  \
+  {                                                                     \
+    S8 order = compare_tag(a, b);                                       \
+    *dest = (test);                                                     \
+    return dest;                                                        \
+  }
+TYX_TAG_COMPARE(tag_eq, order == 0)
+TYX_TAG_COMPARE(tag_not_eq, order != 0)
+TYX_TAG_COMPARE(tag_lt, order < 0)
+TYX_TAG_COMPARE(tag_lte, order <= 0)
+TYX_TAG_COMPARE(tag_gt, order > 0)
+TYX_TAG_COMPARE(tag_gte, order >= 0)
+#undef TYX_TAG_COMPARE
 
 Bool * tag_not (const Tag *a, Bool *dest)
 {

@@ -9,6 +9,12 @@
 TYX_EXTERN_C_BEGIN
 
 /* Operators bound by name. */
+TYX_API Bool * tag_eq (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_not_eq (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_lt (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_lte (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_gt (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_gte (const Tag *a, const Tag *b, Bool *dest);
 TYX_API Tag * tag_and (const Tag *a, const Tag *b, Tag *dest);
 TYX_API Tag * tag_or (const Tag *a, const Tag *b, Tag *dest);
 TYX_API Bool * tag_not (const Tag *a, Bool *dest);

@@ -102,6 +102,7 @@
 #include "tyx_env.h"
 #include "env_special.h"
 #include "tyx_control.h"
+#include "tyx_value.h"
 #include "cfn.h"
 #include "buf_parse_fn.h"
 #include "buf_inspect_fn.h"

@@ -157,6 +157,29 @@ TEST_F(Parse, StringEscapesAndLimits)
   EXPECT_EQ(err(), "");
 }
 
+// Literals longer than a small first buffer read whole, multi-byte
+// characters across its end included.
+TEST_F(Parse, LongStrings)
+{
+  for (size_t n : {4093u, 4094u, 4095u, 4096u, 20000u}) {
+    std::string body(n, 'a');
+    body += "\xE2\x82\xAC\\n\xF0\x9F\x98\x80z";
+    std::string literal = "\"" + body + "\" tail";
+    Buf b;
+    buf_init_alloc(&b, literal.size() + 1);
+    buf_write_1(&b, literal.c_str());
+    Str s;
+    ASSERT_EQ(buf_parse_str(&b, &s), Sw(body.size() + 2)) << n;
+    std::string want(n, 'a');
+    want += "\xE2\x82\xAC\n\xF0\x9F\x98\x80z";
+    EXPECT_EQ(std::string(s.ptr, s.size), want) << n;
+    EXPECT_EQ(b.rpos, body.size() + 2);
+    str_clean(&s);
+    buf_clean(&b);
+  }
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(Parse, Symbols)
 {
   const Sym *sym = nullptr;

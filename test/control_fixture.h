@@ -100,6 +100,6 @@ defspecial_operator if_then_else =
 defspecial_operator quote_cfn = cfn Tag "tyx_quote_cfn" (Sym, Result)
 def identity = cfn Tag "tyx_identity" (Tag, Result)
 def stacktrace = cfn List "tyx_stacktrace" (Result)
-def puts = cfn Sw "io_inspect" (Tag)
+def show = cfn Sw "io_inspect" (Tag)
 )";
 };

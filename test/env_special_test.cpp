@@ -181,21 +181,21 @@ TEST_F(Special, WhileFailures)
 TEST_F(Special, UnwindProtectRunsTheCleanupEveryWay)
 {
   // Normal end: the protected value, then the cleanup.
-  EXPECT_EQ(run("unwind_protect 1 puts(:c)"), "1");
+  EXPECT_EQ(run("unwind_protect 1 show(:c)"), "1");
   EXPECT_EQ(out(), ":c\n");
   // A return through it: the cleanup runs before the block has the
   // value.
   EXPECT_EQ(run("block :b do\n  unwind_protect do\n    return [1]\n  end"
-                " puts(:c)\n  2\nend"), "[1]");
+                " show(:c)\n  2\nend"), "[1]");
   EXPECT_EQ(out(), ":c\n");
   // Two nested: inner cleanup first.
   EXPECT_EQ(run("block :b do\n  unwind_protect do\n    unwind_protect do\n"
-                "      return 3\n    end puts(:inner)\n  end puts(:outer)\n"
+                "      return 3\n    end show(:inner)\n  end show(:outer)\n"
                 "end"), "3");
   EXPECT_EQ(out(), ":inner\n:outer\n");
   EXPECT_EQ(err(), "");
   // A failing protected form: the cleanup runs, the result fails.
-  EXPECT_EQ(run("unwind_protect x puts(:c)"), "<failed>");
+  EXPECT_EQ(run("unwind_protect x show(:c)"), "<failed>");
   EXPECT_EQ(out(), ":c\n");
   err();
   // A failing cleanup is ignored.

@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # golden.sh RUNNER PROGRAM.tyx: runs the program with the runner in an
 # empty temporary directory and compares its standard output, error
 # and exit status with PROGRAM.out, PROGRAM.err and PROGRAM.status
@@ -11,7 +11,8 @@ dir=$(mktemp -d /tmp/tyx_golden_XXXXXX) || exit 1
 trap 'rm -rf "$dir"' EXIT
 cp "$program" "$dir/$name"
 cd "$dir" || exit 1
-"$runner" "$name" > out 2> err
+# The braces keep the shell's own note of a killed program out of err.
+{ "$runner" "$name" > out 2> err; } 2> /dev/null
 status=$?
 fail=0
 check () {

@@ -29,6 +29,23 @@ TEST_F(IoTest, Helpers)
   EXPECT_EQ(err(), "");
 }
 
+// A line ended by err_puts does not shift the alignment of a value
+// printed on the next line.
+TEST_F(IoTest, ReportsAlignFromTheMarginAfterPuts)
+{
+  Tag list;
+  ASSERT_EQ(tag_init_1(&list, "[1, 2]"), &list);
+  for (int i = 0; i < 2; i++) {
+    err_puts("a line of some length");
+    err_write_1("v: ");
+    err_inspect_tag(&list);
+    err_write_1("\n");
+  }
+  EXPECT_EQ(err(), "a line of some length\nv: [1,\n    2]\n"
+                   "a line of some length\nv: [1,\n    2]\n");
+  tag_clean(&list);
+}
+
 // The helpers flush what they wrote: check it through a real stream.
 TEST_F(IoTest, HelpersFlushToTheirStream)
 {

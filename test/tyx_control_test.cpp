@@ -57,8 +57,8 @@ TEST_F(Control, ReturnFromRunsTheInnerCleanupsOnTheWay)
   // on the way (the sanitizer build sees a leak otherwise).
   EXPECT_EQ(run("block :outer do\n  block :inner do\n"
                 "    unwind_protect do\n      [1]\n"
-                "      return_from :outer [[2]]\n    end puts(:c1)\n"
-                "  end\n  puts(:not_reached)\nend"), "[[2]]");
+                "      return_from :outer [[2]]\n    end show(:c1)\n"
+                "  end\n  show(:not_reached)\nend"), "[[2]]");
   EXPECT_EQ(out(), ":c1\n");
   // A function's body is a block of its name: return leaves the call.
   EXPECT_EQ(run("do\n  f = fn (x) do\n    return x + 1\n    0\n  end\n"

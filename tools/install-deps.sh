@@ -1,5 +1,6 @@
 #!/bin/sh
-# Installs every Debian package the project needs to build and test.
+# Installs every Debian package the project needs to build, test and
+# benchmark (lua5.4 and python3 are the benchmark's yardsticks).
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -10,6 +11,7 @@ PACKAGES="
   libtommath-dev
   libmd-dev
   unicode-data
+  lua5.4 python3
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \

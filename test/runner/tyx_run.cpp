@@ -2,6 +2,35 @@
 // on the command line in order, and stops at the first that fails.
 #include <libtyx/tyx.h>
 
+// Functions for golden programs to bind with cfn: the runner is linked
+// with its symbols exported so that dlsym finds them.
+extern "C" {
+
+__attribute__((visibility("default")))
+F64 tyx_run_scaled (S64 n, F64 factor)
+{
+  return n * factor;
+}
+
+// The sum of a list of integers that fit in an S64; NULL for anything
+// else in the list.
+__attribute__((visibility("default")))
+S64 * tyx_run_sum (List **list, S64 *dest)
+{
+  S64 sum = 0;
+  for (const List *l = *list; l; l = list_next(l)) {
+    S64 n;
+    const Sym *type = &g_sym_S64;
+    if (! tag_is_integer(&l->tag) || ! s64_init_cast(&n, &type, &l->tag))
+      return nullptr;
+    sum += n;
+  }
+  *dest = sum;
+  return dest;
+}
+
+}
+
 int main (int argc, char **argv)
 {
   if (! tyx_init(nullptr, &argc, &argv))

@@ -1,0 +1,6 @@
+s = 0
+i = 1
+while i <= 1000000:
+    s = s + i
+    i = i + 1
+print(s)
