@@ -84,6 +84,43 @@ TEST_F(DefBuiltins, DefEvaluatesAndDefinesInTheCurrentModule)
   EXPECT_EQ(err(), "");
 }
 
+TEST_F(DefBuiltins, ModulesSpecialOperatorsAndFilesAreForwarded)
+{
+  const Sym *shapes = sym_1("Shapes");
+  Tag body = form("do\n  def sides = 4\nend");
+  ASSERT_EQ(body.type, TAG_DO_BLOCK);
+  Tag r{};
+  ASSERT_TRUE(tyx_defmodule(&shapes, &body.data.do_block, &r)) << err();
+  EXPECT_EQ(print(r), "Shapes");
+  EXPECT_EQ(env_->current_defmodule, &g_sym_TYX);
+  EXPECT_EQ(eval("Shapes.sides"), "4");
+  tag_clean(&body);
+
+  // Its argument reaches it as written.
+  Tag special = form("as_written = cfn Tag \"tag_paren\" (Tag, Result)");
+  ASSERT_TRUE(tyx_defspecial_operator(&special, &r)) << err();
+  ASSERT_EQ(r.type, TAG_IDENT);
+  bool is = false;
+  ASSERT_TRUE(env_ident_is_special_operator(env_, &r.data.ident, &is));
+  EXPECT_TRUE(is);
+  EXPECT_EQ(eval("as_written(1 + 2)"), "1 + 2");
+  tag_clean(&r);
+  tag_clean(&special);
+
+  write_lib("extra.tyx", "def loaded = 7\n");
+  std::string file = lib_path("extra.tyx");
+  Str path;
+  str_init_1(&path, nullptr, file.c_str());
+  EXPECT_TRUE(tyx_load(&path)) << err();
+  EXPECT_EQ(eval("loaded"), "7");
+  EXPECT_TRUE(tyx_maybe_reload(&path)) << err();
+  EXPECT_EQ(err(), "");
+  std::string gone = lib_path("gone.tyx");
+  str_init_1(&path, nullptr, gone.c_str());
+  EXPECT_FALSE(tyx_load(&path));
+  err();
+}
+
 TEST_F(DefBuiltins, DefoperatorTakesOnlyOperatorRecords)
 {
   Tag other = form("%Counter{reserved: (U64) 1}");
