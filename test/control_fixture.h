@@ -3,27 +3,12 @@
 // forms read from program text.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include "started.h"
 
 class ControlTest : public Started {
 protected:
-  void write_library () override
-  {
-    std::string lib = TYX_TEST_DIR "/../lib/tyx/0.1/";
-    write_lib("tyx.facts", slurp(lib + "tyx.facts"));
-    write_lib("init.tyx", slurp(lib + "init.tyx") + kBindings);
-  }
-
-  static std::string slurp (const std::string &path)
-  {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  ControlTest () { module_library_ = true; }
 
   // A form read from text; Void (and a failed assertion) when the
   // text does not read as one value.
@@ -76,8 +61,16 @@ protected:
   void SetUp () override
   {
     Started::SetUp();
-    if (env_)
-      frame_ = env_->frame;
+    if (! env_)
+      return;
+    frame_ = env_->frame;
+    // The bindings, loaded in the root module as the library would.
+    write_lib("control.tyx", kBindings);
+    std::string path = lib_path("control.tyx");
+    Str s;
+    str_init_1(&s, nullptr, path.c_str());
+    ASSERT_TRUE(env_load(env_, &s)) << err();
+    ASSERT_EQ(err(), "");
   }
 
   Frame *frame_ = nullptr;

@@ -20,7 +20,15 @@ void Started::SetUp ()
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = fs::canonical(tmpl);
   fs::create_directories(dir_ / "lib/tyx/0.1");
-  write_library();
+  if (module_library_) {
+    fs::path source = fs::path(TYX_TEST_DIR) / "../lib/tyx/0.1";
+    for (const char *name : {"tyx.facts", "init.tyx"})
+      fs::copy_file(source / name, dir_ / "lib/tyx/0.1" / name);
+  }
+  else {
+    write_lib("tyx.tyx", "");
+    write_lib("init.tyx", "");
+  }
   std::string prog = (dir_ / "prog").string();
   std::ofstream(prog).close();
   unsetenv("TYX_DIR");
@@ -45,12 +53,6 @@ void Started::TearDown ()
     env_clean(env_);
   }
   fs::remove_all(dir_);
-}
-
-void Started::write_library ()
-{
-  write_lib("tyx.tyx", "");
-  write_lib("init.tyx", "");
 }
 
 std::string Started::err () { return take(env_->err); }

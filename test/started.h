@@ -13,9 +13,6 @@ class Started : public ::testing::Test {
 protected:
   void SetUp () override;
   void TearDown () override;
-  // Writes the library read at start-up: empty modules unless a
-  // fixture needs more.
-  virtual void write_library ();
 
   // What the error (output) Buf received since the last call.
   std::string err ();
@@ -31,6 +28,10 @@ protected:
   static Tag sym (const char *text);
   static Tag mident (const char *module, const char *text);
   void bind (const char *name, const Tag &value);
+
+  // Set in a fixture's constructor to start over a copy of the
+  // language's own module library instead of empty TYX and Init.
+  bool module_library_ = false;
 
   std::filesystem::path dir_;
   Env *env_ = nullptr;
