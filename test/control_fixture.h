@@ -64,7 +64,7 @@ protected:
     if (! env_)
       return;
     frame_ = env_->frame;
-    // The bindings, loaded in the root module as the library would.
+    // A printer for the tests, loaded in the root module.
     write_lib("control.tyx", kBindings);
     std::string path = lib_path("control.tyx");
     Str s;
@@ -75,24 +75,8 @@ protected:
 
   Frame *frame_ = nullptr;
 
+  // The control forms are bound by the module library itself.
   static constexpr const char *kBindings = R"(
-defspecial_operator block = cfn Tag "tyx_block" (Tag, Tag, Result)
-defspecial_operator return = cfn Void "tyx_return" (Tag)
-defspecial_operator return_from = cfn Void "tyx_return_from" (Sym, Tag)
-defspecial_operator break = cfn Void "tyx_break" ()
-defspecial_operator continue = cfn Void "tyx_continue" ()
-defspecial_operator match = cfn Tag "tyx_match" (Tag, Map, Result)
-defspecial_operator while = cfn Tag "tyx_while" (Tag, Tag, Result)
-defspecial_operator and = cfn Tag "tyx_and" (Tag, Tag, Result)
-defspecial_operator or = cfn Tag "tyx_or" (Tag, Tag, Result)
-defspecial_operator let = cfn Tag "tyx_let" (Tag, Tag, Result)
-defspecial_operator unwind_protect =
-  cfn Tag "tyx_unwind_protect" (Tag, Tag, Result)
-defspecial_operator if_then_else =
-  cfn Tag "tyx_if_then_else" (Tag, Tag, Tag, Result)
-defspecial_operator quote_cfn = cfn Tag "tyx_quote_cfn" (Sym, Result)
-def identity = cfn Tag "tyx_identity" (Tag, Result)
-def stacktrace = cfn List "tyx_stacktrace" (Result)
 def show = cfn Sw "io_inspect" (Tag)
 )";
 };
