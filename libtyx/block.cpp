@@ -3,6 +3,7 @@
 #include "block.h"
 #include "env.h"
 #include "io.h"
+#include "io_inspect.h"
 #include "tag.h"
 #include "unwind_protect.h"
 #include "value_internal.h"
@@ -52,7 +53,7 @@ void block_return_from (const Sym *name, Tag *value)
     else
       err_write_1("void");
     err_puts(": no matching block found");
-    // The stack trace follows here once the evaluator keeps one.
+    err_stacktrace();
     abort();
   }
   block_return(*link, value);

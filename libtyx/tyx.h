@@ -101,6 +101,8 @@
 #include "tyx_def.h"
 #include "tyx_env.h"
 #include "tyx_value.h"
+#include "env_special.h"
+#include "tyx_control.h"
 #include "cfn.h"
 #include "buf_parse_fn.h"
 #include "buf_inspect_fn.h"

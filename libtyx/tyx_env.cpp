@@ -1,7 +1,7 @@
 #include "env.h"
 #include "env_module.h"
+#include "env_special.h"
 #include "io.h"
-#include "list.h"
 #include "tyx_env.h"
 
 const char g_tyx_license[] =
@@ -57,12 +57,7 @@ List ** tyx_search_modules (List **dest)
 
 List ** tyx_stacktrace (List **dest)
 {
-  const List *trace = env_global()->stacktrace;
-  List *copy = list_new_copy_all(trace);
-  if (trace && ! copy)
-    return nullptr;
-  *dest = copy;
-  return dest;
+  return env_stacktrace(env_global(), dest);
 }
 
 Time * tyx_uptime (Time *dest)

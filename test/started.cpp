@@ -20,8 +20,7 @@ void Started::SetUp ()
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = fs::canonical(tmpl);
   fs::create_directories(dir_ / "lib/tyx/0.1");
-  write_lib("tyx.tyx", "");
-  write_lib("init.tyx", "");
+  write_library();
   std::string prog = (dir_ / "prog").string();
   std::ofstream(prog).close();
   unsetenv("TYX_DIR");
@@ -46,6 +45,12 @@ void Started::TearDown ()
     env_clean(env_);
   }
   fs::remove_all(dir_);
+}
+
+void Started::write_library ()
+{
+  write_lib("tyx.tyx", "");
+  write_lib("init.tyx", "");
 }
 
 std::string Started::err () { return take(env_->err); }

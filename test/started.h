@@ -13,6 +13,9 @@ class Started : public ::testing::Test {
 protected:
   void SetUp () override;
   void TearDown () override;
+  // Writes the library read at start-up: empty modules unless a
+  // fixture needs more.
+  virtual void write_library ();
 
   // What the error (output) Buf received since the last call.
   std::string err ();
