@@ -4,7 +4,7 @@
 #include "call.h"
 #include "callable.h"
 #include "cfn.h"
-#include "ops.h"
+#include "ops_internal.h"
 #include "env.h"
 #include "env_eval.h"
 #include "env_eval_call.h"
@@ -33,24 +33,17 @@ bool resolve_operator (Env *env, Call *call, bool *found)
   Sw arity = list_length(call->arguments);
   if ((arity != 1 && arity != 2) || ! env->ops)
     return true;
-  Tag op;
-  if (! ops_get_tag(env->ops, call->ident.sym, static_cast<U8>(arity), &op))
+  const Op *rec = ops_find(env->ops, call->ident.sym, static_cast<U8>(arity));
+  Callable *callable = nullptr;
+  if (! rec || ! rec->callable ||
+      ! pcallable_init_copy(&callable, &rec->callable))
     return true;
-  bool ok = false;
-  if (op.type == TAG_PSTRUCT && op.data.pstruct && op.data.pstruct->data) {
-    const Op *rec = static_cast<const Op *>(op.data.pstruct->data);
-    if (rec->callable) {
-      Callable *callable = callable_new_ref(rec->callable);
-      callable_set_special(callable, rec->special);
-      if (call->callable)
-        callable_delete(call->callable);
-      call->callable = callable;
-      *found = true;
-      ok = true;
-    }
-  }
-  tag_clean(&op);
-  return ok || ! *found;
+  *found = true;
+  callable_set_special(callable, rec->special);
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = callable;
+  return true;
 }
 
 } // namespace
