@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "hash.h"
+#include "hash_sha1.h"
 #include "io.h"
 #include "sym_type.h"
 #include "tag_op_pending.h"
@@ -13,8 +14,19 @@ namespace {
 bool feed (Hash *h, const void *data, Uw size)
 {
   if (size)
-    SHA1Update(h, static_cast<const U8 *>(data), size);
+    hash_sha1_update(h, static_cast<const U8 *>(data), size);
   return true;
+}
+
+// A marker with its zero byte and a raw value, fed in one piece: the
+// same bytes as mark0 then raw.
+template <Uw N, typename T>
+bool mark0_raw (Hash *h, const char (&marker)[N], T value)
+{
+  U8 bytes[N + sizeof(T)];
+  memcpy(bytes, marker, N);
+  memcpy(bytes + N, &value, sizeof(T));
+  return feed(h, bytes, sizeof(bytes));
 }
 
 // A marker of letters alone.
@@ -68,7 +80,7 @@ U64 hash_to_u64 (Hash *h)
   U8 pad[SHA1_BLOCK_LENGTH + 8] = {0x80};
   for (int i = 0; i < 8; i++)
     pad[zeros + i] = static_cast<U8>(bits >> (56 - 8 * i));
-  SHA1Update(h, pad, zeros + 8);
+  feed(h, pad, zeros + 8);
   // The first eight digest bytes are the first two state words, big
   // endian.
   U8 digest[8];
@@ -110,13 +122,15 @@ bool hash_update_1 (Hash *h, const char *text)
 
 bool hash_update_char (Hash *h, char c)
 {
-  return mark0(h, "char") && raw(h, c);
+  return mark0_raw(h, "char", c);
 }
 
 bool hash_update_tag (Hash *h, const Tag *tag)
 {
-  mark(h, "tag");
-  hash_update_u8(h, static_cast<U8>(tag->type));
+  // The marker and the type as hash_update_u8 feeds it.
+  U8 head[3 + 3 + 1] = {'t', 'a', 'g', 'u', '8', 0,
+                        static_cast<U8>(tag->type)};
+  feed(h, head, sizeof(head));
   const union tag_data *d = &tag->data;
   switch (tag->type) {
   case TAG_VOID:         return hash_update_void(h);
@@ -204,12 +218,12 @@ bool hash_update_array (Hash *h, const Array *a)
 
 bool hash_update_bool (Hash *h, Bool b)
 {
-  return mark0(h, "bool") && raw<U8>(h, b ? 1 : 0);
+  return mark0_raw<sizeof("bool"), U8>(h, "bool", b ? 1 : 0);
 }
 
 bool hash_update_character (Hash *h, Character c)
 {
-  return mark0(h, "character") && raw(h, c);
+  return mark0_raw(h, "character", c);
 }
 
 bool hash_update_complex (Hash *h, const Complex *c)
@@ -244,12 +258,12 @@ bool hash_update_do_block (Hash *h, const Block *b)
 
 bool hash_update_f32 (Hash *h, F32 x)
 {
-  return mark0(h, "f32") && raw(h, x);
+  return mark0_raw(h, "f32", x);
 }
 
 bool hash_update_f64 (Hash *h, F64 x)
 {
-  return mark0(h, "f64") && raw(h, x);
+  return mark0_raw(h, "f64", x);
 }
 
 bool hash_update_fact (Hash *h, const Fact *fact)
@@ -362,16 +376,16 @@ bool hash_update_ratio (Hash *h, const Ratio *r)
     hash_update_integer(h, &r->denominator);
 }
 
-bool hash_update_s8 (Hash *h, S8 x)   { return mark0(h, "s8") && raw(h, x); }
-bool hash_update_s16 (Hash *h, S16 x) { return mark0(h, "s16") && raw(h, x); }
-bool hash_update_s32 (Hash *h, S32 x) { return mark0(h, "s32") && raw(h, x); }
-bool hash_update_s64 (Hash *h, S64 x) { return mark0(h, "s64") && raw(h, x); }
-bool hash_update_sw (Hash *h, Sw x)   { return mark0(h, "sw") && raw(h, x); }
-bool hash_update_u8 (Hash *h, U8 x)   { return mark0(h, "u8") && raw(h, x); }
-bool hash_update_u16 (Hash *h, U16 x) { return mark0(h, "u16") && raw(h, x); }
-bool hash_update_u32 (Hash *h, U32 x) { return mark0(h, "u32") && raw(h, x); }
-bool hash_update_u64 (Hash *h, U64 x) { return mark0(h, "u64") && raw(h, x); }
-bool hash_update_uw (Hash *h, Uw x)   { return mark0(h, "uw") && raw(h, x); }
+bool hash_update_s8 (Hash *h, S8 x)   { return mark0_raw(h, "s8", x); }
+bool hash_update_s16 (Hash *h, S16 x) { return mark0_raw(h, "s16", x); }
+bool hash_update_s32 (Hash *h, S32 x) { return mark0_raw(h, "s32", x); }
+bool hash_update_s64 (Hash *h, S64 x) { return mark0_raw(h, "s64", x); }
+bool hash_update_sw (Hash *h, Sw x)   { return mark0_raw(h, "sw", x); }
+bool hash_update_u8 (Hash *h, U8 x)   { return mark0_raw(h, "u8", x); }
+bool hash_update_u16 (Hash *h, U16 x) { return mark0_raw(h, "u16", x); }
+bool hash_update_u32 (Hash *h, U32 x) { return mark0_raw(h, "u32", x); }
+bool hash_update_u64 (Hash *h, U64 x) { return mark0_raw(h, "u64", x); }
+bool hash_update_uw (Hash *h, Uw x)   { return mark0_raw(h, "uw", x); }
 
 bool hash_update_str (Hash *h, const Str *str)
 {
@@ -381,7 +395,11 @@ bool hash_update_str (Hash *h, const Str *str)
 
 bool hash_update_sym (Hash *h, const Sym *sym)
 {
-  return mark0(h, "sym") && hash_update_str(h, sym);
+  // "sym" and its zero byte, then the string's marker and size.
+  U8 head[4 + 3 + sizeof(U32)] = {'s', 'y', 'm', 0, 's', 't', 'r'};
+  U32 size = sym->size;
+  memcpy(head + 7, &size, sizeof(U32));
+  return feed(h, head, sizeof(head)) && feed(h, sym->ptr, sym->size);
 }
 
 bool hash_update_time (Hash *h, const Time *time)
