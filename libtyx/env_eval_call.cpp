@@ -22,9 +22,26 @@ namespace {
 
 const Sw DEPTH_MAX = 256;
 
-void release_call (Call *call)
+// Releases a call whose argument forms may be borrowed.
+void release_call (Call *call, bool owned)
 {
+  if (! owned)
+    call->arguments = nullptr;
   call_clean(call);
+}
+
+// Whether a callable receives its argument forms unevaluated, and may
+// so keep or change them.
+bool receives_forms (const Callable *callable)
+{
+  switch (callable->type) {
+  case CALLABLE_CFN:
+    return callable->data.cfn.macro || callable->data.cfn.special_operator;
+  case CALLABLE_FN:
+    return callable->data.fn.macro || callable->data.fn.special_operator;
+  default:
+    return true;
+  }
 }
 
 bool resolve_operator (Env *env, Call *call, bool *found)
@@ -119,32 +136,42 @@ bool env_eval_call_resolve (Env *env, Call *call)
 bool env_eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
+  // The argument forms are the caller's, alive for the whole call: a
+  // callable that only evaluates them reads them in place, one that
+  // receives them as they are gets a copy of its own.
   Call copy;
-  if (! call_init_copy(&copy, call))
-    return false;
-  if (copy.callable) {
-    callable_delete(copy.callable);
-    copy.callable = nullptr;
-  }
+  call_init(&copy);
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  bool owned = false;
   if (! env_eval_call_resolve(env, &copy)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
-    release_call(&copy);
+    release_call(&copy, owned);
     return false;
   }
   if (! copy.callable || copy.callable->type == CALLABLE_VOID) {
     err_write_1("env_eval_call: could not resolve call ");
     err_inspect_ident(&copy.ident);
     err_puts("");
-    release_call(&copy);
+    release_call(&copy, owned);
     return false;
+  }
+  if (call->arguments && receives_forms(copy.callable)) {
+    List *forms = list_new_copy_all(call->arguments);
+    if (! forms) {
+      release_call(&copy, owned);
+      return false;
+    }
+    copy.arguments = forms;
+    owned = true;
   }
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
-    release_call(&copy);
+    release_call(&copy, owned);
     env->stacktrace_depth--;
     longjmp(*up.jump, 1);
   }
@@ -157,7 +184,7 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
   bool ok = env_eval_call_callable(env, &copy, dest);
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &up);
-  release_call(&copy);
+  release_call(&copy, owned);
   return ok;
 }
 
