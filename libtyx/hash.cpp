@@ -70,26 +70,85 @@ bool hash_update (Hash *h, const void *data, Uw size)
   return feed(h, data, size);
 }
 
-U64 hash_to_u64 (Hash *h)
+namespace {
+
+// Digests of short inputs, keyed by the input bytes themselves: the
+// same few symbols and identifiers are hashed over and over by every
+// look-up of the facts database, and a compare costs less than a block.
+constexpr Uw MEMO_MAX = SHA1_BLOCK_LENGTH - 9;
+constexpr Uw MEMO_SIZE = 512;
+
+struct MemoEntry {
+  U8 size;    // 0: empty, else the input size plus one
+  U8 bytes[MEMO_MAX];
+  U64 value;
+};
+
+thread_local MemoEntry g_memo[MEMO_SIZE];
+
+Uw memo_index (const U8 *bytes, Uw size)
 {
-  // The digest's padding in one update: libmd pads a byte at a time,
-  // which costs more than hashing a short value itself.
+  U64 x = size * 0x9E3779B97F4A7C15ULL;
+  Uw i = 0;
+  for (; i + 8 <= size; i += 8) {
+    U64 w;
+    memcpy(&w, bytes + i, 8);
+    x = (x ^ w) * 0xFF51AFD7ED558CCDULL;
+  }
+  U64 w = 0;
+  memcpy(&w, bytes + i, size - i);
+  x = (x ^ w) * 0xC4CEB9FE1A85EC53ULL;
+  return static_cast<Uw>(x >> 40) % MEMO_SIZE;
+}
+
+U64 digest (Hash *h)
+{
+  // SHA-1's padding written straight into the block buffer: the 0x80
+  // byte, zeros, and the bit count big endian in the last eight bytes.
   U64 bits = h->count;
   Uw used = (bits >> 3) & 63;
-  Uw zeros = used < 56 ? 56 - used : 120 - used;
-  U8 pad[SHA1_BLOCK_LENGTH + 8] = {0x80};
+  h->buffer[used++] = 0x80;
+  if (used > SHA1_BLOCK_LENGTH - 8) {
+    memset(h->buffer + used, 0, SHA1_BLOCK_LENGTH - used);
+    hash_sha1_blocks(h->state, h->buffer, 1);
+    used = 0;
+  }
+  memset(h->buffer + used, 0, SHA1_BLOCK_LENGTH - 8 - used);
   for (int i = 0; i < 8; i++)
-    pad[zeros + i] = static_cast<U8>(bits >> (56 - 8 * i));
-  feed(h, pad, zeros + 8);
+    h->buffer[SHA1_BLOCK_LENGTH - 8 + i] =
+      static_cast<U8>(bits >> (56 - 8 * i));
+  hash_sha1_blocks(h->state, h->buffer, 1);
   // The first eight digest bytes are the first two state words, big
-  // endian.
-  U8 digest[8];
-  for (int i = 0; i < 8; i++)
-    digest[i] = static_cast<U8>(h->state[i / 4] >> (24 - 8 * (i % 4)));
-  memset(h, 0, sizeof(Hash));
+  // endian; read as a little-endian number.
   U64 r = 0;
   for (int i = 0; i < 8; i++)
-    r |= static_cast<U64>(digest[i]) << (8 * i);
+    r |= static_cast<U64>(static_cast<U8>(h->state[i / 4] >>
+                                          (24 - 8 * (i % 4)))) << (8 * i);
+  return r;
+}
+
+} // namespace
+
+U64 hash_to_u64 (Hash *h)
+{
+  // An input shorter than a block is still whole in the buffer.
+  Uw size = h->count >> 3;
+  U64 r;
+  if (size <= MEMO_MAX) {
+    MemoEntry *e = g_memo + memo_index(h->buffer, size);
+    if (e->size == size + 1 && ! memcmp(e->bytes, h->buffer, size))
+      r = e->value;
+    else {
+      e->size = 0;
+      memcpy(e->bytes, h->buffer, size);
+      r = digest(h);
+      e->value = r;
+      e->size = static_cast<U8>(size + 1);
+    }
+  }
+  else
+    r = digest(h);
+  memset(h, 0, sizeof(Hash));
   return r;
 }
 

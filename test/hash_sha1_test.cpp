@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "libtyx/hash_sha1.cpp"
+#include "libtyx/hash.h"
 
 namespace {
 
@@ -70,6 +71,30 @@ TEST(HashSha1, NativePathMatchesLibmd)
   if (! hash_sha1_native())
     GTEST_SKIP() << "no SHA instructions on this CPU";
   check_all();
+}
+
+// The library's own digest, padding included, for every length around
+// the one- and two-block ends.
+TEST(HashSha1, HashToU64MatchesLibmdForEveryLength)
+{
+  U8 bytes[200];
+  for (Uw i = 0; i < sizeof(bytes); i++)
+    bytes[i] = static_cast<U8>(i * 37 + 1);
+  for (Uw size = 0; size <= sizeof(bytes); size++) {
+    Hash h;
+    hash_init(&h);
+    hash_update(&h, bytes, size);
+    U64 mine = hash_to_u64(&h);
+    SHA1_CTX ctx;
+    SHA1Init(&ctx);
+    SHA1Update(&ctx, bytes, size);
+    U8 d[SHA1_DIGEST_LENGTH];
+    SHA1Final(d, &ctx);
+    U64 theirs = 0;
+    for (int i = 0; i < 8; i++)
+      theirs |= static_cast<U64>(d[i]) << (8 * i);
+    EXPECT_EQ(mine, theirs) << size;
+  }
 }
 
 } // namespace
