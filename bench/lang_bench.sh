@@ -1,7 +1,8 @@
 #!/bin/bash
 # lang_bench.sh [RUNNER]: times small programs in this language and in
 # Lua 5.4 and Python 3, in one run, and prints each time with its ratio
-# to the other interpreters (best of five wall-clock runs). The Debian
+# to the other interpreters (best of five wall-clock runs, one run when
+# the first takes over five seconds). The Debian
 # interpreters are called by their full paths. RUNNER defaults to the
 # release build's test runner.
 set -e
@@ -14,7 +15,7 @@ for tool in "$runner" "$lua" "$python"; do
   [ -x "$tool" ] || { echo "lang_bench: missing $tool" >&2; exit 1; }
 done
 
-# best TOOL FILE: the best of five wall-clock times in milliseconds.
+# best TOOL FILE: the best wall-clock time in milliseconds.
 best () {
   local b= t0 t1 ms
   for _ in 1 2 3 4 5; do
@@ -23,6 +24,7 @@ best () {
     t1=$(date +%s%N)
     ms=$(( (t1 - t0) / 1000000 ))
     if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
+    [ "$b" -gt 5000 ] && break
   done
   echo "$b"
 }

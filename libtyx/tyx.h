@@ -98,6 +98,8 @@
 #include "env_ident.h"
 #include "env_module.h"
 #include "fn.h"
+#include "env_dlopen.h"
+#include "tyx_counter.h"
 #include "tyx_def.h"
 #include "tyx_env.h"
 #include "tyx_value.h"

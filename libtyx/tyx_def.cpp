@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <cstring>
+#include "counter.h"
 #include "env.h"
+#include "env_dlopen.h"
 #include "env_def.h"
 #include "env_eval.h"
 #include "env_module.h"
@@ -14,13 +16,20 @@
 
 namespace {
 
-void refuse_above_1 (const char *text)
+// A refused builtin shows where it was called from, then why, and
+// ends the process.
+void refuse_above (U8 limit, const char *text)
 {
-  if (securelevel(0) > 1) {
+  if (securelevel(0) > limit) {
     err_stacktrace();
     err_puts(text);
     abort();
   }
+}
+
+void refuse_above_1 (const char *text)
+{
+  refuse_above(1, text);
 }
 
 } // namespace
@@ -29,6 +38,12 @@ Tag * tyx_def (Call **call, Tag *dest)
 {
   refuse_above_1("tyx_def: cannot use def with securelevel > 1");
   return env_tyx_def(env_global(), *call, dest);
+}
+
+Tag * tyx_defcounter (Call **call, Tag *dest)
+{
+  refuse_above_1("tyx_def: cannot use defcounter with securelevel > 1");
+  return env_tyx_defcounter(env_global(), *call, dest);
 }
 
 Tag * tyx_defmodule (const Sym **name, const Block *body, Tag *dest)
@@ -114,4 +129,10 @@ bool tyx_load (const Str *path)
 bool tyx_maybe_reload (const Str *path)
 {
   return env_maybe_reload(env_global(), path);
+}
+
+void ** tyx_dlopen (const Str *path, void **dest)
+{
+  refuse_above(0, "tyx_dlopen: cannot dlopen with securelevel > 0");
+  return env_dlopen(env_global(), path, dest);
 }

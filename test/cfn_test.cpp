@@ -362,13 +362,17 @@ bool escape (Env *env, Cfn *c, Tag *arg, Tag *result)
 {
   NamedBlock block;
   block_init(&block, sym_1("outside"));
+  // The arguments are the caller's: the jump skips the release after
+  // the call, so the landing releases them.
+  List * volatile args = nullptr;
   if (setjmp(block.jump_buf)) {
+    list_delete_all(args);
     *result = block.value;
     block_clean(&block);
     return true;
   }
   g_block = &block;
-  List *args = list_new_tag_copy(arg, nullptr);
+  args = list_new_tag_copy(arg, nullptr);
   Tag r;
   cfn_apply(c, args, &r);
   list_delete_all(args);

@@ -20,7 +20,13 @@ void Started::SetUp ()
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   dir_ = fs::canonical(tmpl);
   fs::create_directories(dir_ / "lib/tyx/0.1");
-  write_library();
+  if (module_library_) {
+    fs::path source = fs::path(TYX_TEST_DIR) / "../lib/tyx/0.1";
+    for (const char *name : {"tyx.facts", "init.tyx"})
+      fs::copy_file(source / name, dir_ / "lib/tyx/0.1" / name);
+  }
+  else
+    write_library();
   std::string prog = (dir_ / "prog").string();
   std::ofstream(prog).close();
   unsetenv("TYX_DIR");

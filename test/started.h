@@ -32,6 +32,10 @@ protected:
   static Tag mident (const char *module, const char *text);
   void bind (const char *name, const Tag &value);
 
+  // Set in a fixture's constructor to start over a copy of the
+  // language's own module library instead of empty TYX and Init.
+  bool module_library_ = false;
+
   std::filesystem::path dir_;
   Env *env_ = nullptr;
   Buf *saved_out_ = nullptr;
