@@ -64,18 +64,26 @@ void write_call (const Cfn *cfn, const List *args)
 
 // The temporaries of one call; every field is set before the call so
 // that the clean-up after a long jump reads nothing written later.
+// The argument arrays of the common short calls live in the record
+// itself.
+constexpr Uw SMALL_ARITY = 8;
+
 struct Call_ {
   Env *env;
   void **values;
   void **arg_ptrs;
   Tag result;
   Tag result_arg;
+  void *small_values[SMALL_ARITY + 1];
+  void *small_arg_ptrs[SMALL_ARITY + 1];
 };
 
 void call_free (Call_ *c)
 {
-  free(c->values);
-  free(c->arg_ptrs);
+  if (c->values != c->small_values)
+    free(c->values);
+  if (c->arg_ptrs != c->small_arg_ptrs)
+    free(c->arg_ptrs);
   tag_clean(&c->result);
   tag_clean(&c->result_arg);
 }
@@ -352,17 +360,23 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   }
   void *expected_ret = nullptr;
   if (cfn->arity) {
-    c.values = static_cast<void **>(alloc((cfn->arity + 1) *
-                                          sizeof(void *)));
-    if (! c.values) {
-      call_free(&c);
-      return nullptr;
+    if (cfn->arity <= SMALL_ARITY) {
+      c.values = c.small_values;
+      c.arg_ptrs = c.small_arg_ptrs;
     }
-    c.arg_ptrs = static_cast<void **>(alloc((cfn->arity + 1) *
+    else {
+      c.values = static_cast<void **>(alloc((cfn->arity + 1) *
                                             sizeof(void *)));
-    if (! c.arg_ptrs) {
-      call_free(&c);
-      return nullptr;
+      if (! c.values) {
+        call_free(&c);
+        return nullptr;
+      }
+      c.arg_ptrs = static_cast<void **>(alloc((cfn->arity + 1) *
+                                              sizeof(void *)));
+      if (! c.arg_ptrs) {
+        call_free(&c);
+        return nullptr;
+      }
     }
     List *arg = args;
     Uw i = 0;

@@ -4,7 +4,7 @@
 #include "call.h"
 #include "callable.h"
 #include "cfn.h"
-#include "ops.h"
+#include "ops_internal.h"
 #include "env.h"
 #include "env_eval.h"
 #include "env_eval_call.h"
@@ -22,9 +22,26 @@ namespace {
 
 const Sw DEPTH_MAX = 256;
 
-void release_call (Call *call)
+// Releases a call whose argument forms may be borrowed.
+void release_call (Call *call, bool owned)
 {
+  if (! owned)
+    call->arguments = nullptr;
   call_clean(call);
+}
+
+// Whether a callable receives its argument forms unevaluated, and may
+// so keep or change them.
+bool receives_forms (const Callable *callable)
+{
+  switch (callable->type) {
+  case CALLABLE_CFN:
+    return callable->data.cfn.macro || callable->data.cfn.special_operator;
+  case CALLABLE_FN:
+    return callable->data.fn.macro || callable->data.fn.special_operator;
+  default:
+    return true;
+  }
 }
 
 bool resolve_operator (Env *env, Call *call, bool *found)
@@ -33,24 +50,17 @@ bool resolve_operator (Env *env, Call *call, bool *found)
   Sw arity = list_length(call->arguments);
   if ((arity != 1 && arity != 2) || ! env->ops)
     return true;
-  Tag op;
-  if (! ops_get_tag(env->ops, call->ident.sym, static_cast<U8>(arity), &op))
+  const Op *rec = ops_find(env->ops, call->ident.sym, static_cast<U8>(arity));
+  Callable *callable = nullptr;
+  if (! rec || ! rec->callable ||
+      ! pcallable_init_copy(&callable, &rec->callable))
     return true;
-  bool ok = false;
-  if (op.type == TAG_PSTRUCT && op.data.pstruct && op.data.pstruct->data) {
-    const Op *rec = static_cast<const Op *>(op.data.pstruct->data);
-    if (rec->callable) {
-      Callable *callable = callable_new_ref(rec->callable);
-      callable_set_special(callable, rec->special);
-      if (call->callable)
-        callable_delete(call->callable);
-      call->callable = callable;
-      *found = true;
-      ok = true;
-    }
-  }
-  tag_clean(&op);
-  return ok || ! *found;
+  *found = true;
+  callable_set_special(callable, rec->special);
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = callable;
+  return true;
 }
 
 } // namespace
@@ -126,32 +136,42 @@ bool env_eval_call_resolve (Env *env, Call *call)
 bool env_eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
+  // The argument forms are the caller's, alive for the whole call: a
+  // callable that only evaluates them reads them in place, one that
+  // receives them as they are gets a copy of its own.
   Call copy;
-  if (! call_init_copy(&copy, call))
-    return false;
-  if (copy.callable) {
-    callable_delete(copy.callable);
-    copy.callable = nullptr;
-  }
+  call_init(&copy);
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  bool owned = false;
   if (! env_eval_call_resolve(env, &copy)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
-    release_call(&copy);
+    release_call(&copy, owned);
     return false;
   }
   if (! copy.callable || copy.callable->type == CALLABLE_VOID) {
     err_write_1("env_eval_call: could not resolve call ");
     err_inspect_ident(&copy.ident);
     err_puts("");
-    release_call(&copy);
+    release_call(&copy, owned);
     return false;
+  }
+  if (call->arguments && receives_forms(copy.callable)) {
+    List *forms = list_new_copy_all(call->arguments);
+    if (! forms) {
+      release_call(&copy, owned);
+      return false;
+    }
+    copy.arguments = forms;
+    owned = true;
   }
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
-    release_call(&copy);
+    release_call(&copy, owned);
     env->stacktrace_depth--;
     longjmp(*up.jump, 1);
   }
@@ -164,7 +184,7 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
   bool ok = env_eval_call_callable(env, &copy, dest);
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &up);
-  release_call(&copy);
+  release_call(&copy, owned);
   return ok;
 }
 

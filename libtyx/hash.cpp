@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "hash.h"
+#include "hash_sha1.h"
 #include "io.h"
 #include "sym_type.h"
 #include "tag_op_pending.h"
@@ -13,8 +14,19 @@ namespace {
 bool feed (Hash *h, const void *data, Uw size)
 {
   if (size)
-    SHA1Update(h, static_cast<const U8 *>(data), size);
+    hash_sha1_update(h, static_cast<const U8 *>(data), size);
   return true;
+}
+
+// A marker with its zero byte and a raw value, fed in one piece: the
+// same bytes as mark0 then raw.
+template <Uw N, typename T>
+bool mark0_raw (Hash *h, const char (&marker)[N], T value)
+{
+  U8 bytes[N + sizeof(T)];
+  memcpy(bytes, marker, N);
+  memcpy(bytes + N, &value, sizeof(T));
+  return feed(h, bytes, sizeof(bytes));
 }
 
 // A marker of letters alone.
@@ -58,26 +70,85 @@ bool hash_update (Hash *h, const void *data, Uw size)
   return feed(h, data, size);
 }
 
-U64 hash_to_u64 (Hash *h)
+namespace {
+
+// Digests of short inputs, keyed by the input bytes themselves: the
+// same few symbols and identifiers are hashed over and over by every
+// look-up of the facts database, and a compare costs less than a block.
+constexpr Uw MEMO_MAX = SHA1_BLOCK_LENGTH - 9;
+constexpr Uw MEMO_SIZE = 512;
+
+struct MemoEntry {
+  U8 size;    // 0: empty, else the input size plus one
+  U8 bytes[MEMO_MAX];
+  U64 value;
+};
+
+thread_local MemoEntry g_memo[MEMO_SIZE];
+
+Uw memo_index (const U8 *bytes, Uw size)
 {
-  // The digest's padding in one update: libmd pads a byte at a time,
-  // which costs more than hashing a short value itself.
+  U64 x = size * 0x9E3779B97F4A7C15ULL;
+  Uw i = 0;
+  for (; i + 8 <= size; i += 8) {
+    U64 w;
+    memcpy(&w, bytes + i, 8);
+    x = (x ^ w) * 0xFF51AFD7ED558CCDULL;
+  }
+  U64 w = 0;
+  memcpy(&w, bytes + i, size - i);
+  x = (x ^ w) * 0xC4CEB9FE1A85EC53ULL;
+  return static_cast<Uw>(x >> 40) % MEMO_SIZE;
+}
+
+U64 digest (Hash *h)
+{
+  // SHA-1's padding written straight into the block buffer: the 0x80
+  // byte, zeros, and the bit count big endian in the last eight bytes.
   U64 bits = h->count;
   Uw used = (bits >> 3) & 63;
-  Uw zeros = used < 56 ? 56 - used : 120 - used;
-  U8 pad[SHA1_BLOCK_LENGTH + 8] = {0x80};
+  h->buffer[used++] = 0x80;
+  if (used > SHA1_BLOCK_LENGTH - 8) {
+    memset(h->buffer + used, 0, SHA1_BLOCK_LENGTH - used);
+    hash_sha1_blocks(h->state, h->buffer, 1);
+    used = 0;
+  }
+  memset(h->buffer + used, 0, SHA1_BLOCK_LENGTH - 8 - used);
   for (int i = 0; i < 8; i++)
-    pad[zeros + i] = static_cast<U8>(bits >> (56 - 8 * i));
-  SHA1Update(h, pad, zeros + 8);
+    h->buffer[SHA1_BLOCK_LENGTH - 8 + i] =
+      static_cast<U8>(bits >> (56 - 8 * i));
+  hash_sha1_blocks(h->state, h->buffer, 1);
   // The first eight digest bytes are the first two state words, big
-  // endian.
-  U8 digest[8];
-  for (int i = 0; i < 8; i++)
-    digest[i] = static_cast<U8>(h->state[i / 4] >> (24 - 8 * (i % 4)));
-  memset(h, 0, sizeof(Hash));
+  // endian; read as a little-endian number.
   U64 r = 0;
   for (int i = 0; i < 8; i++)
-    r |= static_cast<U64>(digest[i]) << (8 * i);
+    r |= static_cast<U64>(static_cast<U8>(h->state[i / 4] >>
+                                          (24 - 8 * (i % 4)))) << (8 * i);
+  return r;
+}
+
+} // namespace
+
+U64 hash_to_u64 (Hash *h)
+{
+  // An input shorter than a block is still whole in the buffer.
+  Uw size = h->count >> 3;
+  U64 r;
+  if (size <= MEMO_MAX) {
+    MemoEntry *e = g_memo + memo_index(h->buffer, size);
+    if (e->size == size + 1 && ! memcmp(e->bytes, h->buffer, size))
+      r = e->value;
+    else {
+      e->size = 0;
+      memcpy(e->bytes, h->buffer, size);
+      r = digest(h);
+      e->value = r;
+      e->size = static_cast<U8>(size + 1);
+    }
+  }
+  else
+    r = digest(h);
+  memset(h, 0, sizeof(Hash));
   return r;
 }
 
@@ -110,13 +181,15 @@ bool hash_update_1 (Hash *h, const char *text)
 
 bool hash_update_char (Hash *h, char c)
 {
-  return mark0(h, "char") && raw(h, c);
+  return mark0_raw(h, "char", c);
 }
 
 bool hash_update_tag (Hash *h, const Tag *tag)
 {
-  mark(h, "tag");
-  hash_update_u8(h, static_cast<U8>(tag->type));
+  // The marker and the type as hash_update_u8 feeds it.
+  U8 head[3 + 3 + 1] = {'t', 'a', 'g', 'u', '8', 0,
+                        static_cast<U8>(tag->type)};
+  feed(h, head, sizeof(head));
   const union tag_data *d = &tag->data;
   switch (tag->type) {
   case TAG_VOID:         return hash_update_void(h);
@@ -204,12 +277,12 @@ bool hash_update_array (Hash *h, const Array *a)
 
 bool hash_update_bool (Hash *h, Bool b)
 {
-  return mark0(h, "bool") && raw<U8>(h, b ? 1 : 0);
+  return mark0_raw<sizeof("bool"), U8>(h, "bool", b ? 1 : 0);
 }
 
 bool hash_update_character (Hash *h, Character c)
 {
-  return mark0(h, "character") && raw(h, c);
+  return mark0_raw(h, "character", c);
 }
 
 bool hash_update_complex (Hash *h, const Complex *c)
@@ -244,12 +317,12 @@ bool hash_update_do_block (Hash *h, const Block *b)
 
 bool hash_update_f32 (Hash *h, F32 x)
 {
-  return mark0(h, "f32") && raw(h, x);
+  return mark0_raw(h, "f32", x);
 }
 
 bool hash_update_f64 (Hash *h, F64 x)
 {
-  return mark0(h, "f64") && raw(h, x);
+  return mark0_raw(h, "f64", x);
 }
 
 bool hash_update_fact (Hash *h, const Fact *fact)
@@ -362,16 +435,16 @@ bool hash_update_ratio (Hash *h, const Ratio *r)
     hash_update_integer(h, &r->denominator);
 }
 
-bool hash_update_s8 (Hash *h, S8 x)   { return mark0(h, "s8") && raw(h, x); }
-bool hash_update_s16 (Hash *h, S16 x) { return mark0(h, "s16") && raw(h, x); }
-bool hash_update_s32 (Hash *h, S32 x) { return mark0(h, "s32") && raw(h, x); }
-bool hash_update_s64 (Hash *h, S64 x) { return mark0(h, "s64") && raw(h, x); }
-bool hash_update_sw (Hash *h, Sw x)   { return mark0(h, "sw") && raw(h, x); }
-bool hash_update_u8 (Hash *h, U8 x)   { return mark0(h, "u8") && raw(h, x); }
-bool hash_update_u16 (Hash *h, U16 x) { return mark0(h, "u16") && raw(h, x); }
-bool hash_update_u32 (Hash *h, U32 x) { return mark0(h, "u32") && raw(h, x); }
-bool hash_update_u64 (Hash *h, U64 x) { return mark0(h, "u64") && raw(h, x); }
-bool hash_update_uw (Hash *h, Uw x)   { return mark0(h, "uw") && raw(h, x); }
+bool hash_update_s8 (Hash *h, S8 x)   { return mark0_raw(h, "s8", x); }
+bool hash_update_s16 (Hash *h, S16 x) { return mark0_raw(h, "s16", x); }
+bool hash_update_s32 (Hash *h, S32 x) { return mark0_raw(h, "s32", x); }
+bool hash_update_s64 (Hash *h, S64 x) { return mark0_raw(h, "s64", x); }
+bool hash_update_sw (Hash *h, Sw x)   { return mark0_raw(h, "sw", x); }
+bool hash_update_u8 (Hash *h, U8 x)   { return mark0_raw(h, "u8", x); }
+bool hash_update_u16 (Hash *h, U16 x) { return mark0_raw(h, "u16", x); }
+bool hash_update_u32 (Hash *h, U32 x) { return mark0_raw(h, "u32", x); }
+bool hash_update_u64 (Hash *h, U64 x) { return mark0_raw(h, "u64", x); }
+bool hash_update_uw (Hash *h, Uw x)   { return mark0_raw(h, "uw", x); }
 
 bool hash_update_str (Hash *h, const Str *str)
 {
@@ -381,7 +454,11 @@ bool hash_update_str (Hash *h, const Str *str)
 
 bool hash_update_sym (Hash *h, const Sym *sym)
 {
-  return mark0(h, "sym") && hash_update_str(h, sym);
+  // "sym" and its zero byte, then the string's marker and size.
+  U8 head[4 + 3 + sizeof(U32)] = {'s', 'y', 'm', 0, 's', 't', 'r'};
+  U32 size = sym->size;
+  memcpy(head + 7, &size, sizeof(U32));
+  return feed(h, head, sizeof(head)) && feed(h, sym->ptr, sym->size);
 }
 
 bool hash_update_time (Hash *h, const Time *time)

@@ -10,6 +10,7 @@
 #include "io.h"
 #include "list.h"
 #include "ops.h"
+#include "ops_internal.h"
 #include "struct_type.h"
 #include "sym.h"
 #include "tag.h"
@@ -44,6 +45,27 @@ void mark_special (const Op *op)
 {
   if (op->special)
     callable_set_special(op->callable, true);
+}
+
+// The hash of an operator's key; the table's hash function over a
+// %TYX.Op{} tag answers the same.
+Uw key_hash (const Sym *sym, U8 arity)
+{
+  Hash h;
+  hash_init(&h);
+  hash_update_sym(&h, sym);
+  hash_update_u8(&h, arity);
+  Uw r = hash_to_uw(&h);
+  hash_clean(&h);
+  return r;
+}
+
+S8 compare_key (const Op *op, const Sym *sym, U8 arity)
+{
+  S8 r = compare_sym(op->sym, sym);
+  if (r)
+    return r;
+  return compare_u8(op->arity, arity);
 }
 
 Ops * ops_prepare (Ops *ops, Uw size)
@@ -263,11 +285,29 @@ Uw ops_hash_tag (const Tag *tag)
     err_puts("ops_hash_tag: argument is not a %TYX.Op{}");
     abort();
   }
-  Hash h;
-  hash_init(&h);
-  hash_update_sym(&h, op->sym);
-  hash_update_u8(&h, op->arity);
-  Uw r = hash_to_uw(&h);
-  hash_clean(&h);
-  return r;
+  return key_hash(op->sym, op->arity);
+}
+
+// The walk of ht_get over the sorted chain of the key's bucket, with the
+// key given as its parts.
+const Op * ops_find (Ops *ops, const Sym *sym, U8 arity)
+{
+  Env *env = env_global();
+  if (! env || ! env->loaded || ! sym || ! arity || ! ops->size)
+    return nullptr;
+  const List *node = ops->buckets[key_hash(sym, arity) % ops->size];
+  while (node) {
+    const Op *op = op_of(&node->tag);
+    if (! op) {
+      err_puts("ops_compare_tag: argument a is not a %TYX.Op{}");
+      abort();
+    }
+    S8 r = compare_key(op, sym, arity);
+    if (r == 0)
+      return op;
+    if (r > 0)
+      return nullptr;
+    node = node->next.type == TAG_PLIST ? node->next.data.plist : nullptr;
+  }
+  return nullptr;
 }

@@ -251,15 +251,17 @@ Bool * sym_must_clean (const Sym *type, Bool *dest)
   return nullptr;
 }
 
+// A predefined type is never an array type name: its row is looked up
+// first, sparing the name scan for the common types.
 bool sym_to_tag_type (const Sym *type, TagType *dest)
 {
-  if (is_array(type)) {
-    *dest = TAG_ARRAY;
-    return true;
-  }
   const Row *row = find_row(type);
   if (row && row->code != NO_CODE) {
     *dest = static_cast<TagType>(row->code);
+    return true;
+  }
+  if (is_array(type)) {
+    *dest = TAG_ARRAY;
     return true;
   }
   if (! row && is_pointer_form(type)) {
