@@ -123,6 +123,26 @@ void while_leave (While *w)
   call_clean(&w->cond);
 }
 
+// The second operand of and and or: its own value when true, else
+// false.
+Tag * second_operand (Env *env, const Tag *b, Tag *dest)
+{
+  Tag value;
+  Bool t;
+  if (! env_eval_tag(env, b, &value))
+    return nullptr;
+  if (! truth(&value, &t)) {
+    tag_clean(&value);
+    return nullptr;
+  }
+  if (! t) {
+    tag_clean(&value);
+    return tag_init_bool(dest, false);
+  }
+  *dest = value;
+  return dest;
+}
+
 } // namespace
 
 Tag * env_and (Env *env, const Tag *a, const Tag *b, Tag *dest)
@@ -138,18 +158,7 @@ Tag * env_and (Env *env, const Tag *a, const Tag *b, Tag *dest)
   tag_clean(&value);
   if (! t)
     return tag_init_bool(dest, false);
-  if (! env_eval_tag(env, b, &value))
-    return nullptr;
-  if (! truth(&value, &t)) {
-    tag_clean(&value);
-    return nullptr;
-  }
-  if (! t) {
-    tag_clean(&value);
-    return tag_init_bool(dest, false);
-  }
-  *dest = value;
-  return dest;
+  return second_operand(env, b, dest);
 }
 
 Tag * env_or (Env *env, const Tag *a, const Tag *b, Tag *dest)
@@ -164,18 +173,7 @@ Tag * env_or (Env *env, const Tag *a, const Tag *b, Tag *dest)
     }
     tag_clean(&value);
   }
-  if (! env_eval_tag(env, b, &value))
-    return nullptr;
-  if (! truth(&value, &t)) {
-    tag_clean(&value);
-    return nullptr;
-  }
-  if (! t) {
-    tag_clean(&value);
-    return tag_init_bool(dest, false);
-  }
-  *dest = value;
-  return dest;
+  return second_operand(env, b, dest);
 }
 
 Tag * env_if_then_else (Env *env, const Tag *cond, const Tag *then,
