@@ -223,8 +223,8 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   return r;
 }
 
-// Interpolation ("#{" form "}") makes a call of str of TYX, and calls
-// are not built yet: the literal stays text until they are.
+// Interpolation ("#{" form "}") makes a call of str of TYX, which has
+// no builtin yet: until it has, the literal stays text.
 Sw buf_parse_str_eval (Buf *buf, Tag *dest)
 {
   Str str;
