@@ -448,17 +448,16 @@ bool hash_update_uw (Hash *h, Uw x)   { return mark0_raw(h, "uw", x); }
 
 bool hash_update_str (Hash *h, const Str *str)
 {
-  return mark(h, "str") && raw<U32>(h, str->size) &&
-    feed(h, str->ptr, str->size);
+  // The marker and the size in one piece.
+  U8 head[3 + sizeof(U32)] = {'s', 't', 'r'};
+  U32 size = str->size;
+  memcpy(head + 3, &size, sizeof(U32));
+  return feed(h, head, sizeof(head)) && feed(h, str->ptr, str->size);
 }
 
 bool hash_update_sym (Hash *h, const Sym *sym)
 {
-  // "sym" and its zero byte, then the string's marker and size.
-  U8 head[4 + 3 + sizeof(U32)] = {'s', 'y', 'm', 0, 's', 't', 'r'};
-  U32 size = sym->size;
-  memcpy(head + 7, &size, sizeof(U32));
-  return feed(h, head, sizeof(head)) && feed(h, sym->ptr, sym->size);
+  return mark0(h, "sym") && hash_update_str(h, sym);
 }
 
 bool hash_update_time (Hash *h, const Time *time)

@@ -68,6 +68,31 @@ S8 compare_key (const Op *op, const Sym *sym, U8 arity)
   return compare_u8(op->arity, arity);
 }
 
+// The table's entry for (sym, arity): the walk of ht_get over the
+// sorted chain of the key's bucket, with the key given as its parts so
+// that no %TYX.Op{} key is built.
+const Tag * find_tag (Ops *ops, const Sym *sym, U8 arity)
+{
+  Env *env = env_global();
+  if (! env || ! env->loaded || ! sym || ! arity || ! ops->size)
+    return nullptr;
+  const List *node = ops->buckets[key_hash(sym, arity) % ops->size];
+  while (node) {
+    const Op *op = op_of(&node->tag);
+    if (! op) {
+      err_puts("ops_compare_tag: argument a is not a %TYX.Op{}");
+      abort();
+    }
+    S8 r = compare_key(op, sym, arity);
+    if (r == 0)
+      return &node->tag;
+    if (r > 0)
+      return nullptr;
+    node = node->next.type == TAG_PLIST ? node->next.data.plist : nullptr;
+  }
+  return nullptr;
+}
+
 Ops * ops_prepare (Ops *ops, Uw size)
 {
   if (! ht_init(ops, &g_sym_TYX_Op, size))
@@ -232,26 +257,8 @@ bool ops_add_tag (Ops *ops, Tag *tag)
 
 Tag * ops_get_tag (Ops *ops, const Sym *sym, U8 arity, Tag *dest)
 {
-  Env *env = env_global();
-  if (! env || ! env->loaded || ! sym || ! arity)
-    return nullptr;
-  StructType *st = nullptr;
-  if (! pstruct_type_find(&g_sym_TYX_Op, &st) || ! st)
-    return nullptr;
-  Op key_op = {};
-  key_op.sym = sym;
-  key_op.arity = arity;
-  Struct key_struct = {};
-  key_struct.pstruct_type = st;
-  key_struct.data = &key_op;
-  key_struct.ref_count = 1;
-  Tag key = {};
-  key.type = TAG_PSTRUCT;
-  key.data.pstruct = &key_struct;
-  Tag *found = nullptr;
-  if (! ht_get(ops, &key, &found) || ! found)
-    return nullptr;
-  return tag_init_copy(dest, found);
+  const Tag *found = find_tag(ops, sym, arity);
+  return found ? tag_init_copy(dest, found) : nullptr;
 }
 
 S8 ops_compare_tag (const Tag *a, const Tag *b)
@@ -272,10 +279,7 @@ S8 ops_compare_tag (const Tag *a, const Tag *b)
     err_puts("ops_compare_tag: argument b is not a %TYX.Op{}");
     abort();
   }
-  S8 r = compare_sym(oa->sym, ob->sym);
-  if (r)
-    return r;
-  return compare_u8(oa->arity, ob->arity);
+  return compare_key(oa, ob->sym, ob->arity);
 }
 
 Uw ops_hash_tag (const Tag *tag)
@@ -288,26 +292,8 @@ Uw ops_hash_tag (const Tag *tag)
   return key_hash(op->sym, op->arity);
 }
 
-// The walk of ht_get over the sorted chain of the key's bucket, with the
-// key given as its parts.
 const Op * ops_find (Ops *ops, const Sym *sym, U8 arity)
 {
-  Env *env = env_global();
-  if (! env || ! env->loaded || ! sym || ! arity || ! ops->size)
-    return nullptr;
-  const List *node = ops->buckets[key_hash(sym, arity) % ops->size];
-  while (node) {
-    const Op *op = op_of(&node->tag);
-    if (! op) {
-      err_puts("ops_compare_tag: argument a is not a %TYX.Op{}");
-      abort();
-    }
-    S8 r = compare_key(op, sym, arity);
-    if (r == 0)
-      return op;
-    if (r > 0)
-      return nullptr;
-    node = node->next.type == TAG_PLIST ? node->next.data.plist : nullptr;
-  }
-  return nullptr;
+  const Tag *found = find_tag(ops, sym, arity);
+  return found ? op_of(found) : nullptr;
 }

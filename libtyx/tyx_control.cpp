@@ -114,24 +114,30 @@ void tyx_return_from (const Sym **name, Tag *value)
   block_return_from(name ? *name : nullptr, &v);
 }
 
-void tyx_break (void)
+namespace {
+
+// Jumps to one point of the innermost loop; outside every loop the
+// report is all that happens.
+void loop_jump (jmp_buf LoopContext::*point, const char *no_loop)
 {
   Env *env = env_global();
   if (! env->loop_context) {
-    err_puts("tyx_break: no loop context");
+    err_puts(no_loop);
     return;
   }
-  env_longjmp(env, &env->loop_context->break_buf);
+  env_longjmp(env, &(env->loop_context->*point));
+}
+
+} // namespace
+
+void tyx_break (void)
+{
+  loop_jump(&LoopContext::break_buf, "tyx_break: no loop context");
 }
 
 void tyx_continue (void)
 {
-  Env *env = env_global();
-  if (! env->loop_context) {
-    err_puts("tyx_continue: no loop context");
-    return;
-  }
-  env_longjmp(env, &env->loop_context->continue_buf);
+  loop_jump(&LoopContext::continue_buf, "tyx_continue: no loop context");
 }
 
 Tag * tyx_match (Tag *value, Map *clauses, Tag *dest)
