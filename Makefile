@@ -1,4 +1,4 @@
-# Wraps CMake: `make run` builds and runs the example, `make test`
+# Wraps CMake: `make run` builds and runs examples/hello.tyx, `make test`
 # builds both builds of every library and runs all tests.
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -12,7 +12,7 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 run: all
-	$(BUILD)/bin/tyx_example
+	TYX_DIR=$(CURDIR)/ $(BUILD)/bin/tyx_run examples/hello.tyx
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

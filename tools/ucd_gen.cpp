@@ -141,7 +141,7 @@ int main (int argc, char **argv)
       << "; do not edit.\n"
       << "// " << rows.size() << " entries, " << lower_count
       << " lower-case and " << upper_count << " upper-case mappings.\n"
-      << "#include \"libtyx/ucd_data.h\"\n\n"
+      << "#include \"libtyx/text/ucd_data.h\"\n\n"
       << "const U64 g_ucd_category_flags[] = {\n";
   for (unsigned i = 0; i < category_count; i++)
     out << "  0x" << std::hex << ((1ull << categories[i].major) |

@@ -1,0 +1,31 @@
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include "libtyx/buf/buf.h"
+#include "libtyx/buf/buf_internal.h"
+#include "libtyx/buf/io.h"
+
+// Appends one line, the part of a line that fits, or the last line
+// of the stream without its newline.
+Sw buf_refill_line (Buf *buf, const char *name)
+{
+  FILE *fp = static_cast<FILE *>(buf->user_ptr);
+  Sw count = 0;
+  int c = 0;
+  while (buf->wpos < buf->size && c != '\n') {
+    c = getc(fp);
+    if (c == EOF)
+      break;
+    if (buf_write_u8(buf, static_cast<U8>(c)) < 0)
+      return -1;
+    count++;
+  }
+  // A read error is not the end of the input.
+  if (c == EOF && ferror(fp)) {
+    int e = errno;
+    err_write_1(name);
+    err_puts(strerror(e));
+    return -1;
+  }
+  return count;
+}

@@ -1,0 +1,20 @@
+#include <atomic>
+#include "libtyx/buf/securelevel.h"
+
+namespace {
+
+// Shared by all threads; raised from any of them.
+std::atomic<U8> g_securelevel {0};
+
+} // namespace
+
+U8 securelevel (U8 level)
+{
+  if (level > 3)
+    level = 3;
+  U8 current = g_securelevel.load();
+  while (level > current &&
+         ! g_securelevel.compare_exchange_weak(current, level))
+    ;
+  return g_securelevel.load();
+}

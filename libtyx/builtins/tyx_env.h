@@ -1,0 +1,26 @@
+/* tyx: the library's entry points for embedding programs, and the
+ * builtins through which the language reads its environment. */
+#ifndef TYX_TYX_ENV_H
+#define TYX_TYX_ENV_H
+
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API extern const char g_tyx_license[];
+
+TYX_API Env *        tyx_init (Env *env, int *argc, char ***argv);
+TYX_API void         tyx_clean (Env *env);
+TYX_API List **      tyx_args (List **dest);
+TYX_API Buf **       tyx_in_buf (Buf **dest);
+TYX_API Buf **       tyx_out_buf (Buf **dest);
+TYX_API Buf **       tyx_err_buf (Buf **dest);
+TYX_API const Sym ** tyx_module (const Sym **dest);
+TYX_API List **      tyx_search_modules (List **dest);
+TYX_API List **      tyx_stacktrace (List **dest);
+TYX_API Time *       tyx_uptime (Time *dest);
+TYX_API Sw           tyx_license (void);
+
+TYX_EXTERN_C_END
+
+#endif

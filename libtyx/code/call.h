@@ -1,0 +1,32 @@
+/* tyx: call forms: the called identifier, the argument forms and the
+ * resolved callee, counted by reference. */
+#ifndef TYX_CALL_H
+#define TYX_CALL_H
+
+#include "libtyx/base/types.h"
+#include "libtyx/code/callable.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API Call * call_init (Call *call);
+TYX_API Call * call_new (void);
+TYX_API Call * call_init_copy (Call *call, const Call *src);
+TYX_API Call * call_new_copy (const Call *src);
+TYX_API Call * call_new_ref (Call *call);
+TYX_API void   call_clean (Call *call);
+TYX_API void   call_delete (Call *call);
+TYX_API Uw     call_arity (const Call *call);
+/* Operator calls: an empty identifier and two (or one) Void
+ * arguments for the parser to fill. */
+TYX_API Call * call_init_op (Call *call);
+TYX_API Call * call_init_op_unary (Call *call);
+TYX_API Call * call_init_call_cast (Call *call, const Sym *type);
+
+/* Pointer slots, as held by a Call tag. */
+TYX_API Call ** pcall_init (Call **dest);
+TYX_API Call ** pcall_init_copy (Call **dest, Call * const *src);
+TYX_API void    pcall_clean (Call **call);
+
+TYX_EXTERN_C_END
+
+#endif

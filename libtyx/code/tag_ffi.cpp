@@ -1,0 +1,200 @@
+#include <cstring>
+#include "libtyx/value/data_internal.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/cell/pointer.h"
+#include "libtyx/text/str.h"
+#include "libtyx/compound/struct.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/code/tag_ffi.h"
+#include "libtyx/value/value_internal.h"
+
+Tag * tag_init_sym_type (Tag *tag, const Sym *type)
+{
+  Tag tmp;
+  memset(&tmp, 0, sizeof(tmp));
+  if (! sym_to_tag_type(type, &tmp.type)) {
+    err_write_1("tag_init_sym_type: invalid type: ");
+    err_write_str(type);
+    err_write_u8('\n');
+    err_flush();
+    return nullptr;
+  }
+  if (tmp.type == TAG_POINTER) {
+    if (! pointer_init(&tmp.data.pointer,
+                       type == &g_sym_Pointer ? nullptr : type, nullptr,
+                       nullptr))
+      return nullptr;
+  }
+  else if (tmp.type == TAG_PSTRUCT) {
+    if (! pstruct_init(&tmp.data.pstruct, type)) {
+      err_write_1("tag_init_sym_type: struct_init: ");
+      err_write_str(type);
+      err_write_u8('\n');
+      err_flush();
+      return nullptr;
+    }
+    if (! struct_allocate(tmp.data.pstruct)) {
+      err_write_1("tag_init_sym_type: struct_allocate: ");
+      err_write_str(type);
+      err_write_u8('\n');
+      err_flush();
+      pstruct_clean(&tmp.data.pstruct);
+      return nullptr;
+    }
+  }
+  *tag = tmp;
+  return tag;
+}
+
+namespace {
+
+bool refuse (const Tag *tag, const Sym *type)
+{
+  err_write_1("tag_to_ffi_pointer: cannot cast ");
+  err_write_tag_type_name(tag->type);
+  err_write_1(" to ");
+  err_write_str(type);
+  err_write_u8('\n');
+  err_flush();
+  if (err_stacktrace)
+    err_stacktrace();
+  return false;
+}
+
+} // namespace
+
+bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
+{
+  if (tag->type == TAG_PVAR) {
+    if (! tag->data.pvar) {
+      err_puts("tag_to_ffi_pointer: NULL pvar");
+      return false;
+    }
+    if (tag->data.pvar->bound)
+      tag = &tag->data.pvar->value;
+  }
+  if (type == &g_sym_Tag) {
+    *dest = tag;
+    return true;
+  }
+  switch (tag->type) {
+  case TAG_VOID:
+    if (type != &g_sym_Void)
+      return refuse(tag, type);
+    *dest = nullptr;
+    return true;
+  case TAG_ARRAY: case TAG_DO_BLOCK: case TAG_BOOL: case TAG_CHARACTER:
+  case TAG_F32: case TAG_F64: case TAG_FACT: case TAG_INTEGER:
+  case TAG_RATIO: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PLIST: case TAG_MAP: case TAG_PCALL:
+  case TAG_PCOMPLEX: case TAG_PCOW: case TAG_PVAR: case TAG_QUOTE:
+  case TAG_TIME: case TAG_TUPLE: case TAG_UNQUOTE: case TAG_IDENT: {
+    const Sym *own;
+    if (! tag_type(tag, &own))
+      return false;
+    // An array cell answers to Array as well as to its array type.
+    if (type != own && ! (tag->type == TAG_ARRAY && type == &g_sym_Array))
+      return refuse(tag, type);
+    *dest = &tag->data;
+    return true;
+  }
+  case TAG_PCALLABLE: {
+    const Callable *c = tag->data.pcallable;
+    if (! (type == &g_sym_Callable ||
+           (c && type == &g_sym_Cfn && c->type == CALLABLE_CFN) ||
+           (c && type == &g_sym_Fn && c->type == CALLABLE_FN)))
+      return refuse(tag, type);
+    *dest = &tag->data;
+    return true;
+  }
+  case TAG_PFACTS:
+    if (type == &g_sym_Facts) {
+      *dest = tag->data.pfacts;
+      return true;
+    }
+    if (type == &g_sym_Facts_star) {
+      *dest = &tag->data;
+      return true;
+    }
+    return refuse(tag, type);
+  case TAG_POINTER:
+    *dest = &tag->data.pointer;
+    return true;
+  case TAG_PSTRUCT:
+    if (type == &g_sym_Struct) {
+      *dest = tag->data.pstruct;
+      return true;
+    }
+    if (type == &g_sym_Ptr && tag->data.pstruct) {
+      *dest = &tag->data.pstruct->data;
+      return true;
+    }
+    if (tag->data.pstruct && tag->data.pstruct->pstruct_type &&
+        tag->data.pstruct->pstruct_type->module == type) {
+      *dest = tag->data.pstruct->data;
+      return true;
+    }
+    return refuse(tag, type);
+  case TAG_PSTRUCT_TYPE:
+    if (type != &g_sym_StructType)
+      return refuse(tag, type);
+    *dest = tag->data.pstruct_type;
+    return true;
+  case TAG_PSYM:
+    if (type == &g_sym_Sym) {
+      *dest = &tag->data;
+      return true;
+    }
+    if (type == &g_sym_Str) {
+      *dest = const_cast<Sym *>(tag->data.psym);
+      return true;
+    }
+    // Interned text is read-only: native code gets its own copy only
+    // through a Str; as Char* it receives the name bytes, which are
+    // always followed by a zero byte.
+    if (type == &g_sym_Char__star) {
+      *dest = const_cast<char *>(tag->data.psym->ptr);
+      return true;
+    }
+    return refuse(tag, type);
+  case TAG_PTAG:
+    if (type != &g_sym_Ptag)
+      return refuse(tag, type);
+    *dest = tag->data.ptag;
+    return true;
+  case TAG_PTR:
+    *dest = type == &g_sym_Ptr ? static_cast<void *>(&tag->data)
+      : tag->data.ptr;
+    return true;
+  case TAG_PTR_FREE:
+    *dest = (type == &g_sym_Ptr || type == &g_sym_PtrFree) ?
+      static_cast<void *>(&tag->data) : tag->data.ptr_free;
+    return true;
+  case TAG_STR:
+    if (type == &g_sym_Str) {
+      *dest = &tag->data.str;
+      return true;
+    }
+    if (type == &g_sym_Char__star) {
+      Str *s = &tag->data.str;
+      // C reads up to a zero byte: hand over a terminated copy when
+      // the text does not own one behind it.
+      if (! s->free || s->ptr[s->size]) {
+        Str copy;
+        if (! str_init_alloc_copy(&copy, s->size, s->ptr))
+          return false;
+        str_clean(s);
+        *s = copy;
+      }
+      *dest = const_cast<char *>(s->ptr);
+      return true;
+    }
+    return refuse(tag, type);
+  default:
+    err_puts("tag_to_ffi_pointer: invalid tag type");
+    return false;
+  }
+}

@@ -1,0 +1,307 @@
+/* tyx: maps. */
+#include <cstdlib>
+#include <cstring>
+#include "libtyx/compound/map.h"
+#include "libtyx/compound/access_pending.h"
+#include "libtyx/base/alloc.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/op/compare.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/tag_ops.h"
+#include "libtyx/compound/tuple.h"
+
+namespace {
+
+// Releases the first n pairs of a map under construction and its
+// blocks.
+void map_abandon (Map *map, Uw keys, Uw values)
+{
+  while (keys--)
+    tag_clean(map->key + keys);
+  while (values--)
+    tag_clean(map->value + values);
+  free(map->key);
+  free(map->value);
+}
+
+} // namespace
+
+Map * map_init (Map *map, Uw count)
+{
+  Map tmp = {count, nullptr, nullptr};
+  if (count) {
+    if (! (tmp.key = static_cast<Tag *>(alloc(count * sizeof(Tag)))))
+      return nullptr;
+    if (! (tmp.value = static_cast<Tag *>(alloc(count * sizeof(Tag))))) {
+      free(tmp.key);
+      return nullptr;
+    }
+  }
+  *map = tmp;
+  return map;
+}
+
+Map * map_new (Uw count)
+{
+  Map *map = static_cast<Map *>(alloc(sizeof(Map)));
+  if (! map)
+    return nullptr;
+  if (! map_init(map, count)) {
+    free(map);
+    return nullptr;
+  }
+  return map;
+}
+
+Map * map_init_from_lists (Map *map, const List *keys, const List *values)
+{
+  Sw count = list_length(keys);
+  if (count != list_length(values)) {
+    err_puts("map_init_from_lists: keys and values length do not match");
+    return nullptr;
+  }
+  Map tmp;
+  if (count < 0 || ! map_init(&tmp, count))
+    return nullptr;
+  for (Uw i = 0; i < tmp.count; i++) {
+    if (! tag_init_copy(tmp.key + i, &keys->tag)) {
+      map_abandon(&tmp, i, i);
+      return nullptr;
+    }
+    if (! tag_init_copy(tmp.value + i, &values->tag)) {
+      map_abandon(&tmp, i + 1, i);
+      return nullptr;
+    }
+    keys = list_next(keys);
+    values = list_next(values);
+  }
+  map_sort(&tmp);
+  *map = tmp;
+  return map;
+}
+
+Map * map_new_from_lists (const List *keys, const List *values)
+{
+  Map *map = static_cast<Map *>(alloc(sizeof(Map)));
+  if (! map)
+    return nullptr;
+  if (! map_init_from_lists(map, keys, values)) {
+    free(map);
+    return nullptr;
+  }
+  return map;
+}
+
+Map * map_init_from_alist (Map *map, const List *alist)
+{
+  if (! list_is_alist(alist)) {
+    err_write_1("map_init_from_alist: not an alist: ");
+    Tag t = {};
+    t.type = TAG_PLIST;
+    t.data.plist = const_cast<List *>(alist);
+    err_inspect_tag(&t);
+    err_write_1("\n");
+    return nullptr;
+  }
+  Sw count = list_length(alist);
+  Map tmp;
+  if (count < 0 || ! map_init(&tmp, count))
+    return nullptr;
+  for (Uw i = 0; i < tmp.count; i++) {
+    const Tuple *pair = &alist->tag.data.tuple;
+    if (! tag_init_copy(tmp.key + i, pair->tag)) {
+      map_abandon(&tmp, i, i);
+      return nullptr;
+    }
+    if (! tag_init_copy(tmp.value + i, pair->tag + 1)) {
+      map_abandon(&tmp, i + 1, i);
+      return nullptr;
+    }
+    alist = list_next(alist);
+  }
+  map_sort(&tmp);
+  *map = tmp;
+  return map;
+}
+
+Map * map_init_copy (Map *map, const Map *src)
+{
+  Map tmp;
+  if (! map_init(&tmp, src->count))
+    return nullptr;
+  for (Uw i = 0; i < src->count; i++) {
+    if (! tag_init_copy(tmp.key + i, src->key + i)) {
+      map_abandon(&tmp, i, i);
+      return nullptr;
+    }
+    if (! tag_init_copy(tmp.value + i, src->value + i)) {
+      map_abandon(&tmp, i + 1, i);
+      return nullptr;
+    }
+  }
+  *map = tmp;
+  return map;
+}
+
+Map * map_init_cast (Map *map, const Sym * const *type, const Tag *tag)
+{
+  (void) type;
+  if (tag->type == TAG_MAP)
+    return map_init_copy(map, &tag->data.map);
+  err_write_1("map_init_cast: cannot cast ");
+  err_write_1(tag_type_to_string(tag->type));
+  err_puts(" to Map");
+  return nullptr;
+}
+
+void map_clean (Map *map)
+{
+  for (Uw i = 0; i < map->count; i++) {
+    tag_clean(map->key + i);
+    tag_clean(map->value + i);
+  }
+  free(map->key);
+  free(map->value);
+  map->key = nullptr;
+  map->value = nullptr;
+}
+
+void map_delete (Map *map)
+{
+  map_clean(map);
+  free(map);
+}
+
+Map * map_sort (Map *map)
+{
+  // Every pass runs to its end and equal keys never swap: stable.
+  for (Uw n = map->count; n > 0; n--)
+    for (Uw i = 1; i < n; i++)
+      if (compare_tag(map->key + i, map->key + i - 1) < 0) {
+        Tag k = map->key[i];
+        map->key[i] = map->key[i - 1];
+        map->key[i - 1] = k;
+        Tag v = map->value[i];
+        map->value[i] = map->value[i - 1];
+        map->value[i - 1] = v;
+      }
+  return map;
+}
+
+Uw * map_index (const Map *map, const Tag *key, Uw *dest)
+{
+  for (Uw i = 0; i < map->count; i++)
+    if (compare_tag(key, map->key + i) == 0) {
+      *dest = i;
+      return dest;
+    }
+  return nullptr;
+}
+
+Tag * map_get (const Map *map, const Tag *key, Tag *dest)
+{
+  Uw i;
+  if (! map_index(map, key, &i))
+    return nullptr;
+  Tag tmp;
+  if (! tag_init_copy(&tmp, map->value + i))
+    return nullptr;
+  *dest = tmp;
+  return dest;
+}
+
+const Sym ** map_get_type (const Map *map, const Tag *key, const Sym **dest)
+{
+  Uw i;
+  if (! map_index(map, key, &i)) {
+    err_write_1("map_get_type: ");
+    err_inspect_tag(key);
+    err_puts(": key not found");
+    return nullptr;
+  }
+  return tag_type(map->value + i, dest);
+}
+
+const Sym ** map_get_var_type (const Map *map, const Tag *key,
+                               const Sym **dest)
+{
+  Uw i;
+  if (! map_index(map, key, &i)) {
+    // A map may hold request data: its type, never its contents.
+    err_puts("map_get_var_type: key not found in Map:");
+    err_inspect_tag(key);
+    err_write_1("\n");
+    return nullptr;
+  }
+  return tag_type_var(map->value + i, dest);
+}
+
+Tag * map_access (const Map *map, const List *key_path, Tag *dest)
+{
+  const List *rest = key_path_rest(key_path);
+  if (! rest) {
+    if (! map_get(map, &key_path->tag, dest))
+      tag_init_void(dest);
+    return dest;
+  }
+  Tag tmp;
+  if (! map_get(map, &key_path->tag, &tmp)) {
+    err_write_1("map_access: map_get(Map, ");
+    err_inspect_tag(&key_path->tag);
+    err_puts(")");
+    return nullptr;
+  }
+  Tag *r = pending_tyx_access(&tmp, rest, dest);
+  tag_clean(&tmp);
+  return r;
+}
+
+Map * map_put (const Map *map, const Tag *key, const Tag *value, Map *dest)
+{
+  Uw k;
+  bool present = map_index(map, key, &k);
+  Map tmp;
+  if (! map_init(&tmp, map->count + (present ? 0 : 1)))
+    return nullptr;
+  for (Uw i = 0; i < map->count; i++) {
+    if (! tag_init_copy(tmp.key + i, map->key + i)) {
+      map_abandon(&tmp, i, i);
+      return nullptr;
+    }
+    if (! tag_init_copy(tmp.value + i,
+                        present && i == k ? value : map->value + i)) {
+      map_abandon(&tmp, i + 1, i);
+      return nullptr;
+    }
+  }
+  if (! present) {
+    Uw last = map->count;
+    if (! tag_init_copy(tmp.key + last, key)) {
+      map_abandon(&tmp, last, last);
+      return nullptr;
+    }
+    if (! tag_init_copy(tmp.value + last, value)) {
+      map_abandon(&tmp, last + 1, last);
+      return nullptr;
+    }
+    map_sort(&tmp);
+  }
+  *dest = tmp;
+  return dest;
+}
+
+Tag * pending_tyx_access (const Tag *tag, const List *key_path, Tag *dest)
+{
+  switch (tag->type) {
+  case TAG_MAP:
+    return map_access(&tag->data.map, key_path, dest);
+  case TAG_PLIST:
+    if (list_is_alist(tag->data.plist))
+      return alist_access(tag->data.plist, key_path, dest);
+    return nullptr;
+  default:
+    return nullptr;
+  }
+}

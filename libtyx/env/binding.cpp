@@ -1,0 +1,79 @@
+#include <cstdlib>
+#include <cstring>
+#include "libtyx/base/alloc.h"
+#include "libtyx/op/compare.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/base/tyx_assert.h"
+
+Binding * binding_init (Binding *binding, const Sym *name, Binding *next)
+{
+  TYX_ASSERT(binding);
+  binding->name = name;
+  tag_init_void(&binding->value);
+  binding->next = next;
+  return binding;
+}
+
+Binding * binding_new (const Sym *name, Binding *next)
+{
+  Binding *binding = static_cast<Binding *>(alloc(sizeof(Binding)));
+  if (! binding)
+    return nullptr;
+  return binding_init(binding, name, next);
+}
+
+Binding * binding_new_copy (const Binding *src)
+{
+  Binding *head = nullptr;
+  Binding **tail = &head;
+  for (; src; src = src->next) {
+    Binding *b = binding_new(src->name, nullptr);
+    if (! b || ! tag_init_copy(&b->value, &src->value)) {
+      free(b);
+      binding_delete_all(head);
+      return nullptr;
+    }
+    *tail = b;
+    tail = &b->next;
+  }
+  return head;
+}
+
+Binding * binding_delete (Binding *binding)
+{
+  TYX_ASSERT(binding);
+  Binding *next = binding->next;
+  tag_clean(&binding->value);
+  free(binding);
+  return next;
+}
+
+void binding_delete_all (Binding *binding)
+{
+  while (binding)
+    binding = binding_delete(binding);
+}
+
+const Tag * binding_get (const Binding *binding, const Sym *name)
+{
+  TYX_ASSERT(name);
+  for (; binding; binding = binding->next)
+    if (binding->name == name)
+      return &binding->value;
+  return nullptr;
+}
+
+Tag * binding_get_w (Binding *binding, const Sym *name)
+{
+  return const_cast<Tag *>(binding_get(binding, name));
+}
+
+Binding ** binding_find (Binding **link, const Sym *name)
+{
+  TYX_ASSERT(link);
+  for (; *link; link = &(*link)->next)
+    if (! compare_sym((*link)->name, name))
+      return link;
+  return nullptr;
+}

@@ -1,0 +1,38 @@
+/* tyx: the environment of a running program, one current per
+ * thread: start-up, shutdown and the current and default
+ * environments. */
+#ifndef TYX_ENV_H
+#define TYX_ENV_H
+
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+#define ENV_BUF_SIZE 65536
+
+TYX_API extern __thread Env *g_tyx_env_global;
+TYX_API extern __thread Env *g_tyx_env_default;
+TYX_API extern const char g_env_argv0_default[];
+TYX_API extern const char g_env_argv0_dir_default[];
+
+TYX_API Env *  env_init (Env *env, int *argc, char ***argv);
+TYX_API void   env_clean (Env *env);
+TYX_API Env *  env_global (void);
+TYX_API Env *  env_default (void);
+TYX_API bool   env_global_set (Env *env);
+TYX_API void   env_default_set (Env *env);
+TYX_API bool   env_cleaning (bool set);
+TYX_API List ** env_args (const Env *env, List **dest);
+TYX_API Time * env_uptime (const Env *env, Time *dest);
+
+/* Steps of start-up and shutdown. */
+TYX_API Env *  env_args_init (Env *env, int *argc, char ***argv);
+TYX_API Env *  env_toplevel_init (Env *env);
+TYX_API Env *  env_globals_init (Env *env);
+TYX_API void   env_args_clean (Env *env);
+TYX_API void   env_globals_clean (Env *env);
+TYX_API void   env_toplevel_clean (Env *env);
+
+TYX_EXTERN_C_END
+
+#endif

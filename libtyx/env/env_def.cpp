@@ -1,0 +1,303 @@
+#include <cstdlib>
+#include "libtyx/code/callable.h"
+#include "libtyx/env/env.h"
+#include "libtyx/env/env_def.h"
+#include "libtyx/eval/env_eval.h"
+#include "libtyx/env/env_facts_internal.h"
+#include "libtyx/facts/facts.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/read/ops.h"
+#include "libtyx/value/psym.h"
+#include "libtyx/buf/securelevel.h"
+#include "libtyx/text/str.h"
+#include "libtyx/compound/struct_type.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/init/tag_init.h"
+
+
+namespace {
+
+void refuse_above_1 (const char *text)
+{
+  if (securelevel(0) > 1) {
+    err_puts(text);
+    abort();
+  }
+}
+
+bool is_assignment (const Call *call)
+{
+  return call->ident.sym == &g_sym__equal &&
+    list_length(call->arguments) == 2 &&
+    call->arguments->tag.type == TAG_IDENT;
+}
+
+const Tag * second_argument (const Call *call)
+{
+  return &list_next(call->arguments)->tag;
+}
+
+} // namespace
+
+bool env_def (Env *env, const Ident *ident, const Tag *value)
+{
+  refuse_above_1("env_def: cannot use def with securelevel > 1");
+  const Sym *module = ident->module ? ident->module : env->current_defmodule;
+  Tag m = tag_sym(module);
+  Tag name = tag_ident(module, ident->sym);
+  Tag p_symbol = tag_sym(&g_sym_symbol);
+  Tag p_value = tag_sym(&g_sym_symbol_value);
+  if (! facts_add_tags(env->facts, &m, &p_symbol, &name)) {
+    err_puts("env_def: facts_add_tags");
+    return false;
+  }
+  if (! facts_replace_tags(env->facts, &name, &p_value, value)) {
+    err_puts("env_def: facts_replace_tags");
+    return false;
+  }
+  if (module == env->current_defmodule && ident->sym == &g_sym_clean &&
+      ! env_def_clean(env, module, value)) {
+    err_puts("env_def: env_def_clean");
+    return false;
+  }
+  return true;
+}
+
+const Sym * env_def_clean (Env *env, const Sym *module, const Tag *value)
+{
+  refuse_above_1("env_def_clean: cannot use def clean with securelevel > 1");
+  StructType *st = nullptr;
+  if (! env_pstruct_type_find(env, module, &st))
+    return nullptr;
+  if (! st) {
+    err_write_1("env_def_clean: module ");
+    err_inspect_sym(module);
+    err_puts(": struct type not found");
+    return nullptr;
+  }
+  if (value->type != TAG_PCALLABLE) {
+    err_write_1("env_def_clean: module ");
+    err_inspect_sym(module);
+    err_puts(": clean method must be a Callable");
+    return nullptr;
+  }
+  Callable *clean = nullptr;
+  if (! pcallable_init_copy(&clean, &value->data.pcallable)) {
+    err_write_1("env_def_clean: module ");
+    err_inspect_sym(module);
+    err_puts(": pcallable_init_copy");
+    return nullptr;
+  }
+  if (st->clean)
+    callable_delete(st->clean);
+  st->clean = clean;
+  return module;
+}
+
+Tag * env_tyx_def (Env *env, const Call *call, Tag *dest)
+{
+  if (! is_assignment(call)) {
+    err_puts("env_tyx_def: invalid assignment: expected Ident = value");
+    return nullptr;
+  }
+  const Ident *ident = &call->arguments->tag.data.ident;
+  Tag value;
+  if (! env_eval_tag(env, second_argument(call), &value)) {
+    err_puts("env_tyx_def: env_eval_tag");
+    return nullptr;
+  }
+  if (! env_def(env, ident, &value)) {
+    err_puts("env_tyx_def: env_def");
+    tag_clean(&value);
+    return nullptr;
+  }
+  tag_clean(&value);
+  *dest = tag_ident(ident->module ? ident->module : env->current_defmodule,
+                    ident->sym);
+  return dest;
+}
+
+bool env_defoperator (Env *env, const Tag *op)
+{
+  refuse_above_1("env_defoperator: cannot use defoperator with"
+                 " securelevel > 1");
+  if (op->type != TAG_PSTRUCT || ! op->data.pstruct ||
+      ! op->data.pstruct->pstruct_type ||
+      op->data.pstruct->pstruct_type->module != &g_sym_TYX_Op) {
+    err_puts("env_defoperator: invalid operator, expected %TYX.Op{}");
+    return false;
+  }
+  if (! ops_add_tag(env->ops, const_cast<Tag *>(op)))
+    return false;
+  Str prefix;
+  str_init_1(&prefix, nullptr, "op");
+  const Sym *anon = nullptr;
+  if (! psym_init_anon(&anon, &prefix))
+    return false;
+  // The operator's symbol is the first member of the struct.
+  const Sym *op_sym = nullptr;
+  const Struct *s = op->data.pstruct;
+  if (s->data)
+    op_sym = *static_cast<const Sym * const *>(s->data);
+  else if (s->tag && s->tag[0].type == TAG_PSYM)
+    op_sym = s->tag[0].data.psym;
+  Tag subject = tag_sym(anon);
+  Tag p_is_a = tag_sym(&g_sym_is_a);
+  Tag o_op = tag_sym(&g_sym_op);
+  Tag p_op_sym = tag_sym(&g_sym_op_sym);
+  Tag o_sym = tag_sym(op_sym);
+  return facts_add_tags(env->facts, &subject, &p_is_a, &o_op) &&
+    facts_add_tags(env->facts, &subject, &p_op_sym, &o_sym);
+}
+
+Tag * env_defspecial_operator (Env *env, const Tag *form, Tag *dest)
+{
+  refuse_above_1("env_defspecial_operator: cannot use defspecial_operator"
+                 " with securelevel > 1");
+  if (form->type != TAG_PCALL || ! form->data.pcall) {
+    err_puts("env_defspecial_operator: expected Call");
+    return nullptr;
+  }
+  const Call *call = form->data.pcall;
+  if (! is_assignment(call)) {
+    err_puts("env_defspecial_operator: expected Ident = Callable");
+    return nullptr;
+  }
+  Ident ident = call->arguments->tag.data.ident;
+  if (! ident.module)
+    ident.module = env->current_defmodule;
+  Tag value;
+  if (! env_eval_tag(env, second_argument(call), &value))
+    return nullptr;
+  if (value.type != TAG_PCALLABLE || ! value.data.pcallable) {
+    err_puts("env_defspecial_operator: right operand must be a Callable");
+    tag_clean(&value);
+    return nullptr;
+  }
+  Callable *callable = value.data.pcallable;
+  Sw arity = callable_arity(callable);
+  if (callable->type == CALLABLE_CFN && callable->data.cfn.arg_result)
+    arity--;
+  if (arity < 0 || arity > 127) {
+    err_puts("env_defspecial_operator: invalid arity");
+    tag_clean(&value);
+    return nullptr;
+  }
+  Tag m = tag_sym(ident.module);
+  Tag name = tag_ident(ident.module, ident.sym);
+  Tag p_symbol = tag_sym(&g_sym_symbol);
+  Tag p_is_a = tag_sym(&g_sym_is_a);
+  Tag o_special = tag_sym(&g_sym_special_operator);
+  Tag p_arity = tag_sym(&g_sym_arity);
+  Tag o_arity;
+  tag_init_u8(&o_arity, static_cast<U8>(arity));
+  Tag p_value = tag_sym(&g_sym_symbol_value);
+  // The arity goes in before the special-operator mark: a reader of
+  // these facts in this order meets the arity first.
+  bool ok = facts_add_tags(env->facts, &m, &p_symbol, &name) &&
+    facts_add_tags(env->facts, &name, &p_arity, &o_arity) &&
+    facts_add_tags(env->facts, &name, &p_is_a, &o_special) &&
+    callable_set_special(callable, true) &&
+    facts_add_tags(env->facts, &name, &p_value, &value);
+  tag_clean(&value);
+  if (! ok)
+    return nullptr;
+  *dest = name;
+  return dest;
+}
+
+const Sym * env_defstruct (Env *env, const List *spec)
+{
+  refuse_above_1("env_defstruct: cannot use defstruct with securelevel > 1");
+  const Sym *module = env->current_defmodule;
+  StructType *st = struct_type_new(module, spec);
+  if (! st)
+    return nullptr;
+  Tag m = tag_sym(module);
+  Tag p = tag_sym(&g_sym_struct_type);
+  Tag o;
+  memset(&o, 0, sizeof(Tag));
+  o.type = TAG_PSTRUCT_TYPE;
+  o.data.pstruct_type = st;
+  bool ok = facts_replace_tags(env->facts, &m, &p, &o) != nullptr;
+  tag_clean(&o);
+  return ok ? module : nullptr;
+}
+
+bool * env_struct_type_has_spec (Env *env, const Sym *module, bool *dest)
+{
+  Tag m = tag_sym(module);
+  Tag p = tag_sym(&g_sym_defstruct);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &m, &p, &fact))
+    return nullptr;
+  *dest = fact != nullptr;
+  return dest;
+}
+
+List ** env_struct_type_get_spec (Env *env, const Sym *module, List **dest)
+{
+  Tag m = tag_sym(module);
+  Tag p = tag_sym(&g_sym_defstruct);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &m, &p, &fact))
+    return nullptr;
+  if (! fact) {
+    err_write_1("env_struct_type_get_spec: ");
+    err_inspect_sym(module);
+    err_puts(": defstruct not found");
+    return nullptr;
+  }
+  Tag value;
+  if (! env_eval_tag(env, fact->object, &value))
+    return nullptr;
+  // An empty list is the member list of a type without members.
+  if (value.type != TAG_PLIST ||
+      (value.data.plist && ! list_is_plist(value.data.plist))) {
+    err_write_1("env_struct_type_get_spec: module ");
+    err_write_str(module);
+    err_puts(" has a defstruct that is not a property list");
+    tag_clean(&value);
+    return nullptr;
+  }
+  *dest = value.data.plist;
+  return dest;
+}
+
+Callable * env_struct_type_get_clean (Env *env, const Sym *module)
+{
+  Tag m = tag_sym(module);
+  Tag p = tag_sym(&g_sym_clean);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &m, &p, &fact) || ! fact)
+    return nullptr;
+  const Tag *o = fact->object;
+  if (o->type != TAG_PCALLABLE || ! o->data.pcallable) {
+    err_write_1("env_struct_type_get_clean: ");
+    err_inspect_sym(module);
+    err_write_1(": clean is actually a ");
+    err_inspect_tag_type(o->type);
+    err_puts(", it should be a Callable.");
+    return nullptr;
+  }
+  S8 arity = callable_arity(o->data.pcallable);
+  if (arity != 1) {
+    err_write_1("env_struct_type_get_clean: ");
+    err_inspect_sym(module);
+    err_write_1(": clean arity is ");
+    err_inspect_s8_decimal(arity);
+    err_puts(", it should be 1.");
+    return nullptr;
+  }
+  Callable *clean = nullptr;
+  if (! pcallable_init_copy(&clean, &o->data.pcallable)) {
+    err_write_1("env_struct_type_get_clean: ");
+    err_inspect_sym(module);
+    err_puts(": pcallable_init_copy");
+    return nullptr;
+  }
+  return clean;
+}

@@ -1,0 +1,296 @@
+#include <cstdlib>
+#include "libtyx/code/callable.h"
+#include "libtyx/env/env.h"
+#include "libtyx/env/env_facts_internal.h"
+#include "libtyx/env/env_ident.h"
+#include "libtyx/env/env_module.h"
+#include "libtyx/facts/facts.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/tag_ops.h"
+
+namespace {
+
+// An identifier written without a module takes the first search
+// module that defines its symbol.
+bool complete_search (Env *env, const Ident *ident, Ident *dest,
+                      const char *function)
+{
+  if (ident->module) {
+    *dest = *ident;
+    return true;
+  }
+  const Sym *module = nullptr;
+  if (! env_sym_search_modules(env, ident->sym, &module))
+    return false;
+  if (! module) {
+    err_write_1(function);
+    err_write_1(": symbol not found: ");
+    err_write_str(ident->sym);
+    err_puts("");
+    return false;
+  }
+  dest->module = module;
+  dest->sym = ident->sym;
+  return true;
+}
+
+// Marks a callable found under a special-operator definition.
+bool mark_special (Callable *callable, const char *void_report)
+{
+  if (callable->type == CALLABLE_VOID) {
+    err_puts(void_report);
+    return false;
+  }
+  return callable_set_special(callable, true) != nullptr;
+}
+
+} // namespace
+
+Tag * env_ident_get (Env *env, const Ident *ident, Tag *dest)
+{
+  Ident id;
+  if (! complete_search(env, ident, &id, "env_ident_get"))
+    return nullptr;
+  Tag module = tag_sym(id.module);
+  Tag name = tag_ident(id.module, id.sym);
+  Tag p_symbol = tag_sym(&g_sym_symbol);
+  bool has = false;
+  if (! env_facts_has(env->facts, &module, &p_symbol, &name, &has) || ! has)
+    return nullptr;
+  Tag p_value = tag_sym(&g_sym_symbol_value);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &name, &p_value, &fact) || ! fact)
+    return nullptr;
+  Tag tmp;
+  if (! tag_init_copy(&tmp, fact->object))
+    return nullptr;
+  Tag p_is_a = tag_sym(&g_sym_is_a);
+  Tag special = tag_sym(&g_sym_special_operator);
+  bool is_special = false;
+  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  if (is_special && tmp.type == TAG_PCALLABLE &&
+      ! mark_special(tmp.data.pcallable, "env_ident_get: CALLABLE_VOID")) {
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  *dest = tmp;
+  return dest;
+}
+
+Tag * env_ident_get_address (Env *env, const Ident *ident)
+{
+  Ident id;
+  if (! complete_search(env, ident, &id, "env_ident_get_address"))
+    return nullptr;
+  Tag module = tag_sym(id.module);
+  Tag name = tag_ident(id.module, id.sym);
+  Tag p_symbol = tag_sym(&g_sym_symbol);
+  bool has = false;
+  if (! env_facts_has(env->facts, &module, &p_symbol, &name, &has) || ! has)
+    return nullptr;
+  Tag p_value = tag_sym(&g_sym_symbol_value);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &name, &p_value, &fact) || ! fact)
+    return nullptr;
+  return fact->object;
+}
+
+Pointer * env_address_of (Env *env, const Ident *ident, Pointer *dest)
+{
+  Tag *value = nullptr;
+  if (! ident->module)
+    value = const_cast<Tag *>(env_frames_get(env, ident->sym));
+  if (! value)
+    value = env_ident_get_address(env, ident);
+  if (! value) {
+    err_write_1("env_address_of: undeclared ident ");
+    err_inspect_ident(ident);
+    err_puts("");
+    return nullptr;
+  }
+  const Sym *type = nullptr;
+  if (! tag_type(value, &type)) {
+    err_puts("env_address_of: invalid tag type");
+    return nullptr;
+  }
+  const Sym *pointer_type = sym_target_to_pointer_type(type);
+  if (! pointer_type) {
+    err_puts("env_address_of: sym_target_to_pointer_type");
+    return nullptr;
+  }
+  void *address = nullptr;
+  if (! tag_to_pointer(value, type, &address)) {
+    err_puts("env_address_of: tag_to_pointer");
+    return nullptr;
+  }
+  dest->ptr = address;
+  dest->pointer_type = pointer_type;
+  dest->target_type = type;
+  return dest;
+}
+
+bool env_tag_ident_is_bound (Env *env, const Tag *tag)
+{
+  if (tag->type != TAG_IDENT)
+    return false;
+  if (env_frames_get(env, tag->data.ident.sym))
+    return true;
+  const Ident *ident = &tag->data.ident;
+  // A symbol no search module defines is simply unbound: no report.
+  if (! ident->module) {
+    const Sym *module = nullptr;
+    if (! env_sym_search_modules(env, ident->sym, &module) || ! module)
+      return false;
+  }
+  Tag value;
+  if (! env_ident_get(env, ident, &value))
+    return false;
+  tag_clean(&value);
+  return true;
+}
+
+bool * env_ident_is_special_operator (Env *env, const Ident *ident,
+                                      bool *dest)
+{
+  // An environment without a database, or a bare name without a
+  // module search list, defines nothing.
+  if (! env || ! env->facts ||
+      (! ident->module && ! env->search_modules)) {
+    *dest = false;
+    return dest;
+  }
+  Ident id;
+  if (! env_ident_resolve_module(env, ident, &id)) {
+    err_puts("env_ident_is_special_operator: env_ident_resolve_module");
+    return nullptr;
+  }
+  Tag name = tag_ident(id.module, id.sym);
+  Tag p_is_a = tag_sym(&g_sym_is_a);
+  Tag special = tag_sym(&g_sym_special_operator);
+  if (! env_facts_has(env->facts, &name, &p_is_a, &special, dest)) {
+    err_puts("env_ident_is_special_operator: facts_find_fact_by_tag");
+    return nullptr;
+  }
+  return dest;
+}
+
+S8 env_special_operator_arity (Env *env, const Ident *ident)
+{
+  if (! env || ! env->facts)
+    return -1;
+  Ident id;
+  if (! env_ident_resolve_module(env, ident, &id))
+    return -1;
+  Tag name = tag_ident(id.module, id.sym);
+  Tag p_arity = tag_sym(&g_sym_arity);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &name, &p_arity, &fact))
+    return -1;
+  if (! fact) {
+    err_write_1("env_special_operator_arity: arity not found for special"
+                " operator ");
+    err_inspect_ident(ident);
+    err_puts("");
+    return -1;
+  }
+  if (fact->object->type != TAG_U8 || fact->object->data.u8 > 127) {
+    err_write_1("env_special_operator_arity: invalid arity for special"
+                " operator ");
+    err_inspect_ident(ident);
+    err_puts("");
+    return -1;
+  }
+  return static_cast<S8>(fact->object->data.u8);
+}
+
+bool env_call_get (Env *env, Call *call)
+{
+  const Ident *id = &call->ident;
+  Tag module = tag_sym(id->module);
+  Tag name = tag_ident(id->module, id->sym);
+  Tag p_symbol = tag_sym(&g_sym_symbol);
+  Tag p_op = tag_sym(&g_sym_op);
+  bool has = false;
+  if (! env_facts_has(env->facts, &module, &p_symbol, &name, &has)) {
+    err_puts("env_call_get: facts_find_fact_by_tags 1");
+    return false;
+  }
+  if (! has && ! env_facts_has(env->facts, &module, &p_op, &name, &has)) {
+    err_puts("env_call_get: facts_find_fact_by_tags 2");
+    return false;
+  }
+  if (! has) {
+    err_write_1("env_call_get: symbol ");
+    err_write_str(id->sym);
+    err_write_1(" not found in module ");
+    err_write_str(id->module);
+    err_puts("");
+    return false;
+  }
+  Tag p_value = tag_sym(&g_sym_symbol_value);
+  Fact *fact = nullptr;
+  if (! env_facts_first(env->facts, &name, &p_value, &fact)) {
+    err_puts("env_call_get: facts_with_tags");
+    return false;
+  }
+  if (! fact || fact->object->type != TAG_PCALLABLE) {
+    err_write_1("env_call_get: ");
+    err_inspect_ident(id);
+    err_puts(" :symbol_value not found");
+    return false;
+  }
+  Callable *callable = callable_new_ref(fact->object->data.pcallable);
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = callable;
+  if (callable->type != CALLABLE_VOID)
+    callable_set_name_if_null(callable, id);
+  Tag p_is_a = tag_sym(&g_sym_is_a);
+  Tag special = tag_sym(&g_sym_special_operator);
+  bool is_special = false;
+  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
+    err_puts("env_call_get: facts_find_fact_by_tags 4");
+    return false;
+  }
+  if (is_special) {
+    if (callable->type == CALLABLE_VOID) {
+      err_puts("env_call_get: void callable");
+      abort();
+    }
+    callable_set_special(callable, true);
+  }
+  return true;
+}
+
+Tag * ident_get (const Ident *ident, Tag *dest)
+{
+  return env_ident_get(env_global(), ident, dest);
+}
+
+bool * ident_is_special_operator (const Ident *ident, bool *dest)
+{
+  return env_ident_is_special_operator(env_global(), ident, dest);
+}
+
+U8 special_operator_arity (const Ident *ident)
+{
+  return static_cast<U8>(env_special_operator_arity(env_global(), ident));
+}
+
+bool tag_ident_is_bound (const Tag *tag)
+{
+  return env_tag_ident_is_bound(env_global(), tag);
+}
+
+bool call_get (Call *call)
+{
+  return env_call_get(env_global(), call);
+}

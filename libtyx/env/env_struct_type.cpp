@@ -1,0 +1,122 @@
+// Struct types found through an environment's facts: the fact
+// (module, :struct_type, type) holds a module's type, and the fact
+// (module, :defstruct, members) a member list to build one from.
+#include <cstring>
+#include "libtyx/op/compare.h"
+#include "libtyx/env/env.h"
+#include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_with.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/compound/struct_type.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/value_internal.h"
+
+namespace {
+
+enum class Query { FOUND, NONE, NOT_RUN, CURSOR_FAILED };
+
+// The first fact (module, predicate, anything). An environment without
+// a facts database has no facts.
+Query first_fact (Env *env, const Sym *module, const Sym *predicate,
+                  Fact **dest)
+{
+  *dest = nullptr;
+  if (! env->facts)
+    return Query::NONE;
+  Tag subject = {};
+  subject.type = TAG_PSYM;
+  subject.data.psym = module;
+  Tag pred = {};
+  pred.type = TAG_PSYM;
+  pred.data.psym = predicate;
+  Fact start = {&subject, &pred, &g_tag_first, 0};
+  Fact end = {&subject, &pred, &g_tag_last, UINT64_MAX};
+  FactsCursor cursor;
+  if (! facts_cursor_init(env->facts, &cursor, env->facts->index_spo,
+                          &start, &end))
+    return Query::NOT_RUN;
+  bool ok = facts_cursor_next(&cursor, dest);
+  facts_cursor_clean(&cursor);
+  if (! ok)
+    return Query::CURSOR_FAILED;
+  return *dest ? Query::FOUND : Query::NONE;
+}
+
+void report_sym (const char *before, const Sym *sym, const char *after)
+{
+  err_write_1(before);
+  err_write_sym(sym);
+  err_puts(after);
+}
+
+bool * exists (Env *env, const Sym *module, const Sym *predicate,
+               bool *dest)
+{
+  Fact *fact;
+  switch (first_fact(env, module, predicate, &fact)) {
+  case Query::FOUND: *dest = true;  return dest;
+  case Query::NONE:  *dest = false; return dest;
+  default:           return nullptr;
+  }
+}
+
+} // namespace
+
+StructType ** env_pstruct_type_find (Env *env, const Sym *module,
+                                     StructType **dest)
+{
+  Fact *fact;
+  switch (first_fact(env, module, &g_sym_struct_type, &fact)) {
+  case Query::NOT_RUN:
+    report_sym("env_pstruct_type_find: facts_with_tags(", module,
+               ", :struct_type, ?)");
+    return nullptr;
+  case Query::CURSOR_FAILED:
+    err_puts("env_pstruct_type_find: facts_with_cursor_next");
+    return nullptr;
+  case Query::NONE:
+    *dest = nullptr;
+    return dest;
+  case Query::FOUND:
+    break;
+  }
+  if (fact->object->type != TAG_PSTRUCT_TYPE) {
+    err_write_1("env_pstruct_type_find: module ");
+    err_write_sym(module);
+    err_write_1(" :struct_type is actually a ");
+    err_write_tag_type_name(fact->object->type);
+    err_puts("");
+    return nullptr;
+  }
+  *dest = fact->object->data.pstruct_type;
+  return dest;
+}
+
+bool * env_struct_type_exists (Env *env, const Sym *module, bool *dest)
+{
+  return exists(env, module, &g_sym_struct_type, dest);
+}
+
+
+StructType * struct_type_init_from_env (StructType *st, const Sym *module,
+                                        Env *env)
+{
+  List *spec = nullptr;
+  if (! env_struct_type_get_spec(env, module, &spec))
+    return nullptr;
+  StructType *r = struct_type_init(st, module, spec);
+  list_delete_all(spec);
+  return r;
+}
+
+bool * struct_type_exists (const Sym *module, bool *dest)
+{
+  return env_struct_type_exists(env_global(), module, dest);
+}
+
+StructType ** pstruct_type_find (const Sym *module, StructType **dest)
+{
+  return env_pstruct_type_find(env_global(), module, dest);
+}

@@ -1,0 +1,27 @@
+/* tyx: error handlers: a raised value lands in the innermost one;
+ * with none it is written to the error output and evaluation goes
+ * on. */
+#ifndef TYX_ERROR_HANDLER_H
+#define TYX_ERROR_HANDLER_H
+
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API ErrorHandler * error_handler_init (ErrorHandler *handler,
+                                           ErrorHandler *next);
+TYX_API ErrorHandler * error_handler_new (ErrorHandler *next);
+TYX_API void           error_handler_clean (ErrorHandler *handler);
+TYX_API ErrorHandler * error_handler_delete (ErrorHandler *handler);
+TYX_API void           error_handler_delete_all (ErrorHandler *handler);
+TYX_API void           env_error_handler_push (Env *env,
+                                               ErrorHandler *handler);
+TYX_API void           env_error_handler_pop (Env *env,
+                                              ErrorHandler *handler);
+TYX_API void           env_error_tag (Env *env, const Tag *value);
+TYX_API void           env_error_f (Env *env, const char *format, ...)
+  __attribute__((format(printf, 2, 3)));
+
+TYX_EXTERN_C_END
+
+#endif

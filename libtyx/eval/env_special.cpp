@@ -1,0 +1,301 @@
+/* tyx: and, or, if, let, while and unwind_protect. Long jumps cross
+ * this file: no object here has a destructor, and what a landing reads
+ * lives in a record whose address has escaped, or was not changed since
+ * the setjmp. */
+#include <csetjmp>
+#include <cstring>
+#include "libtyx/value/bool.h"
+#include "libtyx/code/call.h"
+#include "libtyx/eval/env_eval.h"
+#include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_special.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/init/tag_init.h"
+#include "libtyx/value/tag_ops.h"
+#include "libtyx/env/unwind_protect.h"
+
+namespace {
+
+bool truth (const Tag *value, Bool *dest)
+{
+  const Sym *type = &g_sym_Bool;
+  return bool_init_cast(dest, &type, value) != nullptr;
+}
+
+// Evaluates a form with the silence flag set. The flag is put back
+// however the evaluation ends: a return or break out of a condition
+// must not leave later mismatches unreported.
+bool eval_silenced (Env *env, const Tag *form, Tag *dest)
+{
+  const bool saved = env->silence_errors;
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    env->silence_errors = saved;
+    longjmp(*up.jump, 1);
+  }
+  env->silence_errors = true;
+  bool ok = env_eval_tag(env, form, dest);
+  env_unwind_protect_pop(env, &up);
+  env->silence_errors = saved;
+  return ok;
+}
+
+// Evaluates a cleanup form and drops its value and its failure. A long
+// jump out of the cleanup releases `held`, the value the caller was
+// about to hand over.
+void run_cleanup (Env *env, const Tag *form, Tag *held)
+{
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    tag_clean(held);
+    longjmp(*up.jump, 1);
+  }
+  Tag value;
+  if (env_eval_tag(env, form, &value))
+    tag_clean(&value);
+  env_unwind_protect_pop(env, &up);
+}
+
+struct Let {
+  Env *env;
+  Frame frame;
+  Frame *previous;
+  Tag bindings;
+};
+
+void let_leave (Let *l)
+{
+  tag_clean(&l->bindings);
+  l->bindings = Tag{};
+  frame_clean(&l->frame);
+  l->env->frame = l->previous;
+}
+
+bool let_bind (Let *l, const Tag *form)
+{
+  if (! env_eval_tag(l->env, form, &l->bindings)) {
+    l->bindings = Tag{};
+    return false;
+  }
+  if (l->bindings.type != TAG_MAP) {
+    err_write_1("env_let: unsupported associative tag type: ");
+    err_inspect_tag_type(l->bindings.type);
+    err_write_1(": ");
+    err_inspect_tag(&l->bindings);
+    err_puts("");
+    return false;
+  }
+  const Map *map = &l->bindings.data.map;
+  for (Uw i = 0; i < map->count; i++) {
+    if (map->key[i].type != TAG_PSYM) {
+      err_write_1("env_let: binding key is not a symbol: ");
+      err_inspect_tag(&map->key[i]);
+      err_puts("");
+      return false;
+    }
+    if (! frame_binding_new(&l->frame, map->key[i].data.psym,
+                            &map->value[i]))
+      return false;
+  }
+  return true;
+}
+
+struct While {
+  Env *env;
+  Call cond;
+  Tag value;
+  LoopContext lc;
+};
+
+void while_leave (While *w)
+{
+  env_unwind_protect_pop(w->env, &w->lc.protect);
+  env_loop_context_pop(w->env, &w->lc);
+  call_clean(&w->cond);
+}
+
+// The second operand of and and or: its own value when true, else
+// false.
+Tag * second_operand (Env *env, const Tag *b, Tag *dest)
+{
+  Tag value;
+  Bool t;
+  if (! env_eval_tag(env, b, &value))
+    return nullptr;
+  if (! truth(&value, &t)) {
+    tag_clean(&value);
+    return nullptr;
+  }
+  if (! t) {
+    tag_clean(&value);
+    return tag_init_bool(dest, false);
+  }
+  *dest = value;
+  return dest;
+}
+
+} // namespace
+
+Tag * env_and (Env *env, const Tag *a, const Tag *b, Tag *dest)
+{
+  Tag value;
+  Bool t;
+  if (! env_eval_tag(env, a, &value))
+    return nullptr;
+  if (! truth(&value, &t)) {
+    tag_clean(&value);
+    return nullptr;
+  }
+  tag_clean(&value);
+  if (! t)
+    return tag_init_bool(dest, false);
+  return second_operand(env, b, dest);
+}
+
+Tag * env_or (Env *env, const Tag *a, const Tag *b, Tag *dest)
+{
+  Tag value;
+  Bool t = false;
+  // A first operand that fails to evaluate or to cast counts as false.
+  if (eval_silenced(env, a, &value)) {
+    if (truth(&value, &t) && t) {
+      *dest = value;
+      return dest;
+    }
+    tag_clean(&value);
+  }
+  return second_operand(env, b, dest);
+}
+
+Tag * env_if_then_else (Env *env, const Tag *cond, const Tag *then,
+                        const Tag *else_, Tag *dest)
+{
+  Tag value;
+  Bool t;
+  if (! eval_silenced(env, cond, &value))
+    return nullptr;
+  if (value.type == TAG_BOOL)
+    t = value.data.bool_;
+  else if (! truth(&value, &t)) {
+    tag_clean(&value);
+    return nullptr;
+  }
+  tag_clean(&value);
+  return env_eval_tag(env, t ? then : else_, dest) ? dest : nullptr;
+}
+
+Tag * env_let (Env *env, const Tag *bindings, const Tag *body, Tag *dest)
+{
+  Let l;
+  memset(&l, 0, sizeof(l));
+  l.env = env;
+  l.previous = env->frame;
+  frame_init(&l.frame, env->frame);
+  env->frame = &l.frame;
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    let_leave(&l);
+    longjmp(*up.jump, 1);
+  }
+  bool ok = let_bind(&l, bindings) && env_eval_tag(env, body, dest);
+  env_unwind_protect_pop(env, &up);
+  let_leave(&l);
+  return ok ? dest : nullptr;
+}
+
+Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
+{
+  While w;
+  memset(&w, 0, sizeof(w));
+  w.env = env;
+  // Bool.cast(Bool, cond), built once and evaluated in every iteration.
+  if (! call_init_call_cast(&w.cond, &g_sym_Bool))
+    return nullptr;
+  if (! tag_init_copy(&list_next(w.cond.arguments)->tag, cond)) {
+    call_clean(&w.cond);
+    return nullptr;
+  }
+  env_loop_context_push(env, &w.lc);
+  env_unwind_protect_push(env, &w.lc.protect);
+  if (setjmp(w.lc.protect.jump_buf)) {
+    tag_clean(&w.value);
+    while_leave(&w);
+    longjmp(*w.lc.protect.jump, 1);
+  }
+  if (setjmp(w.lc.break_buf)) {
+    while_leave(&w);
+    *dest = w.value;
+    return dest;
+  }
+  for (;;) {
+    // A continue lands here and tests the condition again.
+    setjmp(w.lc.continue_buf);
+    Tag test;
+    if (! env_eval_call(env, &w.cond, &test))
+      break;
+    if (test.type != TAG_BOOL) {
+      tag_clean(&test);
+      break;
+    }
+    if (! test.data.bool_) {
+      while_leave(&w);
+      *dest = w.value;
+      return dest;
+    }
+    tag_clean(&w.value);
+    w.value = Tag{};
+    if (! env_eval_tag(env, body, &w.value)) {
+      w.value = Tag{};
+      break;
+    }
+  }
+  env_unwind_protect_pop(env, &w.lc.protect);
+  tag_clean(&w.value);
+  env_loop_context_pop(env, &w.lc);
+  call_clean(&w.cond);
+  return nullptr;
+}
+
+Tag * env_unwind_protect (Env *env, const Tag *protected_,
+                          const Tag *cleanup, Tag *dest)
+{
+  Tag value = {};
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    Tag nothing = {};
+    run_cleanup(env, cleanup, &nothing);
+    longjmp(*up.jump, 1);
+  }
+  bool ok = env_eval_tag(env, protected_, &value);
+  // Popped first: a jump out of the cleanup goes on outward.
+  env_unwind_protect_pop(env, &up);
+  if (! ok)
+    value = Tag{};
+  run_cleanup(env, cleanup, &value);
+  if (! ok)
+    return nullptr;
+  *dest = value;
+  return dest;
+}
+
+List ** env_stacktrace (Env *env, List **dest)
+{
+  List *copy = list_new_copy_all(env->stacktrace);
+  if (env->stacktrace && ! copy)
+    return nullptr;
+  *dest = copy;
+  return dest;
+}

@@ -1,0 +1,607 @@
+/* tyx: the facts database. */
+#include <cstdlib>
+#include <cstring>
+#include "libtyx/facts/facts.h"
+#include "libtyx/base/alloc.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/op/compare.h"
+#include "libtyx/buf/buf.h"
+#include "libtyx/print/buf_inspect.h"
+#include "libtyx/env/env.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/facts/facts_with.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/buf/log.h"
+#include "libtyx/cell/pvar.h"
+#include "libtyx/buf/securelevel.h"
+#include "libtyx/facts/set.h"
+#include "libtyx/facts/set_internal.h"
+#include "libtyx/facts/skiplist.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/init/tag_init.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+// One journal line, "<verb> <fact>\n", into a sink. A line that
+// cannot be written whole is taken back from the block, so the journal
+// never holds half a line of a change that did not happen.
+Sw log_line_buf (Buf *buf, const char *verb, const Fact *fact)
+{
+  Uw wpos = buf->wpos;
+  Sw r = buf_inspect_fact_line(buf, verb, fact);
+  if (r < 0)
+    goto fail;
+  // A write keeps what its sink refused in the block: ask the sink
+  // whether the line went out.
+  if (buf_flush(buf) < 0)
+    goto fail;
+  return r;
+ fail:
+  if (buf->wpos >= wpos)
+    buf->wpos = wpos;
+  return -1;
+}
+
+Sw log_line (Log *log, const char *verb, const Fact *fact)
+{
+  Sw r = log_line_buf(&log->buf, verb, fact);
+  if (r < 0)
+    return r;
+  if (log->binary_path.size && log_line_buf(&log->binary_buf, verb, fact) < 0)
+    return -1;
+  return r;
+}
+
+// Releases one use of an interned value: the value is the first field
+// of its set item, so no hashing or search is needed to find it.
+void unref_interned (Facts *facts, Tag *interned)
+{
+  SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
+  if (item->usage-- == 1)
+    set_remove_item__tag(&facts->tags, item);
+}
+
+void unref3 (Facts *facts, const Fact *fact)
+{
+  unref_interned(facts, fact->subject);
+  unref_interned(facts, fact->predicate);
+  unref_interned(facts, fact->object);
+}
+
+Skiplist__fact ** index_of (Facts *facts, int i)
+{
+  Skiplist__fact **all[] = {&facts->index, &facts->index_spo,
+                            &facts->index_pos, &facts->index_osp};
+  return all[i];
+}
+
+const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
+
+int qsort_pfact_id_reverse (const void *a, const void *b)
+{
+  return facts_compare_pfact_id_reverse(static_cast<const Fact * const *>(a),
+                                        static_cast<const Fact * const *>(b));
+}
+
+void fact_action_delete_all (FactAction *action)
+{
+  while (action) {
+    FactAction *next = action->next;
+    free(action);
+    action = next;
+  }
+}
+
+// The environment's own database is closed to changes above security
+// level 1; removals stay open while the environment is being cleaned.
+bool is_env_facts (const Facts *facts)
+{
+  const Env *env = env_global();
+  return env && env->facts == facts;
+}
+
+void refuse_add (const Facts *facts, const char *message)
+{
+  if (securelevel(0) > 1 && is_env_facts(facts)) {
+    err_puts(message);
+    abort();
+  }
+}
+
+void refuse_remove (const Facts *facts, const char *message)
+{
+  if (securelevel(0) > 1 && ! env_cleaning(false) && is_env_facts(facts)) {
+    err_puts(message);
+    abort();
+  }
+}
+
+// The sets keep about one item per bucket: their chains are walked on
+// every add and lookup. Growing moves the items, so the pointers the
+// database hands out stay valid; a failed growth only keeps the
+// longer chains.
+template <typename Set, typename Grow>
+void grow (Set *set, Grow g)
+{
+  if (set->count > set->max)
+    g(set, set->max * 2);
+}
+
+// Removes a fact known to be stored: the removal of `facts_remove_fact`
+// after its lookup.
+bool remove_stored (Facts *facts, Fact *stored)
+{
+  // The journal is what a reload replays: a removal it does not hold
+  // would come back, so it fails like an addition does.
+  if (facts->log && log_line(facts->log, "remove", stored) < 0) {
+    err_puts("facts_remove_fact: facts_log_remove");
+    return false;
+  }
+  for (int i = 0; i < 4; i++)
+    skiplist_remove__fact(*index_of(facts, i), stored);
+  Fact copy = *stored;
+  set_remove_item__fact(&facts->facts,
+                        reinterpret_cast<SetItem__fact *>(stored));
+  unref3(facts, &copy);
+  return true;
+}
+
+// Undoing a recorded action must succeed; a rollback that cannot undo
+// leaves the database in a state nobody asked for.
+void undo (Facts *facts, FactAction *action)
+{
+  switch (action->kind) {
+  case 0: {
+    bool removed = false;
+    if (! facts_remove_fact(facts, &action->fact, &removed) || ! removed)
+      abort();
+    break;
+  }
+  case 1:
+    if (! facts_add_fact(facts, &action->fact))
+      abort();
+    break;
+  case 2: {
+    Fact fact;
+    fact_init(&fact, action->fact.subject, action->fact.predicate,
+              &action->old_object);
+    if (! facts_replace_fact(facts, &fact))
+      abort();
+    break;
+  }
+  default:
+    break;
+  }
+}
+
+} // namespace
+
+Facts * facts_init (Facts *facts)
+{
+  Facts tmp;
+  memset(&tmp, 0, sizeof(Facts));
+  if (! set_init__tag(&tmp.tags, FACTS_SET_MAX))
+    return nullptr;
+  if (! set_init__fact(&tmp.facts, FACTS_SET_MAX)) {
+    set_clean__tag(&tmp.tags);
+    return nullptr;
+  }
+  f_skiplist_compare__fact orders[] = {
+    compare_fact_id, compare_fact,
+    compare_fact_pos, compare_fact_osp};
+  for (int i = 0; i < 4; i++) {
+    Skiplist__fact *s = skiplist_new__fact(FACTS_SKIPLIST_MAX_HEIGHT,
+                                           FACTS_SKIPLIST_SPACING);
+    if (! s) {
+      // No database goes on with a missing index.
+      for (int j = 0; j < i; j++)
+        skiplist_delete__fact(*index_of(&tmp, j));
+      set_clean__fact(&tmp.facts);
+      set_clean__tag(&tmp.tags);
+      return nullptr;
+    }
+    s->compare = orders[i];
+    *index_of(&tmp, i) = s;
+  }
+  tmp.next_id = 1;
+  tmp.ref_count = 1;
+  *facts = tmp;
+  return facts;
+}
+
+Facts * facts_new (void)
+{
+  Facts *facts = static_cast<Facts *>(alloc(sizeof(Facts)));
+  if (! facts)
+    return nullptr;
+  if (! facts_init(facts)) {
+    free(facts);
+    return nullptr;
+  }
+  return facts;
+}
+
+Facts * facts_new_ref (Facts *facts)
+{
+  if (facts->ref_count <= 0) {
+    err_puts("facts_new_ref: invalid reference count");
+    abort();
+  }
+  facts->ref_count++;
+  return facts;
+}
+
+void facts_delete (Facts *facts)
+{
+  if (! facts) {
+    err_puts("facts_delete: invalid argument");
+    return;
+  }
+  if (facts->ref_count <= 0) {
+    err_puts("facts_delete: invalid reference count");
+    abort();
+  }
+  if (--facts->ref_count == 0) {
+    facts_clean(facts);
+    free(facts);
+  }
+}
+
+void facts_clean (Facts *facts)
+{
+  if (facts->log) {
+    log_close(facts->log);
+    log_delete(facts->log);
+    facts->log = nullptr;
+  }
+  facts_remove_all(facts);
+  skiplist_delete__fact(facts->index);
+  skiplist_delete__fact(facts->index_osp);
+  skiplist_delete__fact(facts->index_pos);
+  skiplist_delete__fact(facts->index_spo);
+  set_clean__fact(&facts->facts);
+  set_clean__tag(&facts->tags);
+}
+
+Tag * facts_ref_tag (Facts *facts, const Tag *tag)
+{
+  SetItem__tag *item = set_add__tag(&facts->tags, tag);
+  if (! item) {
+    err_write_1("facts_ref_tag: set_add__tag: ");
+    err_inspect_tag(tag);
+    err_write_1("\n");
+    return nullptr;
+  }
+  item->usage++;
+  Tag *interned = &item->data;
+  grow(&facts->tags, set_grow__tag);
+  return interned;
+}
+
+bool facts_unref_tag (Facts *facts, const Tag *tag)
+{
+  SetItem__tag *item = set_get__tag(&facts->tags, tag);
+  if (! item)
+    return false;
+  if (item->usage-- == 1)
+    set_remove_item__tag(&facts->tags, item);
+  return true;
+}
+
+Tag ** facts_find_tag (Facts *facts, const Tag *tag, Tag **dest)
+{
+  SetItem__tag *item = set_get__tag(&facts->tags, tag);
+  *dest = item ? &item->data : nullptr;
+  return dest;
+}
+
+Fact * facts_add_fact (Facts *facts, const Fact *fact)
+{
+  refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
+             " securelevel > 1");
+  Fact tmp = {};
+  SetItem__fact *item;
+  Fact *stored;
+  Uw hash;
+  int filled = 0;
+  if (! (tmp.subject = facts_ref_tag(facts, fact->subject))) {
+    err_puts("facts_add_fact: facts_ref_tag subject");
+    return nullptr;
+  }
+  if (! (tmp.predicate = facts_ref_tag(facts, fact->predicate))) {
+    err_puts("facts_add_fact: facts_ref_tag predicate");
+    unref_interned(facts, tmp.subject);
+    return nullptr;
+  }
+  if (! (tmp.object = facts_ref_tag(facts, fact->object))) {
+    err_puts("facts_add_fact: facts_ref_tag object");
+    unref_interned(facts, tmp.subject);
+    unref_interned(facts, tmp.predicate);
+    return nullptr;
+  }
+  if (! fact_hash_uw(&tmp, &hash)) {
+    err_puts("set_add__fact: fact_hash_uw");
+    err_puts("facts_add_fact: set_add__fact");
+    unref3(facts, &tmp);
+    return nullptr;
+  }
+  if ((item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+    unref3(facts, &tmp);
+    return &item->data;
+  }
+  if (facts->next_id == UINT64_MAX) {
+    err_puts("facts_add_fact: facts serial id exhausted");
+    unref3(facts, &tmp);
+    return nullptr;
+  }
+  tmp.id = facts->next_id;
+  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash))) {
+    err_puts("set_add_h__fact: set_item_new__fact");
+    err_puts("facts_add_fact: set_add__fact");
+    unref3(facts, &tmp);
+    return nullptr;
+  }
+  stored = &item->data;
+  for (; filled < 4; filled++)
+    if (! skiplist_insert__fact(*index_of(facts, filled), stored)) {
+      err_write_1("facts_add_fact: skiplist_insert__fact ");
+      err_puts(g_index_names[filled]);
+      goto undo;
+    }
+  if (facts->log && log_line(facts->log, "add", stored) < 0) {
+    err_puts("facts_add_fact: facts_log_add");
+    goto undo;
+  }
+  facts->next_id++;
+  grow(&facts->facts, set_grow__fact);
+  return stored;
+ undo:
+  for (int i = 0; i < filled; i++)
+    skiplist_remove__fact(*index_of(facts, i), stored);
+  set_remove_item__fact(&facts->facts, item);
+  unref3(facts, &tmp);
+  return nullptr;
+}
+
+Fact * facts_add_tags (Facts *facts, const Tag *subject,
+                       const Tag *predicate, const Tag *object)
+{
+  refuse_add(facts, "facts_add_tags: cannot add tags to env facts with"
+             " securelevel > 1");
+  Fact fact;
+  fact_init(&fact, const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
+            const_cast<Tag *>(object));
+  return facts_add_fact(facts, &fact);
+}
+
+Fact ** facts_find_fact (Facts *facts, const Fact *fact, Fact **dest)
+{
+  Fact tmp = {};
+  *dest = nullptr;
+  if (! *facts_find_tag(facts, fact->subject, &tmp.subject) ||
+      ! *facts_find_tag(facts, fact->predicate, &tmp.predicate) ||
+      ! *facts_find_tag(facts, fact->object, &tmp.object))
+    return dest;
+  SetItem__fact *item = set_get__fact(&facts->facts, &tmp);
+  if (item)
+    *dest = &item->data;
+  return dest;
+}
+
+Fact ** facts_find_fact_by_tags (Facts *facts, const Tag *subject,
+                                 const Tag *predicate, const Tag *object,
+                                 Fact **dest)
+{
+  Fact fact;
+  fact_init(&fact, const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
+            const_cast<Tag *>(object));
+  return facts_find_fact(facts, &fact, dest);
+}
+
+bool * facts_remove_fact (Facts *facts, const Fact *fact, bool *dest)
+{
+  refuse_remove(facts, "facts_remove_fact: cannot remove fact from env facts"
+                " with securelevel > 1 unless cleaning global env");
+  Fact *stored;
+  facts_find_fact(facts, fact, &stored);
+  if (! stored) {
+    *dest = false;
+    return dest;
+  }
+  if (! remove_stored(facts, stored))
+    return nullptr;
+  *dest = true;
+  return dest;
+}
+
+bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
+                               const Tag *predicate, const Tag *object,
+                               bool *dest)
+{
+  refuse_remove(facts, "facts_remove_fact_tags: cannot remove tags from env"
+                " facts with securelevel > 1");
+  Fact fact;
+  fact_init(&fact, const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
+            const_cast<Tag *>(object));
+  return facts_remove_fact(facts, &fact, dest);
+}
+
+Facts * facts_remove_all (Facts *facts)
+{
+  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
+                " facts with securelevel > 1 unless cleaning global env");
+  Uw n = facts->facts.count;
+  if (! n)
+    return facts;
+  Fact **all = static_cast<Fact **>(alloc(n * sizeof(Fact *)));
+  if (! all)
+    return nullptr;
+  SetCursor__fact cursor;
+  set_cursor_init__fact(&facts->facts, &cursor);
+  Uw count = 0;
+  SetItem__fact *item;
+  while (count < n && (item = set_cursor_next__fact(&cursor)))
+    all[count++] = &item->data;
+  qsort(all, count, sizeof(Fact *), qsort_pfact_id_reverse);
+  // Every pointer is a stored fact: no lookup is needed to remove it.
+  for (Uw i = 0; i < count; i++)
+    if (! remove_stored(facts, all[i])) {
+      free(all);
+      return nullptr;
+    }
+  free(all);
+  return facts;
+}
+
+Fact * facts_replace_tags (Facts *facts, const Tag *subject,
+                           const Tag *predicate, const Tag *object)
+{
+  // The arguments may be the database's own interned values, which
+  // the removals below can free: work on copies.
+  Tag s, p, o, var;
+  FactsCursor cursor;
+  FactsTransaction transaction;
+  List *matches = nullptr;
+  Fact *fact = nullptr;
+  Fact *result = nullptr;
+  bool first = true;
+  if (! tag_init_copy(&s, subject))
+    return nullptr;
+  if (! tag_init_copy(&p, predicate)) {
+    tag_clean(&s);
+    return nullptr;
+  }
+  if (! tag_init_copy(&o, object)) {
+    tag_clean(&p);
+    tag_clean(&s);
+    return nullptr;
+  }
+  if (! tag_init_pvar(&var, &g_sym_Tag))
+    goto clean_spo;
+  if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
+    err_puts("facts_replace_tags: facts_with_tags");
+    goto clean_var;
+  }
+  for (;;) {
+    if (! facts_cursor_next(&cursor, &fact)) {
+      err_puts(first ? "facts_replace_tags: facts_cursor_next 1"
+               : "facts_replace_tags: facts_cursor_next 2");
+      facts_cursor_clean(&cursor);
+      goto clean_list;
+    }
+    first = false;
+    if (! fact)
+      break;
+    Tag t = {};
+    t.type = TAG_FACT;
+    t.data.fact = *fact;
+    List *node = list_new_tag_copy(&t, matches);
+    if (! node) {
+      facts_cursor_clean(&cursor);
+      goto clean_list;
+    }
+    matches = node;
+  }
+  facts_transaction_start(facts, &transaction);
+  while (matches) {
+    bool removed = false;
+    if (! facts_remove_fact(facts, &matches->tag.data.fact, &removed)) {
+      err_puts("facts_replace_tags: facts_remove_fact");
+      facts_transaction_rollback(facts, &transaction);
+      goto clean_list;
+    }
+    if (! removed) {
+      err_puts("facts_replace_tags: facts_remove_fact: fact not found");
+      facts_transaction_rollback(facts, &transaction);
+      goto clean_list;
+    }
+    matches = list_delete(matches);
+  }
+  pvar_clean(&var.data.pvar);
+  result = facts_add_tags(facts, &s, &p, &o);
+  facts_transaction_end(facts, &transaction);
+  goto clean_spo;
+ clean_list:
+  while (matches)
+    matches = list_delete(matches);
+ clean_var:
+  pvar_clean(&var.data.pvar);
+ clean_spo:
+  tag_clean(&o);
+  tag_clean(&p);
+  tag_clean(&s);
+  return result;
+}
+
+Fact * facts_replace_fact (Facts *facts, const Fact *fact)
+{
+  return facts_replace_tags(facts, fact->subject, fact->predicate,
+                            fact->object);
+}
+
+S8 facts_compare_pfact_id_reverse (const Fact * const *a,
+                                   const Fact * const *b)
+{
+  U64 x = (*a)->id, y = (*b)->id;
+  return x > y ? -1 : (x < y ? 1 : 0);
+}
+
+FactsTransaction * facts_transaction_init (FactsTransaction *t)
+{
+  t->actions = nullptr;
+  t->next = nullptr;
+  return t;
+}
+
+void facts_transaction_start (Facts *facts, FactsTransaction *t)
+{
+  t->actions = nullptr;
+  t->next = facts->transaction;
+  facts->transaction = t;
+}
+
+void facts_transaction_end (Facts *facts, FactsTransaction *t)
+{
+  if (facts->transaction != t) {
+    err_puts("facts_transaction_end: transaction mismatch");
+    abort();
+  }
+  facts->transaction = facts_transaction_clean(t);
+}
+
+FactsTransaction * facts_transaction_clean (FactsTransaction *t)
+{
+  fact_action_delete_all(t->actions);
+  t->actions = nullptr;
+  return t->next;
+}
+
+bool facts_transaction_find (Facts *facts, const FactsTransaction *t)
+{
+  for (const FactsTransaction *i = facts->transaction; i; i = i->next)
+    if (i == t)
+      return true;
+  err_puts("facts_transaction_find: transaction not found");
+  return false;
+}
+
+Facts * facts_transaction_rollback (Facts *facts, const FactsTransaction *t)
+{
+  if (! facts_transaction_find(facts, t))
+    return nullptr;
+  for (;;) {
+    FactsTransaction *top = facts->transaction;
+    if (! top) {
+      err_puts("facts_transaction_rollback: no transaction in facts");
+      abort();
+    }
+    for (FactAction *a = top->actions; a; a = a->next)
+      undo(facts, a);
+    facts_transaction_end(facts, top);
+    if (top == t)
+      return facts;
+  }
+}

@@ -1,0 +1,57 @@
+/* tyx: the facts database: triples of interned values with serial
+ * ids, a hash set of facts, four ordered indexes, an optional log and
+ * a stack of transactions. */
+#ifndef TYX_FACTS_H
+#define TYX_FACTS_H
+
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+#define FACTS_SET_MAX 1024
+#define FACTS_SKIPLIST_MAX_HEIGHT 20
+#define FACTS_SKIPLIST_SPACING 2.7
+
+TYX_API Facts * facts_init (Facts *facts);
+TYX_API Facts * facts_new (void);
+TYX_API Facts * facts_new_ref (Facts *facts);
+TYX_API void    facts_delete (Facts *facts);
+TYX_API void    facts_clean (Facts *facts);
+
+TYX_API Tag *   facts_ref_tag (Facts *facts, const Tag *tag);
+TYX_API bool    facts_unref_tag (Facts *facts, const Tag *tag);
+TYX_API Tag **  facts_find_tag (Facts *facts, const Tag *tag, Tag **dest);
+
+TYX_API Fact *  facts_add_fact (Facts *facts, const Fact *fact);
+TYX_API Fact *  facts_add_tags (Facts *facts, const Tag *subject,
+                                const Tag *predicate, const Tag *object);
+TYX_API Fact ** facts_find_fact (Facts *facts, const Fact *fact,
+                                 Fact **dest);
+TYX_API Fact ** facts_find_fact_by_tags (Facts *facts, const Tag *subject,
+                                         const Tag *predicate,
+                                         const Tag *object, Fact **dest);
+TYX_API bool *  facts_remove_fact (Facts *facts, const Fact *fact,
+                                   bool *dest);
+TYX_API bool *  facts_remove_fact_tags (Facts *facts, const Tag *subject,
+                                        const Tag *predicate,
+                                        const Tag *object, bool *dest);
+TYX_API Facts * facts_remove_all (Facts *facts);
+TYX_API Fact *  facts_replace_tags (Facts *facts, const Tag *subject,
+                                    const Tag *predicate, const Tag *object);
+TYX_API Fact *  facts_replace_fact (Facts *facts, const Fact *fact);
+TYX_API S8      facts_compare_pfact_id_reverse (const Fact * const *a,
+                                                const Fact * const *b);
+
+/* Transactions. */
+TYX_API FactsTransaction * facts_transaction_init (FactsTransaction *t);
+TYX_API void    facts_transaction_start (Facts *facts, FactsTransaction *t);
+TYX_API void    facts_transaction_end (Facts *facts, FactsTransaction *t);
+TYX_API FactsTransaction * facts_transaction_clean (FactsTransaction *t);
+TYX_API bool    facts_transaction_find (Facts *facts,
+                                        const FactsTransaction *t);
+TYX_API Facts * facts_transaction_rollback (Facts *facts,
+                                            const FactsTransaction *t);
+
+TYX_EXTERN_C_END
+
+#endif

@@ -1,0 +1,716 @@
+// The facts text format: dumps, journal lines, facts files and their
+// companion logs. A file is only ever replaced whole: a new text is
+// written to a temporary file beside it, synced, then renamed over it.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "libtyx/base/alloc.h"
+#include "libtyx/buf/buf.h"
+#include "libtyx/buf/buf_file.h"
+#include "libtyx/print/buf_inspect.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/env/env.h"
+#include "libtyx/env/env_fact_w.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_file.h"
+#include "libtyx/facts/facts_with.h"
+#include "libtyx/buf/file.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/buf/log.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/cell/var.h"
+
+namespace {
+
+const char header[] = "%{module: TYX.Facts.Dump,\n  version: 1}\n";
+const Uw buf_size = 65536;
+
+bool tracing ()
+{
+  Env *env = env_global();
+  return env && env->trace;
+}
+
+void trace (const char *who, const Str *path, const char *tail)
+{
+  if (! tracing())
+    return;
+  err_write_1(who);
+  err_write_1(": ");
+  err_inspect_str(path);
+  err_puts(tail);
+}
+
+// A NUL-terminated copy of a path, for the system calls.
+struct CPath {
+  char *text = nullptr;
+  explicit CPath (const Str *path)
+  {
+    text = static_cast<char *>(alloc(path->size + 1));
+    if (text)
+      memcpy(text, path->ptr, path->size);
+  }
+  ~CPath () { free(text); }
+  CPath (const CPath &) = delete;
+  CPath & operator= (const CPath &) = delete;
+};
+
+// A new file written beside `path` under a temporary name; commit()
+// syncs it and renames it over `path`, else it is removed.
+struct Replacement {
+  char *tmp = nullptr;
+  char *target = nullptr;
+  FILE *fp = nullptr;
+  bool committed = false;
+
+  explicit Replacement (const Str *path)
+  {
+    static const char suffix[] = ".tmp.XXXXXX";
+    target = static_cast<char *>(alloc(path->size + 1));
+    tmp = static_cast<char *>(alloc(path->size + sizeof(suffix)));
+    if (! target || ! tmp)
+      return;
+    memcpy(target, path->ptr, path->size);
+    memcpy(tmp, path->ptr, path->size);
+    memcpy(tmp + path->size, suffix, sizeof(suffix));
+    int fd = mkstemp(tmp);
+    if (fd < 0) {
+      err_write_1("file_open: ");
+      err_write_1(strerror(errno));
+      err_write_1(": ");
+      err_puts(tmp);
+      return;
+    }
+    if (! (fp = fdopen(fd, "wb"))) {
+      close(fd);
+      unlink(tmp);
+    }
+  }
+  ~Replacement ()
+  {
+    if (! committed) {
+      if (fp)
+        fclose(fp);
+      if (tmp)
+        unlink(tmp);
+    }
+    free(tmp);
+    free(target);
+  }
+  // The file stays open (its stream is handed over) on success.
+  bool commit ()
+  {
+    if (fflush(fp) || fsync(fileno(fp)) || rename(tmp, target)) {
+      err_write_1("facts_file: replace: ");
+      err_write_1(strerror(errno));
+      err_write_1(": ");
+      err_puts(target);
+      return false;
+    }
+    committed = true;
+    return true;
+  }
+  Replacement (const Replacement &) = delete;
+  Replacement & operator= (const Replacement &) = delete;
+};
+
+// A 64 KiB buffer over an open file.
+struct FileBuf {
+  Buf buf;
+  bool ok = false;
+  FileBuf (FILE *fp, bool write)
+  {
+    if (! buf_init_alloc(&buf, buf_size))
+      return;
+    if (! (write ? buf_file_open_w(&buf, fp) : buf_file_open_r(&buf, fp))) {
+      buf_clean(&buf);
+      return;
+    }
+    ok = true;
+  }
+  ~FileBuf ()
+  {
+    if (ok) {
+      buf_file_close(&buf);
+      buf_clean(&buf);
+    }
+  }
+  FileBuf (const FileBuf &) = delete;
+  FileBuf & operator= (const FileBuf &) = delete;
+};
+
+// Comments and white space inside a fact.
+Sw gaps (Buf *buf)
+{
+  return parse_gaps(buf, nullptr, 0);
+}
+
+Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
+{
+  ParseSave save(buf);
+  Tag *slots[3] = {s, p, o};
+  Sw r = buf_read_1(buf, "{");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  for (int i = 0; i < 3; i++) {
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    Tag value = {};
+    if ((r = buf_parse_static_tag(buf, &value)) <= 0) {
+      for (int j = 0; j < i; j++) {
+        tag_clean(slots[j]);
+        tag_init_void(slots[j]);
+      }
+      return save.fail(r);
+    }
+    *slots[i] = value;
+    total += r;
+    if ((r = gaps(buf)) < 0 ||
+        (i < 2 && (total += r, r = buf_read_1(buf, ",")) < 0)) {
+      for (int j = 0; j <= i; j++) {
+        tag_clean(slots[j]);
+        tag_init_void(slots[j]);
+      }
+      return save.fail(r);
+    }
+    total += r;
+  }
+  if ((r = buf_read_1(buf, "}")) <= 0) {
+    for (int j = 0; j < 3; j++) {
+      tag_clean(slots[j]);
+      tag_init_void(slots[j]);
+    }
+    return save.fail(r);
+  }
+  return total + r;
+}
+
+void err_line (const char *what, const Buf *buf, const Str *path)
+{
+  err_write_1("facts_load: ");
+  err_write_1(what);
+  err_write_1(" line ");
+  err_inspect_sw_decimal(buf->line);
+  err_write_1(": ");
+  err_write_str(path);
+  err_puts("");
+}
+
+// Whether every byte of the input was read; a last line cut short
+// before its newline is a change that never completed and counts as
+// read.
+bool at_end (Buf *buf)
+{
+  U8 c;
+  Sw r;
+  while ((r = buf_peek_u8(buf, &c)) > 0) {
+    if (c == '\n')
+      return false;
+    if (buf_ignore(buf, 1) <= 0)
+      return false;
+  }
+  return r < 0;
+}
+
+// Whether the rest of the input is one line cut short before its
+// newline; nothing is consumed.
+bool cut_off (Buf *buf)
+{
+  ParseSave save(buf);
+  bool cut = at_end(buf);
+  save.restore();
+  return cut;
+}
+
+Sw dump_to (Facts *facts, FILE *fp)
+{
+  FileBuf out(fp, true);
+  if (! out.ok)
+    return -1;
+  Sw r = facts_dump(facts, &out.buf);
+  if (r >= 0 && buf_flush(&out.buf) < 0)
+    r = -1;
+  return r;
+}
+
+// Gives the database a log, when it has none, whose text side appends
+// to the open file.
+bool attach_log (Facts *facts, FILE *fp, const Str *path)
+{
+  Log *log = facts->log;
+  bool made = false;
+  if (! log) {
+    if (! (log = log_new()))
+      return false;
+    made = true;
+  }
+  else if (FILE *old = buf_file_fp(&log->buf)) {
+    buf_file_close(&log->buf);
+    fclose(old);
+  }
+  str_clean(&log->path);
+  log->path = Str{};
+  if (! log_open(log, fp, path)) {
+    if (made)
+      log_delete(log);
+    return false;
+  }
+  facts->log = log;
+  return true;
+}
+
+bool add_piece (Sw *total, Sw r)
+{
+  if (r < 0) {
+    *total = r;
+    return false;
+  }
+  *total += r;
+  return true;
+}
+
+} // namespace
+
+Sw buf_parse_fact (Buf *buf, Fact *dest)
+{
+  Tag *s = tag_new(), *p = tag_new(), *o = tag_new();
+  if (! s || ! p || ! o) {
+    if (s) tag_delete(s);
+    if (p) tag_delete(p);
+    if (o) tag_delete(o);
+    return -1;
+  }
+  Sw r = parse_fact_tags(buf, s, p, o);
+  if (r <= 0) {
+    tag_delete(s);
+    tag_delete(p);
+    tag_delete(o);
+    return r;
+  }
+  dest->subject = s;
+  dest->predicate = p;
+  dest->object = o;
+  dest->id = 0;
+  return r;
+}
+
+Sw buf_parse_fact_w (Buf *buf, FactW *dest)
+{
+  FactW tmp = {};
+  Sw r = parse_fact_tags(buf, &tmp.subject, &tmp.predicate, &tmp.object);
+  if (r <= 0)
+    return r;
+  *dest = tmp;
+  return r;
+}
+
+Sw buf_inspect_facts_spec (Buf *buf, FactsSpec spec)
+{
+  if (! spec)
+    return 0;
+  Sw total = 0;
+  if (! add_piece(&total, buf_write_1(buf, "{")) ||
+      ! add_piece(&total, buf_inspect_tag(buf, spec[0])))
+    return total;
+  Uw i = 0;
+  while (spec[i] || spec[i + 1]) {
+    i++;
+    if (! add_piece(&total, buf_write_1(buf, ", ")) ||
+        ! add_piece(&total, spec[i] ? buf_inspect_tag(buf, spec[i])
+                    : buf_write_1(buf, "NULL")))
+      return total;
+  }
+  if (! add_piece(&total, buf_write_1(buf, ", NULL}")))
+    return total;
+  return total;
+}
+
+namespace {
+
+Sw log_line (Log *log, const char *verb, const char *who, const Fact *fact)
+{
+  Sw total = 0;
+  Sw r;
+  Buf *sides[2] = {&log->buf,
+                   log->binary_path.size ? &log->binary_buf : nullptr};
+  for (Buf *buf : sides) {
+    if (! buf)
+      continue;
+    if ((r = buf_write_1(buf, verb)) < 0 ||
+        (total += r, r = buf_inspect_fact(buf, fact)) < 0 ||
+        (total += r, r = buf_write_1(buf, "\n")) < 0) {
+      err_write_1(who);
+      err_puts(": error");
+      return r;
+    }
+    total += r;
+  }
+  return total;
+}
+
+} // namespace
+
+Sw facts_log_add (Log *log, const Fact *fact)
+{
+  return log_line(log, "add ", "facts_log_add", fact);
+}
+
+Sw facts_log_remove (Log *log, const Fact *fact)
+{
+  return log_line(log, "remove ", "facts_log_remove", fact);
+}
+
+Sw facts_dump (Facts *facts, Buf *buf)
+{
+  Var *s = var_new(&g_sym_Tag);
+  Var *p = var_new(&g_sym_Tag);
+  Var *o = var_new(&g_sym_Tag);
+  Sw result = buf_write_1(buf, header);
+  if (result >= 0) {
+    FactsCursor cursor;
+    if (! s || ! p || ! o || ! facts_with_0_id(facts, &cursor, s, p, o))
+      result = -1;
+    else {
+      for (;;) {
+        Fact *fact = nullptr;
+        if (! facts_cursor_next(&cursor, &fact)) {
+          facts_cursor_clean(&cursor);
+          result = -1;
+          break;
+        }
+        if (! fact)
+          break;
+        Sw r;
+        if ((r = buf_write_1(buf, "add ")) < 0 ||
+            (result += r, r = buf_inspect_fact(buf, fact)) < 0 ||
+            (result += r, r = buf_write_1(buf, "\n")) < 0) {
+          facts_cursor_clean(&cursor);
+          result = r;
+          break;
+        }
+        result += r;
+      }
+    }
+  }
+  if (s) var_delete(s);
+  if (p) var_delete(p);
+  if (o) var_delete(o);
+  return result;
+}
+
+Sw facts_dump_file (Facts *facts, const Str *path)
+{
+  trace("facts_dump_file", path, "");
+  Sw r = -1;
+  {
+    Replacement file(path);
+    if (file.fp && (r = dump_to(facts, file.fp)) >= 0 && ! file.commit())
+      r = -1;
+    if (file.committed)
+      fclose(file.fp);
+  }
+  trace("facts_dump_file", path, r > 0 ? ": OK" : ": ERROR");
+  return r;
+}
+
+Sw facts_load (Facts *facts, Buf *buf, const Str *path)
+{
+  trace("facts_load", path, "");
+  Sw total = buf_read_1(buf, header);
+  if (total <= 0) {
+    err_write_1("facts_load: invalid or missing header: ");
+    err_write_str(path);
+    err_puts("");
+    return -1;
+  }
+  for (;;) {
+    ParseSave line(buf);
+    Sw r = buf_read_1(buf, "replace ");
+    if (r < 0)
+      break;
+    bool replace = r > 0;
+    if (! replace && (r = buf_read_1(buf, "add ")) <= 0)
+      break;
+    // A last line cut short by a crash never completed its change:
+    // like a log line, it is left unread.
+    if (cut_off(buf)) {
+      line.restore();
+      break;
+    }
+    total += r;
+    FactW w;
+    Sw f = buf_parse_fact_w(buf, &w);
+    if (f <= 0) {
+      err_line("invalid fact", buf, path);
+      err_inspect_buf(buf);
+      err_puts("");
+      return -1;
+    }
+    total += f;
+    Sw n = buf_read_1(buf, "\n");
+    if (n <= 0) {
+      fact_w_clean(&w);
+      err_line("missing newline", buf, path);
+      err_inspect_buf(buf);
+      err_puts("");
+      return -1;
+    }
+    total += n;
+    // Functions written in the file become closures and native
+    // functions are bound, when there is an environment to do it.
+    if (env_global()) {
+      FactW evaluated;
+      if (! fact_w_eval(&w, &evaluated)) {
+        fact_w_clean(&w);
+        err_line("fact_w_eval", buf, path);
+        return -1;
+      }
+      fact_w_clean(&w);
+      w = evaluated;
+    }
+    Fact fact;
+    fact_init_fact_w(&fact, &w);
+    Fact *done = replace ? facts_replace_fact(facts, &fact)
+      : facts_add_fact(facts, &fact);
+    fact_w_clean(&w);
+    if (! done) {
+      err_line(replace ? "failed to replace fact" : "failed to add fact",
+               buf, path);
+      return -1;
+    }
+  }
+  trace("facts_load", path, ": OK");
+  return total;
+}
+
+Sw facts_open_log (Facts *facts, Buf *buf)
+{
+  Sw total = 0;
+  for (;;) {
+    // A line that cannot be read whole is given back, nothing of it
+    // applied.
+    ParseSave line(buf);
+    FactW w;
+    Sw verb = buf_read_1(buf, "add ");
+    if (verb < 0)
+      break;
+    bool adding = verb > 0;
+    if (! adding && (verb = buf_read_1(buf, "remove ")) <= 0)
+      break;
+    Sw f = buf_parse_fact_w(buf, &w);
+    if (f <= 0) {
+      line.restore();
+      break;
+    }
+    Sw n = buf_read_1(buf, "\n");
+    if (n <= 0) {
+      fact_w_clean(&w);
+      line.restore();
+      break;
+    }
+    Fact fact;
+    fact_init_fact_w(&fact, &w);
+    bool ok;
+    if (adding)
+      ok = facts_add_fact(facts, &fact) != nullptr;
+    else {
+      bool removed;
+      ok = facts_remove_fact(facts, &fact, &removed) != nullptr;
+    }
+    fact_w_clean(&w);
+    if (! ok)
+      return -1;
+    total += verb + f + n;
+  }
+  return total;
+}
+
+Sw facts_open_buf (Facts *facts, Buf *buf, const Str *path)
+{
+  Sw load = facts_load(facts, buf, path);
+  if (load <= 0)
+    return load;
+  Sw log = facts_open_log(facts, buf);
+  if (log < 0)
+    return log;
+  return load + log;
+}
+
+Sw facts_load_file (Facts *facts, const Str *path)
+{
+  FILE *fp = file_open(path, "rb");
+  if (! fp)
+    return -1;
+  Sw r;
+  {
+    FileBuf in(fp, false);
+    if (! in.ok)
+      r = -1;
+    else if ((r = facts_open_buf(facts, &in.buf, path)) > 0 &&
+             ! at_end(&in.buf)) {
+      err_line("unread input after", &in.buf, path);
+      err_inspect_buf(&in.buf);
+      err_puts("");
+      r = -1;
+    }
+  }
+  fclose(fp);
+  return r;
+}
+
+namespace {
+
+Sw open_file_create (Facts *facts, const Str *path)
+{
+  Replacement file(path);
+  if (! file.fp)
+    return -1;
+  Sw r = dump_to(facts, file.fp);
+  if (r < 0)
+    return r;
+  if (! file.commit())
+    return -1;
+  if (! attach_log(facts, file.fp, path)) {
+    fclose(file.fp);
+    return -1;
+  }
+  return r;
+}
+
+} // namespace
+
+Sw facts_open_file (Facts *facts, const Str *path)
+{
+  CPath cpath(path);
+  if (! cpath.text)
+    return -1;
+  FILE *fp = fopen(cpath.text, "rb");
+  if (! fp) {
+    if (errno == ENOENT)
+      return open_file_create(facts, path);
+    return -1;
+  }
+  Sw r;
+  {
+    FileBuf in(fp, false);
+    if (! in.ok)
+      r = -1;
+    else if ((r = facts_open_buf(facts, &in.buf, path)) > 0 &&
+             ! at_end(&in.buf)) {
+      // Rewriting now would lose what was not read.
+      err_write_1("facts_open_file: unread input line ");
+      err_inspect_sw_decimal(in.buf.line);
+      err_write_1(": ");
+      err_write_str(path);
+      err_puts("");
+      err_inspect_buf(&in.buf);
+      err_puts("");
+      r = -1;
+    }
+  }
+  fclose(fp);
+  if (r <= 0)
+    return r ? r : -1;
+  // The log part is folded into a fresh dump.
+  Replacement file(path);
+  if (! file.fp || dump_to(facts, file.fp) < 0 || ! file.commit())
+    return -1;
+  if (! attach_log(facts, file.fp, path)) {
+    fclose(file.fp);
+    return -1;
+  }
+  return r;
+}
+
+Sw facts_open_file_binary (Facts *facts, const Str *path)
+{
+  CPath cpath(path);
+  if (! cpath.text)
+    return -1;
+  FILE *fp = fopen(cpath.text, "rb");
+  Sw r = 0;
+  if (! fp) {
+    if (errno != ENOENT || ! (fp = file_open(path, "wb")))
+      return -1;
+    bool made = false;
+    if (! facts->log) {
+      if (! (facts->log = log_new())) {
+        fclose(fp);
+        return -1;
+      }
+      made = true;
+    }
+    if (! log_open_binary(facts->log, fp, path)) {
+      fclose(fp);
+      if (made) {
+        log_delete(facts->log);
+        facts->log = nullptr;
+      }
+      return -1;
+    }
+    r = buf_write_1(&facts->log->binary_buf, header);
+    if (r < 0 || buf_flush(&facts->log->binary_buf) < 0)
+      return -1;
+    return r;
+  }
+  {
+    FileBuf in(fp, false);
+    r = in.ok ? facts_open_buf(facts, &in.buf, path) : -1;
+  }
+  fclose(fp);
+  if (r < 0)
+    return r;
+  if (! (fp = file_open(path, "ab")))
+    return -1;
+  if (! facts->log && ! (facts->log = log_new())) {
+    fclose(fp);
+    err_puts("facts_open_file_binary: log_new");
+    return -1;
+  }
+  if (! log_open_binary(facts->log, fp, path)) {
+    fclose(fp);
+    err_puts("facts_open_file_binary: log_open_binary");
+    return -1;
+  }
+  return r;
+}
+
+Sw facts_save_file (Facts *facts, const Str *path)
+{
+  trace("facts_save_file", path, "");
+  Replacement file(path);
+  Sw r = file.fp ? dump_to(facts, file.fp) : -1;
+  if (r >= 0 && ! file.commit())
+    r = -1;
+  if (r >= 0 && ! attach_log(facts, file.fp, path)) {
+    fclose(file.fp);
+    r = -1;
+  }
+  trace("facts_save_file", path, r >= 0 ? ": OK" : ": ERROR");
+  return r;
+}
+
+void facts_close (Facts *facts)
+{
+  // The log's streams are the database's to close.
+  FILE *text = buf_file_fp(&facts->log->buf);
+  FILE *binary = facts->log->binary_path.size ?
+    buf_file_fp(&facts->log->binary_buf) : nullptr;
+  log_close(facts->log);
+  if (text)
+    fclose(text);
+  if (binary)
+    fclose(binary);
+  log_delete(facts->log);
+  facts->log = nullptr;
+}

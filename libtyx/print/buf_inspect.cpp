@@ -1,0 +1,419 @@
+// The printer's frame: the tag dispatch, type names, booleans, void,
+// symbols and names, strings, characters and facts.
+#include "libtyx/print/buf_inspect.h"
+#include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/text/character.h"
+#include "libtyx/env/env.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+
+__thread const Sym *g_buf_inspect_type = nullptr;
+
+#define TYX_BASE(name, text)                                            \
+  const Str name = {nullptr, sizeof(text) - 1, text};
+TYX_BASE(g_tyx_base_binary, "01")
+TYX_BASE(g_tyx_base_octal, "01234567")
+TYX_BASE(g_tyx_base_decimal, "0123456789")
+TYX_BASE(g_tyx_base_hexadecimal, "0123456789abcdef")
+TYX_BASE(g_tyx_base32, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567")
+TYX_BASE(g_tyx_base64,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+TYX_BASE(g_tyx_base64url,
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_")
+#undef TYX_BASE
+const Str g_tyx_bases_hexadecimal[2] = {
+  {nullptr, 16, "0123456789abcdef"},
+  {nullptr, 16, "0123456789ABCDEF"}
+};
+
+namespace {
+
+// A twin reports a counting step that failed; the printer leaves the
+// report to the writer that failed.
+Sw twin_failed (Sink &s, Sw r, const char *message)
+{
+  if (r <= 0 && s.counting())
+    err_puts(message);
+  return r;
+}
+
+// Turns the result of a failed piece of an all-or-nothing printer into
+// its answer: the rolled back piece's negative result, -1 for 0.
+Sw failed (SinkSave &save, Sw r)
+{
+  save.restore();
+  return r < 0 ? r : -1;
+}
+
+Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes);
+Sw inspect_str_character (Sink &s, Character c);
+Sw inspect_str_byte (Sink &s, const U8 *byte);
+
+Sw inspect_void (Sink &s)
+{
+  return s.write_1("void");
+}
+
+Sw inspect_tag_type (Sink &s, TagType type)
+{
+  const char *name = tag_type_to_string(type);
+  return name ? s.write_1(name) : -1;
+}
+
+Sw inspect_sym_reserved (Sink &s, const Sym *sym)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_1(":")) || ! add(&total, inspect_str(s, sym)))
+    return total;
+  return total;
+}
+
+Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_1("_")) || ! add(&total, inspect_str(s, sym)))
+    return total;
+  return total;
+}
+
+} // namespace
+
+Sw inspect_ident (Sink &s, const Ident *ident)
+{
+  Sw total = 0;
+  Env *env = env_global();
+  if (ident->module &&
+      (! env || ident->module != env->current_defmodule)) {
+    if (! add(&total, inspect_sym(s, ident->module)) ||
+        ! add(&total, s.write_1(".")))
+      return total;
+  }
+  add(&total, inspect_ident_sym(s, ident->sym));
+  return total;
+}
+
+namespace {
+
+Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes)
+{
+  SinkSave save(s);
+  Sw total = 0;
+  Sw r;
+  if (quotes) {
+    if ((r = s.write_1("\"")) <= 0)
+      return twin_failed(s, r,
+                         "buf_inspect_str_reserved_size: buf_write_1_size 1");
+    total += r;
+  }
+  Str cursor = *str;
+  for (;;) {
+    Character c;
+    U8 byte;
+    if (str_read_character_utf8(&cursor, &c) > 0) {
+      if ((r = inspect_str_character(s, c)) <= 0)
+        return failed(save, twin_failed(s, r,
+          "buf_inspect_str_reserved_size: buf_inspect_str_character_size"));
+    }
+    else if (str_read_u8(&cursor, &byte) > 0) {
+      if ((r = inspect_str_byte(s, &byte)) <= 0)
+        return failed(save, twin_failed(s, r,
+          "buf_inspect_str_reserved_size: buf_inspect_str_byte_size"));
+    }
+    else
+      break;
+    total += r;
+  }
+  if (quotes) {
+    if ((r = s.write_1("\"")) <= 0)
+      return failed(save, twin_failed(s, r,
+        "buf_inspect_str_reserved_size: buf_write_1_size 2"));
+    total += r;
+  }
+  return total;
+}
+
+Sw inspect_str_character (Sink &s, Character c)
+{
+  bool reserved = (s.counting() && c > 0x10FFFF) ||
+    str_character_is_reserved(c);
+  if (! reserved)
+    return twin_failed(s, s.write_character(c),
+      "buf_inspect_str_character_size: buf_write_character_utf8_size");
+  SinkSave save(s);
+  Sw total = 0;
+  Sw r = s.write_1("\\");
+  if (r <= 0)
+    return failed(save, twin_failed(s, r,
+      "buf_inspect_str_character_size: buf_write_1_size 1"));
+  total += r;
+  const char *escape = nullptr;
+  switch (c) {
+  case 0:    escape = "0";  break;
+  case '\t': escape = "t";  break;
+  case '\n': escape = "n";  break;
+  case '\v': escape = "v";  break;
+  case '\r': escape = "r";  break;
+  case '"':  escape = "\""; break;
+  case '\\': escape = "\\"; break;
+  default:   break;
+  }
+  if (escape) {
+    if ((r = s.write_1(escape)) <= 0)
+      return failed(save, twin_failed(s, r,
+        "buf_inspect_str_character_size: buf_write_1_size 2"));
+    return total + r;
+  }
+  // Every UTF-8 byte of the character as a byte escape.
+  U8 bytes[4];
+  Buf scratch;
+  buf_init(&scratch, false, sizeof(bytes), bytes);
+  Sw n = buf_write_character_utf8(&scratch, c);
+  buf_clean(&scratch);
+  if (n <= 0)
+    return failed(save, twin_failed(s, -1,
+      "buf_inspect_str_character_size: buf_write_character_utf8"));
+  for (Sw i = 0; i < n; i++) {
+    if ((r = s.write_1(i ? "\\x" : "x")) <= 0 ||
+        (r = s.write_hex(bytes + i)) <= 0)
+      return failed(save, r);
+    total += i ? 4 : 3;
+  }
+  return total;
+}
+
+Sw inspect_str_byte (Sink &s, const U8 *byte)
+{
+  SinkSave save(s);
+  Sw r;
+  if ((r = s.write_1("\\x")) <= 0 || (r = s.write_hex(byte)) <= 0)
+    return failed(save, r);
+  return 4;
+}
+
+Sw inspect_str_hex (Sink &s, const Str *str)
+{
+  SinkIndent indent(s);
+  pretty_indent_from_column(s.pretty, 0);
+  Sw total = 0;
+  Sw r;
+  if ((r = s.write_1("\"")) <= 0)
+    return r;
+  total += r;
+  const U8 *bytes = reinterpret_cast<const U8 *>(str->ptr);
+  for (Uw i = 0; i < str->size; i++) {
+    if ((r = s.write_1("\\x")) != 2)
+      return r;
+    if ((r = inspect_u8_hexadecimal_pad(s, 2, '0', bytes[i])) != 2)
+      return r;
+    total += 4;
+    if (i + 1 < str->size && (i + 1) % 8 == 0) {
+      if ((r = s.write_1("\"\n\"")) <= 0)
+        return r;
+      total += r;
+    }
+  }
+  if ((r = s.write_1("\"")) <= 0)
+    return r;
+  return total + r;
+}
+
+Sw inspect_fact (Sink &s, const Fact *fact)
+{
+  if (! fact)
+    return 0;
+  Sw total = 0;
+  if (! add(&total, s.write_1("{")) ||
+      ! add(&total, inspect_tag(s, fact->subject)) ||
+      ! add(&total, s.write_1(", ")) ||
+      ! add(&total, inspect_tag(s, fact->predicate)) ||
+      ! add(&total, s.write_1(", ")) ||
+      ! add(&total, inspect_tag(s, fact->object)) ||
+      ! add(&total, s.write_1("}")))
+    return total;
+  return total;
+}
+
+} // namespace
+
+Sw inspect_bool (Sink &s, Bool b)
+{
+  return s.write_1((static_cast<U8>(b) & 0xFF) ? "true" : "false");
+}
+
+Sw inspect_sym (Sink &s, const Sym *sym)
+{
+  if (! sym->size)
+    return s.write_1(":\"\"");
+  if (sym_has_reserved_characters(sym))
+    return inspect_sym_reserved(s, sym);
+  if (sym_is_module(sym) || sym_is_array_type(sym))
+    return s.write_str(sym);
+  Sw total = 0;
+  if (! add(&total, s.write_1(":")) || ! add(&total, s.write_str(sym)))
+    return total;
+  return total;
+}
+
+Sw inspect_paren_sym (Sink &s, const Sym *sym)
+{
+  Sw total = 0;
+  Sw r;
+  if ((r = s.write_1("(")) <= 0)
+    return r;
+  total += r;
+  r = sym_is_array_type(sym) ? s.write_str(sym) : inspect_sym(s, sym);
+  if (r <= 0)
+    return r;
+  total += r;
+  if ((r = s.write_1(")")) <= 0)
+    return r;
+  return total + r;
+}
+
+Sw inspect_ident_sym (Sink &s, const Sym *sym)
+{
+  if (! sym)
+    return s.write_1("void");
+  if (! sym->size)
+    return s.write_1("_\"\"");
+  if (sym_has_ident_reserved_characters(sym))
+    return inspect_ident_sym_reserved(s, sym);
+  return s.write_str(sym);
+}
+
+Sw inspect_str (Sink &s, const Str *str)
+{
+  bool reserved = false;
+  str_has_reserved_characters(str, &reserved);
+  if (reserved)
+    return inspect_str_reserved(s, str, true);
+  SinkSave save(s);
+  Sw r;
+  if ((r = s.write_1("\"")) <= 0)
+    return failed(save, twin_failed(s, r,
+      "buf_inspect_str_size: buf_write_1_size 1"));
+  if ((r = s.write_str_without_indent(str)) < 0)
+    return failed(save, twin_failed(s, r,
+      "buf_inspect_str_size: buf_write_str_without_indent_size"));
+  if ((r = s.write_1("\"")) <= 0)
+    return failed(save, twin_failed(s, r,
+      "buf_inspect_str_size: buf_write_1_size 2"));
+  return static_cast<Sw>(str->size) + 2;
+}
+
+Sw inspect_character (Sink &s, Character c)
+{
+  SinkSave save(s);
+  Sw total = 0;
+  Sw r;
+  if ((r = s.write_1("'")) <= 0)
+    return failed(save, r);
+  total += r;
+  if ((r = inspect_str_character(s, c)) <= 0)
+    return failed(save, r);
+  total += r;
+  if ((r = s.write_1("'")) <= 0)
+    return failed(save, r);
+  return total + r;
+}
+
+Sw inspect_tag (Sink &s, const Tag *tag)
+{
+  if (! tag)
+    return s.write_1("NULL");
+  switch (tag->type) {
+  case TAG_VOID:      return inspect_void(s);
+  case TAG_BOOL:      return inspect_bool(s, tag->data.bool_);
+  case TAG_CHARACTER: return inspect_character(s, tag->data.character);
+  case TAG_F32:       return inspect_f32(s, tag->data.f32);
+  case TAG_F64:       return inspect_f64(s, tag->data.f64);
+  case TAG_FACT:      return inspect_fact(s, &tag->data.fact);
+  case TAG_INTEGER:   return inspect_integer(s, &tag->data.integer);
+  case TAG_RATIO:     return inspect_ratio(s, &tag->data.ratio);
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+    return inspect_fixed(s, tag);
+  case TAG_PCOMPLEX:  return inspect_complex(s, tag->data.pcomplex);
+  case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
+  case TAG_STR:       return inspect_str(s, &tag->data.str);
+  case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
+  case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
+  case TAG_DO_BLOCK:  return inspect_do_block(s, &tag->data.do_block);
+  case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);
+  case TAG_QUOTE:     return inspect_quote(s, &tag->data.quote);
+  case TAG_UNQUOTE:   return inspect_unquote(s, &tag->data.unquote);
+  case TAG_ARRAY:     return inspect_array(s, &tag->data.array);
+  case TAG_PLIST:     return inspect_list(s, tag->data.plist);
+  case TAG_MAP:       return inspect_map(s, &tag->data.map);
+  case TAG_TUPLE:     return inspect_tuple(s, &tag->data.tuple);
+  case TAG_PSTRUCT:   return inspect_struct(s, tag->data.pstruct);
+  case TAG_PSTRUCT_TYPE:
+    return inspect_struct_type(s, tag->data.pstruct_type);
+  case TAG_POINTER:   return inspect_pointer(s, &tag->data.pointer);
+  case TAG_PTR:       return inspect_ptr(s, &tag->data.ptr);
+  case TAG_PTR_FREE:  return inspect_ptr_free(s, &tag->data.ptr_free);
+  case TAG_PTAG:      return inspect_ptag(s, &tag->data.ptag);
+  case TAG_PFACTS:    return inspect_pfacts(s, &tag->data.pfacts);
+  case TAG_PVAR:      return inspect_var(s, tag->data.pvar);
+  case TAG_PCOW:      return inspect_cow(s, tag->data.pcow);
+  case TAG_TIME:      return inspect_time(s, &tag->data.time);
+  default:
+    err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"
+             : "buf_inspect_tag: unknown tag_type");
+    return -1;
+  }
+}
+
+Sw buf_inspect_fact_line (Buf *buf, const char *operation,
+                          const Fact *fact)
+{
+  Sink s(buf);
+  SinkSave save(s);
+  Sw total = 0;
+  if (! add(&total, s.write_1(operation)) ||
+      ! add(&total, s.write_1(" ")) ||
+      ! add(&total, inspect_fact(s, fact)) ||
+      ! add(&total, s.write_1("\n")))
+    save.restore();
+  return total;
+}
+
+#define TWINS(name, T, call)                                            \
+  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
+  { Sink s(buf); return call; }                                         \
+  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
+  { Sink s(pretty); return call; }
+
+TWINS(tag, const Tag *, inspect_tag(s, v))
+TWINS(tag_type, TagType, inspect_tag_type(s, v))
+TWINS(bool, Bool, inspect_bool(s, v))
+TWINS(void, const void *, ((void) v, inspect_void(s)))
+TWINS(sym, const Sym *, inspect_sym(s, v))
+TWINS(psym, const Sym * const *, inspect_sym(s, *v))
+TWINS(sym_reserved, const Sym *, inspect_sym_reserved(s, v))
+TWINS(ident, const Ident *, inspect_ident(s, v))
+TWINS(ident_sym, const Sym *, inspect_ident_sym(s, v))
+TWINS(ident_sym_reserved, const Sym *, inspect_ident_sym_reserved(s, v))
+TWINS(paren_sym, const Sym *, inspect_paren_sym(s, v))
+TWINS(str, const Str *, inspect_str(s, v))
+TWINS(str_character, Character, inspect_str_character(s, v))
+TWINS(str_byte, const U8 *, inspect_str_byte(s, v))
+TWINS(character, Character, inspect_character(s, v))
+TWINS(str_hex, const Str *, inspect_str_hex(s, v))
+TWINS(fact, const Fact *, inspect_fact(s, v))
+
+Sw buf_inspect_str_reserved (Buf *buf, const Str *str, bool quotes)
+{
+  Sink s(buf);
+  return inspect_str_reserved(s, str, quotes);
+}
+
+Sw buf_inspect_str_reserved_size (Pretty *pretty, const Str *str,
+                                  bool quotes)
+{
+  Sink s(pretty);
+  return inspect_str_reserved(s, str, quotes);
+}

@@ -1,0 +1,452 @@
+// Calls printed back in the shape they were read in: access,
+// conditionals, match, interpolated strings, casts, indexing,
+// parentheses, prefix and infix operators, special operators and
+// plain calls with their arguments.
+#include "libtyx/print/buf_inspect.h"
+#include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/code/call.h"
+#include "libtyx/env/env.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/read/ops.h"
+#include "libtyx/buf/pretty.h"
+#include "libtyx/env/env_ident.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+// Without a facts database nothing is defined, so nothing is a special
+// operator.
+bool * is_special (const Ident *ident, bool *dest)
+{
+  Env *env = env_global();
+  if (! env || ! env->facts) {
+    *dest = false;
+    return dest;
+  }
+  return ident_is_special_operator(ident, dest);
+}
+
+// The operator entry for (sym, arity), when the table has one.
+struct Entry {
+  bool found;
+  bool valid;
+  const Sym *sym;
+  U8 precedence;
+};
+
+Entry entry_of (const Sym *sym, Uw arity)
+{
+  Entry e = {};
+  Env *env = env_global();
+  if (! env || ! env->ops || ! arity || arity > 255)
+    return e;
+  Tag t;
+  if (! ops_get_tag(env->ops, sym, static_cast<U8>(arity), &t))
+    return e;
+  e.found = true;
+  const Struct *st = t.type == TAG_PSTRUCT ? t.data.pstruct : nullptr;
+  if (st && st->pstruct_type && st->pstruct_type->module == &g_sym_TYX_Op &&
+      st->data) {
+    const Op *op = static_cast<const Op *>(st->data);
+    e.valid = true;
+    e.sym = op->sym;
+    e.precedence = op->precedence;
+  }
+  tag_clean(&t);
+  return e;
+}
+
+Sw report (Sink &s, const char *printer, const char *twin)
+{
+  err_puts(s.counting() ? twin : printer);
+  return -1;
+}
+
+const Tag * arg (const Call *call, Uw i)
+{
+  const List *l = call->arguments;
+  while (l && i--)
+    l = list_next(l);
+  return l ? &l->tag : nullptr;
+}
+
+Sw ident_of (Sink &s, const Ident *id)
+{
+  return s.buf ? buf_inspect_ident(s.buf, id)
+    : buf_inspect_ident_size(s.pretty, id);
+}
+
+Sw str_piece (Sink &s, const Str *str)
+{
+  return s.buf ? buf_inspect_str_reserved(s.buf, str, false)
+    : buf_inspect_str_reserved_size(s.pretty, str, false);
+}
+
+Sw args (Sink &s, const List *list)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_1("(")))
+    return total;
+  for (const List *l = list; l; l = list_next(l)) {
+    if (l != list && ! add(&total, s.write_1(", ")))
+      return total;
+    if (! add(&total, inspect_tag(s, &l->tag)))
+      return total;
+  }
+  add(&total, s.write_1(")"));
+  return total;
+}
+
+Sw call_paren (Sink &s, const Call *call)
+{
+  Sw total = 0;
+  const Tag *a = arg(call, 0);
+  if (add(&total, s.write_1("(")) && add(&total, inspect_tag(s, a)))
+    add(&total, s.write_1(")"));
+  return total;
+}
+
+Sw call_brackets (Sink &s, const Call *call)
+{
+  Sw total = 0;
+  if (! add(&total, inspect_tag(s, arg(call, 0))))
+    return total;
+  const Tag *indexes = arg(call, 1);
+  if (indexes && indexes->type == TAG_PLIST) {
+    for (const List *l = indexes->data.plist; l; l = list_next(l))
+      if (! add(&total, s.write_1("[")) ||
+          ! add(&total, inspect_tag(s, &l->tag)) ||
+          ! add(&total, s.write_1("]")))
+        return total;
+  }
+  else if (indexes) {
+    if (add(&total, s.write_1("[")) && add(&total, inspect_tag(s, indexes)))
+      add(&total, s.write_1("]"));
+  }
+  return total;
+}
+
+Sw call_access (Sink &s, const Call *call)
+{
+  Sw total = 0;
+  if (! add(&total, inspect_tag(s, arg(call, 0))))
+    return total;
+  const Tag *keys = arg(call, 1);
+  bool valid = keys && keys->type == TAG_PLIST;
+  for (const List *l = valid ? keys->data.plist : nullptr; l;
+       l = list_next(l))
+    if (l->tag.type != TAG_PSYM)
+      valid = false;
+  if (! valid) {
+    err_write_1("buf_inspect_call_access: invalid key: ");
+    if (keys)
+      err_inspect_tag(keys);
+    else
+      err_write_1("NULL");
+    err_write_1("\n");
+    return -1;
+  }
+  for (const List *l = keys->data.plist; l; l = list_next(l))
+    if (! add(&total, s.write_1(".")) ||
+        ! add(&total, inspect_ident_sym(s, l->tag.data.psym)))
+      return total;
+  return total;
+}
+
+// The forms of a block, each on a line of its own below the current
+// base column.
+Sw block_lines (Sink &s, const Tag *block, Sw *total)
+{
+  if (block->type != TAG_DO_BLOCK) {
+    add(total, s.write_1("\n")) && add(total, inspect_tag(s, block));
+    return *total;
+  }
+  const Block *b = &block->data.do_block;
+  for (Uw i = 0; i < b->count; i++)
+    if (! add(total, s.write_1("\n")) || ! add(total, inspect_tag(s, b->tag + i)))
+      return *total;
+  return *total;
+}
+
+// A block's forms as a block body prints them.
+Sw block_inner (Sink &s, const Tag *block, Sw *total)
+{
+  if (block->type != TAG_DO_BLOCK)
+    return block_lines(s, block, total);
+  add(total, inspect_do_block_inner(s, &block->data.do_block));
+  return *total;
+}
+
+Sw call_if_then_else (Sink &s, const Call *call)
+{
+  if (call->ident.module != &g_sym_TYX ||
+      call->ident.sym != &g_sym_if_then_else || call_arity(call) != 3)
+    return -2;
+  Sw total = 0;
+  if (! add(&total, s.write_1("if ")) ||
+      ! add(&total, inspect_tag(s, arg(call, 0))))
+    return total;
+  {
+    SinkIndent indent(s);
+    if (! add(&total, s.write_1(" do")))
+      return total;
+    pretty_indent(s.pretty, 2);
+    if (block_lines(s, arg(call, 1), &total) < 0)
+      return total;
+  }
+  const Tag *else_ = arg(call, 2);
+  if (else_->type != TAG_VOID) {
+    if (! add(&total, s.write_1("\nelse")))
+      return total;
+    SinkIndent indent(s);
+    pretty_indent(s.pretty, 2);
+    if (block_inner(s, else_, &total) < 0)
+      return total;
+  }
+  add(&total, s.write_1("\nend"));
+  return total;
+}
+
+bool is_str_call (const Call *call)
+{
+  const Tag *first = arg(call, 0);
+  return (! call->ident.module || call->ident.module == &g_sym_TYX) &&
+    call->ident.sym == &g_sym_str && first && first->type == TAG_PLIST;
+}
+
+// Stops at a failed or empty piece, with that piece's result.
+bool piece (Sw *total, Sw r)
+{
+  if (r <= 0) {
+    *total = r;
+    return false;
+  }
+  *total += r;
+  return true;
+}
+
+Sw str_eval (Sink &s, const List *pieces)
+{
+  Sw total = 0;
+  if (! piece(&total, s.write_1("\"")))
+    return total;
+  for (const List *l = pieces; l; l = list_next(l)) {
+    const Tag *p = &l->tag;
+    if (p->type == TAG_STR) {
+      if (! piece(&total, str_piece(s, &p->data.str)))
+        return total;
+      continue;
+    }
+    if (p->type == TAG_PCALL && p->data.pcall->ident.module == &g_sym_Str &&
+        p->data.pcall->ident.sym == &g_sym_cast && arg(p->data.pcall, 1))
+      p = arg(p->data.pcall, 1);
+    if (! piece(&total, s.write_1("#{")) ||
+        ! piece(&total, inspect_tag(s, p)) ||
+        ! piece(&total, s.write_1("}")))
+      return total;
+  }
+  piece(&total, s.write_1("\""));
+  return total;
+}
+
+Sw call_str (Sink &s, const Call *call)
+{
+  if (! is_str_call(call))
+    return report(s, "buf_inspect_call_str: invalid call",
+                  "buf_inspect_call_str_size: invalid call");
+  return str_eval(s, arg(call, 0)->data.plist);
+}
+
+Sw cast (Sink &s, const Call *call)
+{
+  Sw total = 0;
+  if (! add(&total, inspect_paren_sym(s, call->ident.module)) ||
+      ! add(&total, s.write_1(" ")))
+    return total;
+  const Tag *value = arg(call, 1);
+  const Sym *previous = g_buf_inspect_type;
+  const Sym *type = nullptr;
+  if (! value || ! tag_type(value, &type))
+    return -1;
+  g_buf_inspect_type = type;
+  add(&total, inspect_tag(s, value));
+  g_buf_inspect_type = previous;
+  return total;
+}
+
+// Whether an operand must be wrapped: a call whose operator binds
+// less than the enclosing one. -1 for an invalid entry.
+int needs_parens (Sink &s, const Tag *operand, U8 precedence,
+                  const char *side_printer, const char *side_twin)
+{
+  if (operand->type != TAG_PCALL)
+    return 0;
+  const Call *c = operand->data.pcall;
+  Entry e = entry_of(c->ident.sym, call_arity(c));
+  if (! e.found)
+    return 0;
+  if (! e.valid)
+    return report(s, side_printer, side_twin);
+  return e.precedence < precedence;
+}
+
+Sw operand (Sink &s, const Tag *tag, int wrap, Sw *total)
+{
+  if (wrap && ! add(total, s.write_1("(")))
+    return *total;
+  if (! add(total, inspect_tag(s, tag)))
+    return *total;
+  if (wrap)
+    add(total, s.write_1(")"));
+  return *total;
+}
+
+Sw call_op (Sink &s, const Call *call, U8 precedence)
+{
+  const Tag *left = arg(call, 0);
+  const Tag *right = arg(call, 1);
+  if (! left || ! right)
+    return -1;
+  int wrap = needs_parens(s, left, precedence,
+    "buf_inspect_call_op: left: ops_get did not return a valid %TYX.Op{}",
+    "buf_inspect_call_op_size: left: ops_get did not return a valid"
+    " %TYX.Op{}");
+  if (wrap < 0)
+    return -1;
+  Sw total = 0;
+  if (operand(s, left, wrap, &total) < 0 ||
+      ! add(&total, s.write_1(" ")) ||
+      ! add(&total, ident_of(s, &call->ident)) ||
+      ! add(&total, s.write_1(" ")))
+    return total;
+  const char *right_message =
+    "buf_inspect_call_op: right: ops_get did not return a valid %TYX.Op{}";
+  if ((wrap = needs_parens(s, right, precedence, right_message,
+                           right_message)) < 0)
+    return -1;
+  operand(s, right, wrap, &total);
+  return total;
+}
+
+Sw call_op_unary (Sink &s, const Call *call)
+{
+  Entry e = entry_of(call->ident.sym, 1);
+  if (! e.found)
+    return -1;
+  if (! e.valid) {
+    err_puts("buf_inspect_call_op: right: ops_get did not return a valid"
+             " %TYX.Op{}");
+    return -1;
+  }
+  if (e.sym == &g_sym__paren)
+    return call_paren(s, call);
+  Ident bare = {nullptr, e.sym};
+  Sw total = 0;
+  if (add(&total, ident_of(s, &bare)) && add(&total, s.write_1(" ")))
+    add(&total, inspect_tag(s, arg(call, 0)));
+  return total;
+}
+
+Sw call_special_operator (Sink &s, const Call *call)
+{
+  bool special = false;
+  if (! is_special(&call->ident, &special) || ! special)
+    return report(s,
+      "buf_inspect_call_special_operator: not a special operator",
+      "buf_inspect_call_special_operator_size: not a special operator");
+  U8 arity = special_operator_arity(&call->ident);
+  if (arity >= 128 || arity != call_arity(call))
+    return report(s, "buf_inspect_call_special_operator: invalid arity",
+                  "buf_inspect_call_special_operator_size: invalid arity");
+  Sw total = 0;
+  if (! add(&total, ident_of(s, &call->ident)))
+    return total;
+  for (const List *l = call->arguments; l; l = list_next(l))
+    if (! add(&total, s.write_1(" ")) ||
+        ! add(&total, inspect_tag(s, &l->tag)))
+      return total;
+  return total;
+}
+
+} // namespace
+
+Sw inspect_call (Sink &s, const Call *call)
+{
+  const Ident *id = &call->ident;
+  if (id->module == &g_sym_TYX) {
+    if (id->sym == &g_sym_access)
+      return call_access(s, call);
+    if (id->sym == &g_sym_if_then_else)
+      return call_if_then_else(s, call);
+    if (id->sym == &g_sym_match)
+      return inspect_match(s, call);
+  }
+  if (is_str_call(call))
+    return call_str(s, call);
+  if (id->sym == &g_sym_cast)
+    return cast(s, call);
+  Uw arity = call_arity(call);
+  if (arity == 1 || arity == 2) {
+    Entry e = entry_of(id->sym, arity);
+    if (e.found) {
+      if (! e.valid)
+        return report(s,
+          "buf_inspect_call: ops_get did not return a valid %TYX.Op{}",
+          "buf_inspect_call_size: ops_get did not return a valid"
+          " %TYX.Op{}");
+      if (e.sym == &g_sym__brackets)
+        return call_brackets(s, call);
+      if (arity == 1)
+        return call_op_unary(s, call);
+      if (e.precedence) {
+        Sw r = call_op(s, call, e.precedence);
+        if (r < 0)
+          err_puts(s.counting() ? "buf_inspect_call_size: buf_inspect_call_op"
+                   : "buf_inspect_call: buf_inspect_call_op");
+        return r;
+      }
+    }
+  }
+  bool special = false;
+  if (! is_special(id, &special))
+    return -1;
+  if (special)
+    return call_special_operator(s, call);
+  Sw total = 0;
+  if (add(&total, ident_of(s, id)))
+    add(&total, args(s, call->arguments));
+  return total;
+}
+
+#define TWINS(name, T, call)                                            \
+  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
+  { Sink s(buf); return call; }                                         \
+  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
+  { Sink s(pretty); return call; }
+
+TWINS(call, const Call *, inspect_call(s, v))
+TWINS(call_access, const Call *, call_access(s, v))
+TWINS(call_if_then_else, const Call *, call_if_then_else(s, v))
+TWINS(call_str, const Call *, call_str(s, v))
+TWINS(cast, const Call *, cast(s, v))
+TWINS(call_brackets, const Call *, call_brackets(s, v))
+TWINS(call_paren, const Call *, call_paren(s, v))
+TWINS(call_op_unary, const Call *, call_op_unary(s, v))
+TWINS(call_special_operator, const Call *, call_special_operator(s, v))
+TWINS(call_args, const List *, args(s, v))
+TWINS(str_eval, const List *, str_eval(s, v))
+
+Sw buf_inspect_call_op (Buf *buf, const Call *call, U8 precedence)
+{
+  Sink s(buf);
+  return call_op(s, call, precedence);
+}
+
+Sw buf_inspect_call_op_size (Pretty *pretty, const Call *call, U8 precedence)
+{
+  Sink s(pretty);
+  return call_op(s, call, precedence);
+}

@@ -1,0 +1,231 @@
+// Printers of lists, maps, tuples, structs and struct types. Lists,
+// maps and structs put each element on a line of its own, aligned one
+// column right of their opening bracket; tuples stay on one line.
+#include "libtyx/compound/array.h"
+#include "libtyx/print/buf_inspect.h"
+#include "libtyx/print/buf_inspect_compound.h"
+#include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/op/compare.h"
+#include "libtyx/value/data.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/tag_ops.h"
+
+namespace {
+
+// A symbol standing as a name before a value: bare, or as a string
+// literal when a bare name could not hold it; then ": ".
+Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
+{
+  Sw total = 0;
+  Sw r;
+  if (sym_has_reserved_characters(sym) || ! sym->size)
+    r = inspect_str(s, sym);
+  else
+    r = without_indent ? s.write_str_without_indent(sym) : s.write_str(sym);
+  if (! add(&total, r) || ! add(&total, s.write_1(": ")))
+    return total;
+  return total;
+}
+
+} // namespace
+
+Sw inspect_list_tag (Sink &s, const Tag *tag)
+{
+  if (tag->type == TAG_TUPLE && tag->data.tuple.count == 2 &&
+      tag->data.tuple.tag[0].type == TAG_PSYM) {
+    Sw total = 0;
+    if (! add(&total, inspect_name(s, tag->data.tuple.tag[0].data.psym,
+                                   false)) ||
+        ! add(&total, inspect_tag(s, tag->data.tuple.tag + 1)))
+      return total;
+    return total;
+  }
+  return inspect_tag(s, tag);
+}
+
+Sw inspect_list (Sink &s, const List *list)
+{
+  Sw r = s.write_1("[");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  SinkIndent indent(s);
+  pretty_indent_from_column(s.pretty, 0);
+  for (const List *node = list; node; ) {
+    if (! add(&total, inspect_list_tag(s, &node->tag)))
+      return total;
+    if (node->next.type == TAG_PLIST) {
+      node = node->next.data.plist;
+      if (node && ! add(&total, s.write_1(",\n")))
+        return total;
+      continue;
+    }
+    if (! add(&total, s.write_1(" | ")) ||
+        ! add(&total, inspect_tag(s, &node->next)))
+      return total;
+    break;
+  }
+  pretty_save_clean(&indent.save, s.pretty);
+  if (! add(&total, s.write_1("]")))
+    return total;
+  return total;
+}
+
+Sw inspect_map (Sink &s, const Map *map)
+{
+  Sw r = s.write_1("%{");
+  if (r < 0)
+    return r;
+  Sw total = r;
+  SinkIndent indent(s);
+  pretty_indent_from_column(s.pretty, 0);
+  for (Uw i = 0; i < map->count; i++) {
+    const Tag *key = map->key + i;
+    if (key->type == TAG_PSYM) {
+      if (! add(&total, inspect_name(s, key->data.psym, false)))
+        return total;
+    }
+    else if (! add(&total, inspect_tag(s, key)) ||
+             ! add(&total, s.write_1(" => ")))
+      return total;
+    if (! add(&total, inspect_tag(s, map->value + i)))
+      return total;
+    if (i + 1 < map->count && ! add(&total, s.write_1(",\n")))
+      return total;
+  }
+  pretty_save_clean(&indent.save, s.pretty);
+  if (! add(&total, s.write_1("}")))
+    return total;
+  return total;
+}
+
+Sw inspect_tuple (Sink &s, const Tuple *tuple)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_1("{")))
+    return total;
+  for (Uw i = 0; i < tuple->count; i++) {
+    if (i && ! add(&total, s.write_1(", ")))
+      return total;
+    if (! add(&total, inspect_tag(s, tuple->tag + i)))
+      return total;
+  }
+  if (! add(&total, s.write_1("}")))
+    return total;
+  return total;
+}
+
+Sw inspect_struct (Sink &s, const Struct *st)
+{
+  const char *name = s.counting() ? "buf_inspect_struct_size"
+    : "buf_inspect_struct";
+  Sw total = 0;
+  if (! add(&total, s.write_1("%")))
+    return total;
+  const StructType *type = st->pstruct_type;
+  if (! type || ! sym_is_module(type->module)) {
+    err_write_1(name);
+    err_puts(": sym_is_module(s->pstruct_type->module)");
+    return -1;
+  }
+  if (! add(&total, s.write_str_without_indent(type->module)) ||
+      ! add(&total, s.write_1("{")))
+    return total;
+  SinkIndent indent(s);
+  pretty_indent_from_column(s.pretty, 0);
+  if (st->data || st->tag) {
+    const Map *map = &type->map;
+    Uw last = 0;
+    for (Uw i = 0; i < map->count; i++)
+      if (st->data || compare_tag(st->tag + i, map->value + i))
+        last = i;
+    for (Uw i = 0; i < map->count; i++) {
+      if (! st->data && ! compare_tag(st->tag + i, map->value + i))
+        continue;
+      const Tag *key = map->key + i;
+      if (key->type != TAG_PSYM) {
+        err_write_1(name);
+        err_write_1(": key type is not a symbol: ");
+        err_inspect_tag(key);
+        err_write_1(" (");
+        err_write_1(tag_type_to_string(key->type));
+        err_puts(")");
+        return -1;
+      }
+      Sw r = inspect_name(s, key->data.psym, true);
+      if (r < 0)
+        return -1;
+      total += r;
+      if (st->data) {
+        const Sym *member_type;
+        if (! tag_type_var(map->value + i, &member_type))
+          return -1;
+        r = inspect_data(s, member_type,
+                         static_cast<const char *>(st->data) +
+                         type->offset[i]);
+      }
+      else
+        r = inspect_tag(s, st->tag + i);
+      if (r < 0)
+        return -1;
+      total += r;
+      if (i < last) {
+        if ((r = s.write_1(",\n")) < 0)
+          return -1;
+        total += r;
+      }
+    }
+  }
+  pretty_save_clean(&indent.save, s.pretty);
+  if (! add(&total, s.write_1("}")))
+    return total;
+  return total;
+}
+
+Sw inspect_struct_type (Sink &s, const StructType *st)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_1("%StructType{")))
+    return total;
+  SinkIndent indent(s);
+  pretty_indent_from_column(s.pretty, 0);
+  if (! add(&total, s.write_1("module: ")) ||
+      ! add(&total, inspect_sym(s, st->module)) ||
+      ! add(&total, s.write_1(",\nmap: ")) ||
+      ! add(&total, inspect_map(s, &st->map)) ||
+      ! add(&total, s.write_1(",\noffset: ")))
+    return total;
+  Array offsets;
+  Uw count = st->map.count;
+  if (! array_init(&offsets, &g_sym_Uw_brackets, 1, &count))
+    return -1;
+  offsets.data = st->offset;
+  Sw r = inspect_array(s, &offsets);
+  offsets.data = nullptr;
+  array_clean(&offsets);
+  if (! add(&total, r) ||
+      ! add(&total, s.write_1(",\nsize: ")) ||
+      ! add(&total, inspect_uw(s, st->size)) ||
+      ! add(&total, s.write_1("}")))
+    return total;
+  return total;
+}
+
+#define TWINS(name, T, call)                                            \
+  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
+  { Sink s(buf); return call; }                                         \
+  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
+  { Sink s(pretty); return call; }
+
+TWINS(list, const List *, inspect_list(s, v))
+TWINS(list_tag, const Tag *, inspect_list_tag(s, v))
+TWINS(plist, List * const *, inspect_list(s, *v))
+TWINS(map, const Map *, inspect_map(s, v))
+TWINS(tuple, const Tuple *, inspect_tuple(s, v))
+TWINS(struct, const Struct *, inspect_struct(s, v))
+TWINS(pstruct, Struct * const *, inspect_struct(s, *v))
+TWINS(struct_type, const StructType *, inspect_struct_type(s, v))
+TWINS(pstruct_type, StructType * const *, inspect_struct_type(s, *v))

@@ -1,0 +1,659 @@
+// Names and the call forms built around them: identifiers, module
+// names, calls with arguments in parentheses, parenthesised forms,
+// index and member access, casts and conditionals.
+#include <cstdlib>
+#include "libtyx/base/alloc.h"
+#include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/code/call.h"
+#include "libtyx/text/character.h"
+#include "libtyx/code/do_block.h"
+#include "libtyx/env/env.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+constexpr Uw ident_max = 1024;
+
+// Moves one character of the input into a name buffer; -1 when it
+// does not fit.
+Sw move_character (Buf *buf, Buf *name)
+{
+  Character c;
+  Sw r = buf_read_character_utf8(buf, &c);
+  if (r <= 0)
+    return r < 0 ? r : -1;
+  if (buf_write_character_utf8(name, c) <= 0)
+    return -1;
+  return r;
+}
+
+Tag psym_tag (const Sym *sym)
+{
+  Tag t = {};
+  t.type = TAG_PSYM;
+  t.data.psym = sym;
+  return t;
+}
+
+} // namespace
+
+// The helpers below are shared with the operator reader.
+
+Call * parse_call_to_heap (Call *call)
+{
+  Call *p = static_cast<Call *>(alloc(sizeof(Call)));
+  if (p)
+    *p = *call;
+  return p;
+}
+
+bool parse_list_append (List ***tail, Tag *tag)
+{
+  List *node = list_new(nullptr);
+  if (! node)
+    return false;
+  node->tag = *tag;
+  **tail = node;
+  *tail = &node->next.data.plist;
+  return true;
+}
+
+Sw buf_parse_module_name_sym_ignore (Buf *buf)
+{
+  Character c;
+  Sw r = buf_peek_character_utf8(buf, &c);
+  if (r <= 0)
+    return r;
+  if (! character_is_uppercase(c))
+    return 0;
+  Sw total = 0;
+  for (;;) {
+    if ((r = buf_read_character_utf8(buf, &c)) <= 0)
+      return r < 0 ? r : -1;
+    total += r;
+    if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_alphanum(c))
+      return total;
+  }
+}
+
+Sw buf_parse_module_name (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Uw start = buf->rpos;
+  Sw r = buf_parse_module_name_sym_ignore(buf);
+  if (r <= 0)
+    return save.fail(r);
+  Sw total = r;
+  for (;;) {
+    ParseSave dot(buf);
+    if (buf_read_1(buf, ".") <= 0)
+      break;
+    if ((r = buf_parse_module_name_sym_ignore(buf)) <= 0) {
+      dot.restore();
+      break;
+    }
+    total += 1 + r;
+  }
+  Str str;
+  str_init(&str, nullptr, static_cast<U32>(buf->rpos - start),
+           reinterpret_cast<const char *>(buf->ptr) + start);
+  const Sym *sym = str_to_sym(&str);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return total;
+}
+
+Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_peek_1(buf, "_\"");
+  if (r < 0)
+    return r;
+  if (r > 0) {
+    buf_ignore(buf, 1);
+    Str str;
+    if ((r = buf_parse_str(buf, &str)) <= 0)
+      return save.fail(r);
+    const Sym *sym = str_to_sym(&str);
+    str_clean(&str);
+    if (! sym)
+      return save.fail(-1);
+    *dest = sym;
+    return 1 + r;
+  }
+  Character c;
+  if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+    return r;
+  if (ident_first_character_is_reserved(c))
+    return 0;
+  U8 bytes[ident_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw total = 0;
+  do {
+    if ((r = move_character(buf, &name)) < 0)
+      return save.fail(-1);
+    total += r;
+  } while (buf_peek_character_utf8(buf, &c) > 0 &&
+           ! ident_character_is_reserved(c));
+  Str str;
+  str_init(&str, nullptr, static_cast<U32>(name.wpos),
+           reinterpret_cast<const char *>(bytes));
+  const Sym *sym = str_to_sym(&str);
+  if (! sym)
+    return save.fail(0);
+  *dest = sym;
+  return total;
+}
+
+Sw buf_parse_ident (Buf *buf, Ident *dest)
+{
+  ParseSave save(buf);
+  Ident tmp = {};
+  Sw total = 0;
+  Sw r = buf_parse_module_name(buf, &tmp.module);
+  if (r < 0)
+    return save.fail(r);
+  if (r > 0) {
+    total += r;
+    if ((r = buf_read_1(buf, ".")) <= 0)
+      return save.fail(r);
+    total += r;
+  }
+  if ((r = buf_parse_ident_sym(buf, &tmp.sym)) <= 0)
+    return save.fail(r);
+  *dest = tmp;
+  return total + r;
+}
+
+Sw buf_peek_ident (Buf *buf, Ident *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_parse_ident(buf, dest);
+  save.restore();
+  return r;
+}
+
+Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_1(buf, "(Ident)");
+  if (r < 0)
+    return save.fail(r);
+  if (r > 0) {
+    total += r;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+  Ident tmp;
+  if ((r = buf_parse_ident(buf, &tmp)) <= 0)
+    return save.fail(r);
+  *dest = tmp;
+  return total + r;
+}
+
+Sw buf_parse_call_args_paren (Buf *buf, Call *call)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "(");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  list_delete_all(call->arguments);
+  call->arguments = nullptr;
+  List **tail = &call->arguments;
+  if ((r = buf_parse_gap(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, ")")) < 0)
+    return save.fail(r);
+  if (r > 0)
+    return total + r;
+  for (;;) {
+    Tag arg;
+    if ((r = buf_parse_tag(buf, &arg)) <= 0)
+      return save.fail(r);
+    total += r;
+    if (! parse_list_append(&tail, &arg)) {
+      tag_clean(&arg);
+      return save.fail(-1);
+    }
+    if ((r = buf_parse_gap(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, ")")) < 0)
+      return save.fail(r);
+    if (r > 0)
+      return total + r;
+    if ((r = buf_read_1(buf, ",")) <= 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_parse_gap(buf)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+}
+
+Sw buf_parse_pcall (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Call call;
+  call_init(&call);
+  Sw r = buf_parse_ident(buf, &call.ident);
+  if (r <= 0)
+    return save.fail(r);
+  Sw total = r;
+  if ((r = buf_parse_call_args_paren(buf, &call)) <= 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  total += r;
+  Call *p = parse_call_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "(");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = buf_parse_gap(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  Call call;
+  if (! call_init_op_unary(&call))
+    return save.fail(-1);
+  call.ident.sym = &g_sym__paren;
+  if ((r = buf_parse_tag(buf, &call.arguments->tag)) <= 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  total += r;
+  Sw s = buf_parse_gap(buf);
+  if (s < 0 || (r = buf_read_1(buf, ")")) <= 0) {
+    call_clean(&call);
+    return save.fail(s < 0 ? s : r);
+  }
+  total += s + r;
+  Call *p = parse_call_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Call call;
+  if (! call_init_op(&call))
+    return 0;
+  call.ident.module = &g_sym_TYX;
+  call.ident.sym = &g_sym__brackets;
+  Sw total = buf_parse_tag_ident(buf, &call.arguments->tag);
+  List *indexes = nullptr;
+  List **tail = &indexes;
+  bool ok = total > 0;
+  Uw groups = 0;
+  while (ok && buf_read_1(buf, "[") > 0) {
+    Sw r, s;
+    Tag index;
+    ok = false;
+    if ((s = buf_parse_gap(buf)) < 0 || (r = buf_parse_tag(buf, &index)) <= 0)
+      break;
+    total += 1 + s + r;
+    if (! parse_list_append(&tail, &index)) {
+      tag_clean(&index);
+      break;
+    }
+    if ((s = buf_parse_gap(buf)) < 0 || (r = buf_read_1(buf, "]")) <= 0)
+      break;
+    total += s + r;
+    groups++;
+    ok = true;
+  }
+  Call *p = nullptr;
+  if (ok && groups) {
+    Tag *second = &call.arguments->next.data.plist->tag;
+    second->type = TAG_PLIST;
+    second->data.plist = indexes;
+    indexes = nullptr;
+    p = parse_call_to_heap(&call);
+  }
+  if (! p) {
+    list_delete_all(indexes);
+    call_clean(&call);
+    return save.fail(0);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_pcall_access (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Call call;
+  if (! call_init_op(&call))
+    return -1;
+  call.ident.module = &g_sym_TYX;
+  call.ident.sym = &g_sym_access;
+  List *names = nullptr;
+  List **tail = &names;
+  Sw r = buf_parse_tag_ident(buf, &call.arguments->tag);
+  Sw total = r;
+  bool first = true;
+  while (r > 0) {
+    if ((r = buf_read_1(buf, ".")) <= 0) {
+      if (! first && ! r)
+        r = 1;
+      break;
+    }
+    total += r;
+    first = false;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      break;
+    total += r;
+    Tag name;
+    if ((r = buf_parse_tag_ident_sym(buf, &name)) <= 0)
+      break;
+    total += r;
+    if (! parse_list_append(&tail, &name)) {
+      r = -1;
+      break;
+    }
+  }
+  Call *p = nullptr;
+  if (r > 0) {
+    Tag *second = &call.arguments->next.data.plist->tag;
+    second->type = TAG_PLIST;
+    second->data.plist = names;
+    names = nullptr;
+    if (! (p = parse_call_to_heap(&call)))
+      r = -1;
+  }
+  if (! p) {
+    list_delete_all(names);
+    call_clean(&call);
+    return save.fail(r);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  const Sym *type;
+  Sw r = buf_parse_paren_sym(buf, &type);
+  if (r <= 0)
+    return save.fail(r);
+  Sw total = r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  Call call;
+  if (! call_init_op(&call))
+    return save.fail(-1);
+  if (sym_is_pointer_type(type, nullptr))
+    type = &g_sym_Pointer;
+  call.ident.module = type;
+  call.ident.sym = &g_sym_cast;
+  call.arguments->tag = psym_tag(type);
+  if ((r = buf_parse_tag_primary(buf, &call.arguments->next.data.plist->tag))
+      <= 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  total += r;
+  Call *p = parse_call_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+namespace {
+
+// Whether the word (a whole word) or, when brace is set, "}" ends the
+// part here; consumes it and adds its bytes. *ended tells that it did.
+Sw part_end (Buf *buf, const char *word, bool brace, bool *ended)
+{
+  *ended = false;
+  Sw r = buf_read_sym(buf, sym_1(word));
+  if (r < 0)
+    return r;
+  if (! r && brace && (r = buf_read_1(buf, "}")) < 0)
+    return r;
+  *ended = r > 0;
+  return r;
+}
+
+// The forms of a then-part or an else-part: separated by line ends or
+// ";", up to "end" (or "}" for a then-part), or "else" for a then-part.
+Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  List *forms = nullptr;
+  List **tail = &forms;
+  Uw count = 0;
+  bool ended = false;
+  bool else_ = false;
+  for (;;) {
+    if ((r = buf_parse_gap(buf)) < 0)
+      goto fail;
+    total += r;
+    Tag form;
+    if ((r = buf_parse_tag(buf, &form)) <= 0)
+      goto fail;
+    total += r;
+    if (! parse_list_append(&tail, &form)) {
+      tag_clean(&form);
+      r = -1;
+      goto fail;
+    }
+    count++;
+    for (bool separated = false; ; separated = true) {
+      if ((r = buf_parse_comments(buf)) < 0)
+        goto fail;
+      total += r;
+      if ((r = buf_ignore_spaces_but_newline(buf)) < 0)
+        goto fail;
+      total += r;
+      if ((r = part_end(buf, "end", then_part, &ended)) < 0)
+        goto fail;
+      if (! ended && then_part) {
+        if ((r = part_end(buf, "else", false, &else_)) < 0)
+          goto fail;
+        ended = else_;
+      }
+      if (ended) {
+        total += r;
+        goto done;
+      }
+      if (separated)
+        break;
+      if ((r = buf_read_1(buf, "\n")) < 0)
+        goto fail;
+      if (! r && (r = buf_read_1(buf, ";")) < 0)
+        goto fail;
+      if (! r)
+        goto fail;
+      total += r;
+      if ((r = buf_parse_gap(buf)) < 0)
+        goto fail;
+      total += r;
+    }
+  }
+ done:
+  {
+    Block block;
+    if (! do_block_init(&block, count)) {
+      r = -2;
+      goto fail;
+    }
+    Uw i = 0;
+    for (List *l = forms; l; l = list_next(l)) {
+      block.tag[i++] = l->tag;
+      l->tag = Tag{};
+    }
+    list_delete_all(forms);
+    dest->type = TAG_DO_BLOCK;
+    dest->data.do_block = block;
+    if (has_else)
+      *has_else = else_;
+    return total;
+  }
+ fail:
+  list_delete_all(forms);
+  return save.fail(r);
+}
+
+} // namespace
+
+Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_sym(buf, sym_1("then"));
+  if (r < 0)
+    return save.fail(r);
+  if (! r && (r = buf_read_sym(buf, sym_1("do"))) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = parse_branch(buf, dest, true, has_else)) <= 0)
+    return save.fail(r);
+  return total + r;
+}
+
+Sw buf_parse_pcall_if (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_sym(buf, sym_1("if"));
+  if (r <= 0)
+    return save.fail(r);
+  Sw total = r;
+  Call call;
+  call_init(&call);
+  call.ident.module = &g_sym_TYX;
+  call.ident.sym = &g_sym_if_then_else;
+  Tag parts[3] = {};
+  bool has_else = false;
+  List *args = nullptr;
+  List **tail = &args;
+  Call *p = nullptr;
+  Character c;
+  if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_space(c) ||
+      (r = buf_parse_gap(buf)) <= 0)
+    goto fail;
+  total += r;
+  if ((r = buf_parse_tag(buf, parts)) <= 0)
+    goto fail;
+  total += r;
+  if ((r = buf_parse_gap(buf)) < 0)
+    goto fail;
+  total += r;
+  // A then-part that is no match leaves a void branch and the text
+  // after the condition unread.
+  if ((r = buf_parse_if_then(buf, parts + 1, &has_else)) < 0)
+    goto fail;
+  total += r;
+  if (has_else) {
+    if ((r = buf_parse_gap(buf)) < 0)
+      goto fail;
+    total += r;
+    if ((r = parse_branch(buf, parts + 2, false, nullptr)) <= 0)
+      goto fail;
+    total += r;
+  }
+  for (Uw i = 0; i < 3; i++) {
+    if (! parse_list_append(&tail, parts + i))
+      goto fail;
+    parts[i] = Tag{};
+  }
+  call.arguments = args;
+  args = nullptr;
+  if (! (p = parse_call_to_heap(&call)))
+    goto fail;
+  *dest = p;
+  return total;
+ fail:
+  for (Tag &t : parts)
+    tag_clean(&t);
+  list_delete_all(args);
+  call_clean(&call);
+  return save.fail(-1);
+}
+
+// Tag wrappers.
+
+Sw buf_parse_tag_ident (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Ident ident;
+  Sw r = buf_parse_ident_cast(buf, &ident);
+  if (r <= 0)
+    return r;
+  Env *env = env_global();
+  if (! ident.module && env && env->read_time_frame) {
+    const Tag *value = frame_get(env->read_time_frame, ident.sym);
+    if (value) {
+      if (! tag_init_copy(dest, value))
+        return save.fail(-1);
+      return r;
+    }
+  }
+  dest->type = TAG_IDENT;
+  dest->data.ident = ident;
+  return r;
+}
+
+#define TAG_WRAPPER(name, parse, T, field, code)        \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)       \
+  {                                                     \
+    T value;                                            \
+    Sw r = parse(buf, &value);                          \
+    if (r > 0) {                                        \
+      dest->data.field = value;                         \
+      dest->type = code;                                \
+    }                                                   \
+    return r;                                           \
+  }
+
+TAG_WRAPPER(ident_sym, buf_parse_ident_sym, const Sym *, psym, TAG_PSYM)
+TAG_WRAPPER(module_name, buf_parse_module_name, const Sym *, psym, TAG_PSYM)
+TAG_WRAPPER(pcall, buf_parse_pcall, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_paren, buf_parse_pcall_paren, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_brackets, buf_parse_pcall_brackets, Call *, pcall,
+            TAG_PCALL)
+TAG_WRAPPER(pcall_access, buf_parse_pcall_access, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_cast, buf_parse_pcall_cast, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_if, buf_parse_pcall_if, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_op, buf_parse_pcall_op, Call *, pcall, TAG_PCALL)
+TAG_WRAPPER(pcall_op_unary, buf_parse_pcall_op_unary, Call *, pcall,
+            TAG_PCALL)
+TAG_WRAPPER(special_operator, buf_parse_special_operator, Call *, pcall,
+            TAG_PCALL)

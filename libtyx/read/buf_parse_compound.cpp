@@ -1,0 +1,1062 @@
+// Readers of lists, maps, tuples, structs and arrays.
+#include <cstdlib>
+#include <cstring>
+#include "libtyx/base/alloc.h"
+#include "libtyx/compound/array.h"
+#include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_compound.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/text/character.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/compound/map.h"
+#include "libtyx/text/str.h"
+#include "libtyx/compound/struct.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/compound/tuple.h"
+
+namespace {
+
+// A list built node by node at its end; what it holds is deleted
+// unless it is taken.
+struct ListBuilder {
+  List *head = nullptr;
+  List *last = nullptr;
+  ~ListBuilder () { list_delete_all(head); }
+  List * append ()
+  {
+    List *node = list_new(nullptr);
+    if (! node)
+      return nullptr;
+    if (last)
+      last->next.data.plist = node;
+    else
+      head = node;
+    last = node;
+    return node;
+  }
+  List * take ()
+  {
+    List *l = head;
+    head = last = nullptr;
+    return l;
+  }
+};
+
+} // namespace
+
+Sw parse_gaps (Buf *buf, const char *who, int place)
+{
+  Sw total = 0;
+  for (;;) {
+    Sw c = buf_parse_comments(buf);
+    if (c < 0) {
+      if (who)
+        err_printf_place(who, "buf_parse_comments", place);
+      return c;
+    }
+    Sw s = buf_ignore_spaces(buf);
+    if (s < 0) {
+      if (who)
+        err_printf_place(who, "buf_ignore_spaces", place);
+      return s;
+    }
+    if (! c && ! s)
+      return total;
+    total += c + s;
+  }
+}
+
+void err_printf_place (const char *who, const char *step, int place)
+{
+  char digit[2] = {static_cast<char>('0' + place), 0};
+  err_write_1(who);
+  err_write_1(": ");
+  err_write_1(step);
+  err_write_1(" ");
+  err_puts(digit);
+}
+
+namespace {
+
+Sw gaps (Buf *buf)
+{
+  return parse_gaps(buf, nullptr, 0);
+}
+
+Sw list_gaps (Buf *buf, int place)
+{
+  return parse_gaps(buf, "buf_parse_list", place);
+}
+
+void err_excerpt (Buf *buf)
+{
+  err_inspect_buf(buf);
+}
+
+} // namespace
+
+Sw buf_parse_list_tag (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Str name = {};
+  Sw r = buf_parse_sym_str(buf, &name);
+  if (r < 0) {
+    err_puts("buf_parse_list_tag: buf_parse_sym_str");
+    return save.fail(r);
+  }
+  if (r > 0) {
+    Sw total = r;
+    Sw colon = buf_read_1(buf, ":");
+    if (colon > 0) {
+      total += colon;
+      Sw g = gaps(buf);
+      Tag value = {};
+      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
+      if (v > 0) {
+        const Sym *sym = str_to_sym(&name);
+        str_clean(&name);
+        Tag key = {};
+        key.type = TAG_PSYM;
+        key.data.psym = sym;
+        Tuple tuple;
+        if (! sym || ! tuple_init(&tuple, 2)) {
+          tag_clean(&value);
+          return save.fail(-2);
+        }
+        tuple.tag[0] = key;
+        tuple.tag[1] = value;
+        dest->type = TAG_TUPLE;
+        dest->data.tuple = tuple;
+        return total + g + v;
+      }
+    }
+    str_clean(&name);
+    save.restore();
+  }
+  // A quoted name and a colon stand for the same shorthand, so that
+  // every pair the printer writes reads back.
+  Str quoted = {};
+  if ((r = buf_parse_str(buf, &quoted)) > 0) {
+    Sw total = r;
+    Sw colon = buf_read_1(buf, ":");
+    if (colon > 0) {
+      total += colon;
+      Sw g = gaps(buf);
+      Tag value = {};
+      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
+      if (v > 0) {
+        const Sym *sym = str_to_sym(&quoted);
+        str_clean(&quoted);
+        Tuple tuple;
+        if (! sym || ! tuple_init(&tuple, 2)) {
+          tag_clean(&value);
+          return save.fail(-2);
+        }
+        tuple.tag[0].type = TAG_PSYM;
+        tuple.tag[0].data.psym = sym;
+        tuple.tag[1] = value;
+        dest->type = TAG_TUPLE;
+        dest->data.tuple = tuple;
+        return total + g + v;
+      }
+    }
+    str_clean(&quoted);
+    save.restore();
+  }
+  Tag form = {};
+  r = buf_parse_tag(buf, &form);
+  if (r <= 0) {
+    err_puts("buf_parse_list_tag: buf_parse_tag");
+    err_excerpt(buf);
+    err_puts("");
+    return save.fail(r ? r : -1);
+  }
+  *dest = form;
+  return r;
+}
+
+Sw buf_parse_plist (Buf *buf, List **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "[");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = list_gaps(buf, 1)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "]")) < 0) {
+    err_puts("buf_parse_list: buf_read_1 \"]\" 1");
+    return save.fail(r);
+  }
+  if (r > 0) {
+    *dest = nullptr;
+    return total + r;
+  }
+  ListBuilder list;
+  for (;;) {
+    List *node = list.append();
+    if (! node)
+      return save.fail(-2);
+    if ((r = buf_parse_list_tag(buf, &node->tag)) <= 0) {
+      if (r < 0) {
+        err_puts("buf_parse_list: buf_parse_list_tag < 0");
+        return save.fail(r);
+      }
+      err_puts("buf_parse_list: buf_parse_list_tag = 0");
+      return save.fail(-1);
+    }
+    total += r;
+    if ((r = list_gaps(buf, 2)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, "]")) < 0) {
+      err_puts("buf_parse_list: buf_read_1 \"]\" 2");
+      return save.fail(r);
+    }
+    if (r > 0) {
+      *dest = list.take();
+      return total + r;
+    }
+    if ((r = buf_read_1(buf, ",")) < 0) {
+      err_puts("buf_parse_list: buf_read_1 \",\"");
+      return save.fail(r);
+    }
+    if (r > 0) {
+      total += r;
+      if ((r = list_gaps(buf, 3)) < 0)
+        return save.fail(r);
+      total += r;
+      continue;
+    }
+    if ((r = buf_read_1(buf, "|")) < 0) {
+      err_puts("buf_parse_list: buf_read_1 \"|\"");
+      return save.fail(r);
+    }
+    if (r > 0) {
+      total += r;
+      if ((r = list_gaps(buf, 4)) < 0)
+        return save.fail(r);
+      total += r;
+      Tag tail = {};
+      if ((r = buf_parse_tag(buf, &tail)) <= 0) {
+        if (r < 0) {
+          err_puts("buf_parse_list: buf_parse_tag < 0");
+          return save.fail(r);
+        }
+        err_puts("buf_parse_list: buf_parse_tag = 0");
+        return save.fail(-1);
+      }
+      node->next = tail;
+      total += r;
+      if ((r = list_gaps(buf, 5)) < 0)
+        return save.fail(r);
+      total += r;
+      if ((r = buf_read_1(buf, "]")) <= 0) {
+        if (r < 0) {
+          err_puts("buf_parse_list: buf_read_1 \"]\" < 0");
+          return save.fail(r);
+        }
+        err_puts("buf_parse_list: buf_read_1 \"]\" = 0");
+        return save.fail(-1);
+      }
+      *dest = list.take();
+      return total + r;
+    }
+    err_puts("buf_parse_list: invalid list:");
+    err_excerpt(buf);
+    return save.fail(-1);
+  }
+}
+
+Sw buf_parse_plist_paren (Buf *buf, List **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "(");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = gaps(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, ")")) < 0)
+    return save.fail(r);
+  if (r > 0) {
+    *dest = nullptr;
+    return total + r;
+  }
+  ListBuilder list;
+  for (;;) {
+    List *node = list.append();
+    if (! node)
+      return save.fail(-2);
+    if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
+      return save.fail(r);
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, ")")) < 0)
+      return save.fail(r);
+    if (r > 0) {
+      *dest = list.take();
+      return total + r;
+    }
+    if ((r = buf_read_1(buf, ",")) < 0)
+      return save.fail(r);
+    if (r > 0) {
+      total += r;
+      if ((r = gaps(buf)) < 0)
+        return save.fail(r);
+      total += r;
+      continue;
+    }
+    if ((r = buf_read_1(buf, "|")) <= 0)
+      return save.fail(r);
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    Tag tail = {};
+    if ((r = buf_parse_tag(buf, &tail)) <= 0)
+      return save.fail(r);
+    node->next = tail;
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, ")")) <= 0)
+      return save.fail(r);
+    *dest = list.take();
+    return total + r;
+  }
+}
+
+Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Str str = {};
+  Sw r = buf_parse_str(buf, &str);
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = buf_read_1(buf, ":")) > 0) {
+    const Sym *sym = str_to_sym(&str);
+    str_clean(&str);
+    if (! sym)
+      return save.fail(-1);
+    dest->type = TAG_PSYM;
+    dest->data.psym = sym;
+    return total + r;
+  }
+  Sw c = buf_parse_comments(buf);
+  Sw s = c >= 0 ? buf_ignore_spaces(buf) : -1;
+  if (s > 0 && (r = buf_read_1(buf, "=>")) > 0) {
+    dest->type = TAG_STR;
+    dest->data.str = str;
+    return total + (c > 0 ? c : 0) + s + r;
+  }
+  str_clean(&str);
+  return save.fail(0);
+}
+
+Sw buf_parse_map_key_sym (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Str name = {};
+  Sw r = buf_parse_sym_str(buf, &name);
+  if (r <= 0)
+    return r;
+  Sw colon = buf_read_1(buf, ":");
+  if (colon <= 0) {
+    str_clean(&name);
+    return save.fail(colon);
+  }
+  const Sym *sym = str_to_sym(&name);
+  str_clean(&name);
+  if (! sym)
+    return save.fail(-1);
+  dest->type = TAG_PSYM;
+  dest->data.psym = sym;
+  return r + colon;
+}
+
+Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Tag key = {};
+  Sw r = buf_parse_tag(buf, &key);
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = gaps(buf)) < 0) {
+    tag_clean(&key);
+    return save.fail(r);
+  }
+  total += r;
+  if ((r = buf_read_1(buf, "=>")) <= 0) {
+    tag_clean(&key);
+    return save.fail(r);
+  }
+  *dest = key;
+  return total + r;
+}
+
+Sw buf_parse_map_key (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_map_key_str(buf, dest);
+  if (! r)
+    r = buf_parse_map_key_sym(buf, dest);
+  if (! r)
+    r = buf_parse_map_key_tag(buf, dest);
+  return r;
+}
+
+namespace {
+
+// The members of a map or struct literal after its opening brace, up
+// to and with the closing "}".
+Sw parse_pairs (Buf *buf, ListBuilder &keys, ListBuilder &values)
+{
+  Sw total = 0;
+  for (;;) {
+    List *k = keys.append();
+    List *v = values.append();
+    if (! k || ! v)
+      return -2;
+    Sw r = buf_parse_map_key(buf, &k->tag);
+    if (r <= 0)
+      return r;
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return r;
+    total += r;
+    if ((r = buf_parse_tag(buf, &v->tag)) <= 0)
+      return r;
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return r;
+    total += r;
+    if ((r = buf_read_1(buf, "}")) < 0)
+      return r;
+    if (r > 0)
+      return total + r;
+    if ((r = buf_read_1(buf, ",")) <= 0)
+      return r;
+    total += r;
+    if ((r = gaps(buf)) < 0)
+      return r;
+    total += r;
+  }
+}
+
+} // namespace
+
+Sw buf_parse_map (Buf *buf, Map *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "%{");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = gaps(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "}")) < 0)
+    return save.fail(r);
+  if (r > 0) {
+    if (! map_init(dest, 0))
+      return save.fail(0);
+    return total + r;
+  }
+  ListBuilder keys, values;
+  if ((r = parse_pairs(buf, keys, values)) <= 0)
+    return save.fail(r);
+  total += r;
+  Map map;
+  if (! map_init_from_lists(&map, keys.head, values.head))
+    return save.fail(0);
+  *dest = map;
+  return total;
+}
+
+Sw buf_parse_tuple (Buf *buf, Tuple *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "{");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  ListBuilder elements;
+  Uw count = 0;
+  for (;;) {
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    List *node = elements.append();
+    if (! node)
+      return save.fail(-2);
+    if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
+      return save.fail(r);
+    total += r;
+    count++;
+    if ((r = gaps(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, "}")) < 0)
+      return save.fail(r);
+    if (r > 0) {
+      total += r;
+      break;
+    }
+    if ((r = buf_read_1(buf, ",")) <= 0)
+      return save.fail(r);
+    total += r;
+  }
+  if (count < 2)
+    return save.fail(0);
+  Tuple tuple;
+  if (! tuple_init(&tuple, count))
+    return save.fail(-2);
+  Uw i = 0;
+  for (List *node = elements.head; node; node = list_next(node)) {
+    tuple.tag[i++] = node->tag;
+    tag_init_void(&node->tag);
+  }
+  *dest = tuple;
+  return total;
+}
+
+// A capitalised, possibly dotted name: the reader of module names.
+// A "." that no capitalised word follows is left unread.
+Sw parse_module_name_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  char text[1024];
+  Uw length = 0;
+  Sw total = 0;
+  for (;;) {
+    Character c;
+    Sw r = buf_peek_character_utf8(buf, &c);
+    if (r < 0)
+      return save.fail(r);
+    if (! r || ! character_is_uppercase(c)) {
+      if (! length)
+        return save.fail(0);
+      break;
+    }
+    while (r > 0 && (character_is_alphabetic(c) || character_is_digit(c))) {
+      if (length + r >= sizeof(text))
+        return save.fail(0);
+      if ((r = buf_read_character_utf8(buf, &c)) < 0)
+        return save.fail(r);
+      Buf out;
+      buf_init(&out, false, sizeof(text) - length,
+               reinterpret_cast<U8 *>(text + length));
+      buf_write_character_utf8(&out, c);
+      buf_clean(&out);
+      length += r;
+      total += r;
+      if ((r = buf_peek_character_utf8(buf, &c)) < 0)
+        return save.fail(r);
+    }
+    ParseSave dot(buf);
+    if ((r = buf_read_1(buf, ".")) <= 0)
+      break;
+    if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_uppercase(c)) {
+      dot.restore();
+      break;
+    }
+    text[length++] = '.';
+    total += r;
+  }
+  Str name = {nullptr, static_cast<U32>(length), text};
+  const Sym *sym = str_to_sym(&name);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return total;
+}
+
+Sw buf_parse_struct (Buf *buf, Struct *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "%");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  const Sym *module;
+  if ((r = parse_module_name_sym(buf, &module)) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "{")) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = gaps(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "}")) < 0)
+    return save.fail(r);
+  Struct st;
+  if (r > 0) {
+    total += r;
+    if (! struct_init(&st, module)) {
+      err_write_1("buf_parse_struct: struct_init(");
+      err_inspect_sym(module);
+      err_puts(")");
+      return save.fail(-2);
+    }
+    *dest = st;
+    return total;
+  }
+  ListBuilder keys, values;
+  if ((r = parse_pairs(buf, keys, values)) <= 0)
+    return save.fail(r);
+  total += r;
+  if (! struct_init_from_lists(&st, module, keys.head, values.head)) {
+    err_write_1("buf_parse_struct: struct_init_from_lists ");
+    err_inspect_sym(module);
+    err_puts(".");
+    return save.fail(-2);
+  }
+  *dest = st;
+  return total;
+}
+
+Sw buf_parse_pstruct (Buf *buf, Struct **dest)
+{
+  Struct *st = static_cast<Struct *>(alloc(sizeof(Struct)));
+  if (! st)
+    return -1;
+  Sw r = buf_parse_struct(buf, st);
+  if (r <= 0) {
+    free(st);
+    return r;
+  }
+  *dest = st;
+  return r;
+}
+
+// "(", a type name, optional "[size]" groups, ")": the name of a type
+// in parentheses with its dimensions.
+Sw parse_paren_type_name (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_1(buf, "(");
+  if (r <= 0)
+    return r;
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(0);
+  total += r;
+  const Sym *sym;
+  if ((r = buf_parse_sym(buf, &sym)) <= 0)
+    return save.fail(0);
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(0);
+  total += r;
+  char name[64];
+  if (sym->size >= sizeof(name))
+    return save.fail(0);
+  memcpy(name, sym->ptr, sym->size);
+  Uw length = sym->size;
+  bool groups = false;
+  while ((r = buf_read_1(buf, "[")) > 0) {
+    total += r;
+    Uw n;
+    if ((r = buf_parse_uw(buf, &n)) <= 0)
+      return save.fail(0);
+    total += r;
+    if ((r = buf_read_1(buf, "]")) <= 0)
+      return save.fail(0);
+    total += r;
+    int w = snprintf(name + length, sizeof(name) - length, "[%llu]",
+                     static_cast<unsigned long long>(n));
+    if (w < 0 || length + w >= sizeof(name))
+      return save.fail(0);
+    length += w;
+    groups = true;
+  }
+  if ((r = buf_read_1(buf, ")")) <= 0)
+    return save.fail(0);
+  total += r;
+  if (groups) {
+    Str text = {nullptr, static_cast<U32>(length), name};
+    if (! (sym = str_to_sym(&text)))
+      return save.fail(0);
+  }
+  *dest = sym;
+  return total;
+}
+
+// Arrays: the data is read twice, once to count and measure the
+// dimensions, once to keep the elements.
+
+Sw buf_parse_array_dimension_count (Buf *buf, Array *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "{");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "}")) < 0)
+    return save.fail(r);
+  Uw count = 0;
+  if (r > 0)
+    total += r;
+  else {
+    count = 1;
+    while ((r = buf_read_1(buf, "{")) > 0) {
+      total += r;
+      count++;
+      if ((r = buf_ignore_spaces(buf)) < 0)
+        return save.fail(r);
+      total += r;
+    }
+    if (r < 0)
+      return save.fail(r);
+  }
+  ArrayDimension *dims = nullptr;
+  if (count &&
+      ! (dims = static_cast<ArrayDimension *>
+         (alloc(count * sizeof(ArrayDimension)))))
+    return save.fail(-1);
+  free(dest->dimensions);
+  dest->dimensions = dims;
+  dest->dimension_count = count;
+  return total;
+}
+
+Sw buf_peek_array_dimension_count (Buf *buf, Array *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_parse_array_dimension_count(buf, dest);
+  if (r > 0)
+    save.restore();
+  return r;
+}
+
+Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
+                                   Uw level)
+{
+  static const char *m = "buf_parse_array_dimensions_rec: ";
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_1(buf, "{");
+  if (r <= 0) {
+    err_write_1(m);
+    err_puts("{");
+    return r;
+  }
+  total += r;
+  auto fail = [&] (Sw v) {
+    err_write_1(m);
+    err_puts("restore");
+    return save.fail(v);
+  };
+  auto spaces = [&] (const char *place) {
+    Sw s = buf_ignore_spaces(buf);
+    if (s < 0) {
+      err_write_1(m);
+      err_puts(place);
+    }
+    return s;
+  };
+  if ((r = spaces("1")) < 0)
+    return fail(r);
+  total += r;
+  counters[level] = 0;
+  ArrayDimension *dim = dest->dimensions + level;
+  bool inner = level + 1 == dest->dimension_count;
+  for (;;) {
+    if (inner) {
+      Tag element = {};
+      r = buf_parse_tag(buf, &element);
+      if (r > 0)
+        tag_clean(&element);
+      else {
+        err_write_1(m);
+        err_puts("buf_parse_tag");
+        return fail(r);
+      }
+    }
+    else if ((r = buf_parse_array_dimensions_rec(buf, dest, counters,
+                                                 level + 1)) <= 0) {
+      err_write_1(m);
+      err_puts("buf_parse_array_dimensions_rec");
+      return fail(r);
+    }
+    total += r;
+    counters[level]++;
+    if ((r = spaces("2")) < 0)
+      return fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, ",")) < 0) {
+      err_write_1(m);
+      err_puts("3");
+      return fail(r);
+    }
+    if (r > 0) {
+      total += r;
+      if ((r = spaces("4")) < 0)
+        return fail(r);
+      total += r;
+      continue;
+    }
+    if ((r = buf_read_1(buf, "}")) <= 0) {
+      err_write_1(m);
+      err_puts("}");
+      return fail(r ? r : -1);
+    }
+    total += r;
+    break;
+  }
+  if (dim->count && dim->count != counters[level]) {
+    err_write_1(m);
+    err_write_1("dimension mismatch: ");
+    err_inspect_uw(level);
+    err_puts("");
+    return fail(-1);
+  }
+  if (! dim->count) {
+    dim->count = counters[level];
+    if (! inner)
+      dim->item_size = dim[1].count * dim[1].item_size;
+  }
+  return total;
+}
+
+Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
+{
+  Uw size;
+  if (! sym_type_size(dest->element_type, &size))
+    return -1;
+  if (! size) {
+    err_puts("buf_parse_array_dimensions: zero item size");
+    return -1;
+  }
+  ArrayDimension *dims = static_cast<ArrayDimension *>
+    (alloc(dest->dimension_count * sizeof(ArrayDimension)));
+  Uw *counters = static_cast<Uw *>(alloc(dest->dimension_count * sizeof(Uw)));
+  if (! dims || ! counters) {
+    free(dims);
+    free(counters);
+    return -1;
+  }
+  Array measured = *dest;
+  measured.dimensions = dims;
+  dims[dest->dimension_count - 1].item_size = size;
+  Sw r = buf_parse_array_dimensions_rec(buf, &measured, counters, 0);
+  free(counters);
+  if (r < 0) {
+    err_write_1("buf_parse_array_dimensions: buf_parse_array_dimensions_rec: ");
+    err_inspect_sw_decimal(r);
+    err_puts("");
+  }
+  if (r > 0) {
+    free(dest->dimensions);
+    dest->dimensions = dims;
+  }
+  else
+    free(dims);
+  return r;
+}
+
+Sw buf_peek_array_dimensions (Buf *buf, Array *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_parse_array_dimensions(buf, dest);
+  if (r > 0)
+    save.restore();
+  return r;
+}
+
+Sw buf_parse_array_data_rec (Buf *buf, Array *dest, Uw *counters,
+                             Tag **cursor, Uw level)
+{
+  static const char *m = "buf_parse_array_data_rec: ";
+  ParseSave save(buf);
+  Tag *start = *cursor;
+  Sw total = 0;
+  auto fail = [&] (Sw v) {
+    err_write_1(m);
+    err_puts("restore");
+    // Elements read at this level and below are released again.
+    for (Tag *t = start; t < *cursor; t++)
+      tag_clean(t);
+    *cursor = start;
+    return save.fail(v);
+  };
+  auto step = [&] (const char *place, Sw v) {
+    if (v < 0) {
+      err_write_1(m);
+      err_puts(place);
+    }
+    return v;
+  };
+  Sw r = buf_read_1(buf, "{");
+  if (r <= 0) {
+    err_write_1(m);
+    err_puts("{");
+    return r;
+  }
+  total += r;
+  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
+    return fail(r);
+  total += r;
+  counters[level] = 0;
+  bool inner = level + 1 == dest->dimension_count;
+  for (;;) {
+    if (inner) {
+      Tag element = {};
+      if ((r = buf_parse_tag(buf, &element)) <= 0) {
+        if (r < 0) {
+          err_write_1(m);
+          err_puts("parse");
+          return save.fail(r);
+        }
+        return fail(r);
+      }
+      if (*cursor >= dest->tag + dest->count) {
+        tag_clean(&element);
+        return fail(-1);
+      }
+      *(*cursor)++ = element;
+    }
+    else if ((r = buf_parse_array_data_rec(buf, dest, counters, cursor,
+                                           level + 1)) <= 0) {
+      err_write_1(m);
+      err_puts("buf_parse_array_data_rec");
+      return fail(r);
+    }
+    total += r;
+    counters[level]++;
+    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
+      return fail(r);
+    total += r;
+    if ((r = step("3", buf_read_1(buf, ","))) < 0)
+      return fail(r);
+    if (r > 0) {
+      total += r;
+      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
+        return fail(r);
+      total += r;
+      continue;
+    }
+    if ((r = buf_read_1(buf, "}")) <= 0) {
+      err_write_1(m);
+      err_puts("}");
+      return fail(r ? r : -1);
+    }
+    total += r;
+    break;
+  }
+  if (counters[level] != dest->dimensions[level].count) {
+    err_write_1("buf_parse_array_dimensions_rec: dimension mismatch: ");
+    err_inspect_uw(level);
+    err_puts("");
+    return fail(-1);
+  }
+  return total;
+}
+
+Sw buf_parse_array_data (Buf *buf, Array *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if (! dest->dimension_count) {
+    if ((r = buf_read_1(buf, "{")) <= 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return save.fail(r);
+    total += r;
+    if ((r = buf_read_1(buf, "}")) <= 0)
+      return save.fail(r);
+    return total + r;
+  }
+  Uw count = 1;
+  for (Uw i = 0; i < dest->dimension_count; i++)
+    count *= dest->dimensions[i].count;
+  Tag *tags = count ? static_cast<Tag *>(alloc(count * sizeof(Tag)))
+    : nullptr;
+  Uw *counters = static_cast<Uw *>(alloc(dest->dimension_count * sizeof(Uw)));
+  if ((count && ! tags) || ! counters) {
+    free(tags);
+    free(counters);
+    return save.fail(-1);
+  }
+  Array filled = *dest;
+  filled.tag = tags;
+  filled.count = count;
+  Tag *cursor = tags;
+  r = buf_parse_array_data_rec(buf, &filled, counters, &cursor, 0);
+  free(counters);
+  if (r <= 0) {
+    err_write_1("buf_parse_array_data: buf_parse_array_data_rec: ");
+    err_inspect_sw_decimal(r);
+    err_puts("");
+    free(tags);
+    return save.fail(r);
+  }
+  dest->count = count;
+  dest->tag = tags;
+  dest->size = dest->dimensions[0].count * dest->dimensions[0].item_size;
+  return r;
+}
+
+Sw buf_parse_array (Buf *buf, Array *dest)
+{
+  ParseSave save(buf);
+  const Sym *type;
+  Sw r = parse_paren_type_name(buf, &type);
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  if (! sym_is_array_type(type))
+    return save.fail(0);
+  Array array;
+  memset(&array, 0, sizeof(array));
+  array.array_type = type;
+  if (! (array.element_type = sym_array_type(type)))
+    return save.fail(0);
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_peek_array_dimension_count(buf, &array)) <= 0 ||
+      (array.dimension_count &&
+       (r = buf_peek_array_dimensions(buf, &array)) <= 0) ||
+      (r = buf_parse_array_data(buf, &array)) <= 0) {
+    array_clean(&array);
+    return save.fail(r);
+  }
+  *dest = array;
+  return total + r;
+}
+
+#define WRAPPER(name, code, field)                                      \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
+  {                                                                     \
+    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
+    if (r > 0)                                                          \
+      dest->type = code;                                                \
+    return r;                                                           \
+  }
+
+WRAPPER(plist, TAG_PLIST, plist)
+WRAPPER(map, TAG_MAP, map)
+WRAPPER(tuple, TAG_TUPLE, tuple)
+WRAPPER(pstruct, TAG_PSTRUCT, pstruct)
+WRAPPER(array, TAG_ARRAY, array)

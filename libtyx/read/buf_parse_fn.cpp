@@ -1,0 +1,728 @@
+// Reading code: callable literals, blocks, match, quote and unquote.
+// Nothing is evaluated here; bodies and patterns are kept as read.
+#include <cstdlib>
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_fn.h"
+#include "libtyx/read/buf_parse_fn_pending.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/code/call.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/eval/cfn.h"
+#include "libtyx/code/do_block.h"
+#include "libtyx/code/fn.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/compound/map.h"
+#include "libtyx/buf/securelevel.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+// Whether the last match end test stopped on the word "end" (and not
+// before the next clause); read by the match reader right after the
+// clause body, whose last end test is the one that stopped it.
+thread_local bool g_match_ended_on_end = false;
+
+void refuse (const char *message)
+{
+  err_puts(message);
+  err_flush();
+  abort();
+}
+
+// A report line, the excerpt of the Buf and a line end.
+void report_at (Buf *buf, const char *message)
+{
+  err_puts(message);
+  err_inspect_buf(buf);
+  err_write_1("\n");
+}
+
+// At least one white-space character: its count, 0 when there is none.
+Sw spaces_required (Buf *buf)
+{
+  Sw r = buf_ignore_spaces(buf);
+  return r;
+}
+
+// The keyword of a function form: an optional module name and ".",
+// then the word; used while the identifier reader is not in the
+// library.
+Sw read_fn_keyword (Buf *buf, Ident *dest)
+{
+  ParseSave save(buf);
+  Ident ident = {};
+  Sw total = 0;
+  Sw r;
+  if (buf_parse_ident) {
+    if ((r = buf_parse_ident(buf, &ident)) <= 0)
+      return save.fail(r);
+    *dest = ident;
+    return r;
+  }
+  Character c;
+  if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+    return save.fail(r);
+  if (c >= 'A' && c <= 'Z') {
+    const Sym *module = nullptr;
+    if ((r = buf_parse_sym(buf, &module)) <= 0)
+      return save.fail(r);
+    total += r;
+    if (! sym_is_module(module) || (r = buf_read_1(buf, ".")) <= 0)
+      return save.fail(r < 0 ? r : 0);
+    total += r;
+    ident.module = module;
+  }
+  if ((r = buf_read_sym(buf, &g_sym_fn)) > 0)
+    ident.sym = &g_sym_fn;
+  else if (r == 0 && (r = buf_read_sym(buf, &g_sym_macro)) > 0)
+    ident.sym = &g_sym_macro;
+  if (r <= 0)
+    return save.fail(r);
+  *dest = ident;
+  return total + r;
+}
+
+// The binding list after a one-clause function, as a frame of its
+// own; only name-value pairs are accepted.
+Sw bindings_to_frame (const List *list, Frame **dest)
+{
+  Frame *frame = frame_new(nullptr);
+  if (! frame)
+    return -1;
+  for (; list; list = list_next(list)) {
+    const Tag *item = &list->tag;
+    if (item->type != TAG_TUPLE || item->data.tuple.count != 2 ||
+        item->data.tuple.tag[0].type != TAG_PSYM) {
+      err_write_1("buf_parse_fn: invalid binding: ");
+      err_inspect_tag(item);
+      err_write_1("\n");
+      frame_delete(frame);
+      return -1;
+    }
+    if (! frame_binding_new(frame, item->data.tuple.tag[0].data.psym,
+                            item->data.tuple.tag + 1)) {
+      frame_delete(frame);
+      return -1;
+    }
+  }
+  *dest = frame;
+  return 1;
+}
+
+// Appends a copy-free node holding tag (moved) at *tail.
+bool append (List ***tail, Tag *tag)
+{
+  List *node = list_new(nullptr);
+  if (! node)
+    return false;
+  node->tag = *tag;
+  **tail = node;
+  *tail = reinterpret_cast<List **>(&node->next.data.plist);
+  node->next.type = TAG_PLIST;
+  return true;
+}
+
+} // namespace
+
+Sw buf_parse_pcallable (Buf *buf, Callable **dest)
+{
+  Cfn cfn;
+  Sw r = buf_parse_cfn(buf, &cfn);
+  if (r > 0) {
+    if (securelevel(0) != 0)
+      refuse("buf_parse_pcallable: cannot parse Cfn with securelevel > 0");
+    Callable *callable = callable_new();
+    if (! callable) {
+      cfn_clean(&cfn);
+      return -1;
+    }
+    callable->type = CALLABLE_CFN;
+    callable->data.cfn = cfn;
+    *dest = callable;
+    return r;
+  }
+  Fn fn;
+  r = buf_parse_fn(buf, &fn);
+  if (r > 0) {
+    if (securelevel(0) > 1)
+      refuse("buf_parse_pcallable: cannot parse Fn with securelevel > 1");
+    Callable *callable = callable_new();
+    if (! callable) {
+      fn_clean(&fn);
+      return -1;
+    }
+    callable->type = CALLABLE_FN;
+    callable->data.fn = fn;
+    *dest = callable;
+    return r;
+  }
+  // An error inside a callable literal makes it no match.
+  return 0;
+}
+
+Sw buf_parse_cfn (Buf *buf, Cfn *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if ((r = buf_read_1(buf, "cfn")) <= 0)
+    return save.fail(r);
+  total += r;
+  bool macro = false;
+  if ((r = buf_read_1(buf, "_macro")) < 0)
+    return save.fail(r);
+  if (r > 0) {
+    macro = true;
+    total += r;
+  }
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  if (securelevel(0) != 0)
+    refuse("buf_parse_cfn: cannot parse Cfn with securelevel > 0");
+  const Sym *result_type = nullptr;
+  if ((r = buf_parse_sym(buf, &result_type)) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  Str c_name_str;
+  if ((r = buf_parse_str(buf, &c_name_str)) <= 0)
+    return save.fail(r);
+  total += r;
+  const Sym *c_name = str_to_sym(&c_name_str);
+  str_clean(&c_name_str);
+  if (! c_name)
+    return save.fail(-1);
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  if (! buf_parse_plist_paren)
+    return save.fail(0);
+  List *arg_types = nullptr;
+  if ((r = buf_parse_plist_paren(buf, &arg_types)) <= 0)
+    return save.fail(r);
+  total += r;
+  Cfn tmp;
+  if (! cfn_init(&tmp, c_name, arg_types, result_type)) {
+    list_delete_all(arg_types);
+    return save.fail(-1);
+  }
+  tmp.macro = macro;
+  *dest = tmp;
+  return total;
+}
+
+Sw buf_parse_fn (Buf *buf, Fn *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  Ident keyword = {};
+  if ((r = read_fn_keyword(buf, &keyword)) <= 0)
+    return save.fail(r);
+  if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
+    return save.fail(0);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  if (securelevel(0) > 1)
+    refuse("buf_parse_fn: cannot parse Fn with securelevel > 1");
+  Fn tmp;
+  fn_init(&tmp, keyword.module);
+  FnClause **tail = &tmp.clauses;
+  if ((r = buf_read_1(buf, "{")) < 0)
+    return save.fail(r);
+  if (r > 0) {
+    total += r;
+    if ((r = spaces_required(buf)) <= 0)
+      return save.fail(r);
+    total += r;
+    for (;;) {
+      FnClause *clause = fn_clause_new(0);
+      if (! clause) {
+        fn_clean(&tmp);
+        return save.fail(-1);
+      }
+      if ((r = buf_parse_fn_clause(buf, clause)) <= 0) {
+        free(clause);
+        fn_clean(&tmp);
+        return save.fail(r);
+      }
+      total += r;
+      *tail = clause;
+      tail = &clause->next;
+      if ((r = buf_ignore_spaces(buf)) < 0) {
+        fn_clean(&tmp);
+        return save.fail(r);
+      }
+      total += r;
+      if ((r = buf_read_1(buf, "}")) < 0) {
+        fn_clean(&tmp);
+        return save.fail(r);
+      }
+      if (r > 0) {
+        total += r;
+        break;
+      }
+    }
+  }
+  else {
+    FnClause *clause = fn_clause_new(0);
+    if (! clause)
+      return save.fail(-1);
+    if ((r = buf_parse_fn_clause(buf, clause)) <= 0) {
+      free(clause);
+      return save.fail(r);
+    }
+    total += r;
+    tmp.clauses = clause;
+    // The binding list; without one the white space before it is
+    // given back.
+    ParseSave bindings(buf);
+    Sw s = buf_ignore_spaces_but_newline(buf);
+    List *list = nullptr;
+    Sw l = buf_parse_plist ? buf_parse_plist(buf, &list) : 0;
+    if (l > 0) {
+      if (list) {
+        Sw b = bindings_to_frame(list, &tmp.frame);
+        list_delete_all(list);
+        if (b < 0) {
+          fn_clean(&tmp);
+          return save.fail(b);
+        }
+      }
+      total += (s > 0 ? s : 0) + l;
+    }
+    else
+      bindings.restore();
+  }
+  tmp.macro = keyword.sym == &g_sym_macro;
+  *dest = tmp;
+  return total;
+}
+
+Sw buf_parse_fn_clause (Buf *buf, FnClause *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  List *pattern = nullptr;
+  Sw r = buf_parse_fn_pattern(buf, &pattern);
+  if (r <= 0) {
+    report_at(buf, "buf_parse_fn_clause: invalid pattern");
+    return save.fail(r);
+  }
+  total += r;
+  Sw arity = list_length(pattern);
+  if (arity < 0 || arity > 255) {
+    err_puts("buf_parse_fn_clause: invalid arity");
+    list_delete_all(pattern);
+    return save.fail(-1);
+  }
+  if ((r = buf_ignore_spaces(buf)) < 0) {
+    list_delete_all(pattern);
+    return save.fail(r);
+  }
+  total += r;
+  Block body;
+  if ((r = buf_parse_do_block(buf, &body)) <= 0) {
+    report_at(buf, "buf_parse_fn_clause: invalid program");
+    list_delete_all(pattern);
+    return save.fail(r);
+  }
+  total += r;
+  dest->arity = static_cast<U8>(arity);
+  dest->pattern = pattern;
+  dest->body = body;
+  return total;
+}
+
+Sw buf_parse_fn_pattern (Buf *buf, List **dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if ((r = buf_read_1(buf, "(")) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  List *patterns = nullptr;
+  List **tail = &patterns;
+  if ((r = buf_read_1(buf, ")")) != 0) {
+    if (r < 0)
+      return save.fail(r);
+    *dest = nullptr;
+    return total + r;
+  }
+  for (;;) {
+    Tag pattern = {};
+    if ((r = buf_parse_tag_primary_2(buf, &pattern)) <= 0)
+      break;
+    total += r;
+    if (! append(&tail, &pattern)) {
+      tag_clean(&pattern);
+      r = -1;
+      break;
+    }
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      break;
+    total += r;
+    if ((r = buf_read_1(buf, ",")) < 0)
+      break;
+    if (r > 0) {
+      total += r;
+      if ((r = buf_ignore_spaces(buf)) < 0)
+        break;
+      total += r;
+      continue;
+    }
+    if ((r = buf_read_1(buf, ")")) < 0)
+      break;
+    if (r > 0) {
+      *dest = patterns;
+      return total + r;
+    }
+  }
+  list_delete_all(patterns);
+  return save.fail(r);
+}
+
+Sw buf_parse_do_block (Buf *buf, Block *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Block tmp = {};
+  f_buf_parse_end end = buf_parse_do_block_inner_end;
+  Sw r = buf_read_sym(buf, &g_sym_do);
+  if (r < 0)
+    return save.fail(r);
+  if (r == 0) {
+    if ((r = buf_read_1(buf, "{")) <= 0)
+      return save.fail(r);
+    end = buf_parse_do_block_inner_end_short;
+    tmp.short_form = true;
+  }
+  total += r;
+  if ((r = buf_parse_comments(buf)) < 0) {
+    err_puts("buf_parse_do_block: buf_parse_comments");
+    return save.fail(r);
+  }
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0) {
+    err_puts("buf_parse_do_block: buf_ignore_spaces");
+    return save.fail(r);
+  }
+  total += r;
+  if ((r = buf_parse_do_block_inner(buf, end, &tmp)) <= 0) {
+    if (r < 0)
+      err_puts("buf_parse_do_block: buf_parse_do_block_inner < 0");
+    return save.fail(r);
+  }
+  *dest = tmp;
+  return total + r;
+}
+
+Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
+                             Block *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  List *forms = nullptr;
+  List **tail = &forms;
+  Uw count = 0;
+  Sw r;
+  bool end = false;
+  auto fail = [&] (Sw result) {
+    list_delete_all(forms);
+    return save.fail(result);
+  };
+  for (;;) {
+    if ((r = end_test(buf, &end)) < 0)
+      return fail(r);
+    total += r;
+    if (end)
+      break;
+    Tag form = {};
+    if ((r = buf_parse_tag(buf, &form)) < 0) {
+      report_at(buf, "buf_parse_do_block_inner: buf_parse_tag");
+      return fail(r);
+    }
+    if (r > 0) {
+      total += r;
+      if (! append(&tail, &form)) {
+        tag_clean(&form);
+        err_puts("buf_parse_do_block_inner: list_new");
+        return fail(-1);
+      }
+      count++;
+    }
+    if ((r = buf_parse_comments(buf)) < 0) {
+      report_at(buf, "buf_parse_do_block_inner: buf_parse_comments 1");
+      return fail(r);
+    }
+    total += r;
+    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+      report_at(buf,
+                "buf_parse_do_block_inner: buf_ignore_spaces_but_newline 1");
+      return fail(r);
+    }
+    total += r;
+    if ((r = end_test(buf, &end)) < 0)
+      return fail(r);
+    total += r;
+    if (end)
+      break;
+    if ((r = buf_read_1(buf, "\n")) == 0)
+      r = buf_read_1(buf, ";");
+    if (r <= 0) {
+      err_write_1("buf_parse_do_block_inner: line ");
+      err_inspect_sw_decimal(buf->line);
+      err_puts(": missing separator: ");
+      err_inspect_buf(buf);
+      err_write_1("\n");
+      return fail(r);
+    }
+    total += r;
+    if ((r = buf_parse_comments(buf)) < 0) {
+      err_puts("buf_parse_do_block_inner: buf_parse_comments 2");
+      return fail(r);
+    }
+    total += r;
+    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+      err_puts("buf_parse_do_block_inner: buf_ignore_spaces_but_newline 2");
+      return fail(r);
+    }
+    total += r;
+  }
+  bool short_form = dest->short_form;
+  Block block;
+  if (! do_block_init(&block, count))
+    return fail(-1);
+  Uw i = 0;
+  for (List *l = forms; l; l = list_next(l)) {
+    block.tag[i++] = l->tag;
+    l->tag = Tag{};
+  }
+  list_delete_all(forms);
+  block.short_form = short_form;
+  *dest = block;
+  return total;
+}
+
+Sw buf_parse_do_block_inner_end (Buf *buf, bool *end)
+{
+  Sw r = buf_read_sym(buf, &g_sym_end);
+  if (r < 0) {
+    report_at(buf, "buf_parse_do_block_inner_end: buf_read_sym :end");
+    return r;
+  }
+  *end = r > 0;
+  return r;
+}
+
+Sw buf_parse_do_block_inner_end_short (Buf *buf, bool *end)
+{
+  Sw r = buf_read_1(buf, "}");
+  if (r < 0) {
+    report_at(buf, "buf_parse_do_block_inner_end_short: buf_read_1 \"}\"");
+    return r;
+  }
+  *end = r > 0;
+  return r;
+}
+
+Sw buf_parse_match_end (Buf *buf, bool *end)
+{
+  *end = false;
+  // Only the whole word ends a match: a body or pattern may begin with
+  // a name such as endpoint.
+  Sw r = buf_read_sym(buf, &g_sym_end);
+  if (r != 0) {
+    g_match_ended_on_end = r > 0;
+    *end = r > 0;
+    return r;
+  }
+  ParseSave save(buf);
+  Tag pattern = {};
+  r = buf_parse_tag(buf, &pattern);
+  if (r > 0)
+    tag_clean(&pattern);
+  if (r >= 0)
+    r = buf_ignore_spaces(buf);
+  if (r >= 0) {
+    Sw a = buf_read_1(buf, "->");
+    if (a == 0)
+      a = buf_read_1(buf, "\xE2\x86\x92");
+    if (a > 0)
+      *end = true;
+    r = a < 0 ? a : 0;
+  }
+  g_match_ended_on_end = false;
+  return save.fail(r);
+}
+
+Sw buf_parse_match (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if ((r = buf_read_1(buf, "match")) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  Call *call = nullptr;
+  if (! pcall_init(&call))
+    return save.fail(-1);
+  List *keys = nullptr;
+  List *values = nullptr;
+  auto fail = [&] (Sw result) {
+    list_delete_all(keys);
+    list_delete_all(values);
+    call_delete(call);
+    return save.fail(result);
+  };
+  call->ident.module = &g_sym_TYX;
+  call->ident.sym = &g_sym_match;
+  List *subject = list_new(nullptr);
+  if (! subject)
+    return fail(-1);
+  call->arguments = subject;
+  List *second = list_new(nullptr);
+  if (! second)
+    return fail(-1);
+  subject->next.type = TAG_PLIST;
+  subject->next.data.plist = second;
+  if ((r = buf_parse_tag(buf, &subject->tag)) <= 0)
+    return fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "do")) <= 0)
+    return fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return fail(r);
+  total += r;
+  List **key_tail = &keys;
+  List **value_tail = &values;
+  for (;;) {
+    Tag pattern = {};
+    if ((r = buf_parse_tag(buf, &pattern)) <= 0)
+      return fail(-1);
+    total += r;
+    if (! append(&key_tail, &pattern)) {
+      tag_clean(&pattern);
+      return fail(-1);
+    }
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return fail(-1);
+    total += r;
+    if ((r = buf_read_1(buf, "->")) == 0)
+      r = buf_read_1(buf, "\xE2\x86\x92");
+    if (r <= 0)
+      return fail(-1);
+    total += r;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return fail(-1);
+    total += r;
+    Tag body = {};
+    body.data.do_block.short_form = false;
+    if ((r = buf_parse_do_block_inner(buf, buf_parse_match_end,
+                                      &body.data.do_block)) <= 0)
+      return fail(-1);
+    total += r;
+    body.type = TAG_DO_BLOCK;
+    bool complete = g_match_ended_on_end;
+    if (! append(&value_tail, &body)) {
+      tag_clean(&body);
+      return fail(-1);
+    }
+    if (complete)
+      break;
+  }
+  second->tag.type = TAG_MAP;
+  if (! map_init_from_lists(&second->tag.data.map, keys, values)) {
+    second->tag.type = TAG_VOID;
+    return fail(-1);
+  }
+  list_delete_all(keys);
+  list_delete_all(values);
+  *dest = call;
+  return total;
+}
+
+Sw buf_parse_quote (Buf *buf, Quote *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if ((r = buf_read_1(buf, "quote")) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  Tag *tag = tag_new();
+  if (! tag)
+    return save.fail(-2);
+  if ((r = buf_parse_tag(buf, tag)) <= 0) {
+    report_at(buf, "buf_parse_quote: buf_parse_tag");
+    free(tag);
+    return save.fail(r);
+  }
+  dest->tag = tag;
+  return total + r;
+}
+
+Sw buf_parse_unquote (Buf *buf, Unquote *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  if ((r = buf_read_1(buf, "unquote")) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_parse_comments(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = spaces_required(buf)) <= 0)
+    return save.fail(r);
+  total += r;
+  Tag *tag = tag_new();
+  if (! tag)
+    return save.fail(-2);
+  if ((r = buf_parse_tag(buf, tag)) <= 0) {
+    free(tag);
+    return save.fail(r);
+  }
+  dest->tag = tag;
+  return total + r;
+}
+
+#define WRAPPER(name, member, type_code)                                \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
+  {                                                                     \
+    Sw r = buf_parse_ ## name (buf, &dest->data.member);                \
+    if (r > 0)                                                          \
+      dest->type = type_code;                                           \
+    return r;                                                           \
+  }
+
+WRAPPER(pcallable, pcallable, TAG_PCALLABLE)
+WRAPPER(do_block, do_block, TAG_DO_BLOCK)
+WRAPPER(match, pcall, TAG_PCALL)
+WRAPPER(quote, quote, TAG_QUOTE)
+WRAPPER(unquote, unquote, TAG_UNQUOTE)

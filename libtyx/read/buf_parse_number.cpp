@@ -1,0 +1,492 @@
+// Number literals: floats, ratios, integers in four bases with an
+// optional cast, complex numbers, and the digit readers.
+#include <cmath>
+#include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/number/ratio.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+// One ASCII digit of value below radix (16: either case).
+Sw parse_ascii_digit (Buf *buf, unsigned radix, U8 *dest)
+{
+  Character c;
+  Sw r = buf_peek_character_utf8(buf, &c);
+  if (r <= 0)
+    return r;
+  unsigned v;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (radix == 16 && c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (radix == 16 && c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else
+    return 0;
+  if (v >= radix)
+    return 0;
+  r = buf_ignore(buf, 1);
+  if (r <= 0)
+    return r;
+  *dest = static_cast<U8>(v);
+  return r;
+}
+
+// A digit run of one radix, each further digit optionally after one
+// "_".
+Sw parse_run (Buf *buf, unsigned radix, Integer *dest)
+{
+  ParseSave save(buf);
+  U8 d;
+  Sw r = parse_ascii_digit(buf, radix, &d);
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  Integer v;
+  if (mp_init_u64(&v, d) != MP_OKAY)
+    return save.fail(-1);
+  for (;;) {
+    Sw u = buf_read_1(buf, "_");
+    if (u < 0)
+      break;
+    total += u;
+    r = parse_ascii_digit(buf, radix, &d);
+    if (r <= 0)
+      break;
+    total += r;
+    if (mp_mul_d(&v, radix, &v) != MP_OKAY ||
+        mp_add_d(&v, d, &v) != MP_OKAY) {
+      mp_clear(&v);
+      return save.fail(-1);
+    }
+  }
+  *dest = v;
+  return total;
+}
+
+// "(", white space, a type name, white space, ")".
+Sw parse_paren_type (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_1(buf, "(");
+  if (r <= 0)
+    return r;
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  const Sym *sym;
+  if ((r = buf_parse_sym(buf, &sym)) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, ")")) <= 0)
+    return save.fail(r);
+  *dest = sym;
+  return total + r;
+}
+
+// The integer converted to the named type: the low-order bits for a
+// fixed width, a copy for Integer.
+bool integer_to_type (Integer *i, const Sym *type, Tag *dest)
+{
+  TagType code;
+  if (! sym_to_tag_type(type, &code))
+    return false;
+  Tag tmp = {};
+  tmp.type = code;
+  switch (code) {
+  case TAG_INTEGER: tmp.data.integer = *i; return (*dest = tmp), true;
+  case TAG_SW:  tmp.data.sw = integer_to_sw(i);   break;
+  case TAG_S64: tmp.data.s64 = integer_to_s64(i); break;
+  case TAG_S32: tmp.data.s32 = integer_to_s32(i); break;
+  case TAG_S16: tmp.data.s16 = integer_to_s16(i); break;
+  case TAG_S8:  tmp.data.s8 = integer_to_s8(i);   break;
+  case TAG_U8:  tmp.data.u8 = integer_to_u8(i);   break;
+  case TAG_U16: tmp.data.u16 = integer_to_u16(i); break;
+  case TAG_U32: tmp.data.u32 = integer_to_u32(i); break;
+  case TAG_U64: tmp.data.u64 = integer_to_u64(i); break;
+  case TAG_UW:  tmp.data.uw = integer_to_uw(i);   break;
+  default:
+    return false;
+  }
+  mp_clear(i);
+  *dest = tmp;
+  return true;
+}
+
+// The float literals' shared start: the cast keyword with its white
+// space, the sign, and the first digit.
+Sw parse_float_start (Buf *buf, const char *keyword, bool *negative,
+                      U8 *first)
+{
+  Sw total = 0;
+  Sw r = buf_read_1(buf, keyword);
+  if (r < 0)
+    return r;
+  if (r > 0) {
+    total += r;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return r;
+    total += r;
+  }
+  if ((r = buf_read_1(buf, "-")) < 0)
+    return r;
+  *negative = r > 0;
+  total += r;
+  if ((r = buf_parse_digit_dec(buf, first)) <= 0)
+    return r;
+  return total + r;
+}
+
+} // namespace
+
+Sw buf_parse_digit (Buf *buf, const Str *set, U8 *dest)
+{
+  Character c;
+  Sw r = buf_peek_character_utf8(buf, &c);
+  if (r <= 0)
+    return r;
+  Sw index = str_character_position(set, c);
+  if (index < 0)
+    return 0;
+  if (index >= 256) {
+    err_write_1("buf_parse_digit: digit overflow: ");
+    err_inspect_sw_decimal(index);
+    err_write_1("\n");
+    return -1;
+  }
+  r = buf_read_character_utf8(buf, &c);
+  if (r > 0)
+    *dest = static_cast<U8>(index);
+  return r;
+}
+
+Sw buf_parse_digit_bin (Buf *buf, U8 *dest) { return parse_ascii_digit(buf, 2, dest); }
+Sw buf_parse_digit_oct (Buf *buf, U8 *dest) { return parse_ascii_digit(buf, 8, dest); }
+Sw buf_parse_digit_dec (Buf *buf, U8 *dest) { return parse_ascii_digit(buf, 10, dest); }
+Sw buf_parse_digit_hex (Buf *buf, U8 *dest) { return parse_ascii_digit(buf, 16, dest); }
+
+Sw buf_parse_u64_hex (Buf *buf, U64 *dest)
+{
+  U8 d;
+  Sw r = buf_parse_digit_hex(buf, &d);
+  if (r <= 0)
+    return r;
+  U64 v = d;
+  Sw total = r;
+  while (buf_parse_digit_hex(buf, &d) > 0) {
+    v = v * 16 + d;
+    total++;
+  }
+  *dest = v;
+  return total;
+}
+
+Sw buf_parse_u64_dec (Buf *buf, U64 *dest)
+{
+  ParseSave save(buf);
+  U64 v = 0;
+  Sw total = 0;
+  U8 d;
+  Sw r;
+  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
+    v = v * 10 + d;
+    total += r;
+  }
+  if (r < 0 && ! total)
+    return r;
+  if (r < 0 && buf->rpos < buf->wpos)
+    return save.fail(r);
+  *dest = v;
+  return total;
+}
+
+Sw buf_parse_integer_unsigned_bin (Buf *buf, Integer *dest) { return parse_run(buf, 2, dest); }
+Sw buf_parse_integer_unsigned_oct (Buf *buf, Integer *dest) { return parse_run(buf, 8, dest); }
+Sw buf_parse_integer_unsigned_hex (Buf *buf, Integer *dest) { return parse_run(buf, 16, dest); }
+Sw buf_parse_integer_unsigned_dec (Buf *buf, Integer *dest) { return parse_run(buf, 10, dest); }
+
+Sw buf_parse_integer_decimal (Buf *buf, bool negative, Integer *dest)
+{
+  Integer v;
+  Sw r = buf_parse_integer_unsigned_dec(buf, &v);
+  if (r <= 0)
+    return r;
+  if (negative && mp_neg(&v, &v) != MP_OKAY) {
+    mp_clear(&v);
+    return -1;
+  }
+  *dest = v;
+  return r;
+}
+
+Sw buf_parse_integer (Buf *buf, Integer *dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = buf_read_1(buf, "-");
+  if (r < 0)
+    return r;
+  bool negative = r > 0;
+  total += r;
+  static const struct { const char *prefix; unsigned radix; } prefixes[] = {
+    {"0b", 2}, {"0B", 2}, {"0o", 8}, {"0O", 8}, {"0x", 16}, {"0X", 16}
+  };
+  unsigned radix = 10;
+  for (const auto &p : prefixes) {
+    if ((r = buf_read_1(buf, p.prefix)) < 0)
+      return save.fail(r);
+    if (r > 0) {
+      total += r;
+      radix = p.radix;
+      break;
+    }
+  }
+  Integer v;
+  if ((r = parse_run(buf, radix, &v)) <= 0)
+    // A base prefix with no digit of its base is no integer, also at
+    // the end of the input.
+    return save.fail(radix != 10 && r < 0 && buf->rpos >= buf->wpos ? 0
+                     : r);
+  total += r;
+  if (negative && mp_neg(&v, &v) != MP_OKAY) {
+    mp_clear(&v);
+    return save.fail(-1);
+  }
+  *dest = v;
+  return total;
+}
+
+Sw buf_parse_ratio (Buf *buf, Ratio *dest)
+{
+  ParseSave save(buf);
+  Ratio tmp;
+  Sw total = buf_parse_integer(buf, &tmp.numerator);
+  if (total <= 0)
+    return total;
+  Sw r = buf_read_1(buf, "/");
+  if (r <= 0) {
+    mp_clear(&tmp.numerator);
+    return save.fail(r);
+  }
+  total += r;
+  if ((r = buf_parse_integer(buf, &tmp.denominator)) <= 0) {
+    mp_clear(&tmp.numerator);
+    return save.fail(r);
+  }
+  total += r;
+  if (! integer_is_positive(&tmp.denominator)) {
+    ratio_clean(&tmp);
+    return save.fail(-1);
+  }
+  *dest = tmp;
+  return total;
+}
+
+Sw buf_parse_f64 (Buf *buf, F64 *dest)
+{
+  ParseSave save(buf);
+  bool negative;
+  U8 d;
+  Sw total = parse_float_start(buf, "(F64)", &negative, &d);
+  if (total <= 0)
+    return save.fail(total);
+  F64 mantissa = d;
+  Sw r;
+  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
+    mantissa = std::fma(mantissa, 10.0, d);
+    total += r;
+  }
+  if (r < 0)
+    return save.fail(r);
+  if ((r = buf_read_1(buf, ".")) <= 0)
+    return save.fail(r);
+  total += r;
+  F64 k = 0;
+  while (buf_parse_digit_dec(buf, &d) > 0) {
+    mantissa = std::fma(mantissa, 10.0, d);
+    k++;
+    total++;
+  }
+  F64 exponent = 0;
+  F64 exponent_sign = 1;
+  if ((r = buf_read_1(buf, "e")) > 0) {
+    total += r;
+    if ((r = buf_read_1(buf, "-")) < 0)
+      return save.fail(r);
+    if (r > 0)
+      exponent_sign = -1;
+    else if ((r = buf_read_1(buf, "+")) < 0)
+      return save.fail(r);
+    total += r;
+    while (buf_parse_digit_dec(buf, &d) > 0) {
+      exponent = exponent * 10 + d;
+      total++;
+    }
+  }
+  F64 sign = negative ? -1.0 : 1.0;
+  *dest = mantissa * (sign * std::pow(10.0, exponent_sign * exponent - k));
+  return total;
+}
+
+Sw buf_parse_f32 (Buf *buf, F32 *dest)
+{
+  ParseSave save(buf);
+  bool negative;
+  U8 d;
+  Sw total = parse_float_start(buf, "(F32)", &negative, &d);
+  if (total <= 0)
+    return save.fail(total);
+  F64 v = d;
+  Sw r;
+  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
+    v = v * 10 + d;
+    total += r;
+  }
+  if (r < 0)
+    return save.fail(r);
+  if ((r = buf_read_1(buf, ".")) <= 0)
+    return save.fail(r);
+  total += r;
+  F64 k = 0;
+  while (buf_parse_digit_dec(buf, &d) > 0) {
+    k++;
+    v += static_cast<F32>(static_cast<F32>(d) /
+                          static_cast<F32>(std::pow(10.0, k)));
+    total++;
+  }
+  if ((r = buf_read_1(buf, "e")) > 0) {
+    total += r;
+    F64 sign = 1;
+    if ((r = buf_read_1(buf, "-")) > 0)
+      sign = -1;
+    else if (! r)
+      r = buf_read_1(buf, "+");
+    if (r > 0)
+      total += r;
+    F64 n = 0;
+    while (buf_parse_digit_dec(buf, &d) > 0) {
+      n = n * 10 + d;
+      total++;
+    }
+    v *= std::pow(10.0, sign * n);
+  }
+  if ((r = buf_read_1(buf, "f")) < 0)
+    return save.fail(r);
+  total += r;
+  Character c;
+  if (buf_peek_character_utf8(buf, &c) > 0 && ! sym_character_is_reserved(c))
+    return save.fail(0);
+  *dest = static_cast<F32>(v * (negative ? -1 : 1));
+  return total;
+}
+
+Sw buf_parse_complex (Buf *buf, Complex *dest)
+{
+  ParseSave save(buf);
+  Tag x = {};
+  Tag y = {};
+  Sw total = buf_parse_tag(buf, &x);
+  if (total <= 0)
+    return total;
+  Sw r;
+  if ((r = buf_ignore_spaces(buf)) <= 0 ||
+      (total += r, (r = buf_read_1(buf, "+i")) <= 0) ||
+      (total += r, (r = buf_ignore_spaces(buf)) <= 0) ||
+      (total += r, (r = buf_parse_tag(buf, &y)) <= 0)) {
+    tag_clean(&x);
+    return save.fail(r);
+  }
+  dest->x = x;
+  dest->y = y;
+  return total + r;
+}
+
+Sw buf_parse_pcomplex (Buf *buf, Complex **dest)
+{
+  Complex *c = complex_new();
+  if (! c)
+    return -1;
+  Sw r = buf_parse_complex(buf, c);
+  if (r <= 0) {
+    free(c);
+    return r;
+  }
+  *dest = c;
+  return r;
+}
+
+#define WRAPPER(name, code, field)                                      \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
+  {                                                                     \
+    Sw r = buf_parse_ ## field(buf, &dest->data.name);                  \
+    if (r > 0)                                                          \
+      dest->type = code;                                                \
+    return r;                                                           \
+  }
+WRAPPER(f64, TAG_F64, f64)
+WRAPPER(f32, TAG_F32, f32)
+WRAPPER(ratio, TAG_RATIO, ratio)
+WRAPPER(integer, TAG_INTEGER, integer)
+#undef WRAPPER
+
+Sw buf_parse_tag_complex (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_pcomplex(buf, &dest->data.pcomplex);
+  if (r > 0)
+    dest->type = TAG_PCOMPLEX;
+  return r;
+}
+
+Sw buf_parse_tag_number (Buf *buf, Tag *dest)
+{
+  Sw r;
+  if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
+      (r = buf_parse_tag_f32(buf, dest)) > 0 ||
+      (r = buf_parse_tag_ratio(buf, dest)) > 0)
+    return r;
+  ParseSave save(buf);
+  Sw total = 0;
+  const Sym *type = nullptr;
+  if ((r = parse_paren_type(buf, &type)) > 0) {
+    if (! sym_type_is_integer(type))
+      return save.fail(0);
+    total += r;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+  Integer i;
+  if ((r = buf_parse_integer(buf, &i)) <= 0)
+    return save.fail(r);
+  total += r;
+  if (type) {
+    if (! integer_to_type(&i, type, dest)) {
+      mp_clear(&i);
+      return save.fail(-1);
+    }
+    return total;
+  }
+  Tag tmp;
+  if (! integer_reduce(&i, &tmp)) {
+    mp_clear(&i);
+    return save.fail(-1);
+  }
+  mp_clear(&i);
+  *dest = tmp;
+  return total;
+}

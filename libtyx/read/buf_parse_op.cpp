@@ -1,0 +1,385 @@
+// Calls written without parentheses: infix expressions read by
+// precedence climbing over the operator table, prefix operators and
+// special operators; and type names in parentheses.
+#include <cstdio>
+#include <cstring>
+#include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/code/call.h"
+#include "libtyx/env/env.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/read/ops.h"
+#include "libtyx/env/env_ident.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+
+namespace {
+
+// Without a facts database nothing is defined, so nothing is a special
+// operator.
+bool * is_special (const Ident *ident, bool *dest)
+{
+  Env *env = env_global();
+  if (! env || ! env->facts) {
+    *dest = false;
+    return dest;
+  }
+  return ident_is_special_operator(ident, dest);
+}
+
+constexpr Uw paren_sym_max = 64;
+
+struct OpInfo {
+  const Sym *sym;
+  U8 arity;
+  U8 precedence;
+  U8 associativity;
+};
+
+// The operator (sym, arity) of the current environment's table.
+bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
+{
+  Env *env = env_global();
+  if (! env || ! env->ops)
+    return false;
+  Tag t;
+  if (! ops_get_tag(env->ops, sym, arity, &t))
+    return false;
+  const Op *op = static_cast<const Op *>(t.data.pstruct->data);
+  *dest = {op->sym, op->arity, op->precedence, op->associativity};
+  tag_clean(&t);
+  return true;
+}
+
+Tag * left_of (Call *call) { return &call->arguments->tag; }
+Tag * right_of (Call *call) { return &call->arguments->next.data.plist->tag; }
+
+// The left and right arguments of w become one call of sym, which
+// becomes the left argument.
+bool fold (Call *w, const Sym *sym)
+{
+  Call f;
+  if (! call_init_op(&f))
+    return false;
+  f.ident.sym = sym;
+  Call *p = parse_call_to_heap(&f);
+  if (! p) {
+    call_clean(&f);
+    return false;
+  }
+  *left_of(p) = *left_of(w);
+  *right_of(p) = *right_of(w);
+  *right_of(w) = Tag{};
+  left_of(w)->type = TAG_PCALL;
+  left_of(w)->data.pcall = p;
+  return true;
+}
+
+// Peeks the next character; false at the end of input, on an error or
+// at a newline.
+bool continues (Buf *buf)
+{
+  Character c;
+  return buf_peek_character_utf8(buf, &c) > 0 && c != '\n';
+}
+
+void special_report (const Ident *ident, const char *what)
+{
+  err_write_1("buf_parse_special_operator: ");
+  err_inspect_ident(ident);
+  err_write_1(": ");
+  err_puts(what);
+}
+
+} // namespace
+
+Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
+{
+  ParseSave entry(buf);
+  Call w;
+  if (! call_init_op(&w))
+    return entry.fail(-1);
+  if (! tag_init_copy(left_of(&w), left_of(call))) {
+    *left_of(&w) = Tag{};
+    call_clean(&w);
+    return entry.fail(-1);
+  }
+  ParseSave after(buf);
+  Sw total = 0;
+  Sw pending = 0;
+  Sw r, s;
+  Ident id;
+  OpInfo current = {};
+  OpInfo next;
+  bool first = true;
+  if ((r = buf_peek_ident(buf, &id)) <= 0)
+    goto fail;
+  if (! op_lookup(id.sym, 2, &next)) {
+    r = 0;
+    goto fail;
+  }
+  // An operator that binds less than the minimum leaves the caller's
+  // call as it was.
+  if (next.precedence < min_precedence) {
+    r = 0;
+    goto fail;
+  }
+  while (next.precedence >= min_precedence) {
+    total += pending;
+    pending = 0;
+    if ((r = buf_parse_ident(buf, &id)) <= 0)
+      goto fail;
+    total += r;
+    if (! op_lookup(id.sym, 2, &next)) {
+      r = 0;
+      goto fail;
+    }
+    if (! first && ! fold(&w, current.sym)) {
+      r = -1;
+      goto fail;
+    }
+    first = false;
+    current = next;
+    w.ident.module = nullptr;
+    w.ident.sym = current.sym;
+    if ((r = buf_ignore_spaces(buf)) < 0)
+      goto fail;
+    total += r;
+    if ((r = buf_parse_tag_primary(buf, right_of(&w))) <= 0)
+      goto fail;
+    total += r;
+    after.update();
+    if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+        buf_peek_ident(buf, &id) <= 0)
+      goto finish;
+    if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
+      goto finish;
+    pending = s;
+    while ((next.arity == 2 && next.precedence > current.precedence) ||
+           (next.associativity == 2 &&
+            next.precedence == current.precedence)) {
+      Call t;
+      if (! call_init_op(&t)) {
+        r = -1;
+        goto fail;
+      }
+      *left_of(&t) = *right_of(&w);
+      *right_of(&w) = Tag{};
+      U8 min = next.precedence > current.precedence ?
+        current.precedence + 1 : current.precedence;
+      if ((r = buf_parse_call_op_rec(buf, &t, min)) <= 0) {
+        *right_of(&w) = *left_of(&t);
+        *left_of(&t) = Tag{};
+        call_clean(&t);
+        goto finish;
+      }
+      total += pending + r;
+      pending = 0;
+      Call *p = parse_call_to_heap(&t);
+      if (! p) {
+        call_clean(&t);
+        r = -1;
+        goto fail;
+      }
+      right_of(&w)->type = TAG_PCALL;
+      right_of(&w)->data.pcall = p;
+      after.update();
+      if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+          buf_peek_ident(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
+        goto finish;
+      pending = s;
+    }
+  }
+ finish:
+  after.restore();
+  call_clean(call);
+  *call = w;
+  return total;
+ fail:
+  call_clean(&w);
+  return entry.fail(r);
+}
+
+Sw buf_parse_pcall_op (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Call call;
+  if (! call_init_op(&call))
+    return -1;
+  Sw r = buf_parse_tag_primary(buf, left_of(&call));
+  if (r <= 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  Sw total = r;
+  Sw s = buf_ignore_spaces_but_newline(buf);
+  Ident id;
+  OpInfo op;
+  Call *p = nullptr;
+  if (s >= 0 && buf_peek_ident(buf, &id) > 0 &&
+      op_lookup(id.sym, 2, &op) &&
+      (r = buf_parse_call_op_rec(buf, &call, 0)) > 0 &&
+      (p = parse_call_to_heap(&call))) {
+    *dest = p;
+    return total + s + r;
+  }
+  call_clean(&call);
+  return save.fail(0);
+}
+
+Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
+{
+  Call call;
+  if (! call_init_op_unary(&call))
+    return -1;
+  ParseSave save(buf);
+  OpInfo op;
+  Sw r = buf_parse_ident(buf, &call.ident);
+  if (r <= 0 || ! op_lookup(call.ident.sym, 1, &op)) {
+    call_clean(&call);
+    return save.fail(0);
+  }
+  Sw total = r;
+  if ((r = buf_ignore_spaces(buf)) < 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  total += r;
+  if ((r = buf_parse_tag(buf, left_of(&call))) <= 0) {
+    call_clean(&call);
+    return save.fail(r);
+  }
+  total += r;
+  Call *p = parse_call_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_special_operator (Buf *buf, Call **dest)
+{
+  ParseSave save(buf);
+  Call call;
+  call_init(&call);
+  Sw r = buf_parse_ident(buf, &call.ident);
+  if (r <= 0)
+    return save.fail(r);
+  Sw total = r;
+  bool special = false;
+  if (! is_special(&call.ident, &special)) {
+    special_report(&call.ident, "ident_is_special_operator");
+    return save.fail(-1);
+  }
+  if (! special)
+    return save.fail(0);
+  U8 arity = special_operator_arity(&call.ident);
+  if (arity >= 128) {
+    special_report(&call.ident, "arity not found");
+    return save.fail(-1);
+  }
+  List **tail = &call.arguments;
+  for (U8 i = 0; i < arity; i++) {
+    // Comments and white space before each argument, at least one
+    // character of them.
+    Sw gap = 0;
+    for (;;) {
+      Sw c = buf_parse_comments(buf);
+      if (c < 0) {
+        special_report(&call.ident, "buf_parse_comments");
+        call_clean(&call);
+        return save.fail(c);
+      }
+      Sw s = buf_ignore_spaces(buf);
+      if (s < 0) {
+        special_report(&call.ident, "buf_ignore_spaces < 0");
+        call_clean(&call);
+        return save.fail(s);
+      }
+      if (! c && ! s)
+        break;
+      gap += c + s;
+    }
+    if (! gap) {
+      call_clean(&call);
+      return save.fail(0);
+    }
+    total += gap;
+    Tag arg;
+    if ((r = buf_parse_tag(buf, &arg)) <= 0) {
+      special_report(&call.ident, r ? "buf_parse_tag < 0"
+                     : "buf_parse_tag = 0");
+      call_clean(&call);
+      return save.fail(r ? r : -1);
+    }
+    total += r;
+    if (! parse_list_append(&tail, &arg)) {
+      tag_clean(&arg);
+      call_clean(&call);
+      return save.fail(-1);
+    }
+  }
+  Call *p = parse_call_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r;
+  const Sym *name;
+  if ((r = buf_read_1(buf, "(")) <= 0)
+    return save.fail(0);
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(0);
+  total += r;
+  if ((r = buf_parse_sym(buf, &name)) <= 0)
+    return save.fail(0);
+  total += r;
+  if ((r = buf_ignore_spaces(buf)) < 0)
+    return save.fail(0);
+  total += r;
+  char text[paren_sym_max];
+  if (name->size >= sizeof(text))
+    return save.fail(0);
+  Uw length = name->size;
+  memcpy(text, name->ptr, length);
+  while ((r = buf_read_1(buf, "[")) > 0) {
+    Uw n;
+    Sw d = buf_parse_uw(buf, &n);
+    Sw e;
+    if (d <= 0 || (e = buf_read_1(buf, "]")) <= 0)
+      return save.fail(0);
+    int w = snprintf(text + length, sizeof(text) - length, "[%lu]",
+                     static_cast<unsigned long>(n));
+    if (w < 0 || static_cast<Uw>(w) >= sizeof(text) - length)
+      return save.fail(0);
+    length += static_cast<Uw>(w);
+    total += r + d + e;
+  }
+  if (r < 0 || (r = buf_read_1(buf, ")")) <= 0)
+    return save.fail(0);
+  total += r;
+  if (length != name->size) {
+    Str str;
+    str_init(&str, nullptr, static_cast<U32>(length), text);
+    if (! (name = str_to_sym(&str)))
+      return save.fail(0);
+  }
+  *dest = name;
+  return total;
+}

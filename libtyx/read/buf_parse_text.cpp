@@ -1,0 +1,422 @@
+// Literals made of text: strings with escapes and three quoting forms,
+// characters, symbols, booleans and void.
+#include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf_read.h"
+#include "libtyx/text/character.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+
+namespace {
+
+constexpr Uw str_decode_max = 16777216;
+constexpr Uw name_max = 1024;
+
+// Moves one character of the input into a name buffer.
+Sw move_character (Buf *buf, Buf *name)
+{
+  Character c;
+  Sw r = buf_read_character_utf8(buf, &c);
+  if (r <= 0)
+    return r < 0 ? r : -1;
+  if (buf_write_character_utf8(name, c) <= 0)
+    return -1;
+  return r;
+}
+
+// Whether the next character, when there is one, may go on a word:
+// keywords stand only as whole words.
+bool word_continues (Buf *buf)
+{
+  Character c;
+  return buf_peek_character_utf8(buf, &c) > 0 &&
+    ! ident_character_is_reserved(c);
+}
+
+} // namespace
+
+Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "+");
+  if (r <= 0)
+    return r;
+  // Digits run on while they come; a value above the last code point
+  // is refused rather than wrapped.
+  U8 d;
+  U64 v = 0;
+  Sw digits = 0;
+  bool above = false;
+  while ((r = buf_parse_digit_hex(buf, &d)) > 0) {
+    digits++;
+    if (! above) {
+      v = v * 16 + d;
+      above = v > 0x10FFFF;
+    }
+  }
+  if (! digits)
+    return save.fail(r);
+  if (above)
+    return save.fail(-1);
+  *dest = static_cast<Character>(v);
+  return 1 + digits;
+}
+
+Sw buf_parse_str_character (Buf *buf, Character *dest)
+{
+  Sw r = buf_peek_1(buf, "\\x");
+  if (r)
+    return r < 0 ? r : 0;
+  ParseSave save(buf);
+  Character c;
+  if ((r = buf_read_1(buf, "\\")) < 0)
+    return r;
+  if (! r) {
+    if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+      return r;
+    if (c == '"')
+      return 0;
+    if ((r = buf_read_character_utf8(buf, &c)) > 0)
+      *dest = c;
+    return r;
+  }
+  if ((r = buf_read_character_utf8(buf, &c)) <= 0)
+    return save.fail(r);
+  Sw tail = 0;
+  Character v = c;
+  switch (c) {
+  case '0': v = 0;    break;
+  case 't': v = '\t'; break;
+  case 'n': v = '\n'; break;
+  case 'v': v = '\v'; break;
+  case 'r': v = '\r'; break;
+  case 's': v = ' ';  break;
+  case 'u': case 'U':
+    tail = buf_parse_str_character_unicode(buf, &v);
+    if (tail < 0)
+      return save.fail(tail);
+    if (! tail)
+      v = c;
+    break;
+  default:
+    break;
+  }
+  *dest = v;
+  return 1 + r + tail;
+}
+
+Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "\\");
+  if (r < 0)
+    return r;
+  if (! r) {
+    // The end of the input is no byte: an unterminated literal is no
+    // string.
+    Sw avail = buf_refill(buf, 1);
+    if (avail <= 0)
+      return avail;
+    return buf_read_u8(buf, dest);
+  }
+  U8 a, b, c;
+  if ((r = buf_read_1(buf, "x")) < 0)
+    return save.fail(r);
+  if (r) {
+    if ((r = buf_parse_digit_hex(buf, &a)) <= 0 ||
+        (r = buf_parse_digit_hex(buf, &b)) <= 0)
+      return save.fail(r);
+    *dest = static_cast<U8>(16 * a + b);
+    return 4;
+  }
+  if ((r = buf_parse_digit_oct(buf, &a)) <= 0 ||
+      (r = buf_parse_digit_oct(buf, &b)) <= 0 ||
+      (r = buf_parse_digit_oct(buf, &c)) <= 0)
+    return save.fail(r);
+  *dest = static_cast<U8>(64 * a + 8 * b + c);
+  return 4;
+}
+
+namespace {
+
+// Reads a string literal, decoding it into `text`; sets `full` when
+// the literal failed because `text` ran out of room.
+Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "\"");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  const char *end = "\"";
+  const char *end_2 = nullptr;
+  if ((r = buf_read_1(buf, "\"\"\n")) > 0) {
+    end = "\"\"\"";
+    end_2 = "\n\"\"\"";
+  }
+  else if (! r && (r = buf_read_1(buf, "\"\"")) > 0)
+    end = "\"\"\"";
+  if (r < 0)
+    return save.fail(r);
+  total += r;
+  for (;;) {
+    r = buf_read_1(buf, end);
+    if (! r && end_2)
+      r = buf_read_1(buf, end_2);
+    if (r < 0)
+      break;
+    if (r > 0) {
+      total += r;
+      Str tmp;
+      if (buf_read_to_str(text, &tmp) < 0) {
+        r = -1;
+        break;
+      }
+      *dest = tmp;
+      return total;
+    }
+    Character c;
+    U8 byte;
+    Sw w;
+    // A refused escape (a code point out of range) fails the literal.
+    if ((r = buf_parse_str_character(buf, &c)) > 0)
+      w = buf_write_character_utf8(text, c);
+    else if (r < 0 && buf->rpos < buf->wpos)
+      break;
+    else if ((r = buf_parse_str_u8(buf, &byte)) > 0)
+      w = buf_write_u8(text, byte);
+    else
+      break;
+    if (w < 0) {
+      // A character takes at most 4 bytes.
+      *full = text->size - text->wpos < 4;
+      r = w;
+      break;
+    }
+    total += r;
+  }
+  return save.fail(r);
+}
+
+} // namespace
+
+// Most literals are short: they are decoded on the stack, and only one
+// that outgrows it is read again into the full-size block.
+Sw buf_parse_str (Buf *buf, Str *dest)
+{
+  U8 small[4096];
+  Buf text;
+  buf_init(&text, false, sizeof(small), small);
+  Sw column = buf->pretty.column;
+  bool full = false;
+  Sw r = parse_str_into(buf, &text, dest, &full);
+  buf_clean(&text);
+  if (! full)
+    return r;
+  buf->pretty.column = column;
+  if (! buf_init_alloc(&text, str_decode_max))
+    return -1;
+  full = false;
+  r = parse_str_into(buf, &text, dest, &full);
+  buf_clean(&text);
+  return r;
+}
+
+// Interpolation ("#{" form "}") makes a call of str of TYX, which has
+// no builtin yet: until it has, the literal stays text.
+Sw buf_parse_str_eval (Buf *buf, Tag *dest)
+{
+  Str str;
+  Sw r = buf_parse_str(buf, &str);
+  if (r <= 0)
+    return r;
+  dest->type = TAG_STR;
+  dest->data.str = str;
+  return r;
+}
+
+Sw buf_parse_tag_str (Buf *buf, Tag *dest)
+{
+  return buf_parse_str_eval(buf, dest);
+}
+
+Sw buf_parse_character (Buf *buf, Character *dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "'");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  Character c;
+  if ((r = buf_parse_str_character(buf, &c)) <= 0)
+    return save.fail(r);
+  total += r;
+  if ((r = buf_read_1(buf, "'")) <= 0)
+    return save.fail(r);
+  *dest = c;
+  return total + r;
+}
+
+Sw buf_parse_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  Sw r = buf_peek_1(buf, ":\"");
+  if (r < 0)
+    return r;
+  if (r > 0) {
+    buf_ignore(buf, 1);
+    Str str;
+    if ((r = buf_parse_str(buf, &str)) <= 0)
+      return save.fail(r);
+    const Sym *sym = str_to_sym(&str);
+    str_clean(&str);
+    if (! sym)
+      return save.fail(-1);
+    *dest = sym;
+    return 1 + r;
+  }
+  Character c;
+  if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+    return r;
+  if (c != ':' && ! character_is_uppercase(c))
+    return 0;
+  U8 bytes[name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw total = 0;
+  if (c == ':') {
+    total += buf_ignore(buf, 1);
+    if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+      return save.fail(r);
+    if (sym_character_is_reserved(c))
+      return save.fail(0);
+  }
+  else {
+    if ((r = move_character(buf, &name)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+  for (;;) {
+    if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
+      break;
+    Sw n = 0;
+    if (c == '[') {
+      if (buf_peek_1(buf, "[]") <= 0)
+        break;
+      if ((r = move_character(buf, &name)) < 0 ||
+          (n = move_character(buf, &name)) < 0)
+        return save.fail(r < 0 ? r : n);
+      total += r + n;
+      break;
+    }
+    if (c == '.') {
+      Character next;
+      if (buf_peek_next_character_utf8(buf, &next) <= 0 ||
+          ! character_is_uppercase(next))
+        break;
+      if ((r = move_character(buf, &name)) < 0 ||
+          (n = move_character(buf, &name)) < 0)
+        return save.fail(r < 0 ? r : n);
+      total += r + n;
+      continue;
+    }
+    if (sym_character_is_reserved(c))
+      break;
+    if ((r = move_character(buf, &name)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+  Str str;
+  str_init(&str, nullptr, name.wpos, bytes);
+  const Sym *sym = str_to_sym(&str);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return total;
+}
+
+Sw buf_parse_sym_str (Buf *buf, Str *dest)
+{
+  ParseSave save(buf);
+  U8 bytes[name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw total = 0;
+  for (;;) {
+    Character c;
+    Sw r = buf_peek_character_utf8(buf, &c);
+    if (r <= 0 || sym_character_is_reserved(c))
+      break;
+    if ((r = move_character(buf, &name)) < 0)
+      return save.fail(r);
+    total += r;
+  }
+  Str tmp;
+  if (! (total ? str_init_alloc_copy(&tmp, name.wpos, bytes)
+         : str_init_empty(&tmp)))
+    return save.fail(-1);
+  *dest = tmp;
+  return total;
+}
+
+Sw buf_parse_bool (Buf *buf, Bool *dest)
+{
+  ParseSave save(buf);
+  Bool value = true;
+  Sw r = buf_read_1(buf, "true");
+  if (! r) {
+    value = false;
+    r = buf_read_1(buf, "false");
+  }
+  if (r <= 0)
+    return r;
+  if (word_continues(buf))
+    return save.fail(0);
+  *dest = value;
+  return r;
+}
+
+Sw buf_parse_void (Buf *buf, void *dest)
+{
+  (void) dest;
+  ParseSave save(buf);
+  Sw r = buf_read_1(buf, "void");
+  if (r <= 0)
+    return r;
+  if (word_continues(buf))
+    return save.fail(0);
+  return r;
+}
+
+Sw buf_parse_tag_character (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_character(buf, &dest->data.character);
+  if (r > 0)
+    dest->type = TAG_CHARACTER;
+  return r;
+}
+
+Sw buf_parse_tag_sym (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_sym(buf, &dest->data.psym);
+  if (r > 0)
+    dest->type = TAG_PSYM;
+  return r;
+}
+
+Sw buf_parse_tag_bool (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_bool(buf, &dest->data.bool_);
+  if (r > 0)
+    dest->type = TAG_BOOL;
+  return r;
+}
+
+Sw buf_parse_tag_void (Buf *buf, Tag *dest)
+{
+  Sw r = buf_parse_void(buf, nullptr);
+  if (r > 0)
+    dest->type = TAG_VOID;
+  return r;
+}

@@ -1,0 +1,121 @@
+// How a symbol can be written: bare after ":", as an identifier, as a
+// module name, or quoted. Only the text is looked at.
+#include <cstring>
+#include "libtyx/text/character.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
+
+namespace {
+
+bool one_of (Character c, const char *set)
+{
+  return c && c < 0x80 && strchr(set, static_cast<int>(c));
+}
+
+// Upper-case head after the start and after each "." and a "[" in the
+// body: the form of an array type name such as Uw[] or HTTP.Request[].
+bool is_array_type (const Sym *sym)
+{
+  Str cursor = *sym;
+  Character c;
+  bool head = true;
+  for (;;) {
+    if (str_read_character_utf8(&cursor, &c) <= 0)
+      return false;
+    if (head) {
+      if (! character_is_uppercase(c))
+        return false;
+      head = false;
+    }
+    else if (c == '.')
+      head = true;
+    else if (c == '[')
+      return true;
+  }
+}
+
+} // namespace
+
+bool sym_character_is_reserved (Character c)
+{
+  return character_is_space(c) || one_of(c, "\"#'(),.:;[]{}");
+}
+
+bool ident_character_is_reserved (Character c)
+{
+  return character_is_space(c) || one_of(c, "#(),.;[]{}");
+}
+
+bool ident_first_character_is_reserved (Character c)
+{
+  return character_is_digit(c) || character_is_uppercase(c) ||
+    character_is_space(c) || one_of(c, "\"'():[]{}");
+}
+
+bool sym_has_reserved_characters (const Sym *sym)
+{
+  bool array_type = is_array_type(sym);
+  Str cursor = *sym;
+  Character c;
+  Character next;
+  for (;;) {
+    Sw r = str_read_character_utf8(&cursor, &c);
+    if (! r)
+      return false;
+    if (r < 0)
+      return true;
+    if (array_type && c == '[') {
+      if (str_read_character_utf8(&cursor, &c) <= 0)
+        return true;
+      if (c == ']') {
+        // What follows the brackets is tested here and read again
+        // in the next round.
+        if (str_peek_character_utf8(&cursor, &c) <= 0)
+          return false;
+      }
+    }
+    if (c == '.') {
+      if (str_peek_character_utf8(&cursor, &next) <= 0 ||
+          ! character_is_uppercase(next))
+        return true;
+    }
+    else if (sym_character_is_reserved(c))
+      return true;
+  }
+}
+
+bool sym_has_ident_reserved_characters (const Sym *sym)
+{
+  Str cursor = *sym;
+  Character c;
+  Sw r = str_read_character_utf8(&cursor, &c);
+  if (r <= 0)
+    return r < 0;
+  if (ident_first_character_is_reserved(c))
+    return true;
+  while ((r = str_read_character_utf8(&cursor, &c)) > 0)
+    if (ident_character_is_reserved(c))
+      return true;
+  return r < 0;
+}
+
+bool sym_is_module (const Sym *sym)
+{
+  Str cursor = *sym;
+  Character c;
+  bool head = true;
+  for (;;) {
+    Sw r = str_read_character_utf8(&cursor, &c);
+    if (head) {
+      if (r <= 0 || ! character_is_uppercase(c))
+        return false;
+      head = false;
+    }
+    else if (r <= 0)
+      return true;
+    else if (c == '[')
+      return false;
+    else if (c == '.')
+      head = true;
+  }
+}

@@ -1,8 +1,0 @@
-#include "void.h"
-
-void * void_init_cast (void *dest, const Sym **type, const Tag *src)
-{
-  (void) type;
-  (void) src;
-  return dest;
-}
