@@ -1,3 +1,4 @@
+// Zero-filled allocation that reports its failures.
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"

@@ -1,3 +1,4 @@
+/* tyx: zero-filled allocation; every failure is reported. */
 #ifndef TYX_ALLOC_H
 #define TYX_ALLOC_H
 

@@ -1,3 +1,4 @@
+// A small singly linked list of word-size payloads.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,5 @@
+// Invariant checks: the debug build reports and aborts, the release
+// build takes the failure path.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>

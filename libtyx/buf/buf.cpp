@@ -1,3 +1,4 @@
+// Buf, the one byte stream of the runtime.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

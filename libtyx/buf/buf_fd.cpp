@@ -1,3 +1,4 @@
+// Buf sources and sinks over POSIX file descriptors.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

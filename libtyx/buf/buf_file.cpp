@@ -1,3 +1,4 @@
+// Buf sources and sinks over stdio streams.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

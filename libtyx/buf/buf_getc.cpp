@@ -1,3 +1,4 @@
+// A line reader over a file opened by path and read with getc.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

@@ -1,3 +1,4 @@
+// A line reader over a stream chosen by the caller.
 #include <cstdio>
 #include "libtyx/buf/buf_getchar.h"
 #include "libtyx/buf/buf_internal.h"

@@ -1,3 +1,5 @@
+// Line reading from a Buf: whole lines, the part of a line that fits,
+// the last line of a stream.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>

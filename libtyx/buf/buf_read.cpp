@@ -1,3 +1,6 @@
+// Reading from a Buf: raw values, packed integers, UTF-8 characters
+// with line and column counting, literal texts and pieces up to a
+// terminator.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

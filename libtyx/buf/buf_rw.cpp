@@ -1,3 +1,4 @@
+// BufRW, a read Buf and a write Buf over one descriptor.
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_fd.h"
 #include "libtyx/buf/buf_rw.h"

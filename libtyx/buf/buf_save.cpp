@@ -1,3 +1,4 @@
+// The stack of saved positions of a Buf.
 #include "libtyx/buf/buf_save.h"
 
 BufSave * buf_save_init (Buf *buf, BufSave *save)

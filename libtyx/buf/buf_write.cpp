@@ -1,3 +1,5 @@
+// Writing to a Buf: raw values, packed integers, UTF-8 characters,
+// texts and formatted text.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/buf/buf.h"

@@ -1,3 +1,5 @@
+// Descriptor queries and whole reads: terminal test, blocking mode,
+// read to the end.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Whole-file operations and raw descriptors.
 #include <cerrno>
 #include <climits>
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Paths: access tests, the directory part of a path, the working
+// directory and the search along the search path.
 #include <cstring>
 #include <unistd.h>
 #include "libtyx/env/env.h"

@@ -1,3 +1,5 @@
+// The err_* helpers write to the current environment's error Buf, the
+// io_* helpers to its output Buf.
 #include "libtyx/buf/buf.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"

@@ -1,3 +1,4 @@
+// Pretty-printing state of a Buf.
 #include "libtyx/buf/pretty.h"
 
 Pretty * pretty_indent (Pretty *pretty, Sw amount)

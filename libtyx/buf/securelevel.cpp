@@ -1,3 +1,4 @@
+// The process-wide security level, 0 to 3, only ever raised.
 #include <atomic>
 #include "libtyx/buf/securelevel.h"
 

@@ -1,3 +1,6 @@
+// The language's definition, module and library builtins, thin gates in
+// front of the environment's definitions, counters, module loading and
+// native libraries.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/env/counter.h"

@@ -1,3 +1,5 @@
+// The library's entry points for embedding programs, and the builtins
+// through which the language reads its environment.
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/eval/env_special.h"

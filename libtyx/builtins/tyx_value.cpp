@@ -1,3 +1,4 @@
+// Builtins that print and convert values for programs.
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/builtins/tyx_value.h"

@@ -1,3 +1,4 @@
+// Cow, a reference-counted copy-on-write cell.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

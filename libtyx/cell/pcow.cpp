@@ -1,3 +1,5 @@
+// The Cow slot: every holder shares the cell by reference, in copy mode
+// too.
 #include "libtyx/cell/cow.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/pcow.h"

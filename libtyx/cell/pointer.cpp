@@ -1,3 +1,4 @@
+// Pointer, a typed address with its pointer and target types.
 #include <cstring>
 #include "libtyx/value/data.h"
 #include "libtyx/value/data_internal.h"

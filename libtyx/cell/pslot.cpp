@@ -1,3 +1,5 @@
+// Slot adaptors of the records held by one pointer whose copy and
+// release rules are simple.
 #include "libtyx/buf/buf.h"
 #include "libtyx/number/complex.h"
 #include "libtyx/facts/facts.h"

@@ -1,3 +1,4 @@
+// Ptr, a raw address its holder never frees.
 #include <cmath>
 #include <cstdlib>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// PtrFree, the address of a heap block its holder owns.
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/value/data_internal.h"

@@ -1,3 +1,5 @@
+// The Var slot: every holder shares the variable by reference, in copy
+// mode too.
 #include <cstdlib>
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/pvar.h"

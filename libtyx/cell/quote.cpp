@@ -1,3 +1,4 @@
+// Quote, a quoted form held in one owned heap cell.
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/quote.h"
 #include "libtyx/value/sym.h"

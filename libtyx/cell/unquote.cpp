@@ -1,3 +1,5 @@
+// Unquote, a form to evaluate inside a quote, held in one owned heap
+// cell.
 #include "libtyx/buf/io.h"
 #include "libtyx/value/value_internal.h"
 #include "libtyx/value/tag.h"

@@ -1,3 +1,4 @@
+// Var, a typed single-assignment variable shared by a reference count.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

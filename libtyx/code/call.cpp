@@ -1,3 +1,5 @@
+// Call forms: the called identifier, the argument forms and the
+// resolved callee, counted by reference.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,5 @@
+// Function values, counted by reference: a native function (Cfn) or a
+// language function (Fn).
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// Do-blocks, a counted sequence of forms.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

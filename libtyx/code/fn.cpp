@@ -1,3 +1,5 @@
+// Language functions, a chain of clauses each with its patterns and
+// body, and the captured frame of a closure.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,5 @@
+// Function clauses: the patterns and body of one clause, chained in
+// order.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// Cells as native-call arguments and results.
 #include <cstring>
 #include "libtyx/value/data_internal.h"
 #include "libtyx/buf/io.h"

@@ -1,3 +1,4 @@
+// N-dimensional typed arrays over raw typed data.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// List, a chain of heap nodes, each an element and a continuation.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

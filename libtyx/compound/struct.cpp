@@ -1,3 +1,4 @@
+// Structs, records of a module laid out by its struct type.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// Struct types, the member layout of a module's records.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,4 @@
+// Bindings of a frame: a name with its value, newest first.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

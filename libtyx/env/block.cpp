@@ -1,3 +1,4 @@
+// Named blocks, the targets of returns.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/env/block.h"

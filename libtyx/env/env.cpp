@@ -1,3 +1,4 @@
+// The environment of a running program, one current per thread.
 #include <climits>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// Definitions: a module's definitions are facts of the environment's
+// database.
 #include <cstdlib>
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"

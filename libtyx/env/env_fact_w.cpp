@@ -1,3 +1,5 @@
+// A fact's triple with its callables evaluated, so that functions
+// written in a facts file become closures.
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_fact_w.h"

@@ -1,3 +1,4 @@
+// Thread environments, forked from a parent.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

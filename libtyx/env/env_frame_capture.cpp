@@ -1,3 +1,5 @@
+// Closure capture: a function literal keeps a frame of the identifiers
+// of its clauses bound when it is evaluated.
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"

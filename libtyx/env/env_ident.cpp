@@ -1,3 +1,6 @@
+// Lookups of identifiers among the frames and the definitions of
+// modules, and completion of a call with the callable its module
+// defines for it.
 #include <cstdlib>
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"

@@ -1,3 +1,5 @@
+// Modules: loading a module or a source file, reloading changed files,
+// defmodule and the module search list.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>

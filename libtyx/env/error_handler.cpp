@@ -1,3 +1,5 @@
+// Error handlers: a raised value lands in the innermost one, or is
+// written to the error output.
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Frames of local bindings, searched from the innermost frame outwards,
+// and the bindings they hold, newest first.
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/env/env.h"

@@ -1,3 +1,5 @@
+// Non-local exits: a long jump visits every unwind-protect record above
+// its target, innermost first.
 #include <cstdint>
 #include <cstdlib>
 #include "libtyx/buf/io.h"

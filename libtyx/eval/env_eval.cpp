@@ -1,3 +1,4 @@
+// Evaluation of values in an environment.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

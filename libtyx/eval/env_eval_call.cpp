@@ -1,3 +1,5 @@
+// Running a call form: resolution of its name, the call-depth guard and
+// the hand-over to the callee.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>

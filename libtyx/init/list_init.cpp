@@ -1,3 +1,4 @@
+// The list constructor families over the variants of tag_variants.h.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/buf/io.h"

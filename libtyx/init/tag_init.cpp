@@ -1,3 +1,5 @@
+// The tag constructor families, one member per family and variant of
+// the table in tag_variants.h.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/value/ident.h"

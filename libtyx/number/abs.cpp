@@ -1,3 +1,4 @@
+// Absolute value in each fixed width.
 #include "libtyx/number/abs.h"
 #include "libtyx/number/abs_internal.h"
 

@@ -1,3 +1,5 @@
+// A / b with the magnitude of the quotient rounded up, in each fixed
+// width.
 #include "libtyx/number/abs_internal.h"
 #include "libtyx/number/ceiling.h"
 #include "libtyx/buf/io.h"

@@ -1,3 +1,4 @@
+// Complex, a pair of number Tags (real part x, imaginary part y).
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// F32, single-precision floats.
 #include "libtyx/number/f32.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/number/number_internal.h"

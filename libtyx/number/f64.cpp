@@ -1,3 +1,4 @@
+// F64, double-precision floats.
 #include "libtyx/number/f64.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/number/number_internal.h"

@@ -1,3 +1,5 @@
+// The fixed-width integer types S8 ... Sw and U8 ... Uw: text, casts,
+// copies, random values and square roots.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,4 @@
+// Integer, integers of any size over libtommath.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// Stand-ins, inside the numbers, for services of the parser, the
+// printer and the tag operations that are not written yet.
 #include <cinttypes>
 #include <cstdarg>
 #include <limits>

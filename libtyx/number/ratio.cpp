@@ -1,3 +1,5 @@
+// Ratio, exact rational numbers in lowest terms: a numerator and a
+// positive denominator.
 #include <cstring>
 #include <type_traits>
 #include "libtyx/buf/buf.h"

@@ -1,3 +1,4 @@
+// The sign (-1, 0 or 1) in each signed fixed width.
 #include "libtyx/number/abs_internal.h"
 #include "libtyx/number/sign.h"
 

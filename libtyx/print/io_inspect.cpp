@@ -1,3 +1,6 @@
+// One value printed as program text to the current environment's error
+// (err_) or output (io_) Buf, which is flushed when the printer
+// succeeded.
 #include "libtyx/buf/buf.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/env/env.h"

@@ -1,3 +1,5 @@
+// Operator definitions and the per-environment operator table, a hash
+// table of %TYX.Op{} structs keyed by (symbol, arity).
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

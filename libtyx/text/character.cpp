@@ -1,3 +1,4 @@
+// Unicode characters and the table they are classified by.
 #include <cmath>
 #include "libtyx/text/character.h"
 #include "libtyx/buf/io.h"

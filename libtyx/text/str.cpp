@@ -1,3 +1,5 @@
+// Str, the text value: bytes, a 32-bit size and an optional owned
+// block.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,3 +1,5 @@
+// Queries on Str: characters by index, search, prefixes and suffixes,
+// comparisons and splitting.
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// UTF-8 decoding and encoding of characters in a Str.
 #include "libtyx/text/str.h"
 
 namespace {

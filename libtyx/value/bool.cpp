@@ -1,3 +1,4 @@
+// Bool, and the truth value of any value.
 #include "libtyx/value/bool.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym.h"

@@ -1,3 +1,4 @@
+// Whether the printer writes a fixed-width number's type before it.
 #include "libtyx/value/cast_needed.h"
 
 bool cast_needed_s8 (S8 value)   { return value >= 0; }

@@ -1,3 +1,5 @@
+// Raw typed data: values stored outside a cell, handled through their
+// type symbol.
 #include <cstring>
 #include "libtyx/compound/array.h"
 #include "libtyx/code/call.h"

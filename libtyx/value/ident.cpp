@@ -1,3 +1,5 @@
+// Identifiers (a symbol and an optional module) and the path of a
+// module's file.
 #include <cstring>
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"

@@ -1,3 +1,5 @@
+// The Sym slot: interned symbols, anonymous symbols and type queries
+// through a slot.
 #include <cinttypes>
 #include "libtyx/buf/io.h"
 #include "libtyx/value/psym.h"

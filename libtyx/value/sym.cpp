@@ -1,3 +1,4 @@
+// Interned symbols: one record per text, compared by address.
 #include <cstdlib>
 #include <cstring>
 #include <pthread.h>

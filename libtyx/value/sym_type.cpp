@@ -1,3 +1,5 @@
+// Type symbols: size, alignment, cleaning rule, type code and libffi
+// type of the values they name.
 #include <cstring>
 #include "libtyx/text/character.h"
 #include "libtyx/buf/io.h"

@@ -1,3 +1,4 @@
+// The value cell, its type codes and its lifecycle.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"

@@ -1,3 +1,5 @@
+// Operations on any cell: truth and grouping operators, resetting,
+// narrowing, predicates, a value's type and size.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/value/bool.h"

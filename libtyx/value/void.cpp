@@ -1,3 +1,4 @@
+// Void, the value without a payload.
 #include "libtyx/value/void.h"
 
 void * void_init_cast (void *dest, const Sym **type, const Tag *src)
