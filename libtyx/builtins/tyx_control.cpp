@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include "libtyx/env/block.h"
+#include "libtyx/env/named_block.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_equal.h"

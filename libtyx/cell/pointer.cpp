@@ -8,7 +8,7 @@
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/code/tag_ffi.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 Pointer * pointer_init (Pointer *pointer, const Sym *pointer_type,
                         const Sym *target_type, void *address)

@@ -10,7 +10,7 @@
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/code/tag_ffi.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include "libtyx/compound/ht.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/op/compare.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/compare.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
 
 namespace {

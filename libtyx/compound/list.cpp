@@ -5,7 +5,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 

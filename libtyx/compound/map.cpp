@@ -5,11 +5,11 @@
 #include "libtyx/compound/access_pending.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 
 namespace {

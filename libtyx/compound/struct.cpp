@@ -2,11 +2,11 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/value/data_internal.h"
 #include "libtyx/env/env.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/init/list_init.h"
@@ -17,7 +17,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {

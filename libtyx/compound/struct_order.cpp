@@ -1,12 +1,12 @@
 // The order and the hash of structs and struct types, by value: the
 // type (module and members), then each member's value.
 #include <cstdlib>
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/struct_internal.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/value/data_internal.h"
 #include "libtyx/env/env.h"
@@ -14,7 +14,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_internal.h"
 
 U8 data_securelevel (void)

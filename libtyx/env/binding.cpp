@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/base/tyx_assert.h"

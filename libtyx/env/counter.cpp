@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/compound/ht.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -14,8 +14,8 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/init/tag_init.h"
-#include "libtyx/op/tag_op.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/arith/tag_arith.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/base/tyx_assert.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_module.h"
-#include "libtyx/read/ops.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/env/error_handler.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/buf/file_path.h"

@@ -10,7 +10,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/read/ops.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/value/psym.h"
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/text/str.h"

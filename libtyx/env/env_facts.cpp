@@ -1,6 +1,6 @@
 // Fact look-ups of the environment: the first fact of a pattern and
 // whether one exists.
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_with.h"

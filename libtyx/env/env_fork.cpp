@@ -4,7 +4,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_fork.h"
-#include "libtyx/read/ops.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/value/sym.h"
 

@@ -14,7 +14,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "libtyx/buf/buf_getc.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/buf/buf_read.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_facts_internal.h"

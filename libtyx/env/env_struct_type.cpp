@@ -2,7 +2,7 @@
 // (module, :struct_type, type) holds a module's type, and the fact
 // (module, :defstruct, members) a member list to build one from.
 #include <cstring>
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_with.h"

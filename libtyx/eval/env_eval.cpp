@@ -26,7 +26,7 @@
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
 

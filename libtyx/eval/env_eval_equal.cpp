@@ -1,7 +1,7 @@
 /* tyx: pattern matching. */
 #include <cstdlib>
 #include <cstring>
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/cell/cow.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval_equal.h"
@@ -14,7 +14,7 @@
 #include "libtyx/compound/map.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
 

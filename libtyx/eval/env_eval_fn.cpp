@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include "libtyx/env/block.h"
+#include "libtyx/env/named_block.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "libtyx/facts/fact.h"
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"

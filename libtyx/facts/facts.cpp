@@ -4,7 +4,7 @@
 #include "libtyx/facts/facts.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/env/env.h"

@@ -4,9 +4,9 @@
 #include <initializer_list>
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/base/alloc.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/cell/pvar.h"
 #include "libtyx/cell/var.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "libtyx/facts/skiplist.h"
 #include "libtyx/base/alloc.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/facts/skiplist_internal.h"
 
 namespace {

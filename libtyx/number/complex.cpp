@@ -13,8 +13,8 @@
 #include "libtyx/number/ratio.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/op/tag_op.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/arith/tag_arith.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/base/tyx_assert.h"
 
 namespace {

@@ -39,7 +39,7 @@ TYX_API Complex * complex_new_pow (const Complex *a, const Complex *b);
 TYX_API Complex * complex_new_ref (Complex *c);
 TYX_API void      complex_delete (Complex *c);
 
-/* The parts combine through the generic operators (tag_op.h), so they
+/* The parts combine through the generic operators (tag_arith.h), so they
  * keep their exact types: an integer quotient stays an integer. NULL
  * when an operation on the parts fails; it has reported. */
 TYX_API Complex * complex_add (const Complex *a, const Complex *b,

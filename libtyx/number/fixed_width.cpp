@@ -10,7 +10,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/number/f64.h"
 #include "libtyx/number/fixed_width.h"
-#include "libtyx/op/hash.h"
+#include "libtyx/arith/hash.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/number/number_internal.h"

@@ -9,7 +9,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/read/ops.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/buf/pretty.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/value/sym.h"

@@ -5,13 +5,13 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_compound.h"
 #include "libtyx/print/buf_inspect_internal.h"
-#include "libtyx/op/compare.h"
+#include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_ops.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 

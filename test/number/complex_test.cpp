@@ -1,6 +1,6 @@
 #include <cmath>
 #include "number_test.h"
-#include "tag_op_test.h"
+#include "tag_arith_test.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // read with a test operator table and printed back, each print checked
 // against its size twin.
 #include <string>
-#include "ops_fixture.h"
+#include "op_table_fixture.h"
 
 namespace {
 

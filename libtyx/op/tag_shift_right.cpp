@@ -1,8 +1,0 @@
-// Right shift: arithmetic for the signed types, logical for the others.
-#include "libtyx/op/tag_op.h"
-#include "libtyx/op/tag_op_internal.h"
-
-Tag * tag_shift_right (const Tag *a, const Tag *b, Tag *dest)
-{
-  return tag_op::shift(false, a, b, dest);
-}

@@ -1,0 +1,13 @@
+/* tyx: operator table look-ups inside the runtime; not exported. */
+#ifndef TYX_OP_TABLE_INTERNAL_H
+#define TYX_OP_TABLE_INTERNAL_H
+
+#include "libtyx/base/types.h"
+
+/* The operator (sym, arity) of ops, borrowed from the table (valid
+ * until the table changes), or NULL where ops_get_tag finds none. No
+ * struct tag is built: the evaluator resolves every operator call
+ * through this. */
+const Op * ops_find (Ops *ops, const Sym *sym, U8 arity);
+
+#endif
