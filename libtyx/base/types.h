@@ -163,6 +163,7 @@ typedef struct error_handler  ErrorHandler;
 typedef struct loop_context   LoopContext;
 typedef struct unwind_protect UnwindProtect;
 typedef struct counter        Counter;
+typedef struct call_cache     CallCache;
 
 /* Text: owns its bytes exactly when `free` is set. */
 struct str {
@@ -547,6 +548,7 @@ struct env {
   NamedBlock    *block;
   bool           bool_ptr;
   Time           boot_time;
+  CallCache     *call_cache;
   Ht            *counters;
   const Sym     *current_defmodule;
   List          *dlopen_list;
@@ -746,6 +748,9 @@ struct facts {
   U64 next_id;
   FactsTransaction *transaction;
   Sw ref_count;
+  /* Moves on every addition and removal; a value names one state of
+   * one database, so a cache of look-ups checks it in one compare. */
+  U64 stamp;
 };
 
 /* Pattern queries. A query pattern is a NULL-separated array of Tag pointers:

@@ -9,6 +9,7 @@
 #include "libtyx/buf/buf_file.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_call_cache.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/env/error_handler.h"
@@ -366,6 +367,7 @@ void env_clean (Env *env)
   env->error_handler = nullptr;
   if (current)
     env_cleaning(true);
+  env_call_cache_clean(env);
   if (env->facts) {
     facts_delete(env->facts);
     env->facts = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_call_cache.h"
 #include "libtyx/env/env_fork.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/env/frame.h"
@@ -62,6 +63,7 @@ Env * env_fork_init (Env *env, Env *parent)
 
 void env_fork_clean (Env *env)
 {
+  env_call_cache_clean(env);
   frame_delete_all(env->frame);
   env->frame = nullptr;
   frame_delete(env->read_time_frame);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_call_cache.h"
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
@@ -216,6 +217,12 @@ S8 env_special_operator_arity (Env *env, const Ident *ident)
 
 bool env_call_get (Env *env, Call *call)
 {
+  bool special = false;
+  return env_call_get_special(env, call, &special);
+}
+
+bool env_call_get_special (Env *env, Call *call, bool *marked)
+{
   const Ident *id = &call->ident;
   Tag module = tag_sym(id->module);
   Tag name = tag_ident(id->module, id->sym);
@@ -270,6 +277,7 @@ bool env_call_get (Env *env, Call *call)
     }
     callable_set_special(callable, true);
   }
+  *marked = is_special;
   return true;
 }
 

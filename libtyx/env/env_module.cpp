@@ -14,6 +14,7 @@
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/env_module.h"
+#include "libtyx/env/env_module_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/file_path.h"
@@ -489,6 +490,20 @@ const Sym ** env_module (Env *env, const Sym **dest)
   return dest;
 }
 
+List * env_module_search_list (const Sym *module, List *nodes)
+{
+  List *tyx = &nodes[1];
+  list_init(tyx, nullptr);
+  tyx->tag.type = TAG_PSYM;
+  tyx->tag.data.psym = &g_sym_TYX;
+  if (module == &g_sym_TYX)
+    return tyx;
+  list_init(&nodes[0], tyx);
+  nodes[0].tag.type = TAG_PSYM;
+  nodes[0].tag.data.psym = module;
+  return &nodes[0];
+}
+
 List ** env_module_search_modules (Env *env, const Sym *module, List **dest)
 {
   (void) env;
@@ -496,17 +511,10 @@ List ** env_module_search_modules (Env *env, const Sym *module, List **dest)
     err_puts("env_module_search_modules: NULL module");
     return nullptr;
   }
-  List *list = list_new_psym(&g_sym_TYX, nullptr);
+  List nodes[2];
+  List *list = list_new_copy_all(env_module_search_list(module, nodes));
   if (! list)
     return nullptr;
-  if (module != &g_sym_TYX) {
-    List *front = list_new_psym(module, list);
-    if (! front) {
-      list_delete_all(list);
-      return nullptr;
-    }
-    list = front;
-  }
   *dest = list;
   return dest;
 }

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -74,6 +75,7 @@ struct Call_ {
   void **arg_ptrs;
   Tag result;
   Tag result_arg;
+  TraceEntry trace;
   void *small_values[SMALL_ARITY + 1];
   void *small_arg_ptrs[SMALL_ARITY + 1];
 };
@@ -88,28 +90,39 @@ void call_free (Call_ *c)
   tag_clean(&c->result_arg);
 }
 
-void stacktrace_pop (Env *env)
+// Fast path: when every argument and the result travel as pointers, a
+// plain call through a pointer to a function of that many pointers does
+// what ffi_call does; any other interface goes through libffi.
+constexpr unsigned POINTER_ARGS_MAX = 4;
+
+bool pointer_interface (const ffi_cif *cif)
 {
-  env->stacktrace = list_delete(env->stacktrace);
+  if (cif->rtype != &ffi_type_pointer || cif->nargs > POINTER_ARGS_MAX)
+    return false;
+  for (unsigned i = 0; i < cif->nargs; i++)
+    if (cif->arg_types[i] != &ffi_type_pointer)
+      return false;
+  return true;
 }
 
-bool stacktrace_push (Env *env, const Cfn *cfn, const List *args)
+void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
+                    void *rvalue)
 {
-  List *copy = list_new_copy_all(args);
-  if (args && ! copy)
-    return false;
-  List *frame = list_new_psym(cfn->c_name, copy);
-  if (! frame) {
-    list_delete_all(copy);
-    return false;
+  using P = void *;
+  P a[POINTER_ARGS_MAX] = {};
+  for (unsigned i = 0; i < n; i++)
+    a[i] = *static_cast<P *>(arg_ptrs[i]);
+  P r;
+  switch (n) {
+  case 0: r = reinterpret_cast<P (*) ()>(f)(); break;
+  case 1: r = reinterpret_cast<P (*) (P)>(f)(a[0]); break;
+  case 2: r = reinterpret_cast<P (*) (P, P)>(f)(a[0], a[1]); break;
+  case 3: r = reinterpret_cast<P (*) (P, P, P)>(f)(a[0], a[1], a[2]); break;
+  default:
+    r = reinterpret_cast<P (*) (P, P, P, P)>(f)(a[0], a[1], a[2], a[3]);
+    break;
   }
-  List *entry = list_new_plist(frame, env->stacktrace);
-  if (! entry) {
-    list_delete_all(frame);
-    return false;
-  }
-  env->stacktrace = entry;
-  return true;
+  *static_cast<P *>(rvalue) = r;
 }
 
 } // namespace
@@ -420,19 +433,23 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
     call_free(&c);
     return nullptr;
   }
-  if (! stacktrace_push(env, cfn, args)) {
-    call_free(&c);
-    return nullptr;
-  }
+  Tag name;
+  memset(&name, 0, sizeof(Tag));
+  name.type = TAG_PSYM;
+  name.data.psym = cfn->c_name;
+  env_trace_push(env, &c.trace, &name, args);
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
-    stacktrace_pop(env);
+    env_trace_pop(env, &c.trace);
     call_free(&c);
     longjmp(*up.jump, 1);
   }
-  ffi_call(&cfn->cif, cfn->ptr, rvalue, c.arg_ptrs);
+  if (pointer_interface(&cfn->cif))
+    call_pointers(cfn->ptr, cfn->cif.nargs, c.arg_ptrs, rvalue);
+  else
+    ffi_call(&cfn->cif, cfn->ptr, rvalue, c.arg_ptrs);
   env_unwind_protect_pop(env, &up);
   if (cfn->arg_result) {
     if (ret_ptr != expected_ret) {
@@ -443,7 +460,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
       err_write_1(" != ");
       write_pointer(expected_ret);
       err_puts("");
-      stacktrace_pop(env);
+      env_trace_pop(env, &c.trace);
       call_free(&c);
       return nullptr;
     }
@@ -455,7 +472,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
     *dest = c.result;
     memset(&c.result, 0, sizeof(Tag));
   }
-  stacktrace_pop(env);
+  env_trace_pop(env, &c.trace);
   call_free(&c);
   return dest;
 }

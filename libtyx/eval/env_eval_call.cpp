@@ -1,15 +1,20 @@
 // Running a call form: resolution of its name, the call-depth guard and
-// the hand-over to the callee.
+// the hand-over to the callee. Long jumps cross this file: no object
+// here has a destructor, and what a landing reads lives in a record
+// whose address has escaped.
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/tag_arith.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
 #include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_call_cache.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
@@ -17,7 +22,9 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
 #include "libtyx/env/unwind_protect.h"
 
 namespace {
@@ -32,13 +39,38 @@ void release_call (Call *call, bool owned)
   call_clean(call);
 }
 
+void set_callable (Call *call, Callable *callable)
+{
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = callable;
+}
+
+using Native = void (*) (void);
+
+template <typename F>
+Native native (F *f)
+{
+  return reinterpret_cast<Native>(f);
+}
+
+// Natives that take their argument forms unevaluated but only read
+// them: their forms need no copy of their own.
+bool reads_forms_only (const Callable *callable)
+{
+  return callable->type == CALLABLE_CFN &&
+    callable->data.cfn.ptr == native(tag_equal);
+}
+
 // Whether a callable receives its argument forms unevaluated, and may
 // so keep or change them.
 bool receives_forms (const Callable *callable)
 {
   switch (callable->type) {
   case CALLABLE_CFN:
-    return callable->data.cfn.macro || callable->data.cfn.special_operator;
+    return (callable->data.cfn.macro ||
+            callable->data.cfn.special_operator) &&
+      ! reads_forms_only(callable);
   case CALLABLE_FN:
     return callable->data.fn.macro || callable->data.fn.special_operator;
   default:
@@ -46,58 +78,54 @@ bool receives_forms (const Callable *callable)
   }
 }
 
-bool resolve_operator (Env *env, Call *call, bool *found)
+// Step 1: a bare name bound in the frames.
+bool resolve_frames (Env *env, Call *call, bool *found)
 {
   *found = false;
+  if (call->ident.module)
+    return true;
+  const Tag *value = env_frames_get(env, call->ident.sym);
+  if (! value)
+    return true;
+  *found = true;
+  if (value->type == TAG_PVAR && value->data.pvar &&
+      value->data.pvar->bound)
+    value = &value->data.pvar->value;
+  if (value->type != TAG_PCALLABLE || ! value->data.pcallable) {
+    err_puts("env_eval_call_resolve: not a Callable (Cfn or Fn)");
+    err_stacktrace();
+    return false;
+  }
+  Callable *callable = nullptr;
+  if (! pcallable_init_copy(&callable, &value->data.pcallable))
+    return false;
+  set_callable(call, callable);
+  return true;
+}
+
+// Step 2: an operator of the call's arity.
+void resolve_operator (Env *env, Call *call, CallRoute *route)
+{
   Sw arity = list_length(call->arguments);
   if ((arity != 1 && arity != 2) || ! env->ops)
-    return true;
+    return;
   const Op *rec = ops_find(env->ops, call->ident.sym, static_cast<U8>(arity));
   Callable *callable = nullptr;
   if (! rec || ! rec->callable ||
       ! pcallable_init_copy(&callable, &rec->callable))
-    return true;
-  *found = true;
+    return;
   callable_set_special(callable, rec->special);
-  if (call->callable)
-    callable_delete(call->callable);
-  call->callable = callable;
-  return true;
+  set_callable(call, callable);
+  *route = CallRoute{CALL_ROUTE_OPERATOR, rec->special, call->ident,
+                     callable};
 }
 
-} // namespace
-
-bool env_eval_call_resolve (Env *env, Call *call)
+// Step 3: the definition of the name in its module, or in the first
+// search module that defines it.
+bool resolve_module (Env *env, Call *call, CallRoute *route)
 {
   Call tmp = *call;
   tmp.callable = nullptr;
-  if (! tmp.ident.module) {
-    if (const Tag *value = env_frames_get(env, tmp.ident.sym)) {
-      if (value->type == TAG_PVAR && value->data.pvar &&
-          value->data.pvar->bound)
-        value = &value->data.pvar->value;
-      if (value->type != TAG_PCALLABLE || ! value->data.pcallable) {
-        err_puts("env_eval_call_resolve: not a Callable (Cfn or Fn)");
-        err_stacktrace();
-        return false;
-      }
-      if (! pcallable_init_copy(&tmp.callable, &value->data.pcallable))
-        return false;
-      if (call->callable)
-        callable_delete(call->callable);
-      *call = tmp;
-      return true;
-    }
-  }
-  bool found = false;
-  if (! resolve_operator(env, &tmp, &found))
-    return false;
-  if (found) {
-    if (call->callable)
-      callable_delete(call->callable);
-    *call = tmp;
-    return true;
-  }
   Ident resolved;
   if (! env_ident_resolve_module(env, &tmp.ident, &resolved)) {
     err_puts("env_eval_call_resolve: env_ident_resolve_module");
@@ -117,7 +145,8 @@ bool env_eval_call_resolve (Env *env, Call *call)
     err_puts(") -> false");
     return false;
   }
-  if (! env_call_get(env, &tmp)) {
+  bool special = false;
+  if (! env_call_get_special(env, &tmp, &special)) {
     Tag t;
     memset(&t, 0, sizeof(Tag));
     t.type = TAG_PCALL;
@@ -132,21 +161,223 @@ bool env_eval_call_resolve (Env *env, Call *call)
   if (call->callable)
     callable_delete(call->callable);
   *call = tmp;
+  *route = CallRoute{CALL_ROUTE_MODULE, special, resolved, call->callable};
   return true;
+}
+
+// Steps 2 and 3, telling which one answered.
+bool resolve_definitions (Env *env, Call *call, CallRoute *route)
+{
+  *route = CallRoute{};
+  resolve_operator(env, call, route);
+  if (route->kind == CALL_ROUTE_OPERATOR)
+    return true;
+  return resolve_module(env, call, route);
+}
+
+// The cache serves the environment that the operator table and the
+// callables' sharing rule are read from.
+bool cacheable (Env *env)
+{
+  return env->loaded && ! env->pass_by_copy && env->facts &&
+    env == env_global();
+}
+
+// A hit puts on the callable the marks a fresh resolution would.
+void reapply_marks (const CallRoute *route)
+{
+  Callable *callable = route->callable;
+  if (route->kind == CALL_ROUTE_OPERATOR) {
+    callable_set_special(callable, route->special);
+    return;
+  }
+  callable_set_name_if_null(callable, &route->name);
+  if (route->special)
+    callable_set_special(callable, true);
+}
+
+// Resolution with the cache: the frames are read on every call, the
+// operator table and the module definitions only on a miss.
+bool resolve_cached (Env *env, Call *call)
+{
+  if (! cacheable(env))
+    return env_eval_call_resolve(env, call);
+  bool found = false;
+  if (! resolve_frames(env, call, &found))
+    return false;
+  if (found)
+    return true;
+  const Ident written = call->ident;
+  Sw arity = list_length(call->arguments);
+  CallRoute route;
+  if (env_call_cache_find(env, &written, arity, &route)) {
+    reapply_marks(&route);
+    set_callable(call, callable_new_ref(route.callable));
+    if (route.kind == CALL_ROUTE_MODULE)
+      call->ident = route.name;
+    return true;
+  }
+  if (! resolve_definitions(env, call, &route))
+    return false;
+  if (route.callable && route.callable->type != CALLABLE_VOID)
+    env_call_cache_store(env, &written, arity, &route);
+  return true;
+}
+
+bool is_fixed_width (TagType type)
+{
+  switch (type) {
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A native declared with the arguments (Tag, Tag, Result) and the
+// result type `result`.
+bool binary_result_signature (const Cfn *cfn, const Sym *result)
+{
+  const List *a = cfn->arg_types;
+  const List *b = list_next(a);
+  const List *r = list_next(b);
+  return cfn->arity == 3 && cfn->result_type == result && r &&
+    ! list_next(r) && a->tag.type == TAG_PSYM &&
+    a->tag.data.psym == &g_sym_Tag && b->tag.type == TAG_PSYM &&
+    b->tag.data.psym == &g_sym_Tag && r->tag.type == TAG_PSYM &&
+    r->tag.data.psym == &g_sym_Result;
+}
+
+// Fast path: the module library's arithmetic and comparison natives
+// on two fixed-width integers are called directly, without libffi and
+// without a stack-trace entry: on such operands they neither fail nor
+// report. False sends the call through cfn_apply.
+bool direct_fixed (const Cfn *cfn, const List *args, Tag *dest)
+{
+  const List *b = list_next(args);
+  if (! b || list_next(b) || ! is_fixed_width(args->tag.type) ||
+      ! is_fixed_width(b->tag.type) || ! cfn->ready)
+    return false;
+  using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
+  using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
+  static const Arith arith[] = {tag_add, tag_sub, tag_mul};
+  static const Compare compare[] = {tag_eq, tag_not_eq, tag_lt, tag_lte,
+                                    tag_gt, tag_gte};
+  Tag tmp = {};
+  for (Arith f : arith)
+    if (cfn->ptr == native(f)) {
+      if (! binary_result_signature(cfn, &g_sym_Tag) ||
+          f(&args->tag, &b->tag, &tmp) != &tmp)
+        return false;
+      *dest = tmp;
+      return true;
+    }
+  for (Compare f : compare)
+    if (cfn->ptr == native(f)) {
+      tmp.type = TAG_BOOL;
+      if (! binary_result_signature(cfn, &g_sym_Bool) ||
+          f(&args->tag, &b->tag, &tmp.data.bool_) != &tmp.data.bool_)
+        return false;
+      *dest = tmp;
+      return true;
+    }
+  return false;
+}
+
+} // namespace
+
+void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
+                     List *arguments)
+{
+  list_init(&entry->frame, arguments);
+  entry->frame.tag = *name;
+  list_init(&entry->link, env->stacktrace);
+  entry->link.tag.type = TAG_PLIST;
+  entry->link.tag.data.plist = &entry->frame;
+  env->stacktrace = &entry->link;
+}
+
+void env_trace_pop (Env *env, TraceEntry *entry)
+{
+  env->stacktrace = list_next(&entry->link);
+}
+
+bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
+{
+  args->first = nullptr;
+  args->count = 0;
+  args->heap = false;
+  if (! forms)
+    return true;
+  if (list_length(forms) > static_cast<Sw>(EVAL_ARGS_SMALL)) {
+    args->heap = true;
+    return env_eval_call_arguments(env, const_cast<List *>(forms),
+                                   &args->first);
+  }
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    env_eval_args_clean(args);
+    longjmp(*up.jump, 1);
+  }
+  for (const List *f = forms; f; f = list_next(f)) {
+    List *node = &args->node[args->count];
+    list_init(node, nullptr);
+    if (! env_eval_tag(env, &f->tag, &node->tag)) {
+      tag_init_void(&node->tag);
+      env_unwind_protect_pop(env, &up);
+      err_write_1("env_eval_call_arguments: invalid argument: ");
+      err_inspect_tag(&f->tag);
+      err_puts("");
+      env_eval_args_clean(args);
+      return false;
+    }
+    if (args->count)
+      args->node[args->count - 1].next.data.plist = node;
+    args->count++;
+  }
+  env_unwind_protect_pop(env, &up);
+  args->first = args->node;
+  return true;
+}
+
+void env_eval_args_clean (EvalArgs *args)
+{
+  if (args->heap)
+    list_delete_all(args->first);
+  else
+    for (Uw i = 0; i < args->count; i++)
+      tag_clean(&args->node[i].tag);
+  args->first = nullptr;
+  args->count = 0;
+  args->heap = false;
+}
+
+bool env_eval_call_resolve (Env *env, Call *call)
+{
+  bool found = false;
+  if (! resolve_frames(env, call, &found))
+    return false;
+  if (found)
+    return true;
+  CallRoute route;
+  return resolve_definitions(env, call, &route);
 }
 
 bool env_eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
   // The argument forms are the caller's, alive for the whole call: a
-  // callable that only evaluates them reads them in place, one that
-  // receives them as they are gets a copy of its own.
+  // callable that only evaluates or reads them reads them in place,
+  // one that receives them to keep gets a copy of its own.
   Call copy;
   call_init(&copy);
   copy.ident = call->ident;
   copy.arguments = call->arguments;
   bool owned = false;
-  if (! env_eval_call_resolve(env, &copy)) {
+  if (! resolve_cached(env, &copy)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
@@ -295,18 +526,22 @@ bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
 
 bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
 {
-  List *args = arguments;
-  List *evaluated = nullptr;
-  bool unevaluated = cfn->macro || cfn->special_operator;
-  if (! unevaluated && arguments) {
-    if (! env_eval_call_arguments(env, arguments, &evaluated))
-      return false;
-    args = evaluated;
-  }
   Tag tmp;
   memset(&tmp, 0, sizeof(Tag));
-  bool ok = cfn_apply(cfn, args, &tmp) != nullptr;
-  list_delete_all(evaluated);
+  if (cfn->macro || cfn->special_operator || ! arguments) {
+    if (! cfn_apply(cfn, arguments, &tmp))
+      return false;
+    *dest = tmp;
+    return true;
+  }
+  EvalArgs args;
+  if (! env_eval_args(env, arguments, &args))
+    return false;
+  // A long jump out of the native leaves the values to it, as the
+  // list of the general route was.
+  bool ok = direct_fixed(cfn, args.first, &tmp) ||
+    cfn_apply(cfn, args.first, &tmp) != nullptr;
+  env_eval_args_clean(&args);
   if (ok)
     *dest = tmp;
   return ok;

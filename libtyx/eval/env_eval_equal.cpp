@@ -6,6 +6,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval.h"
+#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
@@ -213,29 +214,41 @@ bool env_eval_equal_tag (Env *env, bool macro, const Tag *a, const Tag *b,
   }
 }
 
-bool env_eval_equal_list (Env *env, bool macro, const List *a,
-                          const List *b, List **dest)
+namespace {
+
+// The walk of env_eval_equal_list; with no destination the matched
+// values are dropped as they come and no list is built.
+bool equal_list (Env *env, bool macro, const List *a, const List *b,
+                 List **dest)
 {
   if (! a && ! b) {
-    *dest = nullptr;
+    if (dest)
+      *dest = nullptr;
     return true;
   }
   if (! a || ! b)
     return false;
   List *head = nullptr;
   List **link = &head;
+  List scratch;
   while (true) {
-    List *node = list_new(nullptr);
-    if (! node) {
-      list_delete_all(head);
-      return false;
+    List *node = &scratch;
+    if (dest) {
+      if (! (node = list_new(nullptr))) {
+        list_delete_all(head);
+        return false;
+      }
+      *link = node;
     }
-    *link = node;
+    else
+      list_init(node, nullptr);
     if (! env_eval_equal_tag(env, macro, &a->tag, &b->tag, &node->tag)) {
       tag_init_void(&node->tag);
       list_delete_all(head);
       return false;
     }
+    if (! dest)
+      tag_clean(&node->tag);
     const List *a_next = list_next(a);
     const List *b_next = list_next(b);
     if (a_next && b_next) {
@@ -249,12 +262,30 @@ bool env_eval_equal_list (Env *env, bool macro, const List *a,
       list_delete_all(head);
       return false;
     }
+    if (! dest) {
+      tag_clean(&tail);
+      return true;
+    }
     tag_clean(&node->next);
     node->next = tail;
     break;
   }
   *dest = head;
   return true;
+}
+
+} // namespace
+
+bool env_eval_equal_list (Env *env, bool macro, const List *a,
+                          const List *b, List **dest)
+{
+  return equal_list(env, macro, a, b, dest);
+}
+
+bool env_eval_match_list (Env *env, bool macro, const List *patterns,
+                          const List *values)
+{
+  return equal_list(env, macro, patterns, values, nullptr);
 }
 
 bool env_eval_equal_map (Env *env, bool macro, const Map *a, const Map *b,

@@ -10,7 +10,8 @@
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_fn.h"
-#include "libtyx/env/env_module.h"
+#include "libtyx/eval/env_eval_internal.h"
+#include "libtyx/env/env_module_internal.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -28,13 +29,14 @@ struct FnCall {
   Fn *fn;
   bool macro;            // macro or special operator: forms unevaluated
   List *saved_search;
-  List *search;
+  List search[2];
   Frame *f0;
   bool silence;
   List *args;            // the evaluated arguments, or the forms
-  List *matched;
+  EvalArgs evaluated;
   Frame k;
   FnClause *clause;
+  TraceEntry trace;
   Tag value;
 };
 
@@ -48,14 +50,12 @@ struct Guarded {
 void restore_search (FnCall *c)
 {
   c->env->search_modules = c->saved_search;
-  list_delete_all(c->search);
-  c->search = nullptr;
 }
 
 void delete_args (FnCall *c)
 {
   if (! c->macro)
-    list_delete_all(c->args);
+    env_eval_args_clean(&c->evaluated);
   c->args = nullptr;
 }
 
@@ -68,8 +68,6 @@ void drop_k (FnCall *c)
 // Everything the call set up, as a failure or a passing jump leaves.
 void unwind (FnCall *c)
 {
-  list_delete_all(c->matched);
-  c->matched = nullptr;
   delete_args(c);
   restore_search(c);
   drop_k(c);
@@ -96,8 +94,9 @@ bool eval_arguments (FnCall *c, List *forms)
     restore_search(c);
     longjmp(*up.jump, 1);
   }
-  bool ok = env_eval_call_arguments(c->env, forms, &c->args);
+  bool ok = env_eval_args(c->env, forms, &c->evaluated);
   env_unwind_protect_pop(c->env, &up);
+  c->args = c->evaluated.first;
   return ok;
 }
 
@@ -113,8 +112,8 @@ bool match_clause (FnCall *c, FnClause *clause)
     restore_search(c);
     longjmp(*up.jump, 1);
   }
-  bool ok = env_eval_equal_list(c->env, c->macro, clause->pattern, c->args,
-                                &c->matched);
+  bool ok = env_eval_match_list(c->env, c->macro, clause->pattern,
+                                c->args);
   env_unwind_protect_pop(c->env, &up);
   return ok;
 }
@@ -137,28 +136,15 @@ void report_no_clause (FnCall *c)
   err_puts("");
 }
 
-bool stacktrace_push (FnCall *c)
+// The entry borrows the arguments, which outlive it; a macro's entry
+// shows its name alone.
+void stacktrace_push (FnCall *c)
 {
-  List *copy = nullptr;
-  if (! c->macro && c->args && ! (copy = list_new_copy_all(c->args)))
-    return false;
-  List *entry = list_new_ident(&c->fn->name, copy);
-  if (! entry) {
-    list_delete_all(copy);
-    return false;
-  }
-  List *node = list_new_plist(entry, c->env->stacktrace);
-  if (! node) {
-    list_delete_all(entry);
-    return false;
-  }
-  c->env->stacktrace = node;
-  return true;
-}
-
-void stacktrace_pop (Env *env)
-{
-  env->stacktrace = list_delete(env->stacktrace);
+  Tag name;
+  memset(&name, 0, sizeof(Tag));
+  name.type = TAG_IDENT;
+  name.data.ident = c->fn->name;
+  env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
 }
 
 // Runs the chosen clause's body into c->value.
@@ -171,7 +157,7 @@ bool run_body (FnCall *c)
   if (setjmp(g.r.jump_buf)) {
     env_unwind_protect_pop(env, &g.r);
     block_clean(&g.nb);
-    stacktrace_pop(env);
+    env_trace_pop(env, &c->trace);
     unwind(c);
     longjmp(*g.r.jump, 1);
   }
@@ -217,10 +203,8 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
   c.macro = fn->macro || fn->special_operator;
   const Sym *module = fn->module ? fn->module
     : env->current_defmodule ? env->current_defmodule : &g_sym_TYX;
-  if (! env_module_search_modules(env, module, &c.search))
-    return false;
   c.saved_search = env->search_modules;
-  env->search_modules = c.search;
+  env->search_modules = env_module_search_list(module, c.search);
   c.f0 = env->frame;
   c.silence = env->silence_errors;
   c.clause = fn->clauses;
@@ -267,12 +251,9 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     }
     env->frame = &c.k;
   }
-  if (! stacktrace_push(&c)) {
-    unwind(&c);
-    return false;
-  }
+  stacktrace_push(&c);
   bool ok = run_body(&c);
-  stacktrace_pop(env);
+  env_trace_pop(env, &c.trace);
   unwind(&c);
   if (! ok)
     return false;

@@ -1,4 +1,5 @@
 /* tyx: the facts database. */
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/facts/facts.h"
@@ -24,6 +25,15 @@
 #include "libtyx/value/tag.h"
 
 namespace {
+
+// Stamps are drawn from one counter for every database, so that no two
+// states of any two databases share one.
+std::atomic<U64> g_stamp{0};
+
+void stamp (Facts *facts)
+{
+  facts->stamp = g_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 // One journal line, "<verb> <fact>\n", into a sink. A line that
 // cannot be written whole is taken back from the block, so the journal
@@ -140,6 +150,7 @@ bool remove_stored (Facts *facts, Fact *stored)
     err_puts("facts_remove_fact: facts_log_remove");
     return false;
   }
+  stamp(facts);
   for (int i = 0; i < 4; i++)
     skiplist_remove__fact(*index_of(facts, i), stored);
   Fact copy = *stored;
@@ -208,6 +219,7 @@ Facts * facts_init (Facts *facts)
   }
   tmp.next_id = 1;
   tmp.ref_count = 1;
+  stamp(&tmp);
   *facts = tmp;
   return facts;
 }
@@ -356,6 +368,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     goto undo;
   }
   facts->next_id++;
+  stamp(facts);
   grow(&facts->facts, set_grow__fact);
   return stored;
  undo:

@@ -1,5 +1,6 @@
 // Operator definitions and the per-environment operator table, a hash
 // table of %TYX.Op{} structs keyed by (symbol, arity).
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
@@ -21,6 +22,13 @@
 namespace {
 
 constexpr Uw OPS_BUCKETS = 256;
+
+std::atomic<U64> g_stamp{1};
+
+void touch ()
+{
+  g_stamp.fetch_add(1, std::memory_order_relaxed);
+}
 
 // The operator record inside a %TYX.Op{} struct tag, or NULL when the
 // tag is no such struct.
@@ -97,6 +105,7 @@ const Tag * find_tag (Ops *ops, const Sym *sym, U8 arity)
 
 Ops * ops_prepare (Ops *ops, Uw size)
 {
+  touch();
   if (! ht_init(ops, &g_sym_TYX_Op, size))
     return nullptr;
   ops->compare = ops_compare_tag;
@@ -157,6 +166,7 @@ Op * op_set_callable (Op *op, Callable *callable)
     return nullptr;
   pcallable_clean(&op->callable);
   op->callable = tmp;
+  touch();
   if (tmp)
     callable_set_special(tmp, op->special);
   return op;
@@ -164,6 +174,7 @@ Op * op_set_callable (Op *op, Callable *callable)
 
 Op * op_set_special (Op *op, bool special)
 {
+  touch();
   op->special = special;
   if (op->callable)
     callable_set_special(op->callable, special);
@@ -220,6 +231,7 @@ Ops * ops_new_copy (const Ops *src)
 
 void ops_clean (Ops *ops)
 {
+  touch();
   ht_clean(ops);
 }
 
@@ -236,6 +248,7 @@ bool ops_add (Ops *ops, Op *op)
     return false;
   }
   mark_special(op);
+  touch();
   Tag tag;
   if (! tag_init_pstruct_copy_data(&tag, &g_sym_TYX_Op, op)) {
     err_puts("ops_add: tag_init_pstruct_copy_data");
@@ -254,6 +267,7 @@ bool ops_add_tag (Ops *ops, Tag *tag)
     return false;
   }
   mark_special(op);
+  touch();
   return ht_add(ops, tag);
 }
 
@@ -292,6 +306,11 @@ Uw ops_hash_tag (const Tag *tag)
     abort();
   }
   return key_hash(op->sym, op->arity);
+}
+
+U64 ops_stamp (void)
+{
+  return g_stamp.load(std::memory_order_relaxed);
 }
 
 const Op * ops_find (Ops *ops, const Sym *sym, U8 arity)

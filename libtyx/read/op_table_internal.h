@@ -10,4 +10,8 @@
  * through this. */
 const Op * ops_find (Ops *ops, const Sym *sym, U8 arity);
 
+/* Moves whenever any operator table is made, changed or cleaned, so
+ * that a cache of ops_find answers checks it in one compare. */
+U64 ops_stamp (void);
+
 #endif
