@@ -5,6 +5,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -227,6 +228,30 @@ Frame * frame_replace (Frame *frame, const Sym *name, const Tag *value)
     return nullptr;
   }
   name_value(&b->value, name);
+  return frame;
+}
+
+Frame * frame_replace_move (Frame *frame, const Sym *name, Tag *value)
+{
+  TYX_ASSERT(frame);
+  Binding *b = find_in_frame(frame, name);
+  if (! b) {
+    Tag *slot = frame_binding_new_void(frame, name);
+    if (! slot) {
+      err_puts("frame_binding_new_copy: frame_binding_new");
+      return nullptr;
+    }
+    *slot = *value;
+    tag_init_void(value);
+    name_value(slot, name);
+    return frame;
+  }
+  tag_clean(&b->value);
+  b->value = *value;
+  tag_init_void(value);
+  // A variable is shared as itself, unnamed, as frame_replace does.
+  if (! (b->value.type == TAG_PVAR && b->value.data.pvar))
+    name_value(&b->value, name);
   return frame;
 }
 

@@ -1,5 +1,6 @@
 /* tyx: native functions reached by symbol name. */
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,7 @@ struct Call_ {
   void **arg_ptrs;
   Tag result;
   Tag result_arg;
+  // Not cleared by the set-up: each is written before it is read.
   TraceEntry trace;
   void *small_values[SMALL_ARITY + 1];
   void *small_arg_ptrs[SMALL_ARITY + 1];
@@ -126,6 +128,18 @@ void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
 }
 
 } // namespace
+
+void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
+                        const void *expected)
+{
+  err_write_1("cfn_apply: ");
+  write_call(cfn, args);
+  err_write_1(": ");
+  write_pointer(got);
+  err_write_1(" != ");
+  write_pointer(expected);
+  err_puts("");
+}
 
 Cfn * cfn_init (Cfn *cfn, const Sym *c_name, List *arg_types,
                 const Sym *result_type)
@@ -343,7 +357,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   if (! cfn->ready && ! cfn_prep_cif(cfn))
     return nullptr;
   Call_ c;
-  memset(&c, 0, sizeof(c));
+  memset(&c, 0, offsetof(Call_, trace));
   c.env = env;
   if (! tag_init_sym_type(&c.result, cfn->result_type))
     return nullptr;
@@ -453,13 +467,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   env_unwind_protect_pop(env, &up);
   if (cfn->arg_result) {
     if (ret_ptr != expected_ret) {
-      err_write_1("cfn_apply: ");
-      write_call(cfn, args);
-      err_write_1(": ");
-      write_pointer(ret_ptr);
-      err_write_1(" != ");
-      write_pointer(expected_ret);
-      err_puts("");
+      cfn_report_result(cfn, args, ret_ptr, expected_ret);
       env_trace_pop(env, &c.trace);
       call_free(&c);
       return nullptr;

@@ -114,8 +114,17 @@ bool env_eval_do_block (Env *env, const Block *block, Tag *dest)
   }
   Uw last = block->count - 1;
   for (Uw i = 0; i < last; i++) {
+    const Tag *form = &block->tag[i];
+    // A call's value is dropped where it is made, so an assignment
+    // can move its value into its binding.
+    if (form->type == TAG_PCALL) {
+      env_eval_check_securelevel("env_eval_tag");
+      if (! env_eval_call_drop(env, form->data.pcall))
+        return false;
+      continue;
+    }
     Tag value;
-    if (! env_eval_tag(env, &block->tag[i], &value))
+    if (! env_eval_tag(env, form, &value))
       return false;
     tag_clean(&value);
   }

@@ -290,9 +290,9 @@ bool direct_fixed (const Cfn *cfn, const List *args, Tag *dest)
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments)
 {
-  list_init(&entry->frame, arguments);
+  node_link(&entry->frame, arguments);
   entry->frame.tag = *name;
-  list_init(&entry->link, env->stacktrace);
+  node_link(&entry->link, env->stacktrace);
   entry->link.tag.type = TAG_PLIST;
   entry->link.tag.data.plist = &entry->frame;
   env->stacktrace = &entry->link;
@@ -323,8 +323,7 @@ bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
     longjmp(*up.jump, 1);
   }
   for (const List *f = forms; f; f = list_next(f)) {
-    List *node = &args->node[args->count];
-    list_init(node, nullptr);
+    List *node = node_link(&args->node[args->count], nullptr);
     if (! env_eval_tag(env, &f->tag, &node->tag)) {
       tag_init_void(&node->tag);
       env_unwind_protect_pop(env, &up);
@@ -366,7 +365,60 @@ bool env_eval_call_resolve (Env *env, Call *call)
   return resolve_definitions(env, call, &route);
 }
 
-bool env_eval_call (Env *env, const Call *call, Tag *dest)
+namespace {
+
+// A form as a Tag parameter receives it: a bound variable as its
+// value; NULL for a variable without a record, which the general
+// route reports.
+const Tag * tag_argument (const Tag *tag)
+{
+  if (tag->type != TAG_PVAR)
+    return tag;
+  if (! tag->data.pvar)
+    return nullptr;
+  return tag->data.pvar->bound ? &tag->data.pvar->value : tag;
+}
+
+enum class Direct { NO, DONE, FAILED };
+
+// Fast path: the module library's `=`, the native tag_equal declared
+// (Tag, Tag, Result), is called directly with its two forms in place:
+// no libffi and no copy of the forms, under the protect record of the
+// call. Without a destination the value is dropped, which lets an
+// assignment move its value into the binding. NO sends the call the
+// general way.
+Direct call_equal (Env *env, const Cfn *cfn, List *forms, Tag *dest,
+                   TraceEntry *trace)
+{
+  const List *second = list_next(forms);
+  if (cfn->ptr != native(tag_equal) || ! cfn->ready || ! second ||
+      list_next(second) || ! binary_result_signature(cfn, &g_sym_Tag))
+    return Direct::NO;
+  const Tag *a = tag_argument(&forms->tag);
+  const Tag *b = tag_argument(&second->tag);
+  if (! a || ! b)
+    return Direct::NO;
+  Tag name;
+  memset(&name, 0, sizeof(Tag));
+  name.type = TAG_PSYM;
+  name.data.psym = cfn->c_name;
+  env_trace_push(env, trace, &name, forms);
+  Tag tmp;
+  memset(&tmp, 0, sizeof(Tag));
+  bool ok = dest ? tag_equal(a, b, &tmp) == &tmp
+    : env_eval_equal_drop(env, a, b);
+  if (! ok)
+    cfn_report_result(cfn, forms, nullptr, &tmp);
+  env_trace_pop(env, trace);
+  if (! ok)
+    return Direct::FAILED;
+  if (dest)
+    *dest = tmp;
+  return Direct::DONE;
+}
+
+// The call, its value written to dest, or dropped when dest is NULL.
+bool eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
   // The argument forms are the caller's, alive for the whole call: a
@@ -400,10 +452,15 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
     copy.arguments = forms;
     owned = true;
   }
+  // The landing puts back the stack trace: a direct native's entry
+  // lives in this frame.
+  List *trace_saved = env->stacktrace;
+  TraceEntry trace;
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
+    env->stacktrace = trace_saved;
     release_call(&copy, owned);
     env->stacktrace_depth--;
     longjmp(*up.jump, 1);
@@ -414,11 +471,33 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
     abort();
   }
   env->stacktrace_depth++;
-  bool ok = env_eval_call_callable(env, &copy, dest);
+  Direct direct = Direct::NO;
+  if (reads_forms_only(copy.callable))
+    direct = call_equal(env, &copy.callable->data.cfn, copy.arguments, dest,
+                        &trace);
+  bool ok = direct == Direct::DONE;
+  if (direct == Direct::NO) {
+    Tag value;
+    ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
+    if (ok && ! dest)
+      tag_clean(&value);
+  }
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &up);
   release_call(&copy, owned);
   return ok;
+}
+
+} // namespace
+
+bool env_eval_call (Env *env, const Call *call, Tag *dest)
+{
+  return eval_call(env, call, dest);
+}
+
+bool env_eval_call_drop (Env *env, const Call *call)
+{
+  return eval_call(env, call, nullptr);
 }
 
 bool env_eval_call_callable (Env *env, Call *call, Tag *dest)

@@ -9,6 +9,7 @@
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -230,29 +231,28 @@ bool equal_list (Env *env, bool macro, const List *a, const List *b,
     return false;
   List *head = nullptr;
   List **link = &head;
-  List scratch;
   while (true) {
-    List *node = &scratch;
-    if (dest) {
-      if (! (node = list_new(nullptr))) {
-        list_delete_all(head);
-        return false;
-      }
-      *link = node;
-    }
-    else
-      list_init(node, nullptr);
-    if (! env_eval_equal_tag(env, macro, &a->tag, &b->tag, &node->tag)) {
-      tag_init_void(&node->tag);
+    Tag value;
+    if (! env_eval_equal_tag(env, macro, &a->tag, &b->tag, &value)) {
       list_delete_all(head);
       return false;
     }
-    if (! dest)
-      tag_clean(&node->tag);
+    List *node = nullptr;
+    if (dest) {
+      if (! (node = list_new(nullptr))) {
+        tag_clean(&value);
+        list_delete_all(head);
+        return false;
+      }
+      node->tag = value;
+      *link = node;
+      link = &node->next.data.plist;
+    }
+    else
+      tag_clean(&value);
     const List *a_next = list_next(a);
     const List *b_next = list_next(b);
     if (a_next && b_next) {
-      link = &node->next.data.plist;
       a = a_next;
       b = b_next;
       continue;
@@ -391,6 +391,101 @@ bool env_eval_equal_cow (Env *env, bool macro, Cow *a, Cow *b, Cow **dest)
     return false;
   }
   *dest = cow;
+  return true;
+}
+
+namespace {
+
+// The tail of the list form `[x, ... | name]`, or NULL for any other
+// form.
+const List * consing_last (const Tag *form, const Sym *name)
+{
+  if (form->type != TAG_PLIST)
+    return nullptr;
+  const List *last = form->data.plist;
+  if (! last)
+    return nullptr;
+  while (const List *next = list_next(last))
+    last = next;
+  const Tag *tail = &last->next;
+  if (tail->type != TAG_IDENT || tail->data.ident.module ||
+      tail->data.ident.sym != name)
+    return nullptr;
+  return last;
+}
+
+// Evaluates `[x, ... | name]` as env_eval_list does. Fast path: when
+// the frame binding that the assignment replaces is the one the tail
+// reads and it holds a list, that list moves into the new last node
+// instead of being copied: lists are never shared, and the binding,
+// its only holder, is replaced right after.
+bool consing_value (Env *env, const Sym *name, const List *form,
+                    const List *last, Tag *dest)
+{
+  List *first = nullptr;
+  List **link = &first;
+  List *node = nullptr;
+  for (const List *l = form; l; l = list_next(l)) {
+    if (! (node = list_new(nullptr))) {
+      list_delete_all(first);
+      return false;
+    }
+    *link = node;
+    link = &node->next.data.plist;
+    if (! env_eval_tag(env, &l->tag, &node->tag)) {
+      list_delete_all(first);
+      return false;
+    }
+  }
+  Tag *held = binding_get_w(env->frame->bindings, name);
+  if (held && held == env_frames_get(env, name) &&
+      held->type == TAG_PLIST) {
+    node->next = *held;
+    tag_init_void(held);
+  }
+  else {
+    Tag tail;
+    if (! env_eval_tag(env, &last->next, &tail)) {
+      list_delete_all(first);
+      return false;
+    }
+    node->next = tail;
+  }
+  tag_init_void(dest);
+  dest->type = TAG_PLIST;
+  dest->data.plist = first;
+  return true;
+}
+
+// bind of an identifier with the value dropped: the value moves into
+// the binding.
+bool assign (Env *env, const Tag *pattern, const Tag *form)
+{
+  const Sym *name = pattern->data.ident.sym;
+  Tag value;
+  const List *last = env->frame ? consing_last(form, name) : nullptr;
+  if (! (last ? consing_value(env, name, form->data.plist, last, &value)
+         : env_eval_tag(env, form, &value)))
+    return false;
+  if (! env->frame || ! frame_replace_move(env->frame, name, &value)) {
+    tag_clean(&value);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool env_eval_equal_drop (Env *env, const Tag *a, const Tag *b)
+{
+  const Tag *pattern = var_value(a);
+  const Tag *form = var_value(b);
+  if (pattern->type == TAG_IDENT && form->type != TAG_IDENT)
+    return assign(env, pattern, form);
+  Tag value;
+  if (! env_eval_equal_tag(env, false, a, b, &value))
+    return false;
+  tag_clean(&value);
   return true;
 }
 

@@ -2,6 +2,7 @@
  * object here has a destructor, and what a landing reads lives in the
  * call's record, reached through a pointer. */
 #include <csetjmp>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/env/named_block.h"
@@ -33,11 +34,12 @@ struct FnCall {
   Frame *f0;
   bool silence;
   List *args;            // the evaluated arguments, or the forms
-  EvalArgs evaluated;
   Frame k;
   FnClause *clause;
-  TraceEntry trace;
   Tag value;
+  // The large records last: the set-up clears what comes before them.
+  EvalArgs evaluated;
+  TraceEntry trace;
 };
 
 // A named block followed by the record that guards it: a return to
@@ -197,7 +199,10 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     abort();
   }
   FnCall c;
-  memset(&c, 0, sizeof(c));
+  memset(&c, 0, offsetof(FnCall, evaluated));
+  c.evaluated.first = nullptr;
+  c.evaluated.count = 0;
+  c.evaluated.heap = false;
   c.env = env;
   c.fn = fn;
   c.macro = fn->macro || fn->special_operator;

@@ -14,6 +14,17 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
 /* Ends the process when the security level forbids evaluation. */
 void env_eval_check_securelevel (const char *function);
 
+/* A list node of a caller's record, void, before `next`. Only the
+ * type of its value is set: a List is large, and clearing the whole
+ * node costs more than the rest of a short call. */
+inline List * node_link (List *node, List *next)
+{
+  node->tag.type = TAG_VOID;
+  node->next.type = TAG_PLIST;
+  node->next.data.plist = next;
+  return node;
+}
+
 /* Evaluated arguments in list nodes of the caller's record: the common
  * short calls allocate nothing, longer ones take a heap list. */
 constexpr Uw EVAL_ARGS_SMALL = 8;
@@ -43,6 +54,20 @@ struct TraceEntry {
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments);
 void env_trace_pop (Env *env, TraceEntry *entry);
+
+/* A call whose value is not wanted: as env_eval_call, the value
+ * dropped, which lets an assignment move its value into its binding. */
+bool env_eval_call_drop (Env *env, const Call *call);
+
+/* `a = b` as tag_equal matches it, the value dropped. An identifier
+ * bound to a list built on its own old value, `l = [x | l]`, takes the
+ * old list into the new one instead of a copy. */
+bool env_eval_equal_drop (Env *env, const Tag *a, const Tag *b);
+
+/* The report of a native whose Result argument did not come back as
+ * its result: the call and the two addresses. */
+void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
+                        const void *expected);
 
 /* Matches the patterns against the values as env_eval_equal_list does,
  * binding the same names, and keeps no matched value. */
