@@ -46,7 +46,8 @@ Uw slot (const Ident *ident, U8 arity)
 bool search_matches (const Env *env, const Entry *e)
 {
   U8 n = 0;
-  for (const List *l = env->search_modules; l; l = list_next(l), n++)
+  for (const List *l = env->search_modules; l;
+       l = l->next.type == TAG_PLIST ? l->next.data.plist : nullptr, n++)
     if (n == e->search_count || l->tag.type != TAG_PSYM ||
         l->tag.data.psym != e->search[n])
       return false;
@@ -59,23 +60,22 @@ struct call_cache {
   Entry entry[ENTRIES];
 };
 
-bool env_call_cache_find (Env *env, const Ident *ident, Sw arity,
-                          CallRoute *dest)
+const CallRoute * env_call_cache_find (Env *env, const Ident *ident,
+                                       Sw arity)
 {
   CallCache *cache = env->call_cache;
   if (! cache)
-    return false;
+    return nullptr;
   U8 a = arity_class(arity);
   const Entry *e = &cache->entry[slot(ident, a)];
-  if (! e->route.callable || e->sym != ident->sym ||
-      e->module != ident->module || e->arity != a ||
-      e->facts != env->facts || e->facts_stamp != env->facts->stamp ||
-      e->ops != env->ops || e->ops_stamp != ops_stamp() ||
+  if (e->sym != ident->sym || e->module != ident->module ||
+      e->arity != a || ! e->route.callable || e->facts != env->facts ||
+      e->facts_stamp != env->facts->stamp || e->ops != env->ops ||
+      e->ops_stamp != ops_stamp() ||
       e->defmodule != env->current_defmodule ||
       (! ident->module && ! search_matches(env, e)))
-    return false;
-  *dest = e->route;
-  return true;
+    return nullptr;
+  return &e->route;
 }
 
 void env_call_cache_store (Env *env, const Ident *ident, Sw arity,

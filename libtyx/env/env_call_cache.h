@@ -26,9 +26,10 @@ struct CallRoute {
 };
 
 /* The route of `ident` called with `arity` arguments under the
- * environment's present search modules, or false on a miss. */
-bool env_call_cache_find (Env *env, const Ident *ident, Sw arity,
-                          CallRoute *dest);
+ * environment's present search modules, or NULL on a miss. The route
+ * is the entry's, valid until the next store. */
+const CallRoute * env_call_cache_find (Env *env, const Ident *ident,
+                                       Sw arity);
 
 /* Stores a route that resolution just found; the entry takes its own
  * reference to the callable. Silently stores nothing when the inputs

@@ -80,11 +80,14 @@ void frame_delete_all (Frame *frame)
     frame = frame_delete(frame);
 }
 
+// Every call of a bare name walks the frames: the bindings are read
+// in place here rather than through binding_get.
 const Tag * frame_get (const Frame *frame, const Sym *name)
 {
   for (; frame; frame = frame->next)
-    if (const Tag *value = binding_get(frame->bindings, name))
-      return value;
+    for (const Binding *b = frame->bindings; b; b = b->next)
+      if (b->name == name)
+        return &b->value;
   return nullptr;
 }
 

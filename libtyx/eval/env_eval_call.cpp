@@ -22,6 +22,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
@@ -196,27 +197,47 @@ void reapply_marks (const CallRoute *route)
     callable_set_special(callable, true);
 }
 
-// Resolution with the cache: the frames are read on every call, the
-// operator table and the module definitions only on a miss.
-bool resolve_cached (Env *env, Call *call)
+// The count of argument forms, up to 3: resolution only tells one
+// and two apart from the rest.
+Sw arity_upto_3 (const List *forms)
 {
+  Sw n = 0;
+  for (; forms && n < 3; n++)
+    forms = forms->next.type == TAG_PLIST ? forms->next.data.plist
+      : nullptr;
+  return n;
+}
+
+// Resolution with the cache: the frames are read on every call, the
+// operator table and the module definitions only on a miss. A fast
+// resolution borrows the callable, from a frame binding or from the
+// cache entry, into *borrowed and leaves call->callable NULL; the
+// general route counts it in call->callable.
+bool resolve_cached (Env *env, Call *call, Callable **borrowed)
+{
+  *borrowed = nullptr;
   if (! cacheable(env))
     return env_eval_call_resolve(env, call);
-  bool found = false;
-  if (! resolve_frames(env, call, &found))
-    return false;
-  if (found)
-    return true;
+  if (! call->ident.module)
+    if (const Tag *value = env_frames_get(env, call->ident.sym)) {
+      if (value->type == TAG_PVAR && value->data.pvar &&
+          value->data.pvar->bound)
+        value = &value->data.pvar->value;
+      if (value->type != TAG_PCALLABLE || ! value->data.pcallable)
+        return env_eval_call_resolve(env, call);
+      *borrowed = value->data.pcallable;
+      return true;
+    }
   const Ident written = call->ident;
-  Sw arity = list_length(call->arguments);
-  CallRoute route;
-  if (env_call_cache_find(env, &written, arity, &route)) {
-    reapply_marks(&route);
-    set_callable(call, callable_new_ref(route.callable));
-    if (route.kind == CALL_ROUTE_MODULE)
-      call->ident = route.name;
+  Sw arity = arity_upto_3(call->arguments);
+  if (const CallRoute *route = env_call_cache_find(env, &written, arity)) {
+    reapply_marks(route);
+    *borrowed = route->callable;
+    if (route->kind == CALL_ROUTE_MODULE)
+      call->ident = route->name;
     return true;
   }
+  CallRoute route;
   if (! resolve_definitions(env, call, &route))
     return false;
   if (route.callable && route.callable->type != CALLABLE_VOID)
@@ -235,54 +256,252 @@ bool is_fixed_width (TagType type)
   }
 }
 
-// A native declared with the arguments (Tag, Tag, Result) and the
-// result type `result`.
-bool binary_result_signature (const Cfn *cfn, const Sym *result)
+// The node after `l` of a proper list, read in place.
+const List * next_node (const List *l)
 {
-  const List *a = cfn->arg_types;
-  const List *b = list_next(a);
-  const List *r = list_next(b);
-  return cfn->arity == 3 && cfn->result_type == result && r &&
-    ! list_next(r) && a->tag.type == TAG_PSYM &&
-    a->tag.data.psym == &g_sym_Tag && b->tag.type == TAG_PSYM &&
-    b->tag.data.psym == &g_sym_Tag && r->tag.type == TAG_PSYM &&
-    r->tag.data.psym == &g_sym_Result;
+  return l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
 }
 
-// Fast path: the module library's arithmetic and comparison natives
-// on two fixed-width integers are called directly, without libffi and
-// without a stack-trace entry: on such operands they neither fail nor
-// report. False sends the call through cfn_apply.
-bool direct_fixed (const Cfn *cfn, const List *args, Tag *dest)
+bool is_type (const List *l, const Sym *type)
 {
-  const List *b = list_next(args);
-  if (! b || list_next(b) || ! is_fixed_width(args->tag.type) ||
-      ! is_fixed_width(b->tag.type) || ! cfn->ready)
+  return l && l->tag.type == TAG_PSYM && l->tag.data.psym == type;
+}
+
+// A native declared with the three argument types a, b, c and the
+// result type `result`.
+bool signature_is (const Cfn *cfn, const Sym *result, const Sym *a,
+                   const Sym *b, const Sym *c)
+{
+  const List *t = cfn->arg_types;
+  if (cfn->arity != 3 || cfn->result_type != result || ! is_type(t, a))
     return false;
-  using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
-  using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
-  static const Arith arith[] = {tag_add, tag_sub, tag_mul};
-  static const Compare compare[] = {tag_eq, tag_not_eq, tag_lt, tag_lte,
-                                    tag_gt, tag_gte};
+  t = next_node(t);
+  if (! is_type(t, b))
+    return false;
+  t = next_node(t);
+  return is_type(t, c) && ! next_node(t);
+}
+
+using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
+using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
+
+enum class FixedOp : U8 { ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
+
+// The module library's arithmetic and comparison natives, each
+// declared (Tag, Tag, Result).
+struct FixedNative {
+  FixedOp op;
+  Arith arith;
+  Compare compare;
+};
+
+const FixedNative * fixed_native (const Cfn *cfn)
+{
+  static const FixedNative table[] = {
+    {FixedOp::ADD, tag_add, nullptr}, {FixedOp::SUB, tag_sub, nullptr},
+    {FixedOp::MUL, tag_mul, nullptr}, {FixedOp::EQ, nullptr, tag_eq},
+    {FixedOp::NE, nullptr, tag_not_eq}, {FixedOp::LT, nullptr, tag_lt},
+    {FixedOp::LE, nullptr, tag_lte}, {FixedOp::GT, nullptr, tag_gt},
+    {FixedOp::GE, nullptr, tag_gte},
+  };
+  if (! cfn->ready || ! cfn->ptr)
+    return nullptr;
+  for (const FixedNative &f : table)
+    if (cfn->ptr == (f.arith ? native(f.arith) : native(f.compare)))
+      return signature_is(cfn, f.arith ? &g_sym_Tag : &g_sym_Bool,
+                          &g_sym_Tag, &g_sym_Tag, &g_sym_Result) ? &f
+        : nullptr;
+  return nullptr;
+}
+
+using I128 = __int128;
+
+I128 fixed_value (const Tag *tag)
+{
+  switch (tag->type) {
+  case TAG_SW:  return tag->data.sw;
+  case TAG_S64: return tag->data.s64;
+  case TAG_S32: return tag->data.s32;
+  case TAG_S16: return tag->data.s16;
+  case TAG_S8:  return tag->data.s8;
+  case TAG_U8:  return tag->data.u8;
+  case TAG_U16: return tag->data.u16;
+  case TAG_U32: return tag->data.u32;
+  case TAG_U64: return tag->data.u64;
+  default:      return tag->data.uw;
+  }
+}
+
+// The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) holding
+// v, as the arithmetic narrows its exact results; false where it
+// would build an Integer.
+bool narrow_fixed (I128 v, Tag *dest)
+{
   Tag tmp = {};
-  for (Arith f : arith)
-    if (cfn->ptr == native(f)) {
-      if (! binary_result_signature(cfn, &g_sym_Tag) ||
-          f(&args->tag, &b->tag, &tmp) != &tmp)
-        return false;
-      *dest = tmp;
-      return true;
+  if (v >= 0) {
+    if (v <= U8_MAX)       { tmp.type = TAG_U8;  tmp.data.u8 = static_cast<U8>(v); }
+    else if (v <= U16_MAX) { tmp.type = TAG_U16; tmp.data.u16 = static_cast<U16>(v); }
+    else if (v <= U32_MAX) { tmp.type = TAG_U32; tmp.data.u32 = static_cast<U32>(v); }
+    else if (v <= static_cast<I128>(U64_MAX)) {
+      tmp.type = TAG_U64;
+      tmp.data.u64 = static_cast<U64>(v);
     }
-  for (Compare f : compare)
-    if (cfn->ptr == native(f)) {
-      tmp.type = TAG_BOOL;
-      if (! binary_result_signature(cfn, &g_sym_Bool) ||
-          f(&args->tag, &b->tag, &tmp.data.bool_) != &tmp.data.bool_)
-        return false;
-      *dest = tmp;
+    else
+      return false;
+  }
+  else if (v >= S8_MIN)  { tmp.type = TAG_S8;  tmp.data.s8 = static_cast<S8>(v); }
+  else if (v >= S16_MIN) { tmp.type = TAG_S16; tmp.data.s16 = static_cast<S16>(v); }
+  else if (v >= S32_MIN) { tmp.type = TAG_S32; tmp.data.s32 = static_cast<S32>(v); }
+  else if (v >= S64_MIN) { tmp.type = TAG_S64; tmp.data.s64 = static_cast<S64>(v); }
+  else
+    return false;
+  *dest = tmp;
+  return true;
+}
+
+// Fast path: the arithmetic and comparison natives on two fixed-width
+// integers compute here, exactly as they do, without libffi and
+// without a stack-trace entry: on such operands they neither fail nor
+// report. A product too wide for this, or a result beyond 64 bits,
+// calls the native itself. False sends the call through cfn_apply.
+bool direct_fixed (const FixedNative *f, const Tag *a, const Tag *b,
+                   Tag *dest)
+{
+  if (! f || ! is_fixed_width(a->type) || ! is_fixed_width(b->type))
+    return false;
+  I128 x = fixed_value(a);
+  I128 y = fixed_value(b);
+  constexpr I128 SMALL = static_cast<I128>(1) << 62;
+  Tag tmp = {};
+  switch (f->op) {
+  case FixedOp::ADD:
+    if (narrow_fixed(x + y, dest))
       return true;
+    break;
+  case FixedOp::SUB:
+    if (narrow_fixed(x - y, dest))
+      return true;
+    break;
+  case FixedOp::MUL:
+    if (x > -SMALL && x < SMALL && y > -SMALL && y < SMALL &&
+        narrow_fixed(x * y, dest))
+      return true;
+    break;
+  default: {
+    bool r;
+    switch (f->op) {
+    case FixedOp::EQ: r = x == y; break;
+    case FixedOp::NE: r = x != y; break;
+    case FixedOp::LT: r = x < y;  break;
+    case FixedOp::LE: r = x <= y; break;
+    case FixedOp::GT: r = x > y;  break;
+    default:          r = x >= y; break;
     }
+    tmp.type = TAG_BOOL;
+    tmp.data.bool_ = r;
+    *dest = tmp;
+    return true;
+  }
+  }
+  if (f->arith(a, b, &tmp) != &tmp)
+    return false;
+  *dest = tmp;
+  return true;
+}
+
+// Fast path: Bool.cast of the module library, the native
+// bool_init_cast declared (Result, Sym, Tag), on a Bool gives that
+// Bool without libffi; any other value goes through cfn_apply, which
+// reports a failed cast.
+bool direct_cast_bool (const Cfn *cfn, const List *args, Tag *dest)
+{
+  const List *value = args ? next_node(args) : nullptr;
+  if (! value || next_node(value) || value->tag.type != TAG_BOOL ||
+      args->tag.type != TAG_PSYM || cfn->ptr != native(bool_init_cast) ||
+      ! cfn->ready || ! signature_is(cfn, &g_sym_Bool, &g_sym_Result,
+                                     &g_sym_Sym, &g_sym_Tag))
+    return false;
+  Tag tmp = {};
+  tmp.type = TAG_BOOL;
+  const Sym *type = args->tag.data.psym;
+  if (bool_init_cast(&tmp.data.bool_, &type, &value->tag) !=
+      &tmp.data.bool_)
+    return false;
+  *dest = tmp;
+  return true;
+}
+
+// Forms whose evaluation calls nothing: identifiers and constants.
+// Nothing can jump out of them or change a definition.
+bool is_plain (const Tag *form)
+{
+  switch (form->type) {
+  case TAG_IDENT: case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER:
+  case TAG_F32: case TAG_F64: case TAG_INTEGER: case TAG_RATIO:
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+  case TAG_PSYM: case TAG_STR:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Evaluates an argument form; a failure is reported as the argument
+// list's evaluation reports it.
+bool eval_operand (Env *env, const Tag *form, Tag *dest)
+{
+  if (env_eval_tag(env, form, dest))
+    return true;
+  err_write_1("env_eval_call_arguments: invalid argument: ");
+  err_inspect_tag(form);
+  err_puts("");
   return false;
+}
+
+// Fast path: an arithmetic or comparison native with two plain
+// operands needs no argument list on the heap, no protect record and
+// no call-depth count, since nothing runs beneath it; operands that
+// are not both fixed-width go to cfn_apply as the general route sends
+// them. False with *handled unset: not this case.
+bool plain_operator (Env *env, Callable *callable, const List *forms,
+                     Tag *dest, bool *handled)
+{
+  *handled = false;
+  if (callable->type != CALLABLE_CFN || ! forms)
+    return false;
+  Cfn *cfn = &callable->data.cfn;
+  const List *second = next_node(forms);
+  if (cfn->macro || cfn->special_operator || ! second ||
+      next_node(second) || ! is_plain(&forms->tag) ||
+      ! is_plain(&second->tag))
+    return false;
+  const FixedNative *f = fixed_native(cfn);
+  if (! f)
+    return false;
+  *handled = true;
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  List node[2];
+  node_link(&node[0], &node[1]);
+  node_link(&node[1], nullptr);
+  if (! eval_operand(env, &forms->tag, &node[0].tag))
+    return false;
+  if (! eval_operand(env, &second->tag, &node[1].tag)) {
+    tag_clean(&node[0].tag);
+    return false;
+  }
+  Tag tmp = {};
+  bool ok = direct_fixed(f, &node[0].tag, &node[1].tag, &tmp) ||
+    cfn_apply(cfn, node, &tmp);
+  tag_clean(&node[0].tag);
+  tag_clean(&node[1].tag);
+  if (ok)
+    *dest = tmp;
+  return ok;
 }
 
 } // namespace
@@ -392,7 +611,8 @@ Direct call_equal (Env *env, const Cfn *cfn, List *forms, Tag *dest,
 {
   const List *second = list_next(forms);
   if (cfn->ptr != native(tag_equal) || ! cfn->ready || ! second ||
-      list_next(second) || ! binary_result_signature(cfn, &g_sym_Tag))
+      list_next(second) ||
+      ! signature_is(cfn, &g_sym_Tag, &g_sym_Tag, &g_sym_Tag, &g_sym_Result))
     return Direct::NO;
   const Tag *a = tag_argument(&forms->tag);
   const Tag *b = tag_argument(&second->tag);
@@ -429,20 +649,35 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   copy.ident = call->ident;
   copy.arguments = call->arguments;
   bool owned = false;
-  if (! resolve_cached(env, &copy)) {
+  Callable *borrowed = nullptr;
+  if (! resolve_cached(env, &copy, &borrowed)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
     release_call(&copy, owned);
     return false;
   }
-  if (! copy.callable || copy.callable->type == CALLABLE_VOID) {
+  Callable *callable = borrowed ? borrowed : copy.callable;
+  if (! callable || callable->type == CALLABLE_VOID) {
     err_write_1("env_eval_call: could not resolve call ");
     err_inspect_ident(&copy.ident);
     err_puts("");
     release_call(&copy, owned);
     return false;
   }
+  if (dest) {
+    bool handled = false;
+    bool ok = plain_operator(env, callable, call->arguments, dest,
+                             &handled);
+    if (handled) {
+      release_call(&copy, owned);
+      return ok;
+    }
+  }
+  // Anything else may run code that redefines the callee: the call
+  // holds a reference of its own.
+  if (borrowed)
+    copy.callable = callable_new_ref(borrowed);
   if (call->arguments && receives_forms(copy.callable)) {
     List *forms = list_new_copy_all(call->arguments);
     if (! forms) {
@@ -618,7 +853,11 @@ bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
     return false;
   // A long jump out of the native leaves the values to it, as the
   // list of the general route was.
-  bool ok = direct_fixed(cfn, args.first, &tmp) ||
+  const List *a = args.first;
+  const List *b = a ? next_node(a) : nullptr;
+  bool ok = (b && ! next_node(b) &&
+             direct_fixed(fixed_native(cfn), &a->tag, &b->tag, &tmp)) ||
+    direct_cast_bool(cfn, a, &tmp) ||
     cfn_apply(cfn, args.first, &tmp) != nullptr;
   env_eval_args_clean(&args);
   if (ok)
