@@ -356,7 +356,7 @@ Sw buf_inspect_array_data_rec (Buf *buf, const Array *a, const char **data,
   return array_data_rec(s, a, data, tag, index, depth);
 }
 
-// Its twin's name breaks the pattern of the others.
+// The twin's name has _size before _rec, so TYX_TWINS cannot make it.
 Sw buf_inspect_array_data_size_rec (Pretty *pretty, const Array *a,
                                     const char **data, const Tag **tag,
                                     Uw *index, Uw depth)
