@@ -1,8 +1,6 @@
 // Names and the call forms built around them: identifiers, module
 // names, calls with arguments in parentheses, parenthesised forms,
 // index and member access, casts and conditionals.
-#include <cstdlib>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -46,14 +44,6 @@ Tag psym_tag (const Sym *sym)
 } // namespace
 
 // The helpers below are shared with the operator reader.
-
-Call * parse_call_to_heap (Call *call)
-{
-  Call *p = static_cast<Call *>(alloc(sizeof(Call)));
-  if (p)
-    *p = *call;
-  return p;
-}
 
 bool parse_list_append (List ***tail, Tag *tag)
 {
@@ -259,13 +249,7 @@ Sw buf_parse_pcall (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
@@ -293,13 +277,7 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
     return save.fail(s < 0 ? s : r);
   }
   total += s + r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
@@ -332,21 +310,15 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
     groups++;
     ok = true;
   }
-  Call *p = nullptr;
-  if (ok && groups) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = indexes;
-    indexes = nullptr;
-    p = parse_call_to_heap(&call);
-  }
-  if (! p) {
+  if (! ok || ! groups) {
     list_delete_all(indexes);
     call_clean(&call);
     return save.fail(0);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = indexes;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_access (Buf *buf, Call **dest)
@@ -382,22 +354,15 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
       break;
     }
   }
-  Call *p = nullptr;
-  if (r > 0) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = names;
-    names = nullptr;
-    if (! (p = parse_call_to_heap(&call)))
-      r = -1;
-  }
-  if (! p) {
+  if (r <= 0) {
     list_delete_all(names);
     call_clean(&call);
     return save.fail(r);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = names;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
@@ -425,13 +390,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 namespace {
@@ -564,7 +523,6 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
   bool has_else = false;
   List *args = nullptr;
   List **tail = &args;
-  Call *p = nullptr;
   Character c;
   if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_space(c) ||
       (r = buf_parse_gap(buf)) <= 0)
@@ -595,11 +553,7 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
     parts[i] = Tag{};
   }
   call.arguments = args;
-  args = nullptr;
-  if (! (p = parse_call_to_heap(&call)))
-    goto fail;
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
  fail:
   for (Tag &t : parts)
     tag_clean(&t);

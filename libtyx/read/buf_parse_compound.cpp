@@ -631,16 +631,7 @@ Sw buf_parse_struct (Buf *buf, Struct *dest)
 
 Sw buf_parse_pstruct (Buf *buf, Struct **dest)
 {
-  Struct *st = static_cast<Struct *>(alloc(sizeof(Struct)));
-  if (! st)
-    return -1;
-  Sw r = buf_parse_struct(buf, st);
-  if (r <= 0) {
-    free(st);
-    return r;
-  }
-  *dest = st;
-  return r;
+  return parse_new(buf, dest, buf_parse_struct, struct_clean);
 }
 
 // "(", a type name, optional "[size]" groups, ")": the name of a type

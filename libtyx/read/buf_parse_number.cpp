@@ -418,16 +418,7 @@ Sw buf_parse_complex (Buf *buf, Complex *dest)
 
 Sw buf_parse_pcomplex (Buf *buf, Complex **dest)
 {
-  Complex *c = complex_new();
-  if (! c)
-    return -1;
-  Sw r = buf_parse_complex(buf, c);
-  if (r <= 0) {
-    free(c);
-    return r;
-  }
-  *dest = c;
-  return r;
+  return parse_new(buf, dest, buf_parse_complex, complex_clean);
 }
 
 #define WRAPPER(name, code, field)                                      \

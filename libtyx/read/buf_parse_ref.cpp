@@ -241,16 +241,7 @@ Sw buf_parse_cow (Buf *buf, Cow *dest)
 
 Sw buf_parse_pcow (Buf *buf, Cow **dest)
 {
-  Cow *cow = static_cast<Cow *>(alloc(sizeof(Cow)));
-  if (! cow)
-    return -1;
-  Sw r = buf_parse_cow(buf, cow);
-  if (r <= 0) {
-    free(cow);
-    return r;
-  }
-  *dest = cow;
-  return r;
+  return parse_new(buf, dest, buf_parse_cow, cow_clean);
 }
 
 namespace {

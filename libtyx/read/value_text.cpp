@@ -1,10 +1,9 @@
 // Values read from a C string of program text: the whole text must be
 // one literal of the value's kind.
-#include <cstdlib>
 #include <cstring>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse_compound.h"
+#include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/cell/cow.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -104,12 +103,7 @@ Tuple * tuple_init_1 (Tuple *tuple, const char *text)
 
 Tuple * tuple_new_1 (const char *text)
 {
-  Tuple *tuple = static_cast<Tuple *>(alloc(sizeof(Tuple)));
-  if (tuple && ! tuple_init_1(tuple, text)) {
-    free(tuple);
-    return nullptr;
-  }
-  return tuple;
+  return parse_new_1(text, tuple_init_1);
 }
 
 Map * map_init_1 (Map *map, const char *text)
@@ -131,12 +125,7 @@ Map * map_init_1 (Map *map, const char *text)
 
 Map * map_new_1 (const char *text)
 {
-  Map *map = static_cast<Map *>(alloc(sizeof(Map)));
-  if (map && ! map_init_1(map, text)) {
-    free(map);
-    return nullptr;
-  }
-  return map;
+  return parse_new_1(text, map_init_1);
 }
 
 Var ** pvar_init_1 (Var **dest, const char *text)
@@ -172,10 +161,5 @@ Cow * cow_init_1 (Cow *cow, const char *text)
 
 Cow * cow_new_1 (const char *text)
 {
-  Cow *cow = static_cast<Cow *>(alloc(sizeof(Cow)));
-  if (cow && ! cow_init_1(cow, text)) {
-    free(cow);
-    return nullptr;
-  }
-  return cow;
+  return parse_new_1(text, cow_init_1);
 }
