@@ -585,29 +585,14 @@ Sw buf_parse_tag_ident (Buf *buf, Tag *dest)
   return r;
 }
 
-#define TAG_WRAPPER(name, parse, T, field, code)        \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)       \
-  {                                                     \
-    T value;                                            \
-    Sw r = parse(buf, &value);                          \
-    if (r > 0) {                                        \
-      dest->data.field = value;                         \
-      dest->type = code;                                \
-    }                                                   \
-    return r;                                           \
-  }
-
-TAG_WRAPPER(ident_sym, buf_parse_ident_sym, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(module_name, buf_parse_module_name, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(pcall, buf_parse_pcall, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_paren, buf_parse_pcall_paren, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_brackets, buf_parse_pcall_brackets, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(pcall_access, buf_parse_pcall_access, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_cast, buf_parse_pcall_cast, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_if, buf_parse_pcall_if, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op, buf_parse_pcall_op, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op_unary, buf_parse_pcall_op_unary, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(special_operator, buf_parse_special_operator, Call *, pcall,
-            TAG_PCALL)
+TYX_PARSE_TAG(ident_sym, buf_parse_ident_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(module_name, buf_parse_module_name, psym, TAG_PSYM)
+TYX_PARSE_TAG(pcall, buf_parse_pcall, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_paren, buf_parse_pcall_paren, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_brackets, buf_parse_pcall_brackets, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_access, buf_parse_pcall_access, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_cast, buf_parse_pcall_cast, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_if, buf_parse_pcall_if, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op, buf_parse_pcall_op, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op_unary, buf_parse_pcall_op_unary, pcall, TAG_PCALL)
+TYX_PARSE_TAG(special_operator, buf_parse_special_operator, pcall, TAG_PCALL)

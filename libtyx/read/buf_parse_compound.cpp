@@ -1030,17 +1030,8 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   return total + r;
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-
-WRAPPER(plist, TAG_PLIST, plist)
-WRAPPER(map, TAG_MAP, map)
-WRAPPER(tuple, TAG_TUPLE, tuple)
-WRAPPER(pstruct, TAG_PSTRUCT, pstruct)
-WRAPPER(array, TAG_ARRAY, array)
+TYX_PARSE_TAG(plist, buf_parse_plist, plist, TAG_PLIST)
+TYX_PARSE_TAG(map, buf_parse_map, map, TAG_MAP)
+TYX_PARSE_TAG(tuple, buf_parse_tuple, tuple, TAG_TUPLE)
+TYX_PARSE_TAG(pstruct, buf_parse_pstruct, pstruct, TAG_PSTRUCT)
+TYX_PARSE_TAG(array, buf_parse_array, array, TAG_ARRAY)

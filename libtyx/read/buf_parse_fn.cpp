@@ -712,17 +712,8 @@ Sw buf_parse_unquote (Buf *buf, Unquote *dest)
   return total + r;
 }
 
-#define WRAPPER(name, member, type_code)                                \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name (buf, &dest->data.member);                \
-    if (r > 0)                                                          \
-      dest->type = type_code;                                           \
-    return r;                                                           \
-  }
-
-WRAPPER(pcallable, pcallable, TAG_PCALLABLE)
-WRAPPER(do_block, do_block, TAG_DO_BLOCK)
-WRAPPER(match, pcall, TAG_PCALL)
-WRAPPER(quote, quote, TAG_QUOTE)
-WRAPPER(unquote, unquote, TAG_UNQUOTE)
+TYX_PARSE_TAG(pcallable, buf_parse_pcallable, pcallable, TAG_PCALLABLE)
+TYX_PARSE_TAG(do_block, buf_parse_do_block, do_block, TAG_DO_BLOCK)
+TYX_PARSE_TAG(match, buf_parse_match, pcall, TAG_PCALL)
+TYX_PARSE_TAG(quote, buf_parse_quote, quote, TAG_QUOTE)
+TYX_PARSE_TAG(unquote, buf_parse_unquote, unquote, TAG_UNQUOTE)

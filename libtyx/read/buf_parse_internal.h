@@ -42,6 +42,17 @@ void err_printf_place (const char *who, const char *step, int place);
  * both answer 0 for text that is not theirs. */
 Sw parse_paren_type_name (Buf *buf, const Sym **dest);
 Sw parse_module_name_sym (Buf *buf, const Sym **dest);
+/* buf_parse_tag_<name>: `parse` reads the payload `field` of the cell,
+ * whose type becomes `code` when it read something. */
+#define TYX_PARSE_TAG(name, parse, field, code)                         \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
+  {                                                                     \
+    Sw r = parse(buf, &dest->data.field);                               \
+    if (r > 0)                                                          \
+      dest->type = code;                                                \
+    return r;                                                           \
+  }
+
 /* A record moved into a new heap block, or NULL. */
 template <typename T>
 T * parse_to_heap (const T *value)

@@ -453,25 +453,9 @@ Sw buf_parse_time (Buf *buf, Time *dest)
   return parse_time_tags(buf, dest);
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-
-WRAPPER(pointer, TAG_POINTER, pointer)
-WRAPPER(ptr, TAG_PTR, ptr)
-WRAPPER(ptr_free, TAG_PTR_FREE, ptr_free)
-WRAPPER(pvar, TAG_PVAR, pvar)
-WRAPPER(time, TAG_TIME, time)
-
-Sw buf_parse_tag_cow (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_pcow(buf, &dest->data.pcow);
-  if (r > 0)
-    dest->type = TAG_PCOW;
-  return r;
-}
+TYX_PARSE_TAG(pointer, buf_parse_pointer, pointer, TAG_POINTER)
+TYX_PARSE_TAG(ptr, buf_parse_ptr, ptr, TAG_PTR)
+TYX_PARSE_TAG(ptr_free, buf_parse_ptr_free, ptr_free, TAG_PTR_FREE)
+TYX_PARSE_TAG(pvar, buf_parse_pvar, pvar, TAG_PVAR)
+TYX_PARSE_TAG(time, buf_parse_time, time, TAG_TIME)
+TYX_PARSE_TAG(cow, buf_parse_pcow, pcow, TAG_PCOW)

@@ -389,29 +389,9 @@ Sw buf_parse_void (Buf *buf, void *dest)
   return r;
 }
 
-Sw buf_parse_tag_character (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_character(buf, &dest->data.character);
-  if (r > 0)
-    dest->type = TAG_CHARACTER;
-  return r;
-}
-
-Sw buf_parse_tag_sym (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_sym(buf, &dest->data.psym);
-  if (r > 0)
-    dest->type = TAG_PSYM;
-  return r;
-}
-
-Sw buf_parse_tag_bool (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_bool(buf, &dest->data.bool_);
-  if (r > 0)
-    dest->type = TAG_BOOL;
-  return r;
-}
+TYX_PARSE_TAG(character, buf_parse_character, character, TAG_CHARACTER)
+TYX_PARSE_TAG(sym, buf_parse_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(bool, buf_parse_bool, bool_, TAG_BOOL)
 
 Sw buf_parse_tag_void (Buf *buf, Tag *dest)
 {
