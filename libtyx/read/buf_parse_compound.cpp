@@ -99,6 +99,40 @@ void err_excerpt (Buf *buf)
   err_inspect_buf(buf);
 }
 
+// The shorthand "name: value" of a list element once its name (r
+// bytes) is read: the tuple {name's symbol, value} in dest. The name
+// is released; 0 with the text rolled back to `save` when no colon and
+// value follow.
+Sw name_pair (Buf *buf, ParseSave &save, Str *name, Sw r, Tag *dest)
+{
+  Sw total = r;
+  Sw colon = buf_read_1(buf, ":");
+  if (colon > 0) {
+    total += colon;
+    Sw g = gaps(buf);
+    Tag value = {};
+    Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
+    if (v > 0) {
+      const Sym *sym = str_to_sym(name);
+      str_clean(name);
+      Tuple tuple;
+      if (! sym || ! tuple_init(&tuple, 2)) {
+        tag_clean(&value);
+        return save.fail(-2);
+      }
+      tuple.tag[0].type = TAG_PSYM;
+      tuple.tag[0].data.psym = sym;
+      tuple.tag[1] = value;
+      dest->type = TAG_TUPLE;
+      dest->data.tuple = tuple;
+      return total + g + v;
+    }
+  }
+  str_clean(name);
+  save.restore();
+  return 0;
+}
+
 } // namespace
 
 Sw buf_parse_list_tag (Buf *buf, Tag *dest)
@@ -110,65 +144,14 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
     err_puts("buf_parse_list_tag: buf_parse_sym_str");
     return save.fail(r);
   }
-  if (r > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&name);
-        str_clean(&name);
-        Tag key = {};
-        key.type = TAG_PSYM;
-        key.data.psym = sym;
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0] = key;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&name);
-    save.restore();
-  }
+  if (r > 0 && (r = name_pair(buf, save, &name, r, dest)) != 0)
+    return r;
   // A quoted name and a colon stand for the same shorthand, so that
   // every pair the printer writes reads back.
   Str quoted = {};
-  if ((r = buf_parse_str(buf, &quoted)) > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&quoted);
-        str_clean(&quoted);
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0].type = TAG_PSYM;
-        tuple.tag[0].data.psym = sym;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&quoted);
-    save.restore();
-  }
+  if ((r = buf_parse_str(buf, &quoted)) > 0 &&
+      (r = name_pair(buf, save, &quoted, r, dest)) != 0)
+    return r;
   Tag form = {};
   r = buf_parse_tag(buf, &form);
   if (r <= 0) {
