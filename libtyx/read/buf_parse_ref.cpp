@@ -261,6 +261,33 @@ void time_pair_delete (Tag *pair)
   }
 }
 
+// After a member's value of a time: 2 for the closing brace, 1 for a
+// separator and the gaps after it, 0 for neither (1 when `lenient`);
+// the bytes read are added to *total.
+Sw after_member (Buf *buf, Sw *total, bool lenient)
+{
+  Sw g = gaps(buf);
+  if (g < 0)
+    return g;
+  *total += g;
+  Sw e = buf_read_1(buf, "}");
+  if (e < 0)
+    return e;
+  if (e > 0) {
+    *total += e;
+    return 2;
+  }
+  if ((e = buf_read_1(buf, ",")) < 0)
+    return e;
+  if (! e && ! lenient)
+    return 0;
+  *total += e;
+  if ((g = gaps(buf)) < 0)
+    return g;
+  *total += g;
+  return 1;
+}
+
 // The number form: members read as signed words.
 Sw parse_time_sw (Buf *buf, Time *dest)
 {
@@ -279,30 +306,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
     *dest = t;
     return total + r;
   }
-  // A separator reads as 1, the closing brace as 2, nothing as 0.
-  auto after_value = [&] () -> Sw {
-    Sw g = gaps(buf);
-    if (g < 0)
-      return g;
-    total += g;
-    Sw e = buf_read_1(buf, "}");
-    if (e < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      return 2;
-    }
-    if ((e = buf_read_1(buf, ",")) < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      if ((g = gaps(buf)) < 0)
-        return g;
-      total += g;
-      return 1;
-    }
-    return 0;
-  };
+  auto after_value = [&] () { return after_member(buf, &total, false); };
   for (;;) {
     Sw end = 0;
     if ((r = buf_read_1(buf, "tv_sec:")) < 0)
@@ -363,28 +367,8 @@ Sw parse_time_tags (Buf *buf, Time *dest)
   if ((r = gaps(buf)) < 0)
     return fail(r);
   total += r;
-  // After a value: 2 for the closing brace, else the separator is
-  // taken when it is there.
-  auto after_value = [&] () -> Sw {
-    Sw g = gaps(buf);
-    if (g < 0)
-      return g;
-    total += g;
-    Sw e = buf_read_1(buf, "}");
-    if (e < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      return 2;
-    }
-    if ((e = buf_read_1(buf, ",")) < 0)
-      return e;
-    total += e;
-    if ((g = gaps(buf)) < 0)
-      return g;
-    total += g;
-    return 1;
-  };
+  // The separator is taken when it is there.
+  auto after_value = [&] () { return after_member(buf, &total, true); };
   auto member = [&] (const char *name, Tag *slot) -> Sw {
     Sw m = buf_read_1(buf, name);
     if (m <= 0)
