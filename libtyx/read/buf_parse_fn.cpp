@@ -132,38 +132,33 @@ bool append (List ***tail, Tag *tag)
 
 Sw buf_parse_pcallable (Buf *buf, Callable **dest)
 {
-  Cfn cfn;
-  Sw r = buf_parse_cfn(buf, &cfn);
-  if (r > 0) {
+  Callable read = {};
+  Sw r;
+  if ((r = buf_parse_cfn(buf, &read.data.cfn)) > 0) {
     if (securelevel(0) != 0)
       refuse("buf_parse_pcallable: cannot parse Cfn with securelevel > 0");
-    Callable *callable = callable_new();
-    if (! callable) {
-      cfn_clean(&cfn);
-      return -1;
-    }
-    callable->type = CALLABLE_CFN;
-    callable->data.cfn = cfn;
-    *dest = callable;
-    return r;
+    read.type = CALLABLE_CFN;
   }
-  Fn fn;
-  r = buf_parse_fn(buf, &fn);
-  if (r > 0) {
+  else if ((r = buf_parse_fn(buf, &read.data.fn)) > 0) {
     if (securelevel(0) > 1)
       refuse("buf_parse_pcallable: cannot parse Fn with securelevel > 1");
-    Callable *callable = callable_new();
-    if (! callable) {
-      fn_clean(&fn);
-      return -1;
-    }
-    callable->type = CALLABLE_FN;
-    callable->data.fn = fn;
-    *dest = callable;
-    return r;
+    read.type = CALLABLE_FN;
   }
-  // An error inside a callable literal makes it no match.
-  return 0;
+  else
+    // An error inside a callable literal makes it no match.
+    return 0;
+  Callable *callable = callable_new();
+  if (! callable) {
+    if (read.type == CALLABLE_CFN)
+      cfn_clean(&read.data.cfn);
+    else
+      fn_clean(&read.data.fn);
+    return -1;
+  }
+  callable->type = read.type;
+  callable->data = read.data;
+  *dest = callable;
+  return r;
 }
 
 Sw buf_parse_cfn (Buf *buf, Cfn *dest)
