@@ -20,19 +20,6 @@ namespace {
 
 constexpr Uw ident_max = 1024;
 
-// Moves one character of the input into a name buffer; -1 when it
-// does not fit.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 Tag psym_tag (const Sym *sym)
 {
   Tag t = {};
@@ -108,18 +95,8 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
   Sw r = buf_peek_1(buf, "_\"");
   if (r < 0)
     return r;
-  if (r > 0) {
-    buf_ignore(buf, 1);
-    Str str;
-    if ((r = buf_parse_str(buf, &str)) <= 0)
-      return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
-    str_clean(&str);
-    if (! sym)
-      return save.fail(-1);
-    *dest = sym;
-    return 1 + r;
-  }
+  if (r > 0)
+    return parse_quoted_sym(buf, save, dest);
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
@@ -130,7 +107,7 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
   buf_init(&name, false, sizeof(bytes), bytes);
   Sw total = 0;
   do {
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(-1);
     total += r;
   } while (buf_peek_character_utf8(buf, &c) > 0 &&

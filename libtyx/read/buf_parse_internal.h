@@ -104,6 +104,14 @@ T * parse_new_1 (const char *text, T * (*init) (T *, const char *))
   return p;
 }
 
+/* Moves one character of the input into a name buffer; -1 when it
+ * does not fit. */
+Sw parse_move_character (Buf *buf, Buf *name);
+/* The quoted form of a name: the one-byte prefix the caller peeked,
+ * then a string literal; its symbol in *dest. A failure rolls the
+ * text back to `save`. */
+Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest);
+
 /* Appends a cell (moved) at a list's tail link and advances it. */
 bool parse_list_append (List ***tail, Tag *tag);
 
