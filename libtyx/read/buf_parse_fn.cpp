@@ -659,14 +659,25 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   return total;
 }
 
-Sw buf_parse_quote (Buf *buf, Quote *dest)
+namespace {
+
+// A keyword, white space and one form kept in a new cell at *dest.
+// `comments`: comments may stand before the white space; `report`
+// (or none) is the line written when the form does not read.
+Sw parse_keyword_form (Buf *buf, const char *keyword, bool comments,
+                       const char *report, Tag **dest)
 {
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "quote")) <= 0)
+  if ((r = buf_read_1(buf, keyword)) <= 0)
     return save.fail(r);
   total += r;
+  if (comments) {
+    if ((r = buf_parse_comments(buf)) < 0)
+      return save.fail(r);
+    total += r;
+  }
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
@@ -674,37 +685,26 @@ Sw buf_parse_quote (Buf *buf, Quote *dest)
   if (! tag)
     return save.fail(-2);
   if ((r = buf_parse_tag(buf, tag)) <= 0) {
-    report_at(buf, "buf_parse_quote: buf_parse_tag");
+    if (report)
+      report_at(buf, report);
     free(tag);
     return save.fail(r);
   }
-  dest->tag = tag;
+  *dest = tag;
   return total + r;
+}
+
+} // namespace
+
+Sw buf_parse_quote (Buf *buf, Quote *dest)
+{
+  return parse_keyword_form(buf, "quote", false,
+                            "buf_parse_quote: buf_parse_tag", &dest->tag);
 }
 
 Sw buf_parse_unquote (Buf *buf, Unquote *dest)
 {
-  ParseSave save(buf);
-  Sw total = 0;
-  Sw r;
-  if ((r = buf_read_1(buf, "unquote")) <= 0)
-    return save.fail(r);
-  total += r;
-  if ((r = buf_parse_comments(buf)) < 0)
-    return save.fail(r);
-  total += r;
-  if ((r = spaces_required(buf)) <= 0)
-    return save.fail(r);
-  total += r;
-  Tag *tag = tag_new();
-  if (! tag)
-    return save.fail(-2);
-  if ((r = buf_parse_tag(buf, tag)) <= 0) {
-    free(tag);
-    return save.fail(r);
-  }
-  dest->tag = tag;
-  return total + r;
+  return parse_keyword_form(buf, "unquote", true, nullptr, &dest->tag);
 }
 
 TYX_PARSE_TAG(pcallable, buf_parse_pcallable, pcallable, TAG_PCALLABLE)
