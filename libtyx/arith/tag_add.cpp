@@ -439,10 +439,8 @@ void refuse_1 (const char *fn, const Tag *a)
   err_puts(type_name(a));
 }
 
-Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
-                 bool *refused)
+Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest)
 {
-  *refused = false;
   Class ca = num_class(a->type);
   Class cb = num_class(b->type);
   Route route = (ca == OTHER || cb == OTHER) ? NO : (*op.table)[ca][cb];
@@ -456,7 +454,7 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
   case CPXR: if (op.complex) return complex_route(a, b, dest, op.complex);
              break;
   }
-  *refused = true;
+  refuse(op.name, a, op.text, b);
   return nullptr;
 }
 
@@ -571,12 +569,11 @@ Tag * tag_add (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(dest);
   if (! (a = tag_resolve_cow(a)) || ! (b = tag_resolve_cow(b)))
     return nullptr;
+  if (num_class(a->type) != OTHER)
+    return number_op(k_add_op, a, b, dest);
   bool refused = true;
   Tag *r = nullptr;
-  if (num_class(a->type) != OTHER) {
-    r = number_op(k_add_op, a, b, dest, &refused);
-  }
-  else if (a->type == TAG_PLIST && b->type == TAG_PLIST) {
+  if (a->type == TAG_PLIST && b->type == TAG_PLIST) {
     refused = false;
     List *list;
     if (list_append_copies(&list, a->data.plist, b->data.plist))

@@ -139,10 +139,9 @@ struct NumberOp {
   RatioOp ratio;
   ComplexNewOp complex;
 };
-/* NULL with refused = true when the table refuses the pair; NULL with
- * refused = false when a route failed (it has reported). */
-Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
-                 bool *refused);
+/* NULL after a report: the refusal, under the operator's name and
+ * text, of a pair the table refuses, or the report of a failed route. */
+Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest);
 
 /* a << b (left) or a >> b; the result keeps the type of a. */
 Tag * shift (bool left, const Tag *a, const Tag *b, Tag *dest);
