@@ -66,33 +66,6 @@ Integer * integer_init_i128 (Integer *dest, i128 v);
 F32 as_f32 (const Tag *tag);
 F64 as_f64 (const Tag *tag);
 
-/* Temporaries of the big routes. A conversion either points the
- * temporary at the operand's own record or builds one that `own` says
- * must be cleaned. */
-struct BigInt {
-  Integer tmp;
-  const Integer *p;
-  bool own;
-};
-bool big_int (const Tag *tag, BigInt *dest);
-void big_int_clean (BigInt *b);
-
-struct BigRatio {
-  Ratio tmp;
-  const Ratio *p;
-  bool own;
-};
-bool big_ratio (const Tag *tag, BigRatio *dest);
-void big_ratio_clean (BigRatio *r);
-
-struct BigComplex {
-  Complex tmp;
-  const Complex *p;
-  bool own;
-};
-bool big_complex (const Tag *tag, BigComplex *dest);
-void big_complex_clean (BigComplex *c);
-
 /* The Integer route: both operands as Integers, op, narrowed. */
 typedef Integer * (*IntegerOp) (const Integer *a, const Integer *b,
                                 Integer *dest);
