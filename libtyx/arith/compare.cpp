@@ -50,6 +50,18 @@ bool by_presence (const void *a, const void *b, S8 *r)
   return true;
 }
 
+// Two runs of cells: the shorter first, then cell by cell.
+S8 compare_cells (const Tag *a, Uw na, const Tag *b, Uw nb)
+{
+  S8 r = order(na, nb);
+  if (r)
+    return r;
+  for (Uw i = 0; i < na; i++)
+    if ((r = compare_tag(a + i, b + i)))
+      return r;
+  return 0;
+}
+
 // The float value of a fixed-width cell, from its own signedness.
 F32 fixed_f32 (const Tag *t)
 {
@@ -416,12 +428,9 @@ S8 compare_cow (const Cow *a, const Cow *b)
 
 S8 compare_do_block (const Block *a, const Block *b)
 {
-  S8 r = order(a->count, b->count);
+  S8 r = compare_cells(a->tag, a->count, b->tag, b->count);
   if (r)
     return r;
-  for (Uw i = 0; i < a->count; i++)
-    if ((r = compare_tag(a->tag + i, b->tag + i)))
-      return r;
   // The short form comes first.
   return order(b->short_form ? 1 : 0, a->short_form ? 1 : 0);
 }
@@ -577,13 +586,7 @@ S8 compare_time (const Time *a, const Time *b)
 
 S8 compare_tuple (const Tuple *a, const Tuple *b)
 {
-  S8 r = order(a->count, b->count);
-  if (r)
-    return r;
-  for (Uw i = 0; i < a->count; i++)
-    if ((r = compare_tag(a->tag + i, b->tag + i)))
-      return r;
-  return 0;
+  return compare_cells(a->tag, a->count, b->tag, b->count);
 }
 
 S8 compare_var (const Var *a, const Var *b)
