@@ -1,5 +1,6 @@
-/* tyx: the saved position every parse operation keeps in its own
- * activation, and the move of a record read on the stack to the heap;
+/* tyx: what the readers share: the saved position every parse
+ * operation keeps in its own activation, the tag wrappers, the move
+ * of a record read on the stack to the heap, and the name helpers;
  * not exported. */
 #ifndef TYX_BUF_PARSE_INTERNAL_H
 #define TYX_BUF_PARSE_INTERNAL_H
