@@ -1,0 +1,178 @@
+// The call path under its caches and shortcuts: one call site
+// evaluated again after definitions change, local bindings over module
+// definitions, fixed-width operators against the natives themselves,
+// and a long list built one element at a time.
+#include <string>
+#include "control_fixture.h"
+
+namespace {
+
+class CallPath : public ControlTest {
+protected:
+  // Evaluates a text for its effect.
+  void run_ok (const char *text)
+  {
+    Tag value;
+    ASSERT_TRUE(eval(text, &value)) << text << "\n" << err();
+    tag_clean(&value);
+  }
+
+  // The value of a form already read, printed.
+  std::string run_form (const Tag &form)
+  {
+    Tag value;
+    if (! env_eval_tag(env_, &form, &value))
+      return "<failed>";
+    std::string s = print(value);
+    tag_clean(&value);
+    return s;
+  }
+};
+
+// One form, so one call site, evaluated on each side of a change.
+TEST_F(CallPath, AChangedDefinitionIsSeenByTheNextCallOfTheSameSite)
+{
+  run_ok("def f = fn (x) { x + 1 }");
+  Tag site = form("f(4)");
+  EXPECT_EQ(run_form(site), "5");
+  EXPECT_EQ(run_form(site), "5");
+  run_ok("def f = fn (x) { x * 10 }");
+  EXPECT_EQ(run_form(site), "40");
+  tag_clean(&site);
+
+  // An operator table change: the same `-` site now adds.
+  Tag minus = form("5 - 3");
+  EXPECT_EQ(run_form(minus), "2");
+  run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
+         " precedence: (U8) 10, associativity: (U8) 1,"
+         " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  EXPECT_EQ(run_form(minus), "8");
+  tag_clean(&minus);
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
+}
+
+TEST_F(CallPath, ALocalBindingShadowsAModuleFunction)
+{
+  run_ok("def g = fn () { :module }");
+  Tag site = form("g()");
+  EXPECT_EQ(run_form(site), ":module");
+  run_ok("g = fn () { :local }");
+  EXPECT_EQ(run_form(site), ":local");
+  run_ok("def h = fn (g) { g() }");
+  EXPECT_EQ(run("h(fn () { :argument })"), ":argument");
+  EXPECT_EQ(run_form(site), ":local");
+  tag_clean(&site);
+  EXPECT_EQ(err(), "");
+}
+
+// Defined as a special operator after a first call as a function, the
+// name takes its forms unevaluated from the next call on.
+TEST_F(CallPath, ASpecialOperatorDefinedAfterFirstUse)
+{
+  run_ok("def m = fn (x) { x }");
+  Tag site = form("m(1 + 2)");
+  EXPECT_EQ(run_form(site), "3");
+  run_ok("defspecial_operator m = fn (x) { x }");
+  EXPECT_EQ(run_form(site), "1 + 2");
+  tag_clean(&site);
+  EXPECT_EQ(err(), "");
+}
+
+// Operands of every fixed width, at their limits, through the
+// operators of the language and through the natives called directly.
+TEST_F(CallPath, FixedWidthOperatorsAgreeWithTheNatives)
+{
+  auto cell = [] (TagType type, auto value) {
+    Tag t = {};
+    t.type = type;
+    memcpy(&t.data, &value, sizeof(value));
+    return t;
+  };
+  const Tag values[] = {
+    cell(TAG_U8, U8{255}), cell(TAG_U16, U16{65535}),
+    cell(TAG_U32, U32{4294967295u}), cell(TAG_U64, U64_MAX),
+    cell(TAG_UW, Uw{0}), cell(TAG_S8, S8{-128}), cell(TAG_S16, S16_MIN),
+    cell(TAG_S32, S32_MIN), cell(TAG_S64, S64_MIN),
+    cell(TAG_S64, S64_MAX), cell(TAG_SW, Sw{-1}), cell(TAG_U8, U8{0}),
+  };
+  using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
+  using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
+  const struct { const char *text; Arith arith; Compare compare; } ops[] = {
+    {"x + y", tag_add, nullptr}, {"x - y", tag_sub, nullptr},
+    {"x * y", tag_mul, nullptr}, {"x == y", nullptr, tag_eq},
+    {"x != y", nullptr, tag_not_eq}, {"x < y", nullptr, tag_lt},
+    {"x <= y", nullptr, tag_lte}, {"x > y", nullptr, tag_gt},
+    {"x >= y", nullptr, tag_gte},
+  };
+  bind("x", values[0]);
+  bind("y", values[0]);
+  for (const auto &op : ops) {
+    Tag site = form(op.text);
+    for (const Tag &x : values)
+      for (const Tag &y : values) {
+        Tag *bx = frame_get_w(env_->frame, sym_1("x"));
+        Tag *by = frame_get_w(env_->frame, sym_1("y"));
+        *bx = x;
+        *by = y;
+        Tag expected = {};
+        if (op.arith)
+          ASSERT_TRUE(op.arith(&x, &y, &expected));
+        else {
+          expected.type = TAG_BOOL;
+          ASSERT_TRUE(op.compare(&x, &y, &expected.data.bool_));
+        }
+        Tag value;
+        ASSERT_TRUE(env_eval_tag(env_, &site, &value)) << op.text;
+        EXPECT_EQ(value.type, expected.type)
+          << op.text << " on " << print(x) << ", " << print(y);
+        EXPECT_EQ(compare_tag(&value, &expected), 0)
+          << op.text << " on " << print(x) << ", " << print(y) << ": "
+          << print(value) << " != " << print(expected);
+        tag_clean(&value);
+        tag_clean(&expected);
+      }
+    tag_clean(&site);
+  }
+  EXPECT_EQ(err(), "");
+}
+
+// Rebinding a name to a list built on its own old value takes the old
+// list over: a long list builds in linear time, and whole.
+TEST_F(CallPath, AListBuiltOneElementAtATime)
+{
+  write_lib("build.tyx", R"(
+l = []
+i = 0
+while i < 100000 do
+  l = [i | l]
+  i = i + 1
+end
+m = [:head | l]
+)");
+  std::string path = lib_path("build.tyx");
+  Str s;
+  str_init_1(&s, nullptr, path.c_str());
+  ASSERT_TRUE(env_load(env_, &s)) << err();
+  const Tag *l = frame_get(env_->frame, sym_1("l"));
+  ASSERT_TRUE(l);
+  ASSERT_EQ(l->type, TAG_PLIST);
+  Sw expected = 99999;
+  for (const List *node = l->data.plist; node; node = list_next(node)) {
+    Uw value = 0;
+    const Sym *type = &g_sym_Uw;
+    ASSERT_TRUE(uw_init_cast(&value, &type, &node->tag));
+    ASSERT_EQ(static_cast<Sw>(value), expected);
+    expected--;
+  }
+  EXPECT_EQ(expected, -1);
+  // A list built on another name's list copies it.
+  const Tag *m = frame_get(env_->frame, sym_1("m"));
+  ASSERT_TRUE(m);
+  ASSERT_EQ(m->type, TAG_PLIST);
+  EXPECT_EQ(list_length(m->data.plist), 100001);
+  EXPECT_EQ(list_length(l->data.plist), 100000);
+  EXPECT_EQ(err(), "");
+}
+
+} // namespace
