@@ -12,7 +12,9 @@
 NamedBlock * block_init (NamedBlock *block, const Sym *name)
 {
   Env *env = env_global();
-  memset(block, 0, sizeof(NamedBlock));
+  // The jump buffer is written by the setjmp that follows: clearing it
+  // would cost more than the rest of a short function call.
+  block->value = Tag{};
   block->name = name;
   block->next = env->block;
   env->block = block;

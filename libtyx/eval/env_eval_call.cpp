@@ -522,7 +522,7 @@ void env_trace_pop (Env *env, TraceEntry *entry)
   env->stacktrace = list_next(&entry->link);
 }
 
-bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
+bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args)
 {
   args->first = nullptr;
   args->count = 0;
@@ -534,18 +534,10 @@ bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
     return env_eval_call_arguments(env, const_cast<List *>(forms),
                                    &args->first);
   }
-  UnwindProtect up;
-  env_unwind_protect_push(env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(env, &up);
-    env_eval_args_clean(args);
-    longjmp(*up.jump, 1);
-  }
-  for (const List *f = forms; f; f = list_next(f)) {
+  for (const List *f = forms; f; f = next_node(f)) {
     List *node = node_link(&args->node[args->count], nullptr);
     if (! env_eval_tag(env, &f->tag, &node->tag)) {
       tag_init_void(&node->tag);
-      env_unwind_protect_pop(env, &up);
       err_write_1("env_eval_call_arguments: invalid argument: ");
       err_inspect_tag(&f->tag);
       err_puts("");
@@ -556,9 +548,25 @@ bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
       args->node[args->count - 1].next.data.plist = node;
     args->count++;
   }
-  env_unwind_protect_pop(env, &up);
   args->first = args->node;
   return true;
+}
+
+bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
+{
+  args->count = 0;
+  args->heap = false;
+  args->first = nullptr;
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    env_eval_args_clean(args);
+    longjmp(*up.jump, 1);
+  }
+  bool ok = env_eval_args_in(env, forms, args);
+  env_unwind_protect_pop(env, &up);
+  return ok;
 }
 
 void env_eval_args_clean (EvalArgs *args)

@@ -29,15 +29,19 @@ struct FnCall {
   Env *env;
   Fn *fn;
   bool macro;            // macro or special operator: forms unevaluated
-  List *saved_search;
-  List search[2];
-  Frame *f0;
   bool silence;
+  bool matching;         // past the arguments, choosing a clause
+  bool k_live;           // k holds a clause's frame
+  List *saved_search;
+  Frame *f0;
   List *args;            // the evaluated arguments, or the forms
   Frame k;
   FnClause *clause;
+  // The large records last: the set-up clears what comes before them,
+  // and each of these is written before it is read.
+  UnwindProtect up;      // guards the arguments and the matching
+  List search[2];
   Tag value;
-  // The large records last: the set-up clears what comes before them.
   EvalArgs evaluated;
   TraceEntry trace;
 };
@@ -87,39 +91,6 @@ bool make_k (FnCall *c)
   return true;
 }
 
-bool eval_arguments (FnCall *c, List *forms)
-{
-  UnwindProtect up;
-  env_unwind_protect_push(c->env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(c->env, &up);
-    restore_search(c);
-    longjmp(*up.jump, 1);
-  }
-  bool ok = env_eval_args(c->env, forms, &c->evaluated);
-  env_unwind_protect_pop(c->env, &up);
-  c->args = c->evaluated.first;
-  return ok;
-}
-
-bool match_clause (FnCall *c, FnClause *clause)
-{
-  UnwindProtect up;
-  env_unwind_protect_push(c->env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(c->env, &up);
-    c->env->silence_errors = c->silence;
-    drop_k(c);
-    delete_args(c);
-    restore_search(c);
-    longjmp(*up.jump, 1);
-  }
-  bool ok = env_eval_match_list(c->env, c->macro, clause->pattern,
-                                c->args);
-  env_unwind_protect_pop(c->env, &up);
-  return ok;
-}
-
 void report_no_clause (FnCall *c)
 {
   Env *env = c->env;
@@ -147,6 +118,68 @@ void stacktrace_push (FnCall *c)
   name.type = TAG_IDENT;
   name.data.ident = c->fn->name;
   env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
+}
+
+// Evaluates the arguments and chooses the first clause that matches
+// them, under one protect record: a long jump out of either releases
+// what was set up so far. False once the failure is reported and the
+// set-up released.
+bool select_clause (FnCall *c, List *arguments)
+{
+  Env *env = c->env;
+  env_unwind_protect_push(env, &c->up);
+  if (setjmp(c->up.jump_buf)) {
+    env_unwind_protect_pop(env, &c->up);
+    if (c->matching) {
+      env->silence_errors = c->silence;
+      if (c->k_live)
+        drop_k(c);
+    }
+    delete_args(c);
+    restore_search(c);
+    longjmp(*c->up.jump, 1);
+  }
+  if (c->macro)
+    c->args = arguments;
+  else {
+    bool ok = env_eval_args_in(env, arguments, &c->evaluated);
+    c->args = c->evaluated.first;
+    if (! ok) {
+      env_unwind_protect_pop(env, &c->up);
+      restore_search(c);
+      return false;
+    }
+  }
+  c->matching = true;
+  FnClause *clause = c->fn->clauses;
+  for (; clause; clause = clause->next) {
+    if (! make_k(c)) {
+      env_unwind_protect_pop(env, &c->up);
+      delete_args(c);
+      env->silence_errors = c->silence;
+      restore_search(c);
+      return false;
+    }
+    c->k_live = true;
+    env->frame = &c->k;
+    env->silence_errors = true;
+    bool matched = env_eval_match_list(env, c->macro, clause->pattern,
+                                       c->args);
+    env->silence_errors = c->silence;
+    if (matched)
+      break;
+    drop_k(c);
+    c->k_live = false;
+  }
+  env_unwind_protect_pop(env, &c->up);
+  if (! clause) {
+    report_no_clause(c);
+    delete_args(c);
+    restore_search(c);
+    return false;
+  }
+  c->clause = clause;
+  return true;
 }
 
 // Runs the chosen clause's body into c->value.
@@ -199,7 +232,7 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     abort();
   }
   FnCall c;
-  memset(&c, 0, offsetof(FnCall, evaluated));
+  memset(&c, 0, offsetof(FnCall, up));
   c.evaluated.first = nullptr;
   c.evaluated.count = 0;
   c.evaluated.heap = false;
@@ -219,35 +252,8 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     return false;
   }
   if (arguments) {
-    if (c.macro)
-      c.args = arguments;
-    else if (! eval_arguments(&c, arguments)) {
-      restore_search(&c);
+    if (! select_clause(&c, arguments))
       return false;
-    }
-    FnClause *clause = fn->clauses;
-    for (; clause; clause = clause->next) {
-      if (! make_k(&c)) {
-        delete_args(&c);
-        env->silence_errors = c.silence;
-        restore_search(&c);
-        return false;
-      }
-      env->frame = &c.k;
-      env->silence_errors = true;
-      bool matched = match_clause(&c, clause);
-      env->silence_errors = c.silence;
-      if (matched)
-        break;
-      drop_k(&c);
-    }
-    if (! clause) {
-      report_no_clause(&c);
-      delete_args(&c);
-      restore_search(&c);
-      return false;
-    }
-    c.clause = clause;
   }
   else {
     if (! make_k(&c)) {

@@ -41,6 +41,10 @@ struct EvalArgs {
  * an argument releases the values evaluated so far. */
 bool env_eval_args (Env *env, const List *forms, EvalArgs *args);
 
+/* The same without a protect record: a caller whose own record's
+ * landing calls env_eval_args_clean. */
+bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args);
+
 /* Releases the values, and the list when it is on the heap. */
 void env_eval_args_clean (EvalArgs *args);
 
