@@ -245,17 +245,6 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed)
   return true;
 }
 
-bool is_fixed_width (TagType type)
-{
-  switch (type) {
-  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
-  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
-    return true;
-  default:
-    return false;
-  }
-}
-
 // The node after `l` of a proper list, read in place.
 const List * next_node (const List *l)
 {
@@ -315,22 +304,6 @@ const FixedNative * fixed_native (const Cfn *cfn)
 }
 
 using I128 = __int128;
-
-I128 fixed_value (const Tag *tag)
-{
-  switch (tag->type) {
-  case TAG_SW:  return tag->data.sw;
-  case TAG_S64: return tag->data.s64;
-  case TAG_S32: return tag->data.s32;
-  case TAG_S16: return tag->data.s16;
-  case TAG_S8:  return tag->data.s8;
-  case TAG_U8:  return tag->data.u8;
-  case TAG_U16: return tag->data.u16;
-  case TAG_U32: return tag->data.u32;
-  case TAG_U64: return tag->data.u64;
-  default:      return tag->data.uw;
-  }
-}
 
 // The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) holding
 // v, as the arithmetic narrows its exact results; false where it
@@ -429,6 +402,21 @@ bool direct_cast_bool (const Cfn *cfn, const List *args, Tag *dest)
     return false;
   *dest = tmp;
   return true;
+}
+
+// A native on arguments already evaluated: the direct paths, else
+// cfn_apply. The arguments stay the caller's.
+bool apply_native (Cfn *cfn, List *args, Tag *dest)
+{
+  Tag tmp = {};
+  const List *b = args ? next_node(args) : nullptr;
+  bool ok = (b && ! next_node(b) &&
+             direct_fixed(fixed_native(cfn), &args->tag, &b->tag, &tmp)) ||
+    direct_cast_bool(cfn, args, &tmp) ||
+    cfn_apply(cfn, args, &tmp) != nullptr;
+  if (ok)
+    *dest = tmp;
+  return ok;
 }
 
 // Forms whose evaluation calls nothing: identifiers and constants.
@@ -608,6 +596,13 @@ const Tag * tag_argument (const Tag *tag)
 
 enum class Direct { NO, DONE, FAILED };
 
+// What the landing of a call reads besides the call itself.
+struct CallRun {
+  TraceEntry trace;
+  EvalArgs args;
+  bool args_live;
+};
+
 // Fast path: the module library's `=`, the native tag_equal declared
 // (Tag, Tag, Result), is called directly with its two forms in place:
 // no libffi and no copy of the forms, under the protect record of the
@@ -695,15 +690,21 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     copy.arguments = forms;
     owned = true;
   }
-  // The landing puts back the stack trace: a direct native's entry
-  // lives in this frame.
+  // The landing puts back the stack trace, a direct native's entry
+  // living in this frame, and releases the arguments being evaluated.
   List *trace_saved = env->stacktrace;
-  TraceEntry trace;
+  CallRun run;
+  run.args.first = nullptr;
+  run.args.count = 0;
+  run.args.heap = false;
+  run.args_live = false;
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     env->stacktrace = trace_saved;
+    if (run.args_live)
+      env_eval_args_clean(&run.args);
     release_call(&copy, owned);
     env->stacktrace_depth--;
     longjmp(*up.jump, 1);
@@ -715,12 +716,27 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   }
   env->stacktrace_depth++;
   Direct direct = Direct::NO;
-  if (reads_forms_only(copy.callable))
-    direct = call_equal(env, &copy.callable->data.cfn, copy.arguments, dest,
-                        &trace);
+  Cfn *cfn = callable->type == CALLABLE_CFN ? &callable->data.cfn
+    : nullptr;
+  if (reads_forms_only(callable))
+    direct = call_equal(env, cfn, copy.arguments, dest, &run.trace);
   bool ok = direct == Direct::DONE;
-  if (direct == Direct::NO) {
-    Tag value;
+  Tag value;
+  if (direct == Direct::NO && cfn && ! cfn->macro &&
+      ! cfn->special_operator && copy.arguments) {
+    // A native's arguments evaluate under this record; once they are
+    // handed over, a long jump out of the native leaves them to it.
+    run.args_live = true;
+    ok = env_eval_args_in(env, copy.arguments, &run.args);
+    run.args_live = false;
+    if (ok) {
+      ok = apply_native(cfn, run.args.first, dest ? dest : &value);
+      if (ok && ! dest)
+        tag_clean(&value);
+      env_eval_args_clean(&run.args);
+    }
+  }
+  else if (direct == Direct::NO) {
     ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
     if (ok && ! dest)
       tag_clean(&value);
@@ -861,14 +877,7 @@ bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
     return false;
   // A long jump out of the native leaves the values to it, as the
   // list of the general route was.
-  const List *a = args.first;
-  const List *b = a ? next_node(a) : nullptr;
-  bool ok = (b && ! next_node(b) &&
-             direct_fixed(fixed_native(cfn), &a->tag, &b->tag, &tmp)) ||
-    direct_cast_bool(cfn, a, &tmp) ||
-    cfn_apply(cfn, args.first, &tmp) != nullptr;
+  bool ok = apply_native(cfn, args.first, dest);
   env_eval_args_clean(&args);
-  if (ok)
-    *dest = tmp;
   return ok;
 }

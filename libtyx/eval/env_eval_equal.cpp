@@ -217,6 +217,26 @@ bool env_eval_equal_tag (Env *env, bool macro, const Tag *a, const Tag *b,
 
 namespace {
 
+// One element of env_eval_equal_list: the matched value into *value,
+// or nowhere when value is NULL. Fast path: a dropped value of two
+// fixed-width cells matches exactly when their values are equal, as
+// the total order compares them; anything else goes through
+// env_eval_equal_tag.
+bool equal_element (Env *env, bool macro, const Tag *a, const Tag *b,
+                    Tag *value)
+{
+  if (! value && is_fixed_width(a->type) && is_fixed_width(b->type))
+    return fixed_value(a) == fixed_value(b);
+  Tag tmp;
+  if (! env_eval_equal_tag(env, macro, a, b, &tmp))
+    return false;
+  if (value)
+    *value = tmp;
+  else
+    tag_clean(&tmp);
+  return true;
+}
+
 // The walk of env_eval_equal_list; with no destination the matched
 // values are dropped as they come and no list is built.
 bool equal_list (Env *env, bool macro, const List *a, const List *b,
@@ -231,13 +251,14 @@ bool equal_list (Env *env, bool macro, const List *a, const List *b,
     return false;
   List *head = nullptr;
   List **link = &head;
+  List *node = nullptr;
   while (true) {
     Tag value;
-    if (! env_eval_equal_tag(env, macro, &a->tag, &b->tag, &value)) {
+    if (! equal_element(env, macro, &a->tag, &b->tag,
+                        dest ? &value : nullptr)) {
       list_delete_all(head);
       return false;
     }
-    List *node = nullptr;
     if (dest) {
       if (! (node = list_new(nullptr))) {
         tag_clean(&value);
@@ -248,8 +269,6 @@ bool equal_list (Env *env, bool macro, const List *a, const List *b,
       *link = node;
       link = &node->next.data.plist;
     }
-    else
-      tag_clean(&value);
     const List *a_next = list_next(a);
     const List *b_next = list_next(b);
     if (a_next && b_next) {
