@@ -23,6 +23,7 @@ struct CallRoute {
   bool special;
   Ident name;
   Callable *callable;   /* borrowed: alive while the entry is */
+  const void *note;     /* the evaluator's word on how to call it */
 };
 
 /* The route of `ident` called with `arity` arguments under the

@@ -5,7 +5,6 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include "libtyx/arith/tag_arith.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
@@ -14,6 +13,7 @@
 #include "libtyx/env/env_call_cache.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_direct.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_ident.h"
@@ -22,10 +22,8 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/value/tag_generic.h"
 #include "libtyx/env/unwind_protect.h"
 
 namespace {
@@ -47,31 +45,15 @@ void set_callable (Call *call, Callable *callable)
   call->callable = callable;
 }
 
-using Native = void (*) (void);
-
-template <typename F>
-Native native (F *f)
-{
-  return reinterpret_cast<Native>(f);
-}
-
-// Natives that take their argument forms unevaluated but only read
-// them: their forms need no copy of their own.
-bool reads_forms_only (const Callable *callable)
-{
-  return callable->type == CALLABLE_CFN &&
-    callable->data.cfn.ptr == native(tag_equal);
-}
-
 // Whether a callable receives its argument forms unevaluated, and may
-// so keep or change them.
-bool receives_forms (const Callable *callable)
+// so keep or change them. `=` only reads its forms.
+bool receives_forms (const Callable *callable, const DirectNative *d)
 {
   switch (callable->type) {
   case CALLABLE_CFN:
     return (callable->data.cfn.macro ||
             callable->data.cfn.special_operator) &&
-      ! reads_forms_only(callable);
+      direct_kind(d) != DirectKind::EQUAL;
   case CALLABLE_FN:
     return callable->data.fn.macro || callable->data.fn.special_operator;
   default:
@@ -118,7 +100,7 @@ void resolve_operator (Env *env, Call *call, CallRoute *route)
   callable_set_special(callable, rec->special);
   set_callable(call, callable);
   *route = CallRoute{CALL_ROUTE_OPERATOR, rec->special, call->ident,
-                     callable};
+                     callable, nullptr};
 }
 
 // Step 3: the definition of the name in its module, or in the first
@@ -162,7 +144,8 @@ bool resolve_module (Env *env, Call *call, CallRoute *route)
   if (call->callable)
     callable_delete(call->callable);
   *call = tmp;
-  *route = CallRoute{CALL_ROUTE_MODULE, special, resolved, call->callable};
+  *route = CallRoute{CALL_ROUTE_MODULE, special, resolved, call->callable,
+                     nullptr};
   return true;
 }
 
@@ -212,10 +195,13 @@ Sw arity_upto_3 (const List *forms)
 // operator table and the module definitions only on a miss. A fast
 // resolution borrows the callable, from a frame binding or from the
 // cache entry, into *borrowed and leaves call->callable NULL; the
-// general route counts it in call->callable.
-bool resolve_cached (Env *env, Call *call, Callable **borrowed)
+// general route counts it in call->callable. *direct is the cached
+// classification of the callable, when the cache answered.
+bool resolve_cached (Env *env, Call *call, Callable **borrowed,
+                     const DirectNative **direct)
 {
   *borrowed = nullptr;
+  *direct = nullptr;
   if (! cacheable(env))
     return env_eval_call_resolve(env, call);
   if (! call->ident.module)
@@ -233,6 +219,7 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed)
   if (const CallRoute *route = env_call_cache_find(env, &written, arity)) {
     reapply_marks(route);
     *borrowed = route->callable;
+    *direct = static_cast<const DirectNative *>(route->note);
     if (route->kind == CALL_ROUTE_MODULE)
       call->ident = route->name;
     return true;
@@ -240,8 +227,10 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed)
   CallRoute route;
   if (! resolve_definitions(env, call, &route))
     return false;
-  if (route.callable && route.callable->type != CALLABLE_VOID)
+  if (route.callable && route.callable->type != CALLABLE_VOID) {
+    route.note = direct_native(route.callable);
     env_call_cache_store(env, &written, arity, &route);
+  }
   return true;
 }
 
@@ -251,168 +240,15 @@ const List * next_node (const List *l)
   return l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
 }
 
-bool is_type (const List *l, const Sym *type)
-{
-  return l && l->tag.type == TAG_PSYM && l->tag.data.psym == type;
-}
-
-// A native declared with the three argument types a, b, c and the
-// result type `result`.
-bool signature_is (const Cfn *cfn, const Sym *result, const Sym *a,
-                   const Sym *b, const Sym *c)
-{
-  const List *t = cfn->arg_types;
-  if (cfn->arity != 3 || cfn->result_type != result || ! is_type(t, a))
-    return false;
-  t = next_node(t);
-  if (! is_type(t, b))
-    return false;
-  t = next_node(t);
-  return is_type(t, c) && ! next_node(t);
-}
-
-using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
-using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
-
-enum class FixedOp : U8 { ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
-
-// The module library's arithmetic and comparison natives, each
-// declared (Tag, Tag, Result).
-struct FixedNative {
-  FixedOp op;
-  Arith arith;
-  Compare compare;
-};
-
-const FixedNative * fixed_native (const Cfn *cfn)
-{
-  static const FixedNative table[] = {
-    {FixedOp::ADD, tag_add, nullptr}, {FixedOp::SUB, tag_sub, nullptr},
-    {FixedOp::MUL, tag_mul, nullptr}, {FixedOp::EQ, nullptr, tag_eq},
-    {FixedOp::NE, nullptr, tag_not_eq}, {FixedOp::LT, nullptr, tag_lt},
-    {FixedOp::LE, nullptr, tag_lte}, {FixedOp::GT, nullptr, tag_gt},
-    {FixedOp::GE, nullptr, tag_gte},
-  };
-  if (! cfn->ready || ! cfn->ptr)
-    return nullptr;
-  for (const FixedNative &f : table)
-    if (cfn->ptr == (f.arith ? native(f.arith) : native(f.compare)))
-      return signature_is(cfn, f.arith ? &g_sym_Tag : &g_sym_Bool,
-                          &g_sym_Tag, &g_sym_Tag, &g_sym_Result) ? &f
-        : nullptr;
-  return nullptr;
-}
-
-using I128 = __int128;
-
-// The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) holding
-// v, as the arithmetic narrows its exact results; false where it
-// would build an Integer.
-bool narrow_fixed (I128 v, Tag *dest)
-{
-  Tag tmp = {};
-  if (v >= 0) {
-    if (v <= U8_MAX)       { tmp.type = TAG_U8;  tmp.data.u8 = static_cast<U8>(v); }
-    else if (v <= U16_MAX) { tmp.type = TAG_U16; tmp.data.u16 = static_cast<U16>(v); }
-    else if (v <= U32_MAX) { tmp.type = TAG_U32; tmp.data.u32 = static_cast<U32>(v); }
-    else if (v <= static_cast<I128>(U64_MAX)) {
-      tmp.type = TAG_U64;
-      tmp.data.u64 = static_cast<U64>(v);
-    }
-    else
-      return false;
-  }
-  else if (v >= S8_MIN)  { tmp.type = TAG_S8;  tmp.data.s8 = static_cast<S8>(v); }
-  else if (v >= S16_MIN) { tmp.type = TAG_S16; tmp.data.s16 = static_cast<S16>(v); }
-  else if (v >= S32_MIN) { tmp.type = TAG_S32; tmp.data.s32 = static_cast<S32>(v); }
-  else if (v >= S64_MIN) { tmp.type = TAG_S64; tmp.data.s64 = static_cast<S64>(v); }
-  else
-    return false;
-  *dest = tmp;
-  return true;
-}
-
-// Fast path: the arithmetic and comparison natives on two fixed-width
-// integers compute here, exactly as they do, without libffi and
-// without a stack-trace entry: on such operands they neither fail nor
-// report. A product too wide for this, or a result beyond 64 bits,
-// calls the native itself. False sends the call through cfn_apply.
-bool direct_fixed (const FixedNative *f, const Tag *a, const Tag *b,
-                   Tag *dest)
-{
-  if (! f || ! is_fixed_width(a->type) || ! is_fixed_width(b->type))
-    return false;
-  I128 x = fixed_value(a);
-  I128 y = fixed_value(b);
-  constexpr I128 SMALL = static_cast<I128>(1) << 62;
-  Tag tmp = {};
-  switch (f->op) {
-  case FixedOp::ADD:
-    if (narrow_fixed(x + y, dest))
-      return true;
-    break;
-  case FixedOp::SUB:
-    if (narrow_fixed(x - y, dest))
-      return true;
-    break;
-  case FixedOp::MUL:
-    if (x > -SMALL && x < SMALL && y > -SMALL && y < SMALL &&
-        narrow_fixed(x * y, dest))
-      return true;
-    break;
-  default: {
-    bool r;
-    switch (f->op) {
-    case FixedOp::EQ: r = x == y; break;
-    case FixedOp::NE: r = x != y; break;
-    case FixedOp::LT: r = x < y;  break;
-    case FixedOp::LE: r = x <= y; break;
-    case FixedOp::GT: r = x > y;  break;
-    default:          r = x >= y; break;
-    }
-    tmp.type = TAG_BOOL;
-    tmp.data.bool_ = r;
-    *dest = tmp;
-    return true;
-  }
-  }
-  if (f->arith(a, b, &tmp) != &tmp)
-    return false;
-  *dest = tmp;
-  return true;
-}
-
-// Fast path: Bool.cast of the module library, the native
-// bool_init_cast declared (Result, Sym, Tag), on a Bool gives that
-// Bool without libffi; any other value goes through cfn_apply, which
-// reports a failed cast.
-bool direct_cast_bool (const Cfn *cfn, const List *args, Tag *dest)
-{
-  const List *value = args ? next_node(args) : nullptr;
-  if (! value || next_node(value) || value->tag.type != TAG_BOOL ||
-      args->tag.type != TAG_PSYM || cfn->ptr != native(bool_init_cast) ||
-      ! cfn->ready || ! signature_is(cfn, &g_sym_Bool, &g_sym_Result,
-                                     &g_sym_Sym, &g_sym_Tag))
-    return false;
-  Tag tmp = {};
-  tmp.type = TAG_BOOL;
-  const Sym *type = args->tag.data.psym;
-  if (bool_init_cast(&tmp.data.bool_, &type, &value->tag) !=
-      &tmp.data.bool_)
-    return false;
-  *dest = tmp;
-  return true;
-}
-
 // A native on arguments already evaluated: the direct paths, else
 // cfn_apply. The arguments stay the caller's.
-bool apply_native (Cfn *cfn, List *args, Tag *dest)
+bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
 {
   Tag tmp = {};
   const List *b = args ? next_node(args) : nullptr;
   bool ok = (b && ! next_node(b) &&
-             direct_fixed(fixed_native(cfn), &args->tag, &b->tag, &tmp)) ||
-    direct_cast_bool(cfn, args, &tmp) ||
+             direct_fixed(d, &args->tag, &b->tag, &tmp)) ||
+    direct_cast_bool(d, args, &tmp) ||
     cfn_apply(cfn, args, &tmp) != nullptr;
   if (ok)
     *dest = tmp;
@@ -452,20 +288,17 @@ bool eval_operand (Env *env, const Tag *form, Tag *dest)
 // no call-depth count, since nothing runs beneath it; operands that
 // are not both fixed-width go to cfn_apply as the general route sends
 // them. False with *handled unset: not this case.
-bool plain_operator (Env *env, Callable *callable, const List *forms,
-                     Tag *dest, bool *handled)
+bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
+                     const List *forms, Tag *dest, bool *handled)
 {
   *handled = false;
-  if (callable->type != CALLABLE_CFN || ! forms)
+  if (direct_kind(d) != DirectKind::FIXED || ! forms)
     return false;
   Cfn *cfn = &callable->data.cfn;
   const List *second = next_node(forms);
   if (cfn->macro || cfn->special_operator || ! second ||
       next_node(second) || ! is_plain(&forms->tag) ||
       ! is_plain(&second->tag))
-    return false;
-  const FixedNative *f = fixed_native(cfn);
-  if (! f)
     return false;
   *handled = true;
   if (env->stacktrace_depth > DEPTH_MAX) {
@@ -483,7 +316,7 @@ bool plain_operator (Env *env, Callable *callable, const List *forms,
     return false;
   }
   Tag tmp = {};
-  bool ok = direct_fixed(f, &node[0].tag, &node[1].tag, &tmp) ||
+  bool ok = direct_fixed(d, &node[0].tag, &node[1].tag, &tmp) ||
     cfn_apply(cfn, node, &tmp);
   tag_clean(&node[0].tag);
   tag_clean(&node[1].tag);
@@ -609,13 +442,11 @@ struct CallRun {
 // call. Without a destination the value is dropped, which lets an
 // assignment move its value into the binding. NO sends the call the
 // general way.
-Direct call_equal (Env *env, const Cfn *cfn, List *forms, Tag *dest,
-                   TraceEntry *trace)
+Direct call_equal (Env *env, const Cfn *cfn, const DirectNative *d,
+                   List *forms, Tag *dest, TraceEntry *trace)
 {
-  const List *second = list_next(forms);
-  if (cfn->ptr != native(tag_equal) || ! cfn->ready || ! second ||
-      list_next(second) ||
-      ! signature_is(cfn, &g_sym_Tag, &g_sym_Tag, &g_sym_Tag, &g_sym_Result))
+  const List *second = forms ? next_node(forms) : nullptr;
+  if (direct_kind(d) != DirectKind::EQUAL || ! second || next_node(second))
     return Direct::NO;
   const Tag *a = tag_argument(&forms->tag);
   const Tag *b = tag_argument(&second->tag);
@@ -653,7 +484,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   copy.arguments = call->arguments;
   bool owned = false;
   Callable *borrowed = nullptr;
-  if (! resolve_cached(env, &copy, &borrowed)) {
+  const DirectNative *d = nullptr;
+  if (! resolve_cached(env, &copy, &borrowed, &d)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
@@ -668,9 +500,11 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     release_call(&copy, owned);
     return false;
   }
+  if (! d)
+    d = direct_native(callable);
   if (dest) {
     bool handled = false;
-    bool ok = plain_operator(env, callable, call->arguments, dest,
+    bool ok = plain_operator(env, callable, d, call->arguments, dest,
                              &handled);
     if (handled) {
       release_call(&copy, owned);
@@ -681,7 +515,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   // holds a reference of its own.
   if (borrowed)
     copy.callable = callable_new_ref(borrowed);
-  if (call->arguments && receives_forms(copy.callable)) {
+  if (call->arguments && receives_forms(callable, d)) {
     List *forms = list_new_copy_all(call->arguments);
     if (! forms) {
       release_call(&copy, owned);
@@ -718,8 +552,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   Direct direct = Direct::NO;
   Cfn *cfn = callable->type == CALLABLE_CFN ? &callable->data.cfn
     : nullptr;
-  if (reads_forms_only(callable))
-    direct = call_equal(env, cfn, copy.arguments, dest, &run.trace);
+  if (direct_kind(d) == DirectKind::EQUAL)
+    direct = call_equal(env, cfn, d, copy.arguments, dest, &run.trace);
   bool ok = direct == Direct::DONE;
   Tag value;
   if (direct == Direct::NO && cfn && ! cfn->macro &&
@@ -730,7 +564,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     ok = env_eval_args_in(env, copy.arguments, &run.args);
     run.args_live = false;
     if (ok) {
-      ok = apply_native(cfn, run.args.first, dest ? dest : &value);
+      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value);
       if (ok && ! dest)
         tag_clean(&value);
       env_eval_args_clean(&run.args);
@@ -877,7 +711,7 @@ bool env_eval_call_cfn_args (Env *env, Cfn *cfn, List *arguments, Tag *dest)
     return false;
   // A long jump out of the native leaves the values to it, as the
   // list of the general route was.
-  bool ok = apply_native(cfn, args.first, dest);
+  bool ok = apply_native(cfn, direct_native_cfn(cfn), args.first, dest);
   env_eval_args_clean(&args);
   return ok;
 }

@@ -1,0 +1,183 @@
+// The natives of the module library that the evaluator calls directly:
+// their classification, fixed-width arithmetic and comparisons, and
+// Bool.cast of a Bool.
+#include "libtyx/arith/tag_arith.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/eval/env_eval_direct.h"
+#include "libtyx/eval/env_eval_equal.h"
+#include "libtyx/eval/env_eval_internal.h"
+#include "libtyx/value/bool.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag_generic.h"
+
+enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
+
+using Native = void (*) (void);
+using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
+using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
+
+struct DirectNative {
+  DirectKind kind;
+  FixedOp op;
+  Native ptr;
+  const Sym *result;     // the declared result type
+  const Sym *types[3];   // the declared argument types
+};
+
+namespace {
+
+template <typename F>
+Native native (F *f)
+{
+  return reinterpret_cast<Native>(f);
+}
+
+const DirectNative k_none = {DirectKind::NONE, FixedOp::NONE, nullptr,
+                             nullptr, {}};
+
+// The table is built on first use: the symbols are the library's
+// constants, the addresses those of its own functions.
+const DirectNative * table (Uw *count)
+{
+  static const DirectNative t[] = {
+#define FIXED(op, f, result)                                            \
+    {DirectKind::FIXED, FixedOp::op, native(f), result,                 \
+     {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
+    FIXED(ADD, tag_add, &g_sym_Tag), FIXED(SUB, tag_sub, &g_sym_Tag),
+    FIXED(MUL, tag_mul, &g_sym_Tag), FIXED(EQ, tag_eq, &g_sym_Bool),
+    FIXED(NE, tag_not_eq, &g_sym_Bool), FIXED(LT, tag_lt, &g_sym_Bool),
+    FIXED(LE, tag_lte, &g_sym_Bool), FIXED(GT, tag_gt, &g_sym_Bool),
+    FIXED(GE, tag_gte, &g_sym_Bool),
+#undef FIXED
+    {DirectKind::EQUAL, FixedOp::NONE, native(tag_equal), &g_sym_Tag,
+     {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
+    {DirectKind::CAST_BOOL, FixedOp::NONE, native(bool_init_cast),
+     &g_sym_Bool, {&g_sym_Result, &g_sym_Sym, &g_sym_Tag}},
+  };
+  *count = sizeof(t) / sizeof(*t);
+  return t;
+}
+
+const List * next_node (const List *l)
+{
+  return l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
+}
+
+// A native declared exactly as the entry says.
+bool declared_as (const Cfn *cfn, const DirectNative *d)
+{
+  if (cfn->arity != 3 || cfn->result_type != d->result)
+    return false;
+  const List *t = cfn->arg_types;
+  for (const Sym *type : d->types) {
+    if (! t || t->tag.type != TAG_PSYM || t->tag.data.psym != type)
+      return false;
+    t = next_node(t);
+  }
+  return ! t;
+}
+
+using I128 = __int128;
+
+// The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) holding
+// v, as the arithmetic narrows its exact results; false where it
+// would build an Integer.
+bool narrow_fixed (I128 v, Tag *dest)
+{
+  Tag tmp = {};
+  if (v >= 0) {
+    if (v <= U8_MAX)       { tmp.type = TAG_U8;  tmp.data.u8 = static_cast<U8>(v); }
+    else if (v <= U16_MAX) { tmp.type = TAG_U16; tmp.data.u16 = static_cast<U16>(v); }
+    else if (v <= U32_MAX) { tmp.type = TAG_U32; tmp.data.u32 = static_cast<U32>(v); }
+    else if (v <= static_cast<I128>(U64_MAX)) {
+      tmp.type = TAG_U64;
+      tmp.data.u64 = static_cast<U64>(v);
+    }
+    else
+      return false;
+  }
+  else if (v >= S8_MIN)  { tmp.type = TAG_S8;  tmp.data.s8 = static_cast<S8>(v); }
+  else if (v >= S16_MIN) { tmp.type = TAG_S16; tmp.data.s16 = static_cast<S16>(v); }
+  else if (v >= S32_MIN) { tmp.type = TAG_S32; tmp.data.s32 = static_cast<S32>(v); }
+  else if (v >= S64_MIN) { tmp.type = TAG_S64; tmp.data.s64 = static_cast<S64>(v); }
+  else
+    return false;
+  *dest = tmp;
+  return true;
+}
+
+} // namespace
+
+const DirectNative * direct_native (const Callable *callable)
+{
+  return callable->type == CALLABLE_CFN ?
+    direct_native_cfn(&callable->data.cfn) : &k_none;
+}
+
+const DirectNative * direct_native_cfn (const Cfn *cfn)
+{
+  if (! cfn->ready || ! cfn->ptr)
+    return &k_none;
+  Uw count = 0;
+  const DirectNative *t = table(&count);
+  for (Uw i = 0; i < count; i++)
+    if (cfn->ptr == t[i].ptr)
+      return declared_as(cfn, &t[i]) ? &t[i] : &k_none;
+  return &k_none;
+}
+
+DirectKind direct_kind (const DirectNative *d)
+{
+  return d->kind;
+}
+
+bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
+                   Tag *dest)
+{
+  if (d->kind != DirectKind::FIXED || ! is_fixed_width(a->type) ||
+      ! is_fixed_width(b->type))
+    return false;
+  I128 x = fixed_value(a);
+  I128 y = fixed_value(b);
+  constexpr I128 SMALL = static_cast<I128>(1) << 62;
+  bool r;
+  switch (d->op) {
+  case FixedOp::ADD: return narrow_fixed(x + y, dest) ||
+      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
+  case FixedOp::SUB: return narrow_fixed(x - y, dest) ||
+      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
+  case FixedOp::MUL:
+    // A product of two values under 2^62 is exact in 128 bits.
+    return (x > -SMALL && x < SMALL && y > -SMALL && y < SMALL &&
+            narrow_fixed(x * y, dest)) ||
+      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
+  case FixedOp::EQ: r = x == y; break;
+  case FixedOp::NE: r = x != y; break;
+  case FixedOp::LT: r = x < y;  break;
+  case FixedOp::LE: r = x <= y; break;
+  case FixedOp::GT: r = x > y;  break;
+  case FixedOp::GE: r = x >= y; break;
+  default:          return false;
+  }
+  Tag tmp = {};
+  tmp.type = TAG_BOOL;
+  tmp.data.bool_ = r;
+  *dest = tmp;
+  return true;
+}
+
+bool direct_cast_bool (const DirectNative *d, const List *args, Tag *dest)
+{
+  const List *value = args ? next_node(args) : nullptr;
+  if (d->kind != DirectKind::CAST_BOOL || ! value || next_node(value) ||
+      value->tag.type != TAG_BOOL || args->tag.type != TAG_PSYM)
+    return false;
+  Tag tmp = {};
+  tmp.type = TAG_BOOL;
+  const Sym *type = args->tag.data.psym;
+  if (bool_init_cast(&tmp.data.bool_, &type, &value->tag) !=
+      &tmp.data.bool_)
+    return false;
+  *dest = tmp;
+  return true;
+}
