@@ -271,15 +271,21 @@ bool is_plain (const Tag *form)
   }
 }
 
+// Reports an argument form that failed to evaluate.
+void report_argument (const Tag *form)
+{
+  err_write_1("env_eval_call_arguments: invalid argument: ");
+  err_inspect_tag(form);
+  err_puts("");
+}
+
 // Evaluates an argument form; a failure is reported as the argument
 // list's evaluation reports it.
 bool eval_operand (Env *env, const Tag *form, Tag *dest)
 {
   if (env_eval_tag(env, form, dest))
     return true;
-  err_write_1("env_eval_call_arguments: invalid argument: ");
-  err_inspect_tag(form);
-  err_puts("");
+  report_argument(form);
   return false;
 }
 
@@ -357,11 +363,8 @@ bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args)
   }
   for (const List *f = forms; f; f = next_node(f)) {
     List *node = node_link(&args->node[args->count], nullptr);
-    if (! env_eval_tag(env, &f->tag, &node->tag)) {
+    if (! eval_operand(env, &f->tag, &node->tag)) {
       tag_init_void(&node->tag);
-      err_write_1("env_eval_call_arguments: invalid argument: ");
-      err_inspect_tag(&f->tag);
-      err_puts("");
       env_eval_args_clean(args);
       return false;
     }
@@ -685,9 +688,7 @@ bool env_eval_call_arguments (Env *env, List *arguments, List **dest)
     *link = node;
     link = &node->next.data.plist;
     if (! eval_argument(env, &a->tag, &node->tag, first)) {
-      err_write_1("env_eval_call_arguments: invalid argument: ");
-      err_inspect_tag(&a->tag);
-      err_puts("");
+      report_argument(&a->tag);
       list_delete_all(first);
       return false;
     }

@@ -2,10 +2,10 @@
 // their classification, fixed-width arithmetic and comparisons, and
 // Bool.cast of a Bool.
 #include "libtyx/arith/tag_arith.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/env_eval_direct.h"
 #include "libtyx/eval/env_eval_equal.h"
-#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag_generic.h"
@@ -77,35 +77,6 @@ bool declared_as (const Cfn *cfn, const DirectNative *d)
   return ! t;
 }
 
-using I128 = __int128;
-
-// The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) holding
-// v, as the arithmetic narrows its exact results; false where it
-// would build an Integer.
-bool narrow_fixed (I128 v, Tag *dest)
-{
-  Tag tmp = {};
-  if (v >= 0) {
-    if (v <= U8_MAX)       { tmp.type = TAG_U8;  tmp.data.u8 = static_cast<U8>(v); }
-    else if (v <= U16_MAX) { tmp.type = TAG_U16; tmp.data.u16 = static_cast<U16>(v); }
-    else if (v <= U32_MAX) { tmp.type = TAG_U32; tmp.data.u32 = static_cast<U32>(v); }
-    else if (v <= static_cast<I128>(U64_MAX)) {
-      tmp.type = TAG_U64;
-      tmp.data.u64 = static_cast<U64>(v);
-    }
-    else
-      return false;
-  }
-  else if (v >= S8_MIN)  { tmp.type = TAG_S8;  tmp.data.s8 = static_cast<S8>(v); }
-  else if (v >= S16_MIN) { tmp.type = TAG_S16; tmp.data.s16 = static_cast<S16>(v); }
-  else if (v >= S32_MIN) { tmp.type = TAG_S32; tmp.data.s32 = static_cast<S32>(v); }
-  else if (v >= S64_MIN) { tmp.type = TAG_S64; tmp.data.s64 = static_cast<S64>(v); }
-  else
-    return false;
-  *dest = tmp;
-  return true;
-}
-
 } // namespace
 
 const DirectNative * direct_native (const Callable *callable)
@@ -131,26 +102,26 @@ DirectKind direct_kind (const DirectNative *d)
   return d->kind;
 }
 
+// The integer route of the arithmetic on two fixed-width cells, with
+// its own functions: the exact result narrowed to the smallest type.
 bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
                    Tag *dest)
 {
-  if (d->kind != DirectKind::FIXED || ! is_fixed_width(a->type) ||
-      ! is_fixed_width(b->type))
+  using namespace tag_op;
+  if (d->kind != DirectKind::FIXED || ! is_fixed(a->type) ||
+      ! is_fixed(b->type))
     return false;
-  I128 x = fixed_value(a);
-  I128 y = fixed_value(b);
-  constexpr I128 SMALL = static_cast<I128>(1) << 62;
+  i128 x = fixed_value(a);
+  i128 y = fixed_value(b);
   bool r;
   switch (d->op) {
-  case FixedOp::ADD: return narrow_fixed(x + y, dest) ||
-      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
-  case FixedOp::SUB: return narrow_fixed(x - y, dest) ||
-      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
+  case FixedOp::ADD: return narrow(x + y, dest);
+  case FixedOp::SUB: return narrow(x - y, dest);
   case FixedOp::MUL:
-    // A product of two values under 2^62 is exact in 128 bits.
-    return (x > -SMALL && x < SMALL && y > -SMALL && y < SMALL &&
-            narrow_fixed(x * y, dest)) ||
-      reinterpret_cast<Arith>(d->ptr)(a, b, dest) == dest;
+    if (! is_signed(a->type) && ! is_signed(b->type))
+      return narrow_u128(static_cast<u128>(x) * static_cast<u128>(y), dest);
+    return narrow(x * y, dest);
+  // The total order compares fixed-width pairs by their exact values.
   case FixedOp::EQ: r = x == y; break;
   case FixedOp::NE: r = x != y; break;
   case FixedOp::LT: r = x < y;  break;

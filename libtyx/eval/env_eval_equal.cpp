@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/arith/compare.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/cell/cow.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval_equal.h"
@@ -225,8 +226,8 @@ namespace {
 bool equal_element (Env *env, bool macro, const Tag *a, const Tag *b,
                     Tag *value)
 {
-  if (! value && is_fixed_width(a->type) && is_fixed_width(b->type))
-    return fixed_value(a) == fixed_value(b);
+  if (! value && tag_op::is_fixed(a->type) && tag_op::is_fixed(b->type))
+    return tag_op::fixed_value(a) == tag_op::fixed_value(b);
   Tag tmp;
   if (! env_eval_equal_tag(env, macro, a, b, &tmp))
     return false;

@@ -14,29 +14,6 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
 /* Ends the process when the security level forbids evaluation. */
 void env_eval_check_securelevel (const char *function);
 
-inline bool is_fixed_width (TagType type)
-{
-  return type >= TAG_SW && type <= TAG_UW;
-}
-
-/* The exact value of a fixed-width cell, as the arithmetic and the
- * total order read it. */
-inline __int128 fixed_value (const Tag *tag)
-{
-  switch (tag->type) {
-  case TAG_SW:  return tag->data.sw;
-  case TAG_S64: return tag->data.s64;
-  case TAG_S32: return tag->data.s32;
-  case TAG_S16: return tag->data.s16;
-  case TAG_S8:  return tag->data.s8;
-  case TAG_U8:  return tag->data.u8;
-  case TAG_U16: return tag->data.u16;
-  case TAG_U32: return tag->data.u32;
-  case TAG_U64: return tag->data.u64;
-  default:      return tag->data.uw;
-  }
-}
-
 /* A list node of a caller's record, void, before `next`. Only the
  * type of its value is set: a List is large, and clearing the whole
  * node costs more than the rest of a short call. */
