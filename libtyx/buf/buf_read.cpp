@@ -74,6 +74,14 @@ Sw copy_piece (const Buf *buf, Uw start, Uw end, Str *dest)
   return buf_read_to_str(&tmp, dest);
 }
 
+// Fast path of the literal peeks: in a sound block, a text whose first
+// byte is not the next byte fails before its length is measured.
+bool first_byte_differs (const Buf *buf, const char *text)
+{
+  return buf->rpos < buf->wpos && buf->wpos <= buf->size && text[0] &&
+    buf->ptr[buf->rpos] != static_cast<U8>(text[0]);
+}
+
 Sw fail_restore (Buf *buf, BufSave *save, Sw r)
 {
   buf_save_restore_rpos(buf, save);
@@ -172,9 +180,12 @@ Sw buf_read_integer (Buf *buf, Integer *dest)
   return static_cast<Sw>(5 + size);
 }
 
+namespace {
+
 // Lenient on purpose: only the lead byte and the continuation bytes
-// are checked.
-Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
+// are checked. Out of line, so that the fast path stays small.
+__attribute__((noinline))
+Sw peek_character_refill (Buf *buf, Character *dest)
 {
   Sw r = buf_refill(buf, 1);
   if (r < 0)
@@ -207,6 +218,18 @@ Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
   }
   *dest = c;
   return len;
+}
+
+} // namespace
+
+Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
+{
+  // Fast path: an ASCII byte already in the block needs no refill.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80) {
+    *dest = buf->ptr[buf->rpos];
+    return 1;
+  }
+  return peek_character_refill(buf, dest);
 }
 
 Sw buf_read_character_utf8 (Buf *buf, Character *dest)
@@ -264,6 +287,8 @@ Sw buf_peek_str (Buf *buf, const Str *str)
 
 Sw buf_peek_1 (Buf *buf, const char *text)
 {
+  if (first_byte_differs(buf, text))
+    return 0;
   Str str;
   str_init_1(&str, nullptr, text);
   return buf_peek_str(buf, &str);
@@ -279,6 +304,8 @@ Sw buf_read_str (Buf *buf, const Str *str)
 
 Sw buf_read_1 (Buf *buf, const char *text)
 {
+  if (first_byte_differs(buf, text))
+    return 0;
   Str str;
   str_init_1(&str, nullptr, text);
   return buf_read_str(buf, &str);
