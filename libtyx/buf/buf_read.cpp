@@ -234,6 +234,13 @@ Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
 
 Sw buf_read_character_utf8 (Buf *buf, Character *dest)
 {
+  // Fast path: an ASCII byte already in the block.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80) {
+    Character c = buf->ptr[buf->rpos++];
+    count_character(buf, c);
+    *dest = c;
+    return 1;
+  }
   Character c;
   Sw r = buf_peek_character_utf8(buf, &c);
   if (r <= 0)
@@ -285,13 +292,31 @@ Sw buf_peek_str (Buf *buf, const Str *str)
   return static_cast<Sw>(len);
 }
 
+namespace {
+
+__attribute__((noinline))
+Sw peek_1 (Buf *buf, const char *text)
+{
+  Str str;
+  str_init_1(&str, nullptr, text);
+  return buf_peek_str(buf, &str);
+}
+
+__attribute__((noinline))
+Sw read_1 (Buf *buf, const char *text)
+{
+  Str str;
+  str_init_1(&str, nullptr, text);
+  return buf_read_str(buf, &str);
+}
+
+} // namespace
+
 Sw buf_peek_1 (Buf *buf, const char *text)
 {
   if (first_byte_differs(buf, text))
     return 0;
-  Str str;
-  str_init_1(&str, nullptr, text);
-  return buf_peek_str(buf, &str);
+  return peek_1(buf, text);
 }
 
 Sw buf_read_str (Buf *buf, const Str *str)
@@ -306,9 +331,7 @@ Sw buf_read_1 (Buf *buf, const char *text)
 {
   if (first_byte_differs(buf, text))
     return 0;
-  Str str;
-  str_init_1(&str, nullptr, text);
-  return buf_read_str(buf, &str);
+  return read_1(buf, text);
 }
 
 Sw buf_read_sym (Buf *buf, const Sym *sym)
