@@ -74,6 +74,13 @@ Sw copy_piece (const Buf *buf, Uw start, Uw end, Str *dest)
   return buf_read_to_str(&tmp, dest);
 }
 
+// The test of the fast paths for characters: an ASCII byte is next in
+// the block, and is the whole character.
+bool ascii_next (const Buf *buf)
+{
+  return buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80;
+}
+
 // Fast path of the literal peeks: in a sound block, a text whose first
 // byte is not the next byte fails before its length is measured.
 bool first_byte_differs (const Buf *buf, const char *text)
@@ -225,22 +232,19 @@ Sw peek_character_refill (Buf *buf, Character *dest)
 Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
 {
   // Fast path: an ASCII byte already in the block needs no refill.
-  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80) {
+  if (ascii_next(buf)) {
     *dest = buf->ptr[buf->rpos];
     return 1;
   }
   return peek_character_refill(buf, dest);
 }
 
-Sw buf_read_character_utf8 (Buf *buf, Character *dest)
+namespace {
+
+// The general route of buf_read_character_utf8, out of line too.
+__attribute__((noinline))
+Sw read_character_refill (Buf *buf, Character *dest)
 {
-  // Fast path: an ASCII byte already in the block.
-  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80) {
-    Character c = buf->ptr[buf->rpos++];
-    count_character(buf, c);
-    *dest = c;
-    return 1;
-  }
   Character c;
   Sw r = buf_peek_character_utf8(buf, &c);
   if (r <= 0)
@@ -249,6 +253,20 @@ Sw buf_read_character_utf8 (Buf *buf, Character *dest)
   count_character(buf, c);
   *dest = c;
   return r;
+}
+
+} // namespace
+
+Sw buf_read_character_utf8 (Buf *buf, Character *dest)
+{
+  // Fast path: an ASCII byte already in the block.
+  if (ascii_next(buf)) {
+    Character c = buf->ptr[buf->rpos++];
+    count_character(buf, c);
+    *dest = c;
+    return 1;
+  }
+  return read_character_refill(buf, dest);
 }
 
 Sw buf_peek_next_character_utf8 (Buf *buf, Character *dest)
@@ -294,6 +312,8 @@ Sw buf_peek_str (Buf *buf, const Str *str)
 
 namespace {
 
+// The general routes of buf_peek_1 and buf_read_1, out of line so that
+// their fast paths stay small.
 __attribute__((noinline))
 Sw peek_1 (Buf *buf, const char *text)
 {
