@@ -3,11 +3,11 @@
 // library carries a few hundred kilobytes instead of 36 MB while a
 // lookup stays one indexed read.
 //
-// The cost of loading is the pages the rows land on (about 360 of the
-// 8704; the rest stay untouched zero pages): every row holds a name
-// pointer, so each of those pages must be a private copy. The table is
-// kept out of transparent huge pages, which would make each page that
-// is touched a zero-filled 2 MB block.
+// Loading costs the pages the rows land on, about 360 of the table's
+// 8704 (the others stay untouched zero pages): every row holds a name
+// pointer, so each of those pages is the process's own. The table is
+// kept out of transparent huge pages, which would turn each touched
+// page into a zero-filled 2 MB block.
 #include <sys/mman.h>
 #include "libtyx/text/character.h"
 #include "libtyx/text/ucd_data.h"
