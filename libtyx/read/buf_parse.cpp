@@ -5,6 +5,8 @@
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/text/character.h"
+#include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
 namespace {
@@ -171,27 +173,42 @@ const f_parse level_1[] = {buf_parse_tag_match,
                            buf_parse_tag_special_operator,
                            buf_parse_tag_pcall_brackets,
                            buf_parse_tag_primary_2};
-// A form: on "{" a tuple before the other readings.
-Sw parse_form (Buf *buf, Tag *dest)
+// On "{": an operator expression whose first operand is a tuple, or
+// a block; a tuple that fails gives its first form back to the block.
+Sw parse_brace (Buf *buf, Tag *dest)
 {
-  Character c;
-  Sw r = buf_peek_character_utf8(buf, &c);
-  if (r <= 0)
-    return r;
-  if (c == '{' && (r = buf_parse_tag_tuple(buf, dest)))
-    return r;
-  if ((r = buf_parse_tag_pcall_op(buf, dest)))
-    return r;
-  return buf_parse_tag_primary(buf, dest);
+  FormAhead ahead(buf);
+  Sw r = parse_expression(buf, dest);
+  if (! r)
+    r = buf_parse_tag_do_block(buf, dest);
+  return r;
 }
 
-const f_parse level_tag[] = {parse_form};
-// On "{": an operator expression or a tuple, else a block.
-const f_parse level_tag_brace[] = {buf_parse_tag_pcall_op,
-                                   buf_parse_tag_tuple,
-                                   buf_parse_tag_do_block};
+const f_parse level_tag[] = {parse_expression};
+const f_parse level_tag_brace[] = {parse_brace};
+
+thread_local FormAhead *g_form_ahead = nullptr;
+
+ParseAscii make_ascii ()
+{
+  ParseAscii t = {};
+  for (Character c = 0; c < 128; c++) {
+    t.ident_reserved[c] = ident_character_is_reserved(c);
+    t.sym_reserved[c] = sym_character_is_reserved(c);
+    t.space[c] = character_is_space(c);
+    t.uppercase[c] = character_is_uppercase(c);
+    t.alphanum[c] = character_is_alphanum(c);
+  }
+  return t;
+}
 
 } // namespace
+
+const ParseAscii & parse_ascii ()
+{
+  static const ParseAscii table = make_ascii();
+  return table;
+}
 
 Sw buf_parse_comment (Buf *buf)
 {
@@ -254,10 +271,74 @@ Sw buf_parse_gap (Buf *buf)
   }
 }
 
+FormAhead::FormAhead (Buf *buf)
+  : buf_(buf), outer_(g_form_ahead), anchor_(buf)
+{
+  g_form_ahead = this;
+}
+
+FormAhead::~FormAhead ()
+{
+  if (held_)
+    tag_clean(&form_);
+  g_form_ahead = outer_;
+}
+
+FormMark::FormMark (Buf *b)
+  : buf(b), ahead(g_form_ahead && g_form_ahead->buf_ == b ? g_form_ahead
+                  : nullptr)
+{
+  if (ahead)
+    start = buf->rpos - ahead->anchor_.save.rpos;
+}
+
+void FormMark::end (Sw r)
+{
+  result = r;
+  if (! ahead)
+    return;
+  end_pos = buf->rpos - ahead->anchor_.save.rpos;
+  line = buf->line;
+  column = buf->pretty.column;
+}
+
+bool FormMark::give_back (Tag *form)
+{
+  if (! ahead || ahead != g_form_ahead || result <= 0)
+    return false;
+  if (ahead->held_)
+    tag_clean(&ahead->form_);
+  ahead->form_ = *form;
+  *form = Tag{};
+  ahead->held_ = true;
+  ahead->start_ = start;
+  ahead->end_ = end_pos;
+  ahead->line_ = line;
+  ahead->column_ = column;
+  ahead->result_ = result;
+  return true;
+}
+
+Sw form_ahead_take (Buf *buf, Tag *dest)
+{
+  FormAhead *a = g_form_ahead;
+  if (! a || a->buf_ != buf || ! a->held_ ||
+      buf->rpos != a->anchor_.save.rpos + a->start_)
+    return 0;
+  *dest = a->form_;
+  a->form_ = Tag{};
+  a->held_ = false;
+  buf->rpos = a->anchor_.save.rpos + a->end_;
+  buf->line = a->line_;
+  buf->pretty.column = a->column_;
+  return a->result_;
+}
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" also tries a tuple, between an operator expression whose first
-  // operand is a tuple and a block; its reader is still to come.
+  Sw r = form_ahead_take(buf, dest);
+  if (r > 0)
+    return r;
   return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
 }
 

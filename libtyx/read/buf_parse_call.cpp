@@ -84,10 +84,19 @@ Sw buf_parse_module_name_sym_ignore (Buf *buf)
   }
 }
 
-Sw buf_parse_module_name (Buf *buf, const Sym **dest)
+namespace {
+
+// A written name made a symbol: interned, or when intern is false only
+// found, so that a name read while trying leaves the symbol table as
+// it was; an unknown name then answers no symbol.
+const Sym * name_sym (const Str *text, bool intern)
+{
+  return intern ? str_to_sym(text) : sym_find(text);
+}
+
+Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
 {
   ParseSave save(buf);
-  Uw start = buf->rpos;
   Sw r = buf_parse_module_name_sym_ignore(buf);
   if (r <= 0)
     return save.fail(r);
@@ -102,17 +111,50 @@ Sw buf_parse_module_name (Buf *buf, const Sym **dest)
     }
     total += 1 + r;
   }
+  // From the saved position: a refill may have compacted the block.
   Str str;
-  str_init(&str, nullptr, static_cast<U32>(buf->rpos - start),
-           reinterpret_cast<const char *>(buf->ptr) + start);
-  const Sym *sym = str_to_sym(&str);
-  if (! sym)
+  str_init(&str, nullptr, static_cast<U32>(buf->rpos - save.save.rpos),
+           reinterpret_cast<const char *>(buf->ptr) + save.save.rpos);
+  const Sym *sym = name_sym(&str, intern);
+  if (! sym && intern)
     return save.fail(-1);
   *dest = sym;
   return total;
 }
 
-Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
+// The bare name of an identifier into bytes, ASCII a byte at a time:
+// the first character, already tested, then every one that may go on
+// a name; -1 when the name outgrows the bytes.
+Sw read_ident_name (Buf *buf, Buf *name)
+{
+  const ParseAscii &ascii = parse_ascii();
+  Sw total = 0;
+  Character c;
+  for (bool first = true; ; first = false) {
+    if (buf->rpos < buf->wpos || buf_refill(buf, 1) > 0) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80) {
+        if (! first && ascii.ident_reserved[byte])
+          return total;
+        if (name->wpos >= name->size)
+          return -1;
+        name->ptr[name->wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
+    if (! first && (buf_peek_character_utf8(buf, &c) <= 0 ||
+                    ident_character_is_reserved(c)))
+      return total;
+    Sw r = move_character(buf, name);
+    if (r < 0)
+      return -1;
+    total += r;
+  }
+}
+
+Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 {
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, "_\"");
@@ -123,9 +165,9 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
     Str str;
     if ((r = buf_parse_str(buf, &str)) <= 0)
       return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
+    const Sym *sym = name_sym(&str, intern);
     str_clean(&str);
-    if (! sym)
+    if (! sym && intern)
       return save.fail(-1);
     *dest = sym;
     return 1 + r;
@@ -138,29 +180,27 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
   U8 bytes[ident_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = 0;
-  do {
-    if ((r = move_character(buf, &name)) < 0)
-      return save.fail(-1);
-    total += r;
-  } while (buf_peek_character_utf8(buf, &c) > 0 &&
-           ! ident_character_is_reserved(c));
+  Sw total = read_ident_name(buf, &name);
+  if (total < 0)
+    return save.fail(-1);
   Str str;
   str_init(&str, nullptr, static_cast<U32>(name.wpos),
            reinterpret_cast<const char *>(bytes));
-  const Sym *sym = str_to_sym(&str);
-  if (! sym)
+  const Sym *sym = name_sym(&str, intern);
+  if (! sym && intern)
     return save.fail(0);
   *dest = sym;
   return total;
 }
 
-Sw buf_parse_ident (Buf *buf, Ident *dest)
+// An identifier; without interning, a module or a name not yet known
+// leaves both symbols null.
+Sw parse_ident (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Ident tmp = {};
   Sw total = 0;
-  Sw r = buf_parse_module_name(buf, &tmp.module);
+  Sw r = parse_module_name(buf, &tmp.module, intern);
   if (r < 0)
     return save.fail(r);
   if (r > 0) {
@@ -169,10 +209,29 @@ Sw buf_parse_ident (Buf *buf, Ident *dest)
       return save.fail(r);
     total += r;
   }
-  if ((r = buf_parse_ident_sym(buf, &tmp.sym)) <= 0)
+  if ((r = parse_ident_sym(buf, &tmp.sym, intern)) <= 0)
     return save.fail(r);
+  if (! tmp.sym || (total && ! tmp.module))
+    tmp = Ident{};
   *dest = tmp;
   return total + r;
+}
+
+} // namespace
+
+Sw buf_parse_module_name (Buf *buf, const Sym **dest)
+{
+  return parse_module_name(buf, dest, true);
+}
+
+Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
+{
+  return parse_ident_sym(buf, dest, true);
+}
+
+Sw buf_parse_ident (Buf *buf, Ident *dest)
+{
+  return parse_ident(buf, dest, true);
 }
 
 Sw buf_peek_ident (Buf *buf, Ident *dest)
@@ -183,7 +242,22 @@ Sw buf_peek_ident (Buf *buf, Ident *dest)
   return r;
 }
 
-Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
+Sw parse_ident_find (Buf *buf, Ident *dest)
+{
+  return parse_ident(buf, dest, false);
+}
+
+Sw peek_ident_find (Buf *buf, Ident *dest)
+{
+  ParseSave save(buf);
+  Sw r = parse_ident_find(buf, dest);
+  save.restore();
+  return r;
+}
+
+namespace {
+
+Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Sw total = 0;
@@ -197,10 +271,32 @@ Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
     total += r;
   }
   Ident tmp;
-  if ((r = buf_parse_ident(buf, &tmp)) <= 0)
+  if ((r = parse_ident(buf, &tmp, intern)) <= 0)
     return save.fail(r);
   *dest = tmp;
   return total + r;
+}
+
+// Whether an identifier, read without interning, is followed by the
+// text `next`: the test that lets the readers of index and member
+// access refuse other text before interning anything. Answers the
+// identifier's failing count, 0 without `next`, or 1.
+Sw ident_before (Buf *buf, const char *next)
+{
+  ParseSave save(buf);
+  Ident ident;
+  Sw r = parse_ident_cast(buf, &ident, false);
+  if (r > 0)
+    r = buf_peek_1(buf, next) > 0;
+  save.restore();
+  return r;
+}
+
+} // namespace
+
+Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
+{
+  return parse_ident_cast(buf, dest, true);
 }
 
 Sw buf_parse_call_args_paren (Buf *buf, Call *call)
@@ -304,6 +400,8 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
 
 Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
 {
+  if (ident_before(buf, "[") <= 0)
+    return 0;
   ParseSave save(buf);
   Call call;
   if (! call_init_op(&call))
@@ -351,6 +449,9 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
 
 Sw buf_parse_pcall_access (Buf *buf, Call **dest)
 {
+  Sw r = ident_before(buf, ".");
+  if (r <= 0)
+    return r;
   ParseSave save(buf);
   Call call;
   if (! call_init_op(&call))
@@ -359,7 +460,7 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
   call.ident.sym = &g_sym_access;
   List *names = nullptr;
   List **tail = &names;
-  Sw r = buf_parse_tag_ident(buf, &call.arguments->tag);
+  r = buf_parse_tag_ident(buf, &call.arguments->tag);
   Sw total = r;
   bool first = true;
   while (r > 0) {
@@ -438,10 +539,10 @@ namespace {
 
 // Whether the word (a whole word) or, when brace is set, "}" ends the
 // part here; consumes it and adds its bytes. *ended tells that it did.
-Sw part_end (Buf *buf, const char *word, bool brace, bool *ended)
+Sw part_end (Buf *buf, const Sym *word, bool brace, bool *ended)
 {
   *ended = false;
-  Sw r = buf_read_sym(buf, sym_1(word));
+  Sw r = buf_read_sym(buf, word);
   if (r < 0)
     return r;
   if (! r && brace && (r = buf_read_1(buf, "}")) < 0)
@@ -483,10 +584,10 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
       if ((r = buf_ignore_spaces_but_newline(buf)) < 0)
         goto fail;
       total += r;
-      if ((r = part_end(buf, "end", then_part, &ended)) < 0)
+      if ((r = part_end(buf, &g_sym_end, then_part, &ended)) < 0)
         goto fail;
       if (! ended && then_part) {
-        if ((r = part_end(buf, "else", false, &else_)) < 0)
+        if ((r = part_end(buf, &g_sym_else, false, &else_)) < 0)
           goto fail;
         ended = else_;
       }
@@ -538,10 +639,10 @@ Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else)
 {
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_sym(buf, sym_1("then"));
+  Sw r = buf_read_sym(buf, &g_sym_then);
   if (r < 0)
     return save.fail(r);
-  if (! r && (r = buf_read_sym(buf, sym_1("do"))) < 0)
+  if (! r && (r = buf_read_sym(buf, &g_sym_do)) < 0)
     return save.fail(r);
   total += r;
   if ((r = parse_branch(buf, dest, true, has_else)) <= 0)
@@ -552,7 +653,7 @@ Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else)
 Sw buf_parse_pcall_if (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_sym(buf, sym_1("if"));
+  Sw r = buf_read_sym(buf, &g_sym_if);
   if (r <= 0)
     return save.fail(r);
   Sw total = r;

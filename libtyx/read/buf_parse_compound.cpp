@@ -495,35 +495,47 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
   Sw total = r;
   ListBuilder elements;
   Uw count = 0;
+  // Text that is no tuple gives its first form back: a block reader
+  // tried next begins with the same form.
+  FormMark first(buf);
+  auto fail = [&] (Sw v) {
+    if (! v && elements.head)
+      first.give_back(&elements.head->tag);
+    return save.fail(v);
+  };
   for (;;) {
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
     List *node = elements.append();
     if (! node)
-      return save.fail(-2);
+      return fail(-2);
+    if (! count)
+      first = FormMark(buf);
     if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
-      return save.fail(r);
+      return fail(r);
+    if (! count)
+      first.end(r);
     total += r;
     count++;
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
     if ((r = buf_read_1(buf, "}")) < 0)
-      return save.fail(r);
+      return fail(r);
     if (r > 0) {
       total += r;
       break;
     }
     if ((r = buf_read_1(buf, ",")) <= 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
   }
   if (count < 2)
-    return save.fail(0);
+    return fail(0);
   Tuple tuple;
   if (! tuple_init(&tuple, count))
-    return save.fail(-2);
+    return fail(-2);
   Uw i = 0;
   for (List *node = elements.head; node; node = list_next(node)) {
     tuple.tag[i++] = node->tag;

@@ -23,6 +23,99 @@ struct ParseSave {
   ParseSave & operator= (const ParseSave &) = delete;
 };
 
+/* The classes of ASCII characters the readers test, tabled once from
+ * the character tests themselves, so that ASCII text is read a byte at
+ * a time with the same answers. */
+struct ParseAscii {
+  bool ident_reserved[128];
+  bool sym_reserved[128];
+  bool space[128];
+  bool uppercase[128];
+  bool alphanum[128];
+};
+const ParseAscii & parse_ascii ();
+
+/* Steps over one ASCII byte at the read position, counting lines and
+ * columns as reading it as a character does. */
+inline void parse_skip_ascii (Buf *buf, U8 byte)
+{
+  buf->rpos++;
+  if (buf->line < 0)
+    return;
+  if (byte == '\n') {
+    buf->line++;
+    buf->pretty.column = 0;
+  }
+  else
+    buf->pretty.column++;
+}
+
+/* An identifier read without interning: a module or name that is not
+ * yet a symbol leaves both symbols null, and the symbol table as it
+ * was. Same answers as buf_parse_ident and buf_peek_ident. */
+Sw parse_ident_find (Buf *buf, Ident *dest);
+Sw peek_ident_find (Buf *buf, Ident *dest);
+
+/* A form: a first operand, then the rest of an operator expression
+ * when a binary operator follows; the operand is read once either way.
+ * Same answers as buf_parse_pcall_op followed, on 0, by
+ * buf_parse_tag_primary. */
+Sw parse_expression (Buf *buf, Tag *dest);
+
+/* A form read while trying one construct and given back when that
+ * construct failed: the next buf_parse_tag at the same position takes
+ * it instead of reading the text again. This keeps reading linear
+ * where alternatives begin with the same form (a tuple and a block
+ * after "{", a match pattern and the body form it turns out to be),
+ * which would otherwise double the time with each level of nesting.
+ * The reader that tries such alternatives keeps one open for their
+ * duration, on the stack; the innermost one open on a Buf holds what
+ * is given back. Positions are kept from its saved position, which a
+ * refill moves with the text. */
+class FormAhead {
+public:
+  explicit FormAhead (Buf *buf);
+  ~FormAhead ();
+  FormAhead (const FormAhead &) = delete;
+  FormAhead & operator= (const FormAhead &) = delete;
+
+private:
+  friend struct FormMark;
+  friend Sw form_ahead_take (Buf *buf, Tag *dest);
+  Buf *buf_;
+  FormAhead *outer_;
+  ParseSave anchor_;
+  bool held_ = false;
+  Uw start_ = 0;
+  Uw end_ = 0;
+  Sw line_ = 0;
+  Sw column_ = 0;
+  Sw result_ = 0;
+  Tag form_ = {};
+};
+
+/* Where a form is read, noted around one buf_parse_tag: begin before
+ * it, end after it; give_back hands the form (moved) to the FormAhead
+ * open on the Buf, or answers false when none is, and the caller
+ * keeps it. */
+struct FormMark {
+  explicit FormMark (Buf *buf);
+  void end (Sw result);
+  bool give_back (Tag *form);
+  Buf *buf;
+  FormAhead *ahead;
+  Uw start = 0;
+  Uw end_pos = 0;
+  Sw line = 0;
+  Sw column = 0;
+  Sw result = 0;
+};
+
+/* The form given back at the read position, if any: moves it into
+ * *dest, the read position to its end, and answers its count; else
+ * 0. */
+Sw form_ahead_take (Buf *buf, Tag *dest);
+
 /* The gap between two parts of a construct: comments and white space
  * of any kind, newlines included, repeated until neither advances, so
  * that a comment on a line of its own is skipped wherever white space
