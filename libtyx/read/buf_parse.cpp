@@ -234,6 +234,13 @@ Sw buf_parse_comment (Buf *buf)
 
 Sw buf_parse_comments (Buf *buf)
 {
+  // Fast path: an ASCII byte that is neither white space nor "#"
+  // starts no comment.
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && byte != '#' && ! parse_ascii().space[byte])
+      return 0;
+  }
   ParseSave save(buf);
   Sw total = 0;
   Sw s = buf_ignore_spaces_but_newline(buf);

@@ -1,6 +1,7 @@
 // Number literals: floats, ratios, integers in four bases with an
 // optional cast, complex numbers, and the digit readers.
 #include <cmath>
+#include <cstring>
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -452,9 +453,88 @@ Sw buf_parse_tag_complex (Buf *buf, Tag *dest)
   return r;
 }
 
+namespace {
+
+// A cell of one fixed-width integer, every other byte zero, as
+// integer_reduce makes it.
+template <typename T>
+Tag * fixed_tag (Tag *dest, TagType type, T value)
+{
+  memset(dest, 0, sizeof(Tag));
+  dest->type = type;
+  memcpy(&dest->data, &value, sizeof(T));
+  return dest;
+}
+
+// The smallest fixed-width cell of v, as integer_reduce chooses it.
+Tag * reduce_s64 (S64 v, Tag *dest)
+{
+  if (v > U32_MAX)
+    return fixed_tag(dest, TAG_U64, static_cast<U64>(v));
+  if (v > U16_MAX)
+    return fixed_tag(dest, TAG_U32, static_cast<U32>(v));
+  if (v > U8_MAX)
+    return fixed_tag(dest, TAG_U16, static_cast<U16>(v));
+  if (v >= 0)
+    return fixed_tag(dest, TAG_U8, static_cast<U8>(v));
+  if (v >= S8_MIN)
+    return fixed_tag(dest, TAG_S8, static_cast<S8>(v));
+  if (v >= S16_MIN)
+    return fixed_tag(dest, TAG_S16, static_cast<S16>(v));
+  if (v >= S32_MIN)
+    return fixed_tag(dest, TAG_S32, static_cast<S32>(v));
+  return fixed_tag(dest, TAG_S64, v);
+}
+
+constexpr Uw small_digits_max = 18;
+
+// Fast path: a plain decimal integer of at most 18 digits, already in
+// the block, that no other number literal could continue ("." of a
+// float, "/" of a ratio, "_" between digits, a base prefix after a
+// lone 0). Answers 0 for any other text, which the general readers
+// take.
+Sw parse_small_integer (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr + buf->rpos;
+  Uw n = buf->wpos - buf->rpos;
+  Uw i = 0;
+  bool negative = n && p[0] == '-';
+  if (negative)
+    i++;
+  Uw first = i;
+  U64 v = 0;
+  while (i < n && p[i] >= '0' && p[i] <= '9') {
+    v = v * 10 + (p[i] - '0');
+    i++;
+  }
+  Uw digits = i - first;
+  // The end of the block is not the end of the input on a Buf that
+  // refills: that case goes the general way.
+  if (! digits || digits > small_digits_max || (i == n && buf->refill))
+    return 0;
+  if (i < n) {
+    U8 next = p[i];
+    if (next == '.' || next == '/' || next == '_')
+      return 0;
+    if (digits == 1 && p[first] == '0' &&
+        (next == 'b' || next == 'B' || next == 'o' || next == 'O' ||
+         next == 'x' || next == 'X'))
+      return 0;
+  }
+  reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v), dest);
+  buf->rpos += i;
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(i);
+  return static_cast<Sw>(i);
+}
+
+} // namespace
+
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {
-  Sw r;
+  Sw r = parse_small_integer(buf, dest);
+  if (r)
+    return r;
   if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
       (r = buf_parse_tag_f32(buf, dest)) > 0 ||
       (r = buf_parse_tag_ratio(buf, dest)) > 0)
