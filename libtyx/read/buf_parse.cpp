@@ -351,6 +351,7 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
+  IdentAhead ahead(buf);
   return parse_level(buf, dest, ROW(level_1), false);
 }
 

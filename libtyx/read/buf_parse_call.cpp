@@ -195,7 +195,7 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 
 // An identifier; without interning, a module or a name not yet known
 // leaves both symbols null.
-Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+Sw read_ident (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Ident tmp = {};
@@ -217,7 +217,56 @@ Sw parse_ident (Buf *buf, Ident *dest, bool intern)
   return total + r;
 }
 
+thread_local IdentAhead *g_ident_ahead = nullptr;
+
 } // namespace
+
+IdentAhead::IdentAhead (Buf *buf)
+  : buf_(buf), outer_(g_ident_ahead), anchor_(buf)
+{
+  g_ident_ahead = this;
+}
+
+IdentAhead::~IdentAhead ()
+{
+  g_ident_ahead = outer_;
+}
+
+// The identifier at the read position, from the IdentAhead open on
+// the Buf when it holds the answer for this position (a name kept as
+// unknown is read again to be interned), else read and kept there.
+Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+{
+  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
+    g_ident_ahead : nullptr;
+  if (a && a->held_ && buf->rpos == a->anchor_.save.rpos + a->start_ &&
+      (! intern || a->result_ <= 0 || a->ident_.sym)) {
+    if (a->result_ > 0) {
+      *dest = a->ident_;
+      buf->rpos = a->anchor_.save.rpos + a->end_;
+      buf->line = a->line_;
+      buf->pretty.column = a->column_;
+    }
+    return a->result_;
+  }
+  Uw start = a ? buf->rpos - a->anchor_.save.rpos : 0;
+  Ident ident;
+  Sw r = read_ident(buf, &ident, intern);
+  if (r > 0)
+    *dest = ident;
+  if (a) {
+    a->held_ = true;
+    a->start_ = start;
+    a->result_ = r;
+    if (r > 0) {
+      a->ident_ = ident;
+      a->end_ = buf->rpos - a->anchor_.save.rpos;
+      a->line_ = buf->line;
+      a->column_ = buf->pretty.column;
+    }
+  }
+  return r;
+}
 
 Sw buf_parse_module_name (Buf *buf, const Sym **dest)
 {

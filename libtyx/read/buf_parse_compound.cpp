@@ -479,9 +479,23 @@ Sw buf_parse_map (Buf *buf, Map *dest)
   if ((r = parse_pairs(buf, keys, values)) <= 0)
     return save.fail(r);
   total += r;
+  // The pairs move into the map, sorted as map_init_from_lists sorts
+  // its copies.
+  Sw count = list_length(keys.head);
   Map map;
-  if (! map_init_from_lists(&map, keys.head, values.head))
+  if (count < 0 || ! map_init(&map, count))
     return save.fail(0);
+  List *k = keys.head;
+  List *v = values.head;
+  for (Uw i = 0; i < map.count; i++) {
+    map.key[i] = k->tag;
+    map.value[i] = v->tag;
+    k->tag = Tag{};
+    v->tag = Tag{};
+    k = list_next(k);
+    v = list_next(v);
+  }
+  map_sort(&map);
   *dest = map;
   return total;
 }

@@ -50,6 +50,39 @@ inline void parse_skip_ascii (Buf *buf, U8 byte)
     buf->pretty.column++;
 }
 
+/* The identifier at one position, read once for the readers that try
+ * it there in turn: special operators, index and member access,
+ * prefix operators, calls and plain identifiers all begin by reading
+ * it. buf_parse_tag_primary keeps one open, on the stack, while its
+ * levels try them. A name read without interning that was not yet a
+ * symbol is kept as unknown, which stays true for what those readers
+ * ask: every operator and special operator is a symbol before reading
+ * starts. */
+class IdentAhead {
+public:
+  explicit IdentAhead (Buf *buf);
+  ~IdentAhead ();
+  IdentAhead (const IdentAhead &) = delete;
+  IdentAhead & operator= (const IdentAhead &) = delete;
+
+private:
+  friend Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+  Buf *buf_;
+  IdentAhead *outer_;
+  ParseSave anchor_;
+  bool held_ = false;
+  Uw start_ = 0;
+  Uw end_ = 0;
+  Sw line_ = 0;
+  Sw column_ = 0;
+  Sw result_ = 0;
+  Ident ident_ = {};
+};
+
+/* An identifier, interned or, when intern is false, only looked up
+ * (see parse_ident_find). */
+Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+
 /* An identifier read without interning: a module or name that is not
  * yet a symbol leaves both symbols null, and the symbol table as it
  * was. Same answers as buf_parse_ident and buf_peek_ident. */

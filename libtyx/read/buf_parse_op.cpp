@@ -291,16 +291,16 @@ Sw buf_parse_pcall_op (Buf *buf, Call **dest)
 
 Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
 {
+  ParseSave save(buf);
+  Ident ident;
+  OpInfo op;
+  Sw r = parse_ident_find(buf, &ident);
+  if (r <= 0 || ! op_lookup(ident.sym, 1, &op))
+    return save.fail(0);
   Call call;
   if (! call_init_op_unary(&call))
-    return -1;
-  ParseSave save(buf);
-  OpInfo op;
-  Sw r = parse_ident_find(buf, &call.ident);
-  if (r <= 0 || ! op_lookup(call.ident.sym, 1, &op)) {
-    call_clean(&call);
-    return save.fail(0);
-  }
+    return save.fail(-1);
+  call.ident = ident;
   Sw total = r;
   if ((r = buf_ignore_spaces(buf)) < 0) {
     call_clean(&call);
