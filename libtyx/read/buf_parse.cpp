@@ -193,6 +193,7 @@ ParseAscii make_ascii ()
 {
   ParseAscii t = {};
   for (Character c = 0; c < 128; c++) {
+    t.ident_first_reserved[c] = ident_first_character_is_reserved(c);
     t.ident_reserved[c] = ident_character_is_reserved(c);
     t.sym_reserved[c] = sym_character_is_reserved(c);
     t.space[c] = character_is_space(c);
@@ -351,6 +352,15 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
+  // Fast path: a byte that starts no identifier, no keyword and no
+  // "(Ident)" cast leaves every reader before the dispatch with
+  // nothing to read, and their trailing comments with none left.
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
+        byte == '{' || (byte >= '0' && byte <= '9'))
+      return buf_parse_tag_primary_4(buf, dest);
+  }
   IdentAhead ahead(buf);
   return parse_level(buf, dest, ROW(level_1), false);
 }

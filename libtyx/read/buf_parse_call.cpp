@@ -197,6 +197,15 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 // leaves both symbols null.
 Sw read_ident (Buf *buf, Ident *dest, bool intern)
 {
+  // Fast path: an ASCII byte that starts neither a module name nor a
+  // name, nor the "_" of a quoted name, starts no identifier.
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    const ParseAscii &ascii = parse_ascii();
+    if (byte < 0x80 && ascii.ident_first_reserved[byte] &&
+        ! ascii.uppercase[byte])
+      return 0;
+  }
   ParseSave save(buf);
   Ident tmp = {};
   Sw total = 0;
@@ -326,19 +335,35 @@ Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
   return total + r;
 }
 
-// Whether an identifier, read without interning, is followed by the
-// text `next`: the test that lets the readers of index and member
-// access refuse other text before interning anything. Answers the
-// identifier's failing count, 0 without `next`, or 1.
-Sw ident_before (Buf *buf, const char *next)
+// The tests that let the readers of index and member access refuse
+// other text before interning anything, reading without interning:
+// an identifier then "[" for an index; an identifier, ".", white space
+// and a name for a member. Each answers 1 when the reader would go on,
+// else what the reader answers (0 or the failing count), with the
+// read position as it was.
+Sw index_follows (Buf *buf)
 {
   ParseSave save(buf);
   Ident ident;
   Sw r = parse_ident_cast(buf, &ident, false);
   if (r > 0)
-    r = buf_peek_1(buf, next) > 0;
+    r = buf_peek_1(buf, "[") > 0;
   save.restore();
   return r;
+}
+
+Sw member_follows (Buf *buf)
+{
+  ParseSave save(buf);
+  Ident ident;
+  const Sym *name;
+  Sw r = parse_ident_cast(buf, &ident, false);
+  if (r > 0)
+    r = buf_read_1(buf, ".");
+  if (r > 0 && (r = buf_ignore_spaces(buf)) >= 0)
+    r = parse_ident_sym(buf, &name, false);
+  save.restore();
+  return r > 0 ? 1 : r;
 }
 
 } // namespace
@@ -449,7 +474,7 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
 
 Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
 {
-  if (ident_before(buf, "[") <= 0)
+  if (index_follows(buf) <= 0)
     return 0;
   ParseSave save(buf);
   Call call;
@@ -498,7 +523,7 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
 
 Sw buf_parse_pcall_access (Buf *buf, Call **dest)
 {
-  Sw r = ident_before(buf, ".");
+  Sw r = member_follows(buf);
   if (r <= 0)
     return r;
   ParseSave save(buf);

@@ -27,6 +27,7 @@ struct ParseSave {
  * the character tests themselves, so that ASCII text is read a byte at
  * a time with the same answers. */
 struct ParseAscii {
+  bool ident_first_reserved[128];
   bool ident_reserved[128];
   bool sym_reserved[128];
   bool space[128];
