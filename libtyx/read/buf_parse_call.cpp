@@ -22,19 +22,6 @@ namespace {
 
 constexpr Uw ident_max = 1024;
 
-// Moves one character of the input into a name buffer; -1 when it
-// does not fit.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 Tag psym_tag (const Sym *sym)
 {
   Tag t = {};
@@ -122,38 +109,6 @@ Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
   return total;
 }
 
-// The bare name of an identifier into bytes, ASCII a byte at a time:
-// the first character, already tested, then every one that may go on
-// a name; -1 when the name outgrows the bytes.
-Sw read_ident_name (Buf *buf, Buf *name)
-{
-  const ParseAscii &ascii = parse_ascii();
-  Sw total = 0;
-  Character c;
-  for (bool first = true; ; first = false) {
-    if (buf->rpos < buf->wpos || buf_refill(buf, 1) > 0) {
-      U8 byte = buf->ptr[buf->rpos];
-      if (byte < 0x80) {
-        if (! first && ascii.ident_reserved[byte])
-          return total;
-        if (name->wpos >= name->size)
-          return -1;
-        name->ptr[name->wpos++] = byte;
-        parse_skip_ascii(buf, byte);
-        total++;
-        continue;
-      }
-    }
-    if (! first && (buf_peek_character_utf8(buf, &c) <= 0 ||
-                    ident_character_is_reserved(c)))
-      return total;
-    Sw r = move_character(buf, name);
-    if (r < 0)
-      return -1;
-    total += r;
-  }
-}
-
 Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 {
   ParseSave save(buf);
@@ -180,7 +135,7 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
   U8 bytes[ident_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = read_ident_name(buf, &name);
+  Sw total = parse_name_into(buf, &name, true, true);
   if (total < 0)
     return save.fail(-1);
   Str str;

@@ -99,13 +99,35 @@ void err_excerpt (Buf *buf)
   err_inspect_buf(buf);
 }
 
+constexpr Uw key_name_max = 1024;
+
+// Whether a bare name and ":" (a key of a map or a list) are at the
+// read position, read in place: 1 when they are, 0 when not, or the
+// name reader's failing count; the read position is kept. Only then
+// is the name read again into a string and interned.
+__attribute__((noinline))
+Sw key_name_ahead (Buf *buf)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r > 0)
+    r = buf_peek_1(buf, ":") > 0;
+  save.restore();
+  return r;
+}
+
 } // namespace
 
 Sw buf_parse_list_tag (Buf *buf, Tag *dest)
 {
   ParseSave save(buf);
   Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
+  Sw r = key_name_ahead(buf);
+  if (r)
+    r = buf_parse_sym_str(buf, &name);
   if (r < 0) {
     err_puts("buf_parse_list_tag: buf_parse_sym_str");
     return save.fail(r);
@@ -368,9 +390,12 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
 
 Sw buf_parse_map_key_sym (Buf *buf, Tag *dest)
 {
+  Sw r = key_name_ahead(buf);
+  if (r <= 0)
+    return r;
   ParseSave save(buf);
   Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
+  r = buf_parse_sym_str(buf, &name);
   if (r <= 0)
     return r;
   Sw colon = buf_read_1(buf, ":");

@@ -80,6 +80,13 @@ private:
   Ident ident_ = {};
 };
 
+/* The characters of a bare name moved into `name` (ASCII a byte at a
+ * time) while they may go on an identifier (ident) or a symbol, the
+ * first one untested when first_taken is set; answers the bytes read,
+ * or a negative count when the name outgrows `name` or a read fails,
+ * which leaves the read position for the caller to restore. */
+Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken);
+
 /* An identifier, interned or, when intern is false, only looked up
  * (see parse_ident_find). */
 Sw parse_ident (Buf *buf, Ident *dest, bool intern);

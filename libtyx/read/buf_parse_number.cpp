@@ -487,13 +487,47 @@ Tag * reduce_s64 (S64 v, Tag *dest)
 }
 
 constexpr Uw small_digits_max = 18;
+// Digits per step of a big integer: a step multiplies by a power of
+// ten that must fit in one digit of the integer.
+constexpr Uw chunk_digits = MP_DIGIT_BIT >= 60 ? 18 : MP_DIGIT_BIT >= 30 ? 9 : 1;
 
-// Fast path: a plain decimal integer of at most 18 digits, already in
-// the block, that no other number literal could continue ("." of a
-// float, "/" of a ratio, "_" between digits, a base prefix after a
-// lone 0). Answers 0 for any other text, which the general readers
-// take.
-Sw parse_small_integer (Buf *buf, Tag *dest)
+// The value of a run of decimal digits as an integer, chunk_digits at
+// a time; false when a step fails.
+bool digits_to_integer (const U8 *p, Uw count, bool negative, Integer *dest)
+{
+  if (mp_init(dest) != MP_OKAY)
+    return false;
+  Uw head = count % chunk_digits;
+  if (! head)
+    head = chunk_digits;
+  for (Uw i = 0; i < count; ) {
+    Uw n = i ? chunk_digits : head;
+    U64 chunk = 0;
+    for (Uw j = 0; j < n; j++)
+      chunk = chunk * 10 + (p[i + j] - '0');
+    U64 scale = 1;
+    for (Uw j = 0; j < n; j++)
+      scale *= 10;
+    if ((i && mp_mul_d(dest, static_cast<mp_digit>(scale), dest) != MP_OKAY) ||
+        mp_add_d(dest, static_cast<mp_digit>(chunk), dest) != MP_OKAY) {
+      mp_clear(dest);
+      return false;
+    }
+    i += n;
+  }
+  if (negative && mp_neg(dest, dest) != MP_OKAY) {
+    mp_clear(dest);
+    return false;
+  }
+  return true;
+}
+
+// Fast path: a plain decimal integer, already in the block, that no
+// other number literal could continue ("." of a float, "/" of a
+// ratio, "_" between digits, a base prefix after a lone 0), made the
+// cell integer_reduce makes of it. Answers 0 for any other text, which
+// the general readers take.
+Sw parse_plain_integer (Buf *buf, Tag *dest)
 {
   const U8 *p = buf->ptr + buf->rpos;
   Uw n = buf->wpos - buf->rpos;
@@ -510,7 +544,7 @@ Sw parse_small_integer (Buf *buf, Tag *dest)
   Uw digits = i - first;
   // The end of the block is not the end of the input on a Buf that
   // refills: that case goes the general way.
-  if (! digits || digits > small_digits_max || (i == n && buf->refill))
+  if (! digits || (i == n && buf->refill))
     return 0;
   if (i < n) {
     U8 next = p[i];
@@ -521,7 +555,20 @@ Sw parse_small_integer (Buf *buf, Tag *dest)
          next == 'x' || next == 'X'))
       return 0;
   }
-  reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v), dest);
+  if (digits <= small_digits_max)
+    reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+               dest);
+  else {
+    Integer big;
+    if (! digits_to_integer(p + first, digits, negative, &big))
+      return 0;
+    Tag tmp;
+    bool reduced = integer_reduce(&big, &tmp);
+    mp_clear(&big);
+    if (! reduced)
+      return 0;
+    *dest = tmp;
+  }
   buf->rpos += i;
   if (buf->line >= 0)
     buf->pretty.column += static_cast<Sw>(i);
@@ -532,7 +579,7 @@ Sw parse_small_integer (Buf *buf, Tag *dest)
 
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {
-  Sw r = parse_small_integer(buf, dest);
+  Sw r = parse_plain_integer(buf, dest);
   if (r)
     return r;
   if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||

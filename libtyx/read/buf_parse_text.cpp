@@ -336,22 +336,46 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   return total;
 }
 
+Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
+{
+  const ParseAscii &ascii = parse_ascii();
+  const bool *reserved = ident ? ascii.ident_reserved : ascii.sym_reserved;
+  Sw total = 0;
+  Character c;
+  for (bool free = first_taken; ; free = false) {
+    if (buf->rpos < buf->wpos) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80) {
+        if (! free && reserved[byte])
+          return total;
+        if (name->wpos >= name->size)
+          return -1;
+        name->ptr[name->wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
+    if (! free && (buf_peek_character_utf8(buf, &c) <= 0 ||
+                   (ident ? ident_character_is_reserved(c)
+                    : sym_character_is_reserved(c))))
+      return total;
+    Sw r = move_character(buf, name);
+    if (r < 0)
+      return r;
+    total += r;
+  }
+}
+
 Sw buf_parse_sym_str (Buf *buf, Str *dest)
 {
   ParseSave save(buf);
   U8 bytes[name_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = 0;
-  for (;;) {
-    Character c;
-    Sw r = buf_peek_character_utf8(buf, &c);
-    if (r <= 0 || sym_character_is_reserved(c))
-      break;
-    if ((r = move_character(buf, &name)) < 0)
-      return save.fail(r);
-    total += r;
-  }
+  Sw total = parse_name_into(buf, &name, false, false);
+  if (total < 0)
+    return save.fail(total);
   Str tmp;
   if (! (total ? str_init_alloc_copy(&tmp, name.wpos, bytes)
          : str_init_empty(&tmp)))
