@@ -235,11 +235,14 @@ Sw buf_parse_comment (Buf *buf)
 
 Sw buf_parse_comments (Buf *buf)
 {
-  // Fast path: an ASCII byte that is neither white space nor "#"
-  // starts no comment.
-  if (buf->rpos < buf->wpos) {
-    U8 byte = buf->ptr[buf->rpos];
-    if (byte < 0x80 && byte != '#' && ! parse_ascii().space[byte])
+  // Fast path: after white space other than a newline, an ASCII byte
+  // other than "#" starts no comment.
+  const ParseAscii &ascii = parse_ascii();
+  for (Uw i = buf->rpos; i < buf->wpos; i++) {
+    U8 byte = buf->ptr[i];
+    if (byte >= 0x80 || byte == '#')
+      break;
+    if (byte == '\n' || ! ascii.space[byte])
       return 0;
   }
   ParseSave save(buf);

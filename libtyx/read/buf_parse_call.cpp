@@ -130,7 +130,8 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
-  if (ident_first_character_is_reserved(c))
+  if (c < 0x80 ? parse_ascii().ident_first_reserved[c]
+      : ident_first_character_is_reserved(c))
     return 0;
   U8 bytes[ident_max];
   Buf name;
@@ -152,14 +153,20 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 // leaves both symbols null.
 Sw read_ident (Buf *buf, Ident *dest, bool intern)
 {
-  // Fast path: an ASCII byte that starts neither a module name nor a
-  // name, nor the "_" of a quoted name, starts no identifier.
+  // Fast paths: an ASCII byte that starts no module name starts either
+  // no identifier or a bare name.
   if (buf->rpos < buf->wpos) {
     U8 byte = buf->ptr[buf->rpos];
     const ParseAscii &ascii = parse_ascii();
-    if (byte < 0x80 && ascii.ident_first_reserved[byte] &&
-        ! ascii.uppercase[byte])
-      return 0;
+    if (byte < 0x80 && ! ascii.uppercase[byte]) {
+      if (ascii.ident_first_reserved[byte])
+        return 0;
+      Ident tmp = {};
+      Sw r = parse_ident_sym(buf, &tmp.sym, intern);
+      if (r > 0)
+        *dest = tmp;
+      return r;
+    }
   }
   ParseSave save(buf);
   Ident tmp = {};

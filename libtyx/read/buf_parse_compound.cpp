@@ -46,6 +46,45 @@ struct ListBuilder {
     head = last = nullptr;
     return l;
   }
+  Tag * push ()
+  {
+    List *node = append();
+    return node ? &node->tag : nullptr;
+  }
+};
+
+// Tags read one by one into a block that doubles as it fills, for
+// what becomes an array of tags (a map, a tuple); what it holds is
+// cleaned unless moved out.
+struct TagRun {
+  Tag *tags = nullptr;
+  Uw count = 0;
+  Uw room = 0;
+  TagRun () = default;
+  TagRun (const TagRun &) = delete;
+  TagRun & operator= (const TagRun &) = delete;
+  ~TagRun ()
+  {
+    for (Uw i = 0; i < count; i++)
+      tag_clean(tags + i);
+    free(tags);
+  }
+  Tag * push ()
+  {
+    if (count == room) {
+      Uw n = room ? 2 * room : 8;
+      Tag *t = static_cast<Tag *>(alloc(n * sizeof(Tag)));
+      if (! t)
+        return nullptr;
+      if (count)
+        memcpy(t, tags, count * sizeof(Tag));
+      free(tags);
+      tags = t;
+      room = n;
+    }
+    tags[count] = Tag{};
+    return tags + count++;
+  }
 };
 
 } // namespace
@@ -447,22 +486,23 @@ namespace {
 
 // The members of a map or struct literal after its opening brace, up
 // to and with the closing "}".
-Sw parse_pairs (Buf *buf, ListBuilder &keys, ListBuilder &values)
+template <typename Builder>
+Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
 {
   Sw total = 0;
   for (;;) {
-    List *k = keys.append();
-    List *v = values.append();
+    Tag *k = keys.push();
+    Tag *v = values.push();
     if (! k || ! v)
       return -2;
-    Sw r = buf_parse_map_key(buf, &k->tag);
+    Sw r = buf_parse_map_key(buf, k);
     if (r <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_parse_tag(buf, &v->tag)) <= 0)
+    if ((r = buf_parse_tag(buf, v)) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -500,26 +540,18 @@ Sw buf_parse_map (Buf *buf, Map *dest)
       return save.fail(0);
     return total + r;
   }
-  ListBuilder keys, values;
+  TagRun keys, values;
   if ((r = parse_pairs(buf, keys, values)) <= 0)
     return save.fail(r);
   total += r;
   // The pairs move into the map, sorted as map_init_from_lists sorts
   // its copies.
-  Sw count = list_length(keys.head);
   Map map;
-  if (count < 0 || ! map_init(&map, count))
+  if (! map_init(&map, keys.count))
     return save.fail(0);
-  List *k = keys.head;
-  List *v = values.head;
-  for (Uw i = 0; i < map.count; i++) {
-    map.key[i] = k->tag;
-    map.value[i] = v->tag;
-    k->tag = Tag{};
-    v->tag = Tag{};
-    k = list_next(k);
-    v = list_next(v);
-  }
+  memcpy(map.key, keys.tags, keys.count * sizeof(Tag));
+  memcpy(map.value, values.tags, values.count * sizeof(Tag));
+  keys.count = values.count = 0;
   map_sort(&map);
   *dest = map;
   return total;
@@ -532,31 +564,30 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  ListBuilder elements;
-  Uw count = 0;
+  TagRun elements;
   // Text that is no tuple gives its first form back: a block reader
   // tried next begins with the same form.
   FormMark first(buf);
   auto fail = [&] (Sw v) {
-    if (! v && elements.head)
-      first.give_back(&elements.head->tag);
+    if (! v && elements.count)
+      first.give_back(elements.tags);
     return save.fail(v);
   };
   for (;;) {
     if ((r = gaps(buf)) < 0)
       return fail(r);
     total += r;
-    List *node = elements.append();
-    if (! node)
+    bool at_first = ! elements.count;
+    Tag *element = elements.push();
+    if (! element)
       return fail(-2);
-    if (! count)
+    if (at_first)
       first = FormMark(buf);
-    if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
+    if ((r = buf_parse_tag(buf, element)) <= 0)
       return fail(r);
-    if (! count)
+    if (at_first)
       first.end(r);
     total += r;
-    count++;
     if ((r = gaps(buf)) < 0)
       return fail(r);
     total += r;
@@ -570,16 +601,13 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
       return fail(r);
     total += r;
   }
-  if (count < 2)
+  if (elements.count < 2)
     return fail(0);
   Tuple tuple;
-  if (! tuple_init(&tuple, count))
+  if (! tuple_init(&tuple, elements.count))
     return fail(-2);
-  Uw i = 0;
-  for (List *node = elements.head; node; node = list_next(node)) {
-    tuple.tag[i++] = node->tag;
-    tag_init_void(&node->tag);
-  }
+  memcpy(tuple.tag, elements.tags, elements.count * sizeof(Tag));
+  elements.count = 0;
   *dest = tuple;
   return total;
 }
