@@ -164,15 +164,48 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   return r;
 }
 
-const f_parse level_4[] = {parse_dispatch};
-const f_parse level_3[] = {buf_parse_tag_pcall_op_unary,
-                           buf_parse_tag_primary_4};
-const f_parse level_2[] = {buf_parse_tag_pcall_access,
-                           buf_parse_tag_primary_3};
+// The primary levels, loosest first: each tries its readers, then the
+// next level. A level skips comments before its readers and after its
+// form; after the first level's skip, and after the form of the level
+// that read it, the others find none left, so one skip on each side
+// serves the whole chain.
 const f_parse level_1[] = {buf_parse_tag_match,
                            buf_parse_tag_special_operator,
-                           buf_parse_tag_pcall_brackets,
-                           buf_parse_tag_primary_2};
+                           buf_parse_tag_pcall_brackets};
+const f_parse level_2[] = {buf_parse_tag_pcall_access};
+const f_parse level_3[] = {buf_parse_tag_pcall_op_unary};
+const f_parse level_4[] = {parse_dispatch};
+
+struct Level {
+  const f_parse *row;
+  Uw count;
+};
+
+const Level primary_levels[] = {{ROW(level_1)}, {ROW(level_2)},
+                                {ROW(level_3)}, {ROW(level_4)}};
+
+constexpr Uw primary_level_count = sizeof(primary_levels) / sizeof(Level);
+
+// The primary levels from `first` on.
+Sw parse_primary (Buf *buf, Tag *dest, Uw first)
+{
+  ParseSave save(buf);
+  Sw total = 0;
+  Sw r = skip_comments(buf, &total);
+  if (r < 0)
+    return save.fail(r == -2 ? 0 : r);
+  r = 0;
+  for (Uw k = first; k < primary_level_count && ! r; k++)
+    for (Uw i = 0; i < primary_levels[k].count && ! r; i++)
+      r = primary_levels[k].row[i](buf, dest);
+  if (r <= 0)
+    return save.fail(r);
+  total += r;
+  Sw t = buf_parse_comments(buf);
+  if (t > 0)
+    total += t;
+  return total;
+}
 // On "{": an operator expression whose first operand is a tuple, or
 // a block; a tuple that fails gives its first form back to the block.
 Sw parse_brace (Buf *buf, Tag *dest)
@@ -205,11 +238,8 @@ ParseAscii make_ascii ()
 
 } // namespace
 
-const ParseAscii & parse_ascii ()
-{
-  static const ParseAscii table = make_ascii();
-  return table;
-}
+// Made before any reading: the character tests read constant tables.
+const ParseAscii g_parse_ascii = make_ascii();
 
 Sw buf_parse_comment (Buf *buf)
 {
@@ -237,7 +267,7 @@ Sw buf_parse_comments (Buf *buf)
 {
   // Fast path: after white space other than a newline, an ASCII byte
   // other than "#" starts no comment.
-  const ParseAscii &ascii = parse_ascii();
+  const ParseAscii &ascii = g_parse_ascii;
   for (Uw i = buf->rpos; i < buf->wpos; i++) {
     U8 byte = buf->ptr[i];
     if (byte >= 0x80 || byte == '#')
@@ -357,30 +387,31 @@ Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
   // Fast path: a byte that starts no identifier, no keyword and no
   // "(Ident)" cast leaves every reader before the dispatch with
-  // nothing to read, and their trailing comments with none left.
+  // nothing to read.
   if (buf->rpos < buf->wpos) {
     U8 byte = buf->ptr[buf->rpos];
     if (byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
         byte == '{' || (byte >= '0' && byte <= '9'))
-      return buf_parse_tag_primary_4(buf, dest);
+      return parse_primary(buf, dest, 3);
   }
   IdentAhead ahead(buf);
-  return parse_level(buf, dest, ROW(level_1), false);
+  return parse_primary(buf, dest, 0);
 }
 
 Sw buf_parse_tag_primary_2 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_2), false);
+  IdentAhead ahead(buf);
+  return parse_primary(buf, dest, 1);
 }
 
 Sw buf_parse_tag_primary_3 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_3), false);
+  return parse_primary(buf, dest, 2);
 }
 
 Sw buf_parse_tag_primary_4 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_4), false);
+  return parse_primary(buf, dest, 3);
 }
 
 Sw buf_parse_new_tag (Buf *buf, Tag **dest)

@@ -130,7 +130,7 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
-  if (c < 0x80 ? parse_ascii().ident_first_reserved[c]
+  if (c < 0x80 ? g_parse_ascii.ident_first_reserved[c]
       : ident_first_character_is_reserved(c))
     return 0;
   U8 bytes[ident_max];
@@ -157,7 +157,7 @@ Sw read_ident (Buf *buf, Ident *dest, bool intern)
   // no identifier or a bare name.
   if (buf->rpos < buf->wpos) {
     U8 byte = buf->ptr[buf->rpos];
-    const ParseAscii &ascii = parse_ascii();
+    const ParseAscii &ascii = g_parse_ascii;
     if (byte < 0x80 && ! ascii.uppercase[byte]) {
       if (ascii.ident_first_reserved[byte])
         return 0;

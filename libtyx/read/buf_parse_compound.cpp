@@ -85,6 +85,15 @@ struct TagRun {
     tags[count] = Tag{};
     return tags + count++;
   }
+  // The block, which may hold room for more tags than count; the run
+  // is left empty.
+  Tag * take ()
+  {
+    Tag *t = tags;
+    tags = nullptr;
+    count = room = 0;
+    return t;
+  }
 };
 
 } // namespace
@@ -544,14 +553,9 @@ Sw buf_parse_map (Buf *buf, Map *dest)
   if ((r = parse_pairs(buf, keys, values)) <= 0)
     return save.fail(r);
   total += r;
-  // The pairs move into the map, sorted as map_init_from_lists sorts
-  // its copies.
-  Map map;
-  if (! map_init(&map, keys.count))
-    return save.fail(0);
-  memcpy(map.key, keys.tags, keys.count * sizeof(Tag));
-  memcpy(map.value, values.tags, values.count * sizeof(Tag));
-  keys.count = values.count = 0;
+  // The blocks of pairs become the map's, sorted as
+  // map_init_from_lists sorts its copies.
+  Map map = {keys.count, keys.take(), values.take()};
   map_sort(&map);
   *dest = map;
   return total;
@@ -603,11 +607,9 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
   }
   if (elements.count < 2)
     return fail(0);
-  Tuple tuple;
-  if (! tuple_init(&tuple, elements.count))
-    return fail(-2);
-  memcpy(tuple.tag, elements.tags, elements.count * sizeof(Tag));
-  elements.count = 0;
+  // The block of elements becomes the tuple's.
+  Uw count = elements.count;
+  Tuple tuple = {count, elements.take()};
   *dest = tuple;
   return total;
 }

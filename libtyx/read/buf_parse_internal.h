@@ -34,7 +34,7 @@ struct ParseAscii {
   bool uppercase[128];
   bool alphanum[128];
 };
-const ParseAscii & parse_ascii ();
+extern const ParseAscii g_parse_ascii;
 
 /* Steps over one ASCII byte at the read position, counting lines and
  * columns as reading it as a character does. */

@@ -562,12 +562,25 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
     Integer big;
     if (! digits_to_integer(p + first, digits, negative, &big))
       return 0;
-    Tag tmp;
-    bool reduced = integer_reduce(&big, &tmp);
-    mp_clear(&big);
-    if (! reduced)
-      return 0;
-    *dest = tmp;
+    // Past 20 significant digits no fixed width holds the value:
+    // the integer moves into the cell that integer_reduce would copy
+    // it into.
+    Uw significant = digits;
+    for (Uw j = first; j < i - 1 && p[j] == '0'; j++)
+      significant--;
+    if (significant > 20) {
+      memset(dest, 0, sizeof(Tag));
+      dest->type = TAG_INTEGER;
+      dest->data.integer = big;
+    }
+    else {
+      Tag tmp;
+      bool reduced = integer_reduce(&big, &tmp);
+      mp_clear(&big);
+      if (! reduced)
+        return 0;
+      *dest = tmp;
+    }
   }
   buf->rpos += i;
   if (buf->line >= 0)

@@ -338,7 +338,7 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
 
 Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
 {
-  const ParseAscii &ascii = parse_ascii();
+  const ParseAscii &ascii = g_parse_ascii;
   const bool *reserved = ident ? ascii.ident_reserved : ascii.sym_reserved;
   Sw total = 0;
   Character c;
