@@ -36,7 +36,7 @@ Sw comment_line (Buf *buf, bool *newline)
 // form; answers what was skipped, or the failing count.
 Sw skip_comments (Buf *buf, Sw *total)
 {
-  Sw r = buf_parse_comments(buf);
+  Sw r = parse_comments(buf);
   if (r <= 0)
     return r;
   *total += r;
@@ -73,7 +73,7 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
   if (r <= 0)
     return save.fail(r);
   total += r;
-  Sw t = buf_parse_comments(buf);
+  Sw t = parse_comments(buf);
   if (t > 0)
     total += t;
   return total;
@@ -201,7 +201,7 @@ Sw parse_primary (Buf *buf, Tag *dest, Uw first)
   if (r <= 0)
     return save.fail(r);
   total += r;
-  Sw t = buf_parse_comments(buf);
+  Sw t = parse_comments(buf);
   if (t > 0)
     total += t;
   return total;
@@ -300,10 +300,10 @@ Sw buf_parse_gap (Buf *buf)
 {
   Sw total = 0;
   for (;;) {
-    Sw c = buf_parse_comments(buf);
+    Sw c = parse_comments(buf);
     if (c < 0)
       return c;
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s < 0)
       return s;
     if (! c && ! s)

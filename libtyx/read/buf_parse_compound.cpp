@@ -102,13 +102,13 @@ Sw parse_gaps (Buf *buf, const char *who, int place)
 {
   Sw total = 0;
   for (;;) {
-    Sw c = buf_parse_comments(buf);
+    Sw c = parse_comments(buf);
     if (c < 0) {
       if (who)
         err_printf_place(who, "buf_parse_comments", place);
       return c;
     }
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s < 0) {
       if (who)
         err_printf_place(who, "buf_ignore_spaces", place);
@@ -165,6 +165,32 @@ Sw key_name_ahead (Buf *buf)
     r = buf_peek_1(buf, ":") > 0;
   save.restore();
   return r;
+}
+
+// A bare name and ":", the name read in place and interned: answers
+// the bytes of both, 0 with nothing read when the name is empty, or
+// the failing count of the name or of the ":".
+__attribute__((noinline))
+Sw key_name_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r <= 0)
+    return save.fail(r);
+  Sw colon = parse_read_1(buf, ":");
+  if (colon <= 0)
+    return save.fail(colon);
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(name.wpos),
+           reinterpret_cast<const char *>(bytes));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return r + colon;
 }
 
 } // namespace
@@ -261,7 +287,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
   if ((r = list_gaps(buf, 1)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "]")) < 0) {
+  if ((r = parse_read_1(buf, "]")) < 0) {
     err_puts("buf_parse_list: buf_read_1 \"]\" 1");
     return save.fail(r);
   }
@@ -286,7 +312,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
     if ((r = list_gaps(buf, 2)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "]")) < 0) {
+    if ((r = parse_read_1(buf, "]")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \"]\" 2");
       return save.fail(r);
     }
@@ -294,7 +320,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       *dest = list.take();
       return total + r;
     }
-    if ((r = buf_read_1(buf, ",")) < 0) {
+    if ((r = parse_read_1(buf, ",")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \",\"");
       return save.fail(r);
     }
@@ -328,7 +354,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       if ((r = list_gaps(buf, 5)) < 0)
         return save.fail(r);
       total += r;
-      if ((r = buf_read_1(buf, "]")) <= 0) {
+      if ((r = parse_read_1(buf, "]")) <= 0) {
         if (r < 0) {
           err_puts("buf_parse_list: buf_read_1 \"]\" < 0");
           return save.fail(r);
@@ -438,26 +464,13 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
 
 Sw buf_parse_map_key_sym (Buf *buf, Tag *dest)
 {
-  Sw r = key_name_ahead(buf);
-  if (r <= 0)
-    return r;
-  ParseSave save(buf);
-  Str name = {};
-  r = buf_parse_sym_str(buf, &name);
-  if (r <= 0)
-    return r;
-  Sw colon = buf_read_1(buf, ":");
-  if (colon <= 0) {
-    str_clean(&name);
-    return save.fail(colon);
+  const Sym *sym;
+  Sw r = key_name_sym(buf, &sym);
+  if (r > 0) {
+    dest->type = TAG_PSYM;
+    dest->data.psym = sym;
   }
-  const Sym *sym = str_to_sym(&name);
-  str_clean(&name);
-  if (! sym)
-    return save.fail(-1);
-  dest->type = TAG_PSYM;
-  dest->data.psym = sym;
-  return r + colon;
+  return r;
 }
 
 Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
@@ -517,11 +530,11 @@ Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
+    if ((r = parse_read_1(buf, "}")) < 0)
       return r;
     if (r > 0)
       return total + r;
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_1(buf, ",")) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -595,13 +608,13 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
     if ((r = gaps(buf)) < 0)
       return fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
+    if ((r = parse_read_1(buf, "}")) < 0)
       return fail(r);
     if (r > 0) {
       total += r;
       break;
     }
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_1(buf, ",")) <= 0)
       return fail(r);
     total += r;
   }

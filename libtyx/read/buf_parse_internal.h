@@ -3,7 +3,9 @@
 #ifndef TYX_BUF_PARSE_INTERNAL_H
 #define TYX_BUF_PARSE_INTERNAL_H
 
+#include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_save.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/base/types.h"
 
 struct ParseSave {
@@ -90,6 +92,52 @@ Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken);
 /* An identifier, interned or, when intern is false, only looked up
  * (see parse_ident_find). */
 Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+
+/* Fast paths of the readers of comments, white space and one-byte
+ * literals, for an ASCII byte already in the block; each answers as
+ * the reader it stands for, which it calls for anything else. */
+inline Sw parse_comments (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && byte != '#' && ! g_parse_ascii.space[byte])
+      return 0;
+  }
+  return buf_parse_comments(buf);
+}
+
+inline Sw parse_spaces (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && ! g_parse_ascii.space[byte])
+      return 0;
+  }
+  return buf_ignore_spaces(buf);
+}
+
+inline Sw parse_spaces_but_newline (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && (byte == '\n' || ! g_parse_ascii.space[byte]))
+      return 0;
+  }
+  return buf_ignore_spaces_but_newline(buf);
+}
+
+/* buf_read_1 of a text of one ASCII byte other than a newline. */
+inline Sw parse_read_1 (Buf *buf, const char *text)
+{
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte != static_cast<U8>(text[0]))
+      return 0;
+    parse_skip_ascii(buf, byte);
+    return 1;
+  }
+  return buf_read_1(buf, text);
+}
 
 /* An identifier read without interning: a module or name that is not
  * yet a symbol leaves both symbols null, and the symbol table as it

@@ -159,7 +159,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       goto fail;
     total += r;
     after.update();
-    if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+    if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
         peek_ident_find(buf, &id) <= 0)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
@@ -194,7 +194,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       right_of(&w)->type = TAG_PCALL;
       right_of(&w)->data.pcall = p;
       after.update();
-      if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+      if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
           peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
       pending = s;
@@ -224,7 +224,7 @@ namespace {
 Sw op_tail (Buf *buf, Tag *left, Call **dest)
 {
   ParseSave save(buf);
-  Sw s = buf_ignore_spaces_but_newline(buf);
+  Sw s = parse_spaces_but_newline(buf);
   Ident id;
   OpInfo op;
   if (s < 0 || peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
