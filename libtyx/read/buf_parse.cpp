@@ -241,6 +241,24 @@ ParseAscii make_ascii ()
 // Made before any reading: the character tests read constant tables.
 const ParseAscii g_parse_ascii = make_ascii();
 
+Sw parse_skip_spaces (Buf *buf, bool newline)
+{
+  Uw end = buf->rpos;
+  while (end < buf->wpos) {
+    U8 byte = buf->ptr[end];
+    if (byte >= 0x80)
+      break;
+    if (! g_parse_ascii.space[byte] || (byte == '\n' && ! newline)) {
+      Sw total = static_cast<Sw>(end - buf->rpos);
+      while (buf->rpos < end)
+        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      return total;
+    }
+    end++;
+  }
+  return newline ? buf_ignore_spaces(buf) : buf_ignore_spaces_but_newline(buf);
+}
+
 Sw buf_parse_comment (Buf *buf)
 {
   ParseSave save(buf);

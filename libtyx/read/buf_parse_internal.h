@@ -106,6 +106,11 @@ inline Sw parse_comments (Buf *buf)
   return buf_parse_comments(buf);
 }
 
+/* White space (with newlines when asked) that ends on an ASCII byte
+ * inside the block, skipped a byte at a time; other text goes to the
+ * Buf reader. */
+Sw parse_skip_spaces (Buf *buf, bool newline);
+
 inline Sw parse_spaces (Buf *buf)
 {
   if (buf->rpos < buf->wpos) {
@@ -113,7 +118,7 @@ inline Sw parse_spaces (Buf *buf)
     if (byte < 0x80 && ! g_parse_ascii.space[byte])
       return 0;
   }
-  return buf_ignore_spaces(buf);
+  return parse_skip_spaces(buf, true);
 }
 
 inline Sw parse_spaces_but_newline (Buf *buf)
@@ -123,7 +128,7 @@ inline Sw parse_spaces_but_newline (Buf *buf)
     if (byte < 0x80 && (byte == '\n' || ! g_parse_ascii.space[byte]))
       return 0;
   }
-  return buf_ignore_spaces_but_newline(buf);
+  return parse_skip_spaces(buf, false);
 }
 
 /* buf_read_1 of a text of one ASCII byte other than a newline. */

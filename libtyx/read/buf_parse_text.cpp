@@ -161,6 +161,16 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
     return save.fail(r);
   total += r;
   for (;;) {
+    // Fast path: ASCII bytes that neither end the literal nor start an
+    // escape or the newline of an end go over as they are.
+    while (buf->rpos < buf->wpos && text->wpos < text->size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
+        break;
+      text->ptr[text->wpos++] = byte;
+      parse_skip_ascii(buf, byte);
+      total++;
+    }
     r = buf_read_1(buf, end);
     if (! r && end_2)
       r = buf_read_1(buf, end_2);
