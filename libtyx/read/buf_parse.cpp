@@ -220,6 +220,9 @@ Sw parse_brace (Buf *buf, Tag *dest)
 const f_parse level_tag[] = {parse_expression};
 const f_parse level_tag_brace[] = {parse_brace};
 
+// Initial-exec: the library is linked, not loaded late, and every
+// form read reaches this.
+__attribute__((tls_model("initial-exec")))
 thread_local FormAhead *g_form_ahead = nullptr;
 
 ParseAscii make_ascii ()

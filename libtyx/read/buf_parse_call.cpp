@@ -161,6 +161,21 @@ Sw read_ident (Buf *buf, Ident *dest, bool intern)
     if (byte < 0x80 && ! ascii.uppercase[byte]) {
       if (ascii.ident_first_reserved[byte])
         return 0;
+      // A name of one ASCII character, as "," or "+" between operands.
+      if (byte != '_' && buf->rpos + 1 < buf->wpos) {
+        U8 next = buf->ptr[buf->rpos + 1];
+        if (next < 0x80 && ascii.ident_reserved[next]) {
+          Str text;
+          str_init(&text, nullptr, 1,
+                   reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+          const Sym *sym = name_sym(&text, intern);
+          if (! sym && intern)
+            return 0;
+          parse_skip_ascii(buf, byte);
+          *dest = Ident{nullptr, sym};
+          return 1;
+        }
+      }
       Ident tmp = {};
       Sw r = parse_ident_sym(buf, &tmp.sym, intern);
       if (r > 0)
@@ -188,6 +203,9 @@ Sw read_ident (Buf *buf, Ident *dest, bool intern)
   return total + r;
 }
 
+// Initial-exec: the library is linked, not loaded late, and every
+// identifier read reaches this.
+__attribute__((tls_model("initial-exec")))
 thread_local IdentAhead *g_ident_ahead = nullptr;
 
 } // namespace
