@@ -215,6 +215,10 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
 // that outgrows it is read again into the full-size block.
 Sw buf_parse_str (Buf *buf, Str *dest)
 {
+  // Fast path: a byte other than a quote starts no literal.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '"')
+    return 0;
   U8 small[4096];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
@@ -308,6 +312,17 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
     total += r;
   }
   for (;;) {
+    // Fast path: an ASCII byte that goes on the name as it is.
+    if (buf->rpos < buf->wpos && name.wpos < name.size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80 && byte != '[' && byte != '.' &&
+          ! g_parse_ascii.sym_reserved[byte]) {
+        name.ptr[name.wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       break;
     Sw n = 0;
