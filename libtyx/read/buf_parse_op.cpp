@@ -67,7 +67,7 @@ Call * fold (Call *w, const Sym *sym)
   if (! call_init_op(&f))
     return nullptr;
   f.ident.sym = sym;
-  Call *p = parse_call_to_heap(&f);
+  Call *p = parse_to_heap(&f);
   if (! p) {
     call_clean(&f);
     return nullptr;
@@ -185,7 +185,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       }
       total += pending + r;
       pending = 0;
-      Call *p = parse_call_to_heap(&t);
+      Call *p = parse_to_heap(&t);
       if (! p) {
         call_clean(&t);
         r = -1;
@@ -241,7 +241,7 @@ Sw op_tail (Buf *buf, Tag *left, Call **dest)
     call_clean(&call);
     return save.fail(0);
   }
-  Call *p = parse_call_to_heap(&call);
+  Call *p = parse_to_heap(&call);
   if (! p) {
     call_clean(&call);
     return save.fail(-1);
@@ -312,13 +312,7 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_special_operator (Buf *buf, Call **dest)
@@ -386,13 +380,7 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
       return save.fail(-1);
     }
   }
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
