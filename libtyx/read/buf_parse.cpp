@@ -47,29 +47,36 @@ Sw skip_comments (Buf *buf, Sw *total)
   return r + s;
 }
 
-// Tries the alternatives in order: the first answer that is not 0
-// decides; after a form its trailing comments are taken.
-Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
-                Uw count, bool dispatch, const f_parse *brace = nullptr,
-                Uw brace_count = 0)
+// One level of readers: a row tried in order.
+struct Level {
+  const f_parse *row;
+  Uw count;
+};
+
+// Tries the readers of the levels in order: the first answer that is
+// not 0 decides; comments are skipped before them and after the form.
+// On "{" the brace level, when given, stands for the levels.
+Sw parse_levels (Buf *buf, Tag *dest, const Level *levels, Uw count,
+                 const Level *brace = nullptr)
 {
   ParseSave save(buf);
   Sw total = 0;
   Sw r = skip_comments(buf, &total);
   if (r < 0)
     return save.fail(r == -2 ? 0 : r);
-  Character c;
-  if (dispatch || alternatives == nullptr) {
+  if (brace) {
+    Character c;
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       return save.fail(r);
-    if (brace && c == '{') {
-      alternatives = brace;
-      count = brace_count;
+    if (c == '{') {
+      levels = brace;
+      count = 1;
     }
   }
   r = 0;
-  for (Uw i = 0; i < count && ! r; i++)
-    r = alternatives[i](buf, dest);
+  for (Uw k = 0; k < count && ! r; k++)
+    for (Uw i = 0; i < levels[k].count && ! r; i++)
+      r = levels[k].row[i](buf, dest);
   if (r <= 0)
     return save.fail(r);
   total += r;
@@ -176,11 +183,6 @@ const f_parse level_2[] = {buf_parse_tag_pcall_access};
 const f_parse level_3[] = {buf_parse_tag_pcall_op_unary};
 const f_parse level_4[] = {parse_dispatch};
 
-struct Level {
-  const f_parse *row;
-  Uw count;
-};
-
 const Level primary_levels[] = {{ROW(level_1)}, {ROW(level_2)},
                                 {ROW(level_3)}, {ROW(level_4)}};
 
@@ -189,23 +191,10 @@ constexpr Uw primary_level_count = sizeof(primary_levels) / sizeof(Level);
 // The primary levels from `first` on.
 Sw parse_primary (Buf *buf, Tag *dest, Uw first)
 {
-  ParseSave save(buf);
-  Sw total = 0;
-  Sw r = skip_comments(buf, &total);
-  if (r < 0)
-    return save.fail(r == -2 ? 0 : r);
-  r = 0;
-  for (Uw k = first; k < primary_level_count && ! r; k++)
-    for (Uw i = 0; i < primary_levels[k].count && ! r; i++)
-      r = primary_levels[k].row[i](buf, dest);
-  if (r <= 0)
-    return save.fail(r);
-  total += r;
-  Sw t = parse_comments(buf);
-  if (t > 0)
-    total += t;
-  return total;
+  return parse_levels(buf, dest, primary_levels + first,
+                      primary_level_count - first);
 }
+
 // On "{": an operator expression whose first operand is a tuple, or
 // a block; a tuple that fails gives its first form back to the block.
 Sw parse_brace (Buf *buf, Tag *dest)
@@ -217,8 +206,10 @@ Sw parse_brace (Buf *buf, Tag *dest)
   return r;
 }
 
-const f_parse level_tag[] = {parse_expression};
-const f_parse level_tag_brace[] = {parse_brace};
+const f_parse row_tag[] = {parse_expression};
+const f_parse row_tag_brace[] = {parse_brace};
+const Level level_tag = {ROW(row_tag)};
+const Level level_tag_brace = {ROW(row_tag_brace)};
 
 // Initial-exec: the library is linked, not loaded late, and every
 // form read reaches this.
@@ -351,33 +342,25 @@ FormMark::FormMark (Buf *b)
                   : nullptr)
 {
   if (ahead)
-    start = buf->rpos - ahead->anchor_.save.rpos;
+    span.begin(buf, ahead->anchor_.save);
 }
 
 void FormMark::end (Sw r)
 {
-  result = r;
-  if (! ahead)
-    return;
-  end_pos = buf->rpos - ahead->anchor_.save.rpos;
-  line = buf->line;
-  column = buf->pretty.column;
+  if (ahead)
+    span.finish(buf, ahead->anchor_.save, r);
 }
 
 bool FormMark::give_back (Tag *form)
 {
-  if (! ahead || ahead != g_form_ahead || result <= 0)
+  if (! ahead || ahead != g_form_ahead || span.result <= 0)
     return false;
   if (ahead->held_)
     tag_clean(&ahead->form_);
   ahead->form_ = *form;
   *form = Tag{};
   ahead->held_ = true;
-  ahead->start_ = start;
-  ahead->end_ = end_pos;
-  ahead->line_ = line;
-  ahead->column_ = column;
-  ahead->result_ = result;
+  ahead->span_ = span;
   return true;
 }
 
@@ -385,15 +368,12 @@ Sw form_ahead_take (Buf *buf, Tag *dest)
 {
   FormAhead *a = g_form_ahead;
   if (! a || a->buf_ != buf || ! a->held_ ||
-      buf->rpos != a->anchor_.save.rpos + a->start_)
+      ! a->span_.starts_here(buf, a->anchor_.save))
     return 0;
   *dest = a->form_;
   a->form_ = Tag{};
   a->held_ = false;
-  buf->rpos = a->anchor_.save.rpos + a->end_;
-  buf->line = a->line_;
-  buf->pretty.column = a->column_;
-  return a->result_;
+  return a->span_.replay(buf, a->anchor_.save);
 }
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
@@ -401,7 +381,7 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   Sw r = form_ahead_take(buf, dest);
   if (r > 0)
     return r;
-  return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
+  return parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)

@@ -208,31 +208,24 @@ Sw parse_ident (Buf *buf, Ident *dest, bool intern)
 {
   IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
     g_ident_ahead : nullptr;
-  if (a && a->held_ && buf->rpos == a->anchor_.save.rpos + a->start_ &&
-      (! intern || a->result_ <= 0 || a->ident_.sym)) {
-    if (a->result_ > 0) {
+  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
+      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
+    if (a->span_.result > 0)
       *dest = a->ident_;
-      buf->rpos = a->anchor_.save.rpos + a->end_;
-      buf->line = a->line_;
-      buf->pretty.column = a->column_;
-    }
-    return a->result_;
+    return a->span_.replay(buf, a->anchor_.save);
   }
-  Uw start = a ? buf->rpos - a->anchor_.save.rpos : 0;
-  Ident ident;
+  ReadSpan span;
+  if (a)
+    span.begin(buf, a->anchor_.save);
+  Ident ident = {};
   Sw r = read_ident(buf, &ident, intern);
   if (r > 0)
     *dest = ident;
   if (a) {
+    span.finish(buf, a->anchor_.save, r);
     a->held_ = true;
-    a->start_ = start;
-    a->result_ = r;
-    if (r > 0) {
-      a->ident_ = ident;
-      a->end_ = buf->rpos - a->anchor_.save.rpos;
-      a->line_ = buf->line;
-      a->column_ = buf->pretty.column;
-    }
+    a->span_ = span;
+    a->ident_ = ident;
   }
   return r;
 }
@@ -252,12 +245,21 @@ Sw buf_parse_ident (Buf *buf, Ident *dest)
   return parse_ident(buf, dest, true);
 }
 
-Sw buf_peek_ident (Buf *buf, Ident *dest)
+namespace {
+
+Sw peek_ident (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
-  Sw r = buf_parse_ident(buf, dest);
+  Sw r = parse_ident(buf, dest, intern);
   save.restore();
   return r;
+}
+
+} // namespace
+
+Sw buf_peek_ident (Buf *buf, Ident *dest)
+{
+  return peek_ident(buf, dest, true);
 }
 
 Sw parse_ident_find (Buf *buf, Ident *dest)
@@ -267,10 +269,7 @@ Sw parse_ident_find (Buf *buf, Ident *dest)
 
 Sw peek_ident_find (Buf *buf, Ident *dest)
 {
-  ParseSave save(buf);
-  Sw r = parse_ident_find(buf, dest);
-  save.restore();
-  return r;
+  return peek_ident(buf, dest, false);
 }
 
 namespace {

@@ -58,6 +58,43 @@ inline void parse_skip_ascii (Buf *buf, U8 byte)
     buf->pretty.column++;
 }
 
+/* Where an answer read ahead lies in the text, kept as offsets from a
+ * saved position (the anchor) that a refill moves with the text: its
+ * start and end, the line and column at its end, and the answer. */
+struct ReadSpan {
+  Uw start = 0;
+  Uw end = 0;
+  Sw line = 0;
+  Sw column = 0;
+  Sw result = 0;
+  void begin (const Buf *buf, const BufSave &anchor)
+  {
+    start = buf->rpos - anchor.rpos;
+  }
+  void finish (const Buf *buf, const BufSave &anchor, Sw r)
+  {
+    result = r;
+    end = buf->rpos - anchor.rpos;
+    line = buf->line;
+    column = buf->pretty.column;
+  }
+  bool starts_here (const Buf *buf, const BufSave &anchor) const
+  {
+    return buf->rpos == anchor.rpos + start;
+  }
+  // Moves the read position past the answer, as reading it would,
+  // and answers it.
+  Sw replay (Buf *buf, const BufSave &anchor) const
+  {
+    if (result > 0) {
+      buf->rpos = anchor.rpos + end;
+      buf->line = line;
+      buf->pretty.column = column;
+    }
+    return result;
+  }
+};
+
 /* The identifier at one position, read once for the readers that try
  * it there in turn: special operators, index and member access,
  * prefix operators, calls and plain identifiers all begin by reading
@@ -79,11 +116,7 @@ private:
   IdentAhead *outer_;
   ParseSave anchor_;
   bool held_ = false;
-  Uw start_ = 0;
-  Uw end_ = 0;
-  Sw line_ = 0;
-  Sw column_ = 0;
-  Sw result_ = 0;
+  ReadSpan span_;
   Ident ident_ = {};
 };
 
@@ -185,11 +218,7 @@ private:
   FormAhead *outer_;
   ParseSave anchor_;
   bool held_ = false;
-  Uw start_ = 0;
-  Uw end_ = 0;
-  Sw line_ = 0;
-  Sw column_ = 0;
-  Sw result_ = 0;
+  ReadSpan span_;
   Tag form_ = {};
 };
 
@@ -203,11 +232,7 @@ struct FormMark {
   bool give_back (Tag *form);
   Buf *buf;
   FormAhead *ahead;
-  Uw start = 0;
-  Uw end_pos = 0;
-  Sw line = 0;
-  Sw column = 0;
-  Sw result = 0;
+  ReadSpan span;
 };
 
 /* The form given back at the read position, if any: moves it into
