@@ -15,6 +15,7 @@
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_file.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/file_path.h"
 #include "libtyx/env/frame.h"
@@ -27,10 +28,6 @@
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-
-// The facts text loader comes with the facts file format.
-extern "C" Sw facts_load_file (Facts *facts, const Str *path)
-  __attribute__((weak));
 
 namespace {
 
@@ -215,7 +212,7 @@ bool env_module_load (Env *env, const Sym *module)
     }
     else {
       time = tag_time_now();
-      if (! facts_load_file || facts_load_file(env->facts, &path) < 0) {
+      if (facts_load_file(env->facts, &path) < 0) {
         err_write_1("env_module_load: ");
         err_write_str(module);
         err_puts(": facts_load_file");

@@ -2,8 +2,8 @@
 // Nothing is evaluated here; bodies and patterns are kept as read.
 #include <cstdlib>
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_fn.h"
-#include "libtyx/read/buf_parse_fn_pending.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
@@ -48,44 +48,6 @@ Sw spaces_required (Buf *buf)
 {
   Sw r = buf_ignore_spaces(buf);
   return r;
-}
-
-// The keyword of a function form: an optional module name and ".",
-// then the word; used while the identifier reader is not in the
-// library.
-Sw read_fn_keyword (Buf *buf, Ident *dest)
-{
-  ParseSave save(buf);
-  Ident ident = {};
-  Sw total = 0;
-  Sw r;
-  if (buf_parse_ident) {
-    if ((r = buf_parse_ident(buf, &ident)) <= 0)
-      return save.fail(r);
-    *dest = ident;
-    return r;
-  }
-  Character c;
-  if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
-    return save.fail(r);
-  if (c >= 'A' && c <= 'Z') {
-    const Sym *module = nullptr;
-    if ((r = buf_parse_sym(buf, &module)) <= 0)
-      return save.fail(r);
-    total += r;
-    if (! sym_is_module(module) || (r = buf_read_1(buf, ".")) <= 0)
-      return save.fail(r < 0 ? r : 0);
-    total += r;
-    ident.module = module;
-  }
-  if ((r = buf_read_sym(buf, &g_sym_fn)) > 0)
-    ident.sym = &g_sym_fn;
-  else if (r == 0 && (r = buf_read_sym(buf, &g_sym_macro)) > 0)
-    ident.sym = &g_sym_macro;
-  if (r <= 0)
-    return save.fail(r);
-  *dest = ident;
-  return total + r;
 }
 
 // The binding list after a one-clause function, as a frame of its
@@ -204,8 +166,6 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
-  if (! buf_parse_plist_paren)
-    return save.fail(0);
   List *arg_types = nullptr;
   if ((r = buf_parse_plist_paren(buf, &arg_types)) <= 0)
     return save.fail(r);
@@ -226,7 +186,7 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   Sw total = 0;
   Sw r;
   Ident keyword = {};
-  if ((r = read_fn_keyword(buf, &keyword)) <= 0)
+  if ((r = buf_parse_ident(buf, &keyword)) <= 0)
     return save.fail(r);
   if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
     return save.fail(0);
@@ -290,7 +250,7 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
     ParseSave bindings(buf);
     Sw s = buf_ignore_spaces_but_newline(buf);
     List *list = nullptr;
-    Sw l = buf_parse_plist ? buf_parse_plist(buf, &list) : 0;
+    Sw l = buf_parse_plist(buf, &list);
     if (l > 0) {
       if (list) {
         Sw b = bindings_to_frame(list, &tmp.frame);
