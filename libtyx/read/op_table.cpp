@@ -13,10 +13,10 @@
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
+#include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/init/tag_init.h"
 
 namespace {
 
@@ -236,8 +236,9 @@ bool ops_add (Ops *ops, Op *op)
     return false;
   }
   mark_special(op);
-  Tag tag;
-  if (! tag_init_pstruct_copy_data(&tag, &g_sym_TYX_Op, op)) {
+  Tag tag = {};
+  tag.type = TAG_PSTRUCT;
+  if (! pstruct_init_copy_data(&tag.data.pstruct, &g_sym_TYX_Op, op)) {
     err_puts("ops_add: tag_init_pstruct_copy_data");
     return false;
   }
