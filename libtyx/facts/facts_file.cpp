@@ -314,6 +314,24 @@ Sw buf_parse_fact_w (Buf *buf, FactW *dest)
   return r;
 }
 
+Fact * fact_init_1 (Fact *fact, const char *text)
+{
+  Buf buf;
+  Uw size = strlen(text);
+  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
+  Fact tmp = {};
+  Sw r = buf_parse_fact(&buf, &tmp);
+  buf_clean(&buf);
+  if (r <= 0)
+    return nullptr;
+  if (static_cast<Uw>(r) != size) {
+    fact_clean_all(&tmp);
+    return nullptr;
+  }
+  *fact = tmp;
+  return fact;
+}
+
 Sw buf_inspect_facts_spec (Buf *buf, FactsSpec spec)
 {
   if (! spec)
