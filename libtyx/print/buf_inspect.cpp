@@ -2,6 +2,7 @@
 // symbols and names, strings, characters and facts.
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/text/character.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
@@ -11,23 +12,6 @@
 #include "libtyx/value/tag.h"
 
 __thread const Sym *g_buf_inspect_type = nullptr;
-
-#define TYX_BASE(name, text)                                            \
-  const Str name = {nullptr, sizeof(text) - 1, text};
-TYX_BASE(g_tyx_base_binary, "01")
-TYX_BASE(g_tyx_base_octal, "01234567")
-TYX_BASE(g_tyx_base_decimal, "0123456789")
-TYX_BASE(g_tyx_base_hexadecimal, "0123456789abcdef")
-TYX_BASE(g_tyx_base32, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567")
-TYX_BASE(g_tyx_base64,
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-TYX_BASE(g_tyx_base64url,
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_")
-#undef TYX_BASE
-const Str g_tyx_bases_hexadecimal[2] = {
-  {nullptr, 16, "0123456789abcdef"},
-  {nullptr, 16, "0123456789ABCDEF"}
-};
 
 namespace {
 
