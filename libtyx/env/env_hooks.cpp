@@ -3,6 +3,9 @@
 // layer declares what it needs in a header of its own folder; this
 // file hands it over, so no lower file includes env/.
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_ident.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/read/read_hooks.h"
 
 namespace {
 
@@ -11,6 +14,24 @@ void install ()
   // Values, buffers, numbers, compound values, cells and code.
 
   // Reader, printer and facts.
+  ReadHooks read = {};
+  read.ops = [] () -> Ops * {
+    Env *env = env_global();
+    return env ? env->ops : nullptr;
+  };
+  read.ops_ready = [] () {
+    Env *env = env_global();
+    return env && env->loaded;
+  };
+  read.is_special_operator = ident_is_special_operator;
+  read.special_operator_arity = special_operator_arity;
+  read.read_time_get = [] (const Sym *name) -> const Tag * {
+    Env *env = env_global();
+    if (! env || ! env->read_time_frame)
+      return nullptr;
+    return frame_get(env->read_time_frame, name);
+  };
+  read_hooks_set(&read);
 }
 
 const bool installed = (install(), true);

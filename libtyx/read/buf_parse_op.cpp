@@ -8,29 +8,16 @@
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
-#include "libtyx/env/env_ident.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
 namespace {
-
-// Without a facts database nothing is defined, so nothing is a special
-// operator.
-bool * is_special (const Ident *ident, bool *dest)
-{
-  Env *env = env_global();
-  if (! env || ! env->facts) {
-    *dest = false;
-    return dest;
-  }
-  return ident_is_special_operator(ident, dest);
-}
 
 constexpr Uw paren_sym_max = 64;
 
@@ -44,11 +31,11 @@ struct OpInfo {
 // The operator (sym, arity) of the current environment's table.
 bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
 {
-  Env *env = env_global();
-  if (! env || ! env->ops)
+  Ops *ops = read_ops();
+  if (! ops)
     return false;
   Tag t;
-  if (! ops_get_tag(env->ops, sym, arity, &t))
+  if (! ops_get_tag(ops, sym, arity, &t))
     return false;
   const Op *op = static_cast<const Op *>(t.data.pstruct->data);
   *dest = {op->sym, op->arity, op->precedence, op->associativity};
@@ -274,13 +261,13 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
     return save.fail(r);
   Sw total = r;
   bool special = false;
-  if (! is_special(&call.ident, &special)) {
+  if (! read_is_special_operator(&call.ident, &special)) {
     special_report(&call.ident, "ident_is_special_operator");
     return save.fail(-1);
   }
   if (! special)
     return save.fail(0);
-  U8 arity = special_operator_arity(&call.ident);
+  U8 arity = read_special_operator_arity(&call.ident);
   if (arity >= 128) {
     special_report(&call.ident, "arity not found");
     return save.fail(-1);

@@ -6,13 +6,13 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/arith/compare.h"
-#include "libtyx/env/env.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/compound/ht.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
@@ -75,8 +75,7 @@ S8 compare_key (const Op *op, const Sym *sym, U8 arity)
 // that no %TYX.Op{} key is built.
 const Tag * find_tag (Ops *ops, const Sym *sym, U8 arity)
 {
-  Env *env = env_global();
-  if (! env || ! env->loaded || ! sym || ! arity || ! ops->size)
+  if (! read_ops_ready() || ! sym || ! arity || ! ops->size)
     return nullptr;
   const List *node = ops->buckets[key_hash(sym, arity) % ops->size];
   while (node) {
