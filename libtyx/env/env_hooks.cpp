@@ -5,6 +5,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/print/print_hooks.h"
 #include "libtyx/read/read_hooks.h"
 
 namespace {
@@ -32,6 +33,34 @@ void install ()
     return frame_get(env->read_time_frame, name);
   };
   read_hooks_set(&read);
+  // The printer writes to the default environment's Bufs on a thread
+  // without one of its own.
+  static constexpr auto current = [] () {
+    Env *env = env_global();
+    return env ? env : env_default();
+  };
+  PrintHooks print = {};
+  print.defmodule = [] () -> const Sym * {
+    Env *env = env_global();
+    return env ? env->current_defmodule : nullptr;
+  };
+  print.bool_ptr = [] () {
+    Env *env = env_global();
+    return env && env->bool_ptr;
+  };
+  print.err = [] () -> Buf * {
+    Env *env = current();
+    return env ? env->err : nullptr;
+  };
+  print.out = [] () -> Buf * {
+    Env *env = current();
+    return env ? env->out : nullptr;
+  };
+  print.stacktrace = [] () -> const List * {
+    Env *env = current();
+    return env ? env->stacktrace : nullptr;
+  };
+  print_hooks_set(&print);
 }
 
 const bool installed = (install(), true);

@@ -2,9 +2,9 @@
 // symbols and names, strings, characters and facts.
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/print/print_hooks.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/text/character.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
@@ -68,9 +68,7 @@ Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
 Sw inspect_ident (Sink &s, const Ident *ident)
 {
   Sw total = 0;
-  Env *env = env_global();
-  if (ident->module &&
-      (! env || ident->module != env->current_defmodule)) {
+  if (ident->module && ident->module != print_defmodule()) {
     if (! add(&total, inspect_sym(s, ident->module)) ||
         ! add(&total, s.write_1(".")))
       return total;
