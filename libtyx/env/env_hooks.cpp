@@ -5,6 +5,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/facts/facts_hooks.h"
 #include "libtyx/print/print_hooks.h"
 #include "libtyx/read/read_hooks.h"
 
@@ -61,6 +62,17 @@ void install ()
     return env ? env->stacktrace : nullptr;
   };
   print_hooks_set(&print);
+  FactsHooks facts = {};
+  facts.env_owns = [] (const Facts *f) {
+    Env *env = env_global();
+    return env && env->facts == f;
+  };
+  facts.env_cleaning = [] () { return env_cleaning(false); };
+  facts.env_tracing = [] () {
+    Env *env = env_global();
+    return env && env->trace;
+  };
+  facts_hooks_set(&facts);
 }
 
 const bool installed = (install(), true);
