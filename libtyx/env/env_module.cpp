@@ -11,8 +11,8 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
-#include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_facts_internal.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
@@ -290,7 +290,7 @@ bool env_load (Env *env, const Str *path)
       break;
     }
     Tag value;
-    if (! env_eval_tag(env, &form, &value)) {
+    if (! evaluate_tag(env, &form, &value)) {
       err_write_1("env_load: env_eval_tag: ");
       err_inspect_tag(&form);
       err_puts("");
@@ -461,7 +461,7 @@ Tag * env_defmodule (Env *env, const Sym * const *name, const Block *block,
   bool ok = false;
   Tag value;
   if (have_search && facts_add_tags(env->facts, &s, &p, &o) &&
-      env_eval_do_block(env, block, &value)) {
+      evaluate_do_block(env, block, &value)) {
     tag_clean(&value);
     ok = true;
   }

@@ -3,6 +3,7 @@
 // what it needs in a header of its own folder; this file hands it
 // over, so no lower file includes eval/.
 #include "libtyx/env/env.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_fact_w.h"
 #include "libtyx/facts/fact.h"
@@ -15,6 +16,10 @@ void install ()
   // Values, compound values, cells and code.
 
   // Environment, modules and definitions.
+  Evaluator evaluator = {};
+  evaluator.tag = env_eval_tag;
+  evaluator.do_block = env_eval_do_block;
+  evaluator_set(&evaluator);
 
   // Facts files: functions written in a file become closures and native
   // functions are bound, when there is an environment to do it.
