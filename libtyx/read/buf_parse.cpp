@@ -77,10 +77,7 @@ Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
   return total;
 }
 
-// What the dispatch tries for each first character. The alternatives
-// of constructs still to come (maps, times, structs, variables, cells,
-// pointers, arrays, lists, tuples, blocks, callables, quotes) join
-// these rows when their readers exist.
+// What the dispatch tries for each first character, in order.
 const f_parse row_str[] = {buf_parse_tag_str};
 const f_parse row_percent[] = {buf_parse_tag_map, buf_parse_tag_time,
                                buf_parse_tag_pstruct};
@@ -256,8 +253,8 @@ Sw buf_parse_gap (Buf *buf)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" also tries a tuple, between an operator expression whose first
-  // operand is a tuple and a block; its reader is still to come.
+  // "{" reads an operator expression whose first operand is a tuple,
+  // else a tuple, else a block.
   return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
 }
 
@@ -298,8 +295,8 @@ Sw buf_parse_new_tag (Buf *buf, Tag **dest)
   return r;
 }
 
-// A string literal with interpolations stays text here; until the
-// interpolation call exists every string already reads as text.
+// The same reading as buf_parse_tag: a string literal, with
+// interpolations or not, reads as its text.
 Sw buf_parse_static_tag (Buf *buf, Tag *dest)
 {
   Tag tmp = {};

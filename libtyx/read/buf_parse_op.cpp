@@ -98,7 +98,9 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   }
   ParseSave after(buf);
   Sw total = 0;
-  Sw pending = 0;
+  // The white space before the next operator, counted once the
+  // operator is taken.
+  Sw gap = 0;
   Sw r, s;
   Ident id;
   OpInfo current = {};
@@ -117,8 +119,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     goto fail;
   }
   while (next.precedence >= min_precedence) {
-    total += pending;
-    pending = 0;
+    total += gap;
+    gap = 0;
     if ((r = buf_parse_ident(buf, &id)) <= 0)
       goto fail;
     total += r;
@@ -146,7 +148,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
       goto finish;
-    pending = s;
+    gap = s;
     while ((next.arity == 2 && next.precedence > current.precedence) ||
            (next.associativity == 2 &&
             next.precedence == current.precedence)) {
@@ -165,8 +167,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
         call_clean(&t);
         goto finish;
       }
-      total += pending + r;
-      pending = 0;
+      total += gap + r;
+      gap = 0;
       Call *p = parse_call_to_heap(&t);
       if (! p) {
         call_clean(&t);
@@ -179,7 +181,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
           buf_peek_ident(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
-      pending = s;
+      gap = s;
     }
   }
  finish:
