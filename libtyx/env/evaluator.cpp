@@ -14,9 +14,9 @@ bool missing ()
 
 } // namespace
 
-void evaluator_set (const Evaluator *evaluator)
+void evaluator_set (const Evaluator &evaluator)
 {
-  g_evaluator = *evaluator;
+  g_evaluator = evaluator;
 }
 
 bool evaluate_tag (Env *env, const Tag *tag, Tag *dest)

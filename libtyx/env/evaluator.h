@@ -15,7 +15,7 @@ struct Evaluator {
 };
 
 /* Copies the callbacks. */
-void evaluator_set (const Evaluator *evaluator);
+void evaluator_set (const Evaluator &evaluator);
 
 /* The evaluator's answers; without one, false and a report. */
 bool evaluate_tag (Env *env, const Tag *tag, Tag *dest);

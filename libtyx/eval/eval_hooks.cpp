@@ -16,10 +16,7 @@ void install ()
   // Values, compound values, cells and code.
 
   // Environment, modules and definitions.
-  Evaluator evaluator = {};
-  evaluator.tag = env_eval_tag;
-  evaluator.do_block = env_eval_do_block;
-  evaluator_set(&evaluator);
+  evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});
 
   // Facts files: functions written in a file become closures and native
   // functions are bound, when there is an environment to do it.

@@ -9,9 +9,9 @@ f_facts_eval g_eval = nullptr;
 
 } // namespace
 
-void facts_hooks_set (const FactsHooks *hooks)
+void facts_hooks_set (const FactsHooks &hooks)
 {
-  g_hooks = *hooks;
+  g_hooks = hooks;
 }
 
 void facts_eval_set (f_facts_eval eval)

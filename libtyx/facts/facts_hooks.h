@@ -18,7 +18,7 @@ struct FactsHooks {
 };
 
 /* Copies the callbacks; a null member answers as no environment. */
-void facts_hooks_set (const FactsHooks *hooks);
+void facts_hooks_set (const FactsHooks &hooks);
 
 /* Replaces the fact's triple by its evaluation, so that functions
  * written in a file become closures and native functions are bound;

@@ -8,9 +8,9 @@ PrintHooks g_hooks = {};
 
 } // namespace
 
-void print_hooks_set (const PrintHooks *hooks)
+void print_hooks_set (const PrintHooks &hooks)
 {
-  g_hooks = *hooks;
+  g_hooks = hooks;
 }
 
 const Sym * print_defmodule ()

@@ -23,7 +23,7 @@ struct PrintHooks {
 };
 
 /* Copies the callbacks; a null member answers as no environment. */
-void print_hooks_set (const PrintHooks *hooks);
+void print_hooks_set (const PrintHooks &hooks);
 
 const Sym *  print_defmodule ();
 bool         print_bool_ptr ();

@@ -8,9 +8,9 @@ ReadHooks g_hooks = {};
 
 } // namespace
 
-void read_hooks_set (const ReadHooks *hooks)
+void read_hooks_set (const ReadHooks &hooks)
 {
-  g_hooks = *hooks;
+  g_hooks = hooks;
 }
 
 Ops * read_ops ()

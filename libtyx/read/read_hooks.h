@@ -23,7 +23,7 @@ struct ReadHooks {
 };
 
 /* Copies the callbacks; a null member answers as no environment. */
-void read_hooks_set (const ReadHooks *hooks);
+void read_hooks_set (const ReadHooks &hooks);
 
 Ops *       read_ops ();
 bool        read_ops_ready ();
