@@ -1,9 +1,8 @@
 // Cells read from program text.
-#include <cstdlib>
 #include <cstring>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -49,14 +48,7 @@ Tag * tag_init_1 (Tag *tag, const char *text)
 
 Tag * tag_new_1 (const char *text)
 {
-  Tag *tag = static_cast<Tag *>(alloc(sizeof(Tag)));
-  if (! tag)
-    return nullptr;
-  if (! tag_init_1(tag, text)) {
-    free(tag);
-    return nullptr;
-  }
-  return tag;
+  return parse_new_1(text, tag_init_1);
 }
 
 Tag * tag_1 (Tag *tag, const char *text)
