@@ -105,8 +105,7 @@
 #include "libtyx/eval/env_special.h"
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"
-#include "libtyx/code/cfn.h"
-#include "libtyx/eval/cfn_call.h"
+#include "libtyx/eval/cfn.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/print/buf_inspect_fn.h"
 

@@ -4,7 +4,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/eval/cfn_call.h"
+#include "libtyx/eval/cfn.h"
 #include "libtyx/number/complex.h"
 #include "libtyx/cell/cow.h"
 #include "libtyx/value/data.h"

@@ -8,7 +8,7 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/code/cfn.h"
+#include "libtyx/eval/cfn.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/env/frame.h"

@@ -1,6 +1,7 @@
-/* tyx: native function records: the C name, the declared argument and
- * result types, and the name the function is bound to. Preparing and
- * calling one is the evaluator's (eval/cfn_call.h). */
+/* tyx: native functions reached by symbol name: the libffi call
+ * interface built from the declared type symbols, the address found
+ * with dlsym over every loaded image, and the call with its argument
+ * and result conversions. */
 #ifndef TYX_CFN_H
 #define TYX_CFN_H
 
@@ -17,6 +18,14 @@ TYX_API void  cfn_delete (Cfn *cfn);
 TYX_API Cfn * cfn_set_name (Cfn *cfn, const Ident *ident);
 TYX_API Cfn * cfn_set_name_if_null (Cfn *cfn, const Ident *ident);
 TYX_API S8    cfn_arity (const Cfn *cfn);
+
+/* Preparation: the call interface, then the address. */
+TYX_API Cfn * cfn_prep_cif (Cfn *cfn);
+TYX_API Cfn * cfn_link (Cfn *cfn);
+TYX_API bool  cfn_eval (Cfn *cfn);
+
+/* The call. The arguments stay the caller's. */
+TYX_API Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest);
 
 TYX_EXTERN_C_END
 

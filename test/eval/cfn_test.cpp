@@ -286,6 +286,23 @@ TEST_F(CfnTest, Preparation)
   EXPECT_EQ(abs_->ptr, p);
 }
 
+TEST_F(CfnTest, ArityLimits)
+{
+  std::vector<const char *> types(255, "U8");
+  Cfn *c = make("abs", "U8", types);
+  EXPECT_EQ(c->arity, 255);
+  EXPECT_EQ(cfn_arity(c), -1);
+  EXPECT_EQ(err(), "fn_arity: invalid arity\n");
+  List *list = nullptr;
+  for (int i = 0; i < 256; i++)
+    list = list_new_psym(&g_sym_U8, list);
+  Cfn d = {};
+  EXPECT_EQ(cfn_init(&d, sym_1("abs"), list, &g_sym_U8), nullptr);
+  EXPECT_EQ(err(), "cfn_init: arity > 255\n");
+  list_delete_all(list);
+  EXPECT_EQ(cfn_arity(make("getpid", "S32", {})), 0);
+}
+
 TEST_F(CfnTest, CopyAndName)
 {
   Cfn *src = ready("ldexp", "F64", {"F64", "S32"});
