@@ -2,6 +2,7 @@
 // environment, installed once when the library is loaded. A lower
 // layer declares what it needs in a header of its own folder; this
 // file hands it over, so no lower file includes env/.
+#include "libtyx/compound/list.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/frame.h"
@@ -32,6 +33,20 @@ void install ()
       if (! env || ! env->read_time_frame)
         return nullptr;
       return frame_get(env->read_time_frame, name);
+    },
+    .frame_of_bindings = [] (const List *bindings) -> Frame * {
+      Frame *frame = frame_new(nullptr);
+      if (! frame)
+        return nullptr;
+      for (const List *l = bindings; l; l = list_next(l)) {
+        const Tuple *pair = &l->tag.data.tuple;
+        if (! frame_binding_new(frame, pair->tag[0].data.psym,
+                                pair->tag + 1)) {
+          frame_delete(frame);
+          return nullptr;
+        }
+      }
+      return frame;
     },
   });
   // The printer writes to the default environment's Bufs on a thread

@@ -5,13 +5,13 @@
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
-#include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -54,25 +54,19 @@ Sw spaces_required (Buf *buf)
 // own; only name-value pairs are accepted.
 Sw bindings_to_frame (const List *list, Frame **dest)
 {
-  Frame *frame = frame_new(nullptr);
-  if (! frame)
-    return -1;
-  for (; list; list = list_next(list)) {
-    const Tag *item = &list->tag;
+  for (const List *l = list; l; l = list_next(l)) {
+    const Tag *item = &l->tag;
     if (item->type != TAG_TUPLE || item->data.tuple.count != 2 ||
         item->data.tuple.tag[0].type != TAG_PSYM) {
       err_write_1("buf_parse_fn: invalid binding: ");
       err_inspect_tag(item);
       err_write_1("\n");
-      frame_delete(frame);
-      return -1;
-    }
-    if (! frame_binding_new(frame, item->data.tuple.tag[0].data.psym,
-                            item->data.tuple.tag + 1)) {
-      frame_delete(frame);
       return -1;
     }
   }
+  Frame *frame = read_frame_of_bindings(list);
+  if (! frame)
+    return -1;
   *dest = frame;
   return 1;
 }

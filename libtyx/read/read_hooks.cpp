@@ -45,3 +45,10 @@ const Tag * read_time_get (const Sym *name)
 {
   return g_hooks.read_time_get ? g_hooks.read_time_get(name) : nullptr;
 }
+
+Frame * read_frame_of_bindings (const List *bindings)
+{
+  if (! g_hooks.frame_of_bindings)
+    return nullptr;
+  return g_hooks.frame_of_bindings(bindings);
+}
