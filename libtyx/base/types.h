@@ -135,6 +135,7 @@ typedef struct buf_save       BufSave;
 typedef struct buf            Buf;
 typedef struct buf_rw         BufRW;
 typedef struct env            Env;
+typedef struct log            Log;
 
 /* The value-hashing context: libmd's SHA-1 state, held by value. */
 typedef SHA1_CTX              Hash;
@@ -435,46 +436,6 @@ struct cow {
   Sw ref_count;
 };
 
-struct pretty {
-  Sw base_column;
-  Sw column;
-};
-
-struct pretty_save {
-  Sw base_column;
-};
-
-struct buf_save {
-  BufSave *next;
-  Sw line;
-  Uw rpos;
-  Uw wpos;
-};
-
-typedef Sw  (*f_buf_flush) (Buf *buf);
-typedef Sw  (*f_buf_refill) (Buf *buf);
-typedef Sw  (*f_buf_seek) (Buf *buf, Sw offset, U8 from);
-typedef Uw *(*f_buf_tell) (Buf *buf, Uw *dest);
-typedef Uw *(*f_buf_total_size) (Buf *buf, Uw *dest);
-
-struct buf {
-  f_buf_flush flush;
-  bool free;
-  Sw line;
-  Pretty pretty;
-  U8 *ptr;
-  bool read_only;
-  f_buf_refill refill;
-  Uw rpos;
-  BufSave *save;
-  f_buf_seek seek;
-  Uw size;
-  f_buf_tell tell;
-  f_buf_total_size total_size;
-  void *user_ptr;
-  Uw wpos;
-};
-
 struct binding {
   const Sym *name;
   Tag value;
@@ -484,11 +445,6 @@ struct binding {
 struct frame {
   Binding *bindings;
   Frame *next;
-};
-
-struct buf_rw {
-  Buf *r;
-  Buf *w;
 };
 
 /* A named exit point; a return lands in `jump_buf` with the value
@@ -693,16 +649,6 @@ struct ht_iterator {
   Ht *ht;
   U64 index;
   List *node;
-};
-
-/* Journal of a facts database. */
-typedef struct log Log;
-
-struct log {
-  Buf buf;
-  Str path;
-  Buf binary_buf;
-  Str binary_path;
 };
 
 /* Facts. */
