@@ -3,7 +3,6 @@
 #ifndef TYX_TYPES_H
 #define TYX_TYPES_H
 
-#include <setjmp.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -436,6 +435,9 @@ struct cow {
   Sw ref_count;
 };
 
+/* Local bindings, newest first, in frames searched innermost first.
+ * Closures hold frames and the printer walks them, so the records
+ * sit here rather than with the environment. */
 struct binding {
   const Sym *name;
   Tag value;
@@ -445,94 +447,6 @@ struct binding {
 struct frame {
   Binding *bindings;
   Frame *next;
-};
-
-/* A named exit point; a return lands in `jump_buf` with the value
- * moved into `value`. */
-struct named_block {
-  jmp_buf jump_buf;
-  const Sym *name;
-  Tag value;
-  NamedBlock *next;
-};
-
-/* A clean-up point that a passing long jump visits: the jump lands in
- * `jump_buf` and continues to `jump` once the owner has cleaned. */
-struct unwind_protect {
-  jmp_buf jump_buf;
-  jmp_buf *jump;
-  UnwindProtect *next;
-};
-
-/* One running loop: continue and break targets, and its own protect
- * record (after the buffers, so at a higher address). */
-struct loop_context {
-  jmp_buf continue_buf;
-  jmp_buf break_buf;
-  UnwindProtect protect;
-  LoopContext *next;
-};
-
-/* An error-catching point. `unwind_protect` is the top of the
- * unwind-protect stack when the handler was pushed: a raised error
- * runs the protect records above it. */
-struct error_handler {
-  List *stacktrace;
-  jmp_buf jump_buf;
-  ErrorHandler *next;
-  Tag value;
-  UnwindProtect *unwind_protect;
-};
-
-/* A named integer counter of an environment; also the data of a
- * struct of the language type Counter, whose members are these. */
-struct counter {
-  Ident ident;
-  U64 reserved;
-  Tag value;
-};
-
-/* The environment of a running program; fields in alphabetical
- * order. Extension libraries read fields of it. */
-struct env {
-  Sw             argc;
-  List          *args;
-  char         **argv;
-  Str           *argv0;
-  Str           *argv0_dir;
-  NamedBlock    *block;
-  bool           bool_ptr;
-  Time           boot_time;
-  Ht            *counters;
-  const Sym     *current_defmodule;
-  List          *dlopen_list;
-  Str            dump_path;
-  Buf           *err;
-  ErrorHandler  *error_handler;
-  Facts         *facts;
-  Frame         *frame;
-  Frame         *global_frame;
-  Buf           *in;
-  bool           loaded;
-  LoopContext   *loop_context;
-  Str           *module_path;
-  Ops           *ops;
-  Buf           *out;
-  Env           *parent_env;
-  bool           pass_by_copy;
-  List          *path;
-  Uw             quote_level;
-  Frame         *read_time_frame;
-  Str            restore_path;
-  List          *search_modules;
-  List          *search_modules_default;
-  bool           silence_errors;
-  List          *stacktrace;
-  Sw             stacktrace_depth;
-  Frame          toplevel_frame;
-  bool           trace;
-  Uw             unquote_level;
-  UnwindProtect *unwind_protect;
 };
 
 /* Hash sets: one template, three element types. The element is the

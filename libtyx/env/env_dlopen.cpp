@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include "libtyx/env/env.h"
 #include "libtyx/env/env_dlopen.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
