@@ -9,7 +9,6 @@
 #include <stdio.h>
 #include <tommath.h>
 #include <sha1.h>
-#include <ffi.h>
 
 #ifdef __cplusplus
 # define TYX_EXTERN_C_BEGIN extern "C" {
@@ -136,12 +135,13 @@ typedef struct buf_rw         BufRW;
 typedef struct env            Env;
 typedef struct log            Log;
 
-/* The value-hashing context: libmd's SHA-1 state, held by value. */
-typedef SHA1_CTX              Hash;
 typedef struct ucd_entry      UcdEntry;
 
 /* The value-hashing context: libmd's SHA-1 state, held by value. */
 typedef SHA1_CTX              Hash;
+
+/* libffi's type description, passed by pointer only. */
+typedef struct _ffi_type      ffi_type;
 
 /* Records whose layout belongs to later parts of the runtime. */
 typedef struct call           Call;
@@ -213,76 +213,6 @@ struct do_block {
   Uw count;
   Tag *tag;
   bool short_form;
-};
-
-/* A call form: the called name, its argument forms and, on the
- * evaluator's private copy, the resolved callee. */
-struct call {
-  Ident ident;
-  List *arguments;
-  Callable *callable;
-  S64 ref_count;
-};
-
-typedef enum {
-  CALLABLE_VOID = 0,
-  CALLABLE_CFN  = 1,
-  CALLABLE_FN   = 2
-} e_callable_type;
-
-typedef U32 CallableType;
-
-/* A native function reached by symbol name through libffi. Begins with
- * the same two flags as Fn. */
-struct cfn {
-  bool macro;
-  bool special_operator;
-  const Sym *c_name;
-  Ident name;
-  void (*ptr) (void);
-  U8 arity;
-  const Sym *result_type;
-  bool arg_result;
-  List *arg_types;
-  ffi_cif cif;
-  bool ready;
-};
-
-struct fn_clause {
-  U8 arity;
-  List *pattern;
-  Block body;
-  FnClause *next;
-};
-
-/* A language function; a closure once evaluated. */
-struct fn {
-  bool macro;
-  bool special_operator;
-  Ident name;
-  FnClause *clauses;
-  const Sym *module;
-  Frame *frame;
-};
-
-struct callable {
-  CallableType type;
-  union {
-    Cfn cfn;
-    Fn fn;
-  } data;
-  S64 ref_count;
-};
-
-/* An operator definition, and the data of a %TYX.Op{} struct: the
- * member order is that of the language's struct type. */
-struct op {
-  const Sym *sym;
-  U8 arity;
-  bool special;
-  U8 precedence;
-  U8 associativity;
-  Callable *callable;
 };
 
 struct arg_node {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
+#include "libtyx/code/call.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/arith/hash.h"
