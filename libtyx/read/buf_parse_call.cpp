@@ -1,8 +1,6 @@
 // Names and the call forms built around them: identifiers, module
 // names, calls with arguments in parentheses, parenthesised forms,
 // index and member access, casts and conditionals.
-#include <cstdlib>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -22,19 +20,6 @@ namespace {
 
 constexpr Uw ident_max = 1024;
 
-// Moves one character of the input into a name buffer; -1 when it
-// does not fit.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 Tag psym_tag (const Sym *sym)
 {
   Tag t = {};
@@ -46,14 +31,6 @@ Tag psym_tag (const Sym *sym)
 } // namespace
 
 // The helpers below are shared with the operator reader.
-
-Call * parse_call_to_heap (Call *call)
-{
-  Call *p = static_cast<Call *>(alloc(sizeof(Call)));
-  if (p)
-    *p = *call;
-  return p;
-}
 
 bool parse_list_append (List ***tail, Tag *tag)
 {
@@ -118,18 +95,8 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
   Sw r = buf_peek_1(buf, "_\"");
   if (r < 0)
     return r;
-  if (r > 0) {
-    buf_ignore(buf, 1);
-    Str str;
-    if ((r = buf_parse_str(buf, &str)) <= 0)
-      return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
-    str_clean(&str);
-    if (! sym)
-      return save.fail(-1);
-    *dest = sym;
-    return 1 + r;
-  }
+  if (r > 0)
+    return parse_quoted_sym(buf, save, dest);
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
@@ -140,7 +107,7 @@ Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
   buf_init(&name, false, sizeof(bytes), bytes);
   Sw total = 0;
   do {
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(-1);
     total += r;
   } while (buf_peek_character_utf8(buf, &c) > 0 &&
@@ -259,13 +226,7 @@ Sw buf_parse_pcall (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
@@ -293,13 +254,7 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
     return save.fail(s < 0 ? s : r);
   }
   total += s + r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
@@ -332,21 +287,15 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
     groups++;
     ok = true;
   }
-  Call *p = nullptr;
-  if (ok && groups) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = indexes;
-    indexes = nullptr;
-    p = parse_call_to_heap(&call);
-  }
-  if (! p) {
+  if (! ok || ! groups) {
     list_delete_all(indexes);
     call_clean(&call);
     return save.fail(0);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = indexes;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_access (Buf *buf, Call **dest)
@@ -382,22 +331,15 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
       break;
     }
   }
-  Call *p = nullptr;
-  if (r > 0) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = names;
-    names = nullptr;
-    if (! (p = parse_call_to_heap(&call)))
-      r = -1;
-  }
-  if (! p) {
+  if (r <= 0) {
     list_delete_all(names);
     call_clean(&call);
     return save.fail(r);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = names;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
@@ -425,13 +367,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 namespace {
@@ -564,7 +500,6 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
   bool has_else = false;
   List *args = nullptr;
   List **tail = &args;
-  Call *p = nullptr;
   Character c;
   if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_space(c) ||
       (r = buf_parse_gap(buf)) <= 0)
@@ -595,11 +530,7 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
     parts[i] = Tag{};
   }
   call.arguments = args;
-  args = nullptr;
-  if (! (p = parse_call_to_heap(&call)))
-    goto fail;
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
  fail:
   for (Tag &t : parts)
     tag_clean(&t);
@@ -631,29 +562,14 @@ Sw buf_parse_tag_ident (Buf *buf, Tag *dest)
   return r;
 }
 
-#define TAG_WRAPPER(name, parse, T, field, code)        \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)       \
-  {                                                     \
-    T value;                                            \
-    Sw r = parse(buf, &value);                          \
-    if (r > 0) {                                        \
-      dest->data.field = value;                         \
-      dest->type = code;                                \
-    }                                                   \
-    return r;                                           \
-  }
-
-TAG_WRAPPER(ident_sym, buf_parse_ident_sym, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(module_name, buf_parse_module_name, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(pcall, buf_parse_pcall, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_paren, buf_parse_pcall_paren, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_brackets, buf_parse_pcall_brackets, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(pcall_access, buf_parse_pcall_access, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_cast, buf_parse_pcall_cast, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_if, buf_parse_pcall_if, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op, buf_parse_pcall_op, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op_unary, buf_parse_pcall_op_unary, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(special_operator, buf_parse_special_operator, Call *, pcall,
-            TAG_PCALL)
+TYX_PARSE_TAG(ident_sym, buf_parse_ident_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(module_name, buf_parse_module_name, psym, TAG_PSYM)
+TYX_PARSE_TAG(pcall, buf_parse_pcall, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_paren, buf_parse_pcall_paren, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_brackets, buf_parse_pcall_brackets, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_access, buf_parse_pcall_access, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_cast, buf_parse_pcall_cast, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_if, buf_parse_pcall_if, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op, buf_parse_pcall_op, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op_unary, buf_parse_pcall_op_unary, pcall, TAG_PCALL)
+TYX_PARSE_TAG(special_operator, buf_parse_special_operator, pcall, TAG_PCALL)

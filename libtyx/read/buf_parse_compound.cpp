@@ -99,6 +99,40 @@ void err_excerpt (Buf *buf)
   err_inspect_buf(buf);
 }
 
+// The shorthand "name: value" of a list element once its name (r
+// bytes) is read: the tuple {name's symbol, value} in dest. The name
+// is released; 0 with the text rolled back to `save` when no colon and
+// value follow.
+Sw name_pair (Buf *buf, ParseSave &save, Str *name, Sw r, Tag *dest)
+{
+  Sw total = r;
+  Sw colon = buf_read_1(buf, ":");
+  if (colon > 0) {
+    total += colon;
+    Sw g = gaps(buf);
+    Tag value = {};
+    Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
+    if (v > 0) {
+      const Sym *sym = str_to_sym(name);
+      str_clean(name);
+      Tuple tuple;
+      if (! sym || ! tuple_init(&tuple, 2)) {
+        tag_clean(&value);
+        return save.fail(-2);
+      }
+      tuple.tag[0].type = TAG_PSYM;
+      tuple.tag[0].data.psym = sym;
+      tuple.tag[1] = value;
+      dest->type = TAG_TUPLE;
+      dest->data.tuple = tuple;
+      return total + g + v;
+    }
+  }
+  str_clean(name);
+  save.restore();
+  return 0;
+}
+
 } // namespace
 
 Sw buf_parse_list_tag (Buf *buf, Tag *dest)
@@ -110,65 +144,14 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
     err_puts("buf_parse_list_tag: buf_parse_sym_str");
     return save.fail(r);
   }
-  if (r > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&name);
-        str_clean(&name);
-        Tag key = {};
-        key.type = TAG_PSYM;
-        key.data.psym = sym;
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0] = key;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&name);
-    save.restore();
-  }
+  if (r > 0 && (r = name_pair(buf, save, &name, r, dest)) != 0)
+    return r;
   // A quoted name and a colon stand for the same shorthand, so that
   // every pair the printer writes reads back.
   Str quoted = {};
-  if ((r = buf_parse_str(buf, &quoted)) > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&quoted);
-        str_clean(&quoted);
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0].type = TAG_PSYM;
-        tuple.tag[0].data.psym = sym;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&quoted);
-    save.restore();
-  }
+  if ((r = buf_parse_str(buf, &quoted)) > 0 &&
+      (r = name_pair(buf, save, &quoted, r, dest)) != 0)
+    return r;
   Tag form = {};
   r = buf_parse_tag(buf, &form);
   if (r <= 0) {
@@ -631,16 +614,7 @@ Sw buf_parse_struct (Buf *buf, Struct *dest)
 
 Sw buf_parse_pstruct (Buf *buf, Struct **dest)
 {
-  Struct *st = static_cast<Struct *>(alloc(sizeof(Struct)));
-  if (! st)
-    return -1;
-  Sw r = buf_parse_struct(buf, st);
-  if (r <= 0) {
-    free(st);
-    return r;
-  }
-  *dest = st;
-  return r;
+  return parse_new(buf, dest, buf_parse_struct, struct_clean);
 }
 
 // "(", a type name, optional "[size]" groups, ")": the name of a type
@@ -747,94 +721,169 @@ Sw buf_peek_array_dimension_count (Buf *buf, Array *dest)
   return r;
 }
 
-Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
-                                   Uw level)
+namespace {
+
+// One level of array text being read by a pass: its saved position,
+// what the pass held before it, and the reports under the pass's name.
+template <typename Pass>
+struct ArrayLevel {
+  Pass &pass;
+  ParseSave save;
+  typename Pass::Mark mark;
+  ArrayLevel (Buf *buf, Pass &p) : pass(p), save(buf), mark(p.mark()) {}
+  void say (const char *place)
+  {
+    err_write_1(Pass::name);
+    err_write_1(": ");
+    err_puts(place);
+  }
+  // Releases what the level read and rolls the text back; answers r.
+  Sw drop (Sw r)
+  {
+    pass.release(mark);
+    return save.fail(r);
+  }
+  Sw fail (Sw r)
+  {
+    say("restore");
+    return drop(r);
+  }
+};
+
+// The walk both passes over array text share: "{", the elements (at
+// the innermost level) or the levels below, separated by commas, "}".
+// The pass reads each element; a level of another length than its
+// dimension fails, and the measuring pass sets a dimension not known.
+template <typename Pass>
+Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
+                      Pass &pass)
 {
-  static const char *m = "buf_parse_array_dimensions_rec: ";
-  ParseSave save(buf);
+  ArrayLevel<Pass> lv(buf, pass);
+  auto step = [&] (const char *place, Sw v) {
+    if (v < 0)
+      lv.say(place);
+    return v;
+  };
   Sw total = 0;
   Sw r = buf_read_1(buf, "{");
   if (r <= 0) {
-    err_write_1(m);
-    err_puts("{");
+    lv.say("{");
     return r;
   }
   total += r;
-  auto fail = [&] (Sw v) {
-    err_write_1(m);
-    err_puts("restore");
-    return save.fail(v);
-  };
-  auto spaces = [&] (const char *place) {
-    Sw s = buf_ignore_spaces(buf);
-    if (s < 0) {
-      err_write_1(m);
-      err_puts(place);
-    }
-    return s;
-  };
-  if ((r = spaces("1")) < 0)
-    return fail(r);
+  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
+    return lv.fail(r);
   total += r;
   counters[level] = 0;
-  ArrayDimension *dim = dest->dimensions + level;
   bool inner = level + 1 == dest->dimension_count;
   for (;;) {
     if (inner) {
-      Tag element = {};
-      r = buf_parse_tag(buf, &element);
-      if (r > 0)
-        tag_clean(&element);
-      else {
-        err_write_1(m);
-        err_puts("buf_parse_tag");
-        return fail(r);
-      }
+      if ((r = pass.element(lv, buf, dest)) <= 0)
+        return r;
     }
-    else if ((r = buf_parse_array_dimensions_rec(buf, dest, counters,
-                                                 level + 1)) <= 0) {
-      err_write_1(m);
-      err_puts("buf_parse_array_dimensions_rec");
-      return fail(r);
+    else if ((r = parse_array_level(buf, dest, counters, level + 1,
+                                    pass)) <= 0) {
+      lv.say(Pass::name);
+      return lv.fail(r);
     }
     total += r;
     counters[level]++;
-    if ((r = spaces("2")) < 0)
-      return fail(r);
+    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
+      return lv.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ",")) < 0) {
-      err_write_1(m);
-      err_puts("3");
-      return fail(r);
-    }
+    if ((r = step("3", buf_read_1(buf, ","))) < 0)
+      return lv.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = spaces("4")) < 0)
-        return fail(r);
+      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
+        return lv.fail(r);
       total += r;
       continue;
     }
     if ((r = buf_read_1(buf, "}")) <= 0) {
-      err_write_1(m);
-      err_puts("}");
-      return fail(r ? r : -1);
+      lv.say("}");
+      return lv.fail(r ? r : -1);
     }
     total += r;
     break;
   }
-  if (dim->count && dim->count != counters[level]) {
-    err_write_1(m);
-    err_write_1("dimension mismatch: ");
-    err_inspect_uw(level);
-    err_puts("");
-    return fail(-1);
-  }
-  if (! dim->count) {
+  ArrayDimension *dim = dest->dimensions + level;
+  if (Pass::measures && ! dim->count) {
     dim->count = counters[level];
     if (! inner)
       dim->item_size = dim[1].count * dim[1].item_size;
   }
+  else if (dim->count != counters[level]) {
+    // Both passes report a mismatch under the measuring pass's name.
+    err_write_1("buf_parse_array_dimensions_rec: dimension mismatch: ");
+    err_inspect_uw(level);
+    err_puts("");
+    return lv.fail(-1);
+  }
   return total;
+}
+
+// The first pass: reads the elements only to count them, and measures
+// the dimensions.
+struct Measure {
+  static constexpr const char *name = "buf_parse_array_dimensions_rec";
+  static constexpr bool measures = true;
+  struct Mark {};
+  Mark mark () { return {}; }
+  void release (Mark) {}
+  Sw element (ArrayLevel<Measure> &lv, Buf *buf, Array *)
+  {
+    Tag element = {};
+    Sw r = buf_parse_tag(buf, &element);
+    if (r <= 0) {
+      lv.say("buf_parse_tag");
+      return lv.fail(r);
+    }
+    tag_clean(&element);
+    return r;
+  }
+};
+
+// The second pass: keeps the elements at the cursor, in dest->tag; a
+// failed level releases the elements it kept.
+struct Fill {
+  static constexpr const char *name = "buf_parse_array_data_rec";
+  static constexpr bool measures = false;
+  Tag **cursor;
+  using Mark = Tag *;
+  Mark mark () { return *cursor; }
+  void release (Mark start)
+  {
+    for (Tag *t = start; t < *cursor; t++)
+      tag_clean(t);
+    *cursor = start;
+  }
+  Sw element (ArrayLevel<Fill> &lv, Buf *buf, Array *dest)
+  {
+    Tag element = {};
+    Sw r = buf_parse_tag(buf, &element);
+    if (r < 0) {
+      lv.say("parse");
+      return lv.drop(r);
+    }
+    if (! r)
+      return lv.fail(r);
+    if (*cursor >= dest->tag + dest->count) {
+      tag_clean(&element);
+      return lv.fail(-1);
+    }
+    *(*cursor)++ = element;
+    return r;
+  }
+};
+
+} // namespace
+
+Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
+                                   Uw level)
+{
+  Measure pass;
+  return parse_array_level(buf, dest, counters, level, pass);
 }
 
 Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
@@ -885,90 +934,8 @@ Sw buf_peek_array_dimensions (Buf *buf, Array *dest)
 Sw buf_parse_array_data_rec (Buf *buf, Array *dest, Uw *counters,
                              Tag **cursor, Uw level)
 {
-  static const char *m = "buf_parse_array_data_rec: ";
-  ParseSave save(buf);
-  Tag *start = *cursor;
-  Sw total = 0;
-  auto fail = [&] (Sw v) {
-    err_write_1(m);
-    err_puts("restore");
-    // Elements read at this level and below are released again.
-    for (Tag *t = start; t < *cursor; t++)
-      tag_clean(t);
-    *cursor = start;
-    return save.fail(v);
-  };
-  auto step = [&] (const char *place, Sw v) {
-    if (v < 0) {
-      err_write_1(m);
-      err_puts(place);
-    }
-    return v;
-  };
-  Sw r = buf_read_1(buf, "{");
-  if (r <= 0) {
-    err_write_1(m);
-    err_puts("{");
-    return r;
-  }
-  total += r;
-  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
-    return fail(r);
-  total += r;
-  counters[level] = 0;
-  bool inner = level + 1 == dest->dimension_count;
-  for (;;) {
-    if (inner) {
-      Tag element = {};
-      if ((r = buf_parse_tag(buf, &element)) <= 0) {
-        if (r < 0) {
-          err_write_1(m);
-          err_puts("parse");
-          return save.fail(r);
-        }
-        return fail(r);
-      }
-      if (*cursor >= dest->tag + dest->count) {
-        tag_clean(&element);
-        return fail(-1);
-      }
-      *(*cursor)++ = element;
-    }
-    else if ((r = buf_parse_array_data_rec(buf, dest, counters, cursor,
-                                           level + 1)) <= 0) {
-      err_write_1(m);
-      err_puts("buf_parse_array_data_rec");
-      return fail(r);
-    }
-    total += r;
-    counters[level]++;
-    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
-      return fail(r);
-    total += r;
-    if ((r = step("3", buf_read_1(buf, ","))) < 0)
-      return fail(r);
-    if (r > 0) {
-      total += r;
-      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
-        return fail(r);
-      total += r;
-      continue;
-    }
-    if ((r = buf_read_1(buf, "}")) <= 0) {
-      err_write_1(m);
-      err_puts("}");
-      return fail(r ? r : -1);
-    }
-    total += r;
-    break;
-  }
-  if (counters[level] != dest->dimensions[level].count) {
-    err_write_1("buf_parse_array_dimensions_rec: dimension mismatch: ");
-    err_inspect_uw(level);
-    err_puts("");
-    return fail(-1);
-  }
-  return total;
+  Fill pass{cursor};
+  return parse_array_level(buf, dest, counters, level, pass);
 }
 
 Sw buf_parse_array_data (Buf *buf, Array *dest)
@@ -1046,17 +1013,8 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   return total + r;
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-
-WRAPPER(plist, TAG_PLIST, plist)
-WRAPPER(map, TAG_MAP, map)
-WRAPPER(tuple, TAG_TUPLE, tuple)
-WRAPPER(pstruct, TAG_PSTRUCT, pstruct)
-WRAPPER(array, TAG_ARRAY, array)
+TYX_PARSE_TAG(plist, buf_parse_plist, plist, TAG_PLIST)
+TYX_PARSE_TAG(map, buf_parse_map, map, TAG_MAP)
+TYX_PARSE_TAG(tuple, buf_parse_tuple, tuple, TAG_TUPLE)
+TYX_PARSE_TAG(pstruct, buf_parse_pstruct, pstruct, TAG_PSTRUCT)
+TYX_PARSE_TAG(array, buf_parse_array, array, TAG_ARRAY)

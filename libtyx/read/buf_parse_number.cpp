@@ -418,39 +418,14 @@ Sw buf_parse_complex (Buf *buf, Complex *dest)
 
 Sw buf_parse_pcomplex (Buf *buf, Complex **dest)
 {
-  Complex *c = complex_new();
-  if (! c)
-    return -1;
-  Sw r = buf_parse_complex(buf, c);
-  if (r <= 0) {
-    free(c);
-    return r;
-  }
-  *dest = c;
-  return r;
+  return parse_new(buf, dest, buf_parse_complex, complex_clean);
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## field(buf, &dest->data.name);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-WRAPPER(f64, TAG_F64, f64)
-WRAPPER(f32, TAG_F32, f32)
-WRAPPER(ratio, TAG_RATIO, ratio)
-WRAPPER(integer, TAG_INTEGER, integer)
-#undef WRAPPER
-
-Sw buf_parse_tag_complex (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_pcomplex(buf, &dest->data.pcomplex);
-  if (r > 0)
-    dest->type = TAG_PCOMPLEX;
-  return r;
-}
+TYX_PARSE_TAG(f64, buf_parse_f64, f64, TAG_F64)
+TYX_PARSE_TAG(f32, buf_parse_f32, f32, TAG_F32)
+TYX_PARSE_TAG(ratio, buf_parse_ratio, ratio, TAG_RATIO)
+TYX_PARSE_TAG(integer, buf_parse_integer, integer, TAG_INTEGER)
+TYX_PARSE_TAG(complex, buf_parse_pcomplex, pcomplex, TAG_PCOMPLEX)
 
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {

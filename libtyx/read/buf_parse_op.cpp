@@ -67,7 +67,7 @@ bool fold (Call *w, const Sym *sym)
   if (! call_init_op(&f))
     return false;
   f.ident.sym = sym;
-  Call *p = parse_call_to_heap(&f);
+  Call *p = parse_to_heap(&f);
   if (! p) {
     call_clean(&f);
     return false;
@@ -180,7 +180,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       }
       total += pending + r;
       pending = 0;
-      Call *p = parse_call_to_heap(&t);
+      Call *p = parse_to_heap(&t);
       if (! p) {
         call_clean(&t);
         r = -1;
@@ -220,16 +220,13 @@ Sw buf_parse_pcall_op (Buf *buf, Call **dest)
   Sw s = buf_ignore_spaces_but_newline(buf);
   Ident id;
   OpInfo op;
-  Call *p = nullptr;
-  if (s >= 0 && buf_peek_ident(buf, &id) > 0 &&
-      op_lookup(id.sym, 2, &op) &&
-      (r = buf_parse_call_op_rec(buf, &call, 0)) > 0 &&
-      (p = parse_call_to_heap(&call))) {
-    *dest = p;
-    return total + s + r;
+  if (s < 0 || buf_peek_ident(buf, &id) <= 0 ||
+      ! op_lookup(id.sym, 2, &op) ||
+      (r = buf_parse_call_op_rec(buf, &call, 0)) <= 0) {
+    call_clean(&call);
+    return save.fail(0);
   }
-  call_clean(&call);
-  return save.fail(0);
+  return parse_keep(save, &call, call_clean, dest, total + s + r);
 }
 
 Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
@@ -255,13 +252,7 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_special_operator (Buf *buf, Call **dest)
@@ -326,13 +317,7 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
       return save.fail(-1);
     }
   }
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)

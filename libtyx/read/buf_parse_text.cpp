@@ -13,18 +13,6 @@ namespace {
 constexpr Uw str_decode_max = 16777216;
 constexpr Uw name_max = 1024;
 
-// Moves one character of the input into a name buffer.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 // Whether the next character, when there is one, may go on a word:
 // keywords stand only as whole words.
 bool word_continues (Buf *buf)
@@ -35,6 +23,32 @@ bool word_continues (Buf *buf)
 }
 
 } // namespace
+
+Sw parse_move_character (Buf *buf, Buf *name)
+{
+  Character c;
+  Sw r = buf_read_character_utf8(buf, &c);
+  if (r <= 0)
+    return r < 0 ? r : -1;
+  if (buf_write_character_utf8(name, c) <= 0)
+    return -1;
+  return r;
+}
+
+Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest)
+{
+  buf_ignore(buf, 1);
+  Str str;
+  Sw r = buf_parse_str(buf, &str);
+  if (r <= 0)
+    return save.fail(r);
+  const Sym *sym = str_to_sym(&str);
+  str_clean(&str);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return 1 + r;
+}
 
 Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
 {
@@ -264,18 +278,8 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   Sw r = buf_peek_1(buf, ":\"");
   if (r < 0)
     return r;
-  if (r > 0) {
-    buf_ignore(buf, 1);
-    Str str;
-    if ((r = buf_parse_str(buf, &str)) <= 0)
-      return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
-    str_clean(&str);
-    if (! sym)
-      return save.fail(-1);
-    *dest = sym;
-    return 1 + r;
-  }
+  if (r > 0)
+    return parse_quoted_sym(buf, save, dest);
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
@@ -293,7 +297,7 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       return save.fail(0);
   }
   else {
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -304,8 +308,8 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
     if (c == '[') {
       if (buf_peek_1(buf, "[]") <= 0)
         break;
-      if ((r = move_character(buf, &name)) < 0 ||
-          (n = move_character(buf, &name)) < 0)
+      if ((r = parse_move_character(buf, &name)) < 0 ||
+          (n = parse_move_character(buf, &name)) < 0)
         return save.fail(r < 0 ? r : n);
       total += r + n;
       break;
@@ -315,15 +319,15 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       if (buf_peek_next_character_utf8(buf, &next) <= 0 ||
           ! character_is_uppercase(next))
         break;
-      if ((r = move_character(buf, &name)) < 0 ||
-          (n = move_character(buf, &name)) < 0)
+      if ((r = parse_move_character(buf, &name)) < 0 ||
+          (n = parse_move_character(buf, &name)) < 0)
         return save.fail(r < 0 ? r : n);
       total += r + n;
       continue;
     }
     if (sym_character_is_reserved(c))
       break;
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -348,7 +352,7 @@ Sw buf_parse_sym_str (Buf *buf, Str *dest)
     Sw r = buf_peek_character_utf8(buf, &c);
     if (r <= 0 || sym_character_is_reserved(c))
       break;
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -389,29 +393,9 @@ Sw buf_parse_void (Buf *buf, void *dest)
   return r;
 }
 
-Sw buf_parse_tag_character (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_character(buf, &dest->data.character);
-  if (r > 0)
-    dest->type = TAG_CHARACTER;
-  return r;
-}
-
-Sw buf_parse_tag_sym (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_sym(buf, &dest->data.psym);
-  if (r > 0)
-    dest->type = TAG_PSYM;
-  return r;
-}
-
-Sw buf_parse_tag_bool (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_bool(buf, &dest->data.bool_);
-  if (r > 0)
-    dest->type = TAG_BOOL;
-  return r;
-}
+TYX_PARSE_TAG(character, buf_parse_character, character, TAG_CHARACTER)
+TYX_PARSE_TAG(sym, buf_parse_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(bool, buf_parse_bool, bool_, TAG_BOOL)
 
 Sw buf_parse_tag_void (Buf *buf, Tag *dest)
 {
