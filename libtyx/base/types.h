@@ -1,5 +1,7 @@
-/* tyx: the records shared by every part of the runtime.
- * Plain, standard-layout records; this header compiles as C and C++. */
+/* tyx: the value cell, the records it holds and the few others every
+ * layer reads, and the names of the records that higher layers lay
+ * out. Plain, standard-layout records; this header compiles as C and
+ * C++. */
 #ifndef TYX_TYPES_H
 #define TYX_TYPES_H
 
@@ -106,6 +108,7 @@ typedef enum tag_type {
 
 typedef U32 TagType;
 
+/* Records laid out below. */
 typedef struct tag            Tag;
 typedef struct list           List;
 typedef struct str            Str;
@@ -116,7 +119,6 @@ typedef struct array_dimension ArrayDimension;
 typedef struct array          Array;
 typedef struct do_block       Block;
 typedef struct fact           Fact;
-typedef mp_int                Integer;
 typedef struct ratio          Ratio;
 typedef struct complex        Complex;
 typedef struct map            Map;
@@ -127,58 +129,54 @@ typedef struct quote          Quote;
 typedef struct unquote        Unquote;
 typedef struct var            Var;
 typedef struct cow            Cow;
-typedef struct pretty         Pretty;
-typedef struct pretty_save    PrettySave;
-typedef struct buf_save       BufSave;
-typedef struct buf            Buf;
-typedef struct buf_rw         BufRW;
-typedef struct env            Env;
-typedef struct log            Log;
+typedef struct struct_        Struct;
+typedef struct struct_type    StructType;
+typedef struct frame          Frame;
+typedef struct binding        Binding;
 
-typedef struct ucd_entry      UcdEntry;
+/* The big integer: libtommath's mp_int, held by value in the cell,
+ * which is why this header includes tommath.h. */
+typedef mp_int                Integer;
 
-/* The value-hashing context: libmd's SHA-1 state, held by value. */
+/* The value-hashing context: libmd's SHA-1 state. Every hasher holds
+ * one by value and the type has no tag to declare it by, so this
+ * header includes sha1.h. */
 typedef SHA1_CTX              Hash;
 
 /* libffi's type description, passed by pointer only. */
 typedef struct _ffi_type      ffi_type;
 
-/* Records whose layout belongs to later parts of the runtime. */
-typedef struct call           Call;
-typedef struct callable       Callable;
-typedef struct cfn            Cfn;
-typedef struct fn             Fn;
-typedef struct fn_clause      FnClause;
-typedef struct arg_node       ArgNode;
-typedef struct facts          Facts;
-typedef struct struct_        Struct;
-typedef struct struct_type    StructType;
-typedef struct frame          Frame;
-typedef struct binding        Binding;
-typedef struct named_block    NamedBlock;
-typedef struct op             Op;
-typedef struct ht             Ops;
-typedef struct ht             Ht;
-typedef struct error_handler  ErrorHandler;
-typedef struct loop_context   LoopContext;
-typedef struct unwind_protect UnwindProtect;
-typedef struct counter        Counter;
+/* Records laid out in their own layer's header; lower layers only
+ * pass pointers to them. */
+typedef struct arg_node       ArgNode;        /* base/arg.h */
+typedef struct ucd_entry      UcdEntry;       /* text/character.h */
+typedef struct pretty         Pretty;         /* buf/pretty.h */
+typedef struct pretty_save    PrettySave;     /* buf/pretty.h */
+typedef struct buf_save       BufSave;        /* buf/buf_save.h */
+typedef struct buf            Buf;            /* buf/buf.h */
+typedef struct buf_rw         BufRW;          /* buf/buf_rw.h */
+typedef struct log            Log;            /* buf/log.h */
+typedef struct ht             Ht;             /* compound/ht.h */
+typedef struct ht             Ops;            /* compound/ht.h */
+typedef struct call           Call;           /* code/call.h */
+typedef struct fn             Fn;             /* code/fn.h */
+typedef struct fn_clause      FnClause;       /* code/fn.h */
+typedef struct cfn            Cfn;            /* code/callable.h */
+typedef struct callable       Callable;       /* code/callable.h */
+typedef struct op             Op;             /* read/op_table.h */
+typedef struct facts          Facts;          /* facts/facts.h */
+typedef struct env            Env;            /* env/env.h */
+typedef struct named_block    NamedBlock;     /* env/named_block.h */
+typedef struct unwind_protect UnwindProtect;  /* env/unwind_protect.h */
+typedef struct loop_context   LoopContext;    /* env/unwind_protect.h */
+typedef struct error_handler  ErrorHandler;   /* env/error_handler.h */
+typedef struct counter        Counter;        /* env/counter.h */
 
 /* Text: owns its bytes exactly when `free` is set. */
 struct str {
   void *free;
   U32 size;
   const char *ptr;
-};
-
-/* One code point of the Unicode table: general-category bits, the
- * name from the data (NULL when none) and the case counterparts
- * (0 when none). */
-struct ucd_entry {
-  U64 flags;
-  const char *name;
-  U64 to_lower;
-  U64 to_upper;
 };
 
 struct sym_list {
@@ -215,13 +213,6 @@ struct do_block {
   bool short_form;
 };
 
-struct arg_node {
-  Uw a;
-  Uw b;
-  Uw c;
-  ArgNode *next;
-};
-
 struct fact {
   Tag *subject;
   Tag *predicate;
@@ -254,7 +245,8 @@ struct time_ {
 
 /* A module's record layout: members (key to default value) in
  * declaration order, laid out by the C rules. Held by pointer and
- * counted by reference. */
+ * counted by reference. The cell operations of value/ read a struct's
+ * type and data, so both records sit here. */
 struct struct_type {
   const Sym *module;
   Map map;
