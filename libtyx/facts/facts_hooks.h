@@ -9,7 +9,7 @@
 #ifndef TYX_FACTS_HOOKS_H
 #define TYX_FACTS_HOOKS_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/facts/fact.h"
 
 struct FactsHooks {
   bool (*env_owns) (const Facts *facts);

@@ -3,6 +3,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/code/call.h"
 #include "libtyx/print/print_hooks.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"

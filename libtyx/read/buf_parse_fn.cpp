@@ -6,6 +6,7 @@
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/read/read_hooks.h"
+#include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
