@@ -5,6 +5,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 #include "libtyx/value/tag.h"
 
 #define TYX_SYM(name, text)                                     \
@@ -47,6 +48,7 @@ bool register_unlocked (const Sym *sym, Sym *free_sym)
   if (! node)
     return false;
   g_sym_list = node;
+  sym_form_note(sym);
   return true;
 }
 
@@ -75,6 +77,7 @@ const Sym * new_unlocked (const Str *src)
     return nullptr;
   }
   g_sym_list = node;
+  sym_form_note(sym);
   return sym;
 }
 
@@ -151,6 +154,7 @@ void sym_delete (Sym *sym)
 void sym_delete_all (void)
 {
   Lock lock;
+  sym_form_clear();
   SymList *node = g_sym_list;
   g_sym_list = nullptr;
   while (node) {

@@ -1,0 +1,30 @@
+/* tyx: the written form of a symbol, the printer's questions about its
+ * text answered once for each interned symbol; C++, not exported. */
+#ifndef TYX_SYM_FORM_H
+#define TYX_SYM_FORM_H
+
+#include "libtyx/base/types.h"
+
+/* The answers of sym_has_reserved_characters,
+ * sym_has_ident_reserved_characters, sym_is_module and
+ * sym_is_array_type, one bit each. */
+enum : U8 {
+  SYM_FORM_RESERVED       = 1,
+  SYM_FORM_IDENT_RESERVED = 2,
+  SYM_FORM_MODULE         = 4,
+  SYM_FORM_ARRAY_TYPE     = 8,
+};
+
+/* The form of sym: for an interned symbol the one noted when it was
+ * interned, found by address without a lock; computed for any other
+ * record. */
+U8 sym_form (const Sym *sym);
+
+/* Notes the form of a symbol being interned, under the interning
+ * lock; without the memory it quietly notes nothing. */
+void sym_form_note (const Sym *sym);
+
+/* Forgets every noted form, when the interned symbols are deleted. */
+void sym_form_clear ();
+
+#endif
