@@ -10,6 +10,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
 
@@ -21,7 +22,7 @@ Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
 {
   Sw total = 0;
   Sw r;
-  if (sym_has_reserved_characters(sym) || ! sym->size)
+  if (! sym->size || sym_form(sym) & SYM_FORM_RESERVED)
     r = inspect_str(s, sym);
   else
     r = without_indent ? s.write_str_without_indent(sym) : s.write_str(sym);

@@ -1,6 +1,7 @@
 // Printers of big integers, ratios, complex numbers and floats.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
@@ -9,12 +10,61 @@
 
 namespace {
 
+// A big integer of at most this many digits takes the decimal fast
+// path: its text fits in `decimal_text`.
+constexpr int g_decimal_digits = 16;
+constexpr U64 g_chunk = 1000000000000000000ull;  // 10^18
+constexpr int g_chunk_digits = 18;
+
+struct DecimalText {
+  char text[g_decimal_digits * MP_DIGIT_BIT / 3 + 2];
+  char *start;
+};
+
+// Fast path: the decimal text of an integer of at most
+// g_decimal_digits nonzero digits, into d->text, by repeated division
+// of a copy of its digits by 10^18; false for a larger one.
+bool decimal_text (const Integer *i, DecimalText *d)
+{
+  if (i->used > g_decimal_digits || i->used < 1)
+    return false;
+  mp_digit n[g_decimal_digits];
+  int used = i->used;
+  memcpy(n, i->dp, static_cast<Uw>(used) * sizeof(mp_digit));
+  char *end = d->text + sizeof(d->text);
+  char *p = end;
+  while (used) {
+    unsigned __int128 rest = 0;
+    for (int k = used - 1; k >= 0; k--) {
+      unsigned __int128 w = (rest << MP_DIGIT_BIT) | n[k];
+      n[k] = static_cast<mp_digit>(w / g_chunk);
+      rest = w % g_chunk;
+    }
+    while (used && ! n[used - 1])
+      used--;
+    char *low = p - g_chunk_digits;
+    p = decimal_digits(static_cast<U64>(rest), p);
+    // Below the highest chunk, every chunk has all its digits.
+    if (used)
+      while (p > low)
+        *--p = '0';
+  }
+  if (i->sign == MP_NEG)
+    *--p = '-';
+  d->start = p;
+  return true;
+}
+
 // The digits of |i| in radix 10 or 16 (lower case), "-" first for a
 // negative value.
 Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 {
   if (mp_iszero(i))
     return s.write_1("0");
+  DecimalText d;
+  if (radix == 10 && decimal_text(i, &d))
+    return s.write_text(d.start,
+                        static_cast<Uw>(d.text + sizeof(d.text) - d.start));
   int size = 0;
   if (mp_radix_size(i, radix, &size) != MP_OKAY || size < 2)
     return -1;
@@ -35,13 +85,51 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
   return r;
 }
 
+// std::pow(10.0, k) for |k| <= 308 and std::pow(0.1, a) for
+// 0 <= a < 16, each from the call the float printers make, done once:
+// the tables save the time and change no result.
+struct Powers {
+  F64 ten[617];
+  F64 tenth[16];
+};
+
+const Powers & powers ()
+{
+  static const Powers p = [] {
+    Powers q;
+    // Read at run time, so that no call is folded by the compiler.
+    volatile F64 ten = 10.0;
+    volatile F64 tenth = 0.1;
+    for (int k = -308; k <= 308; k++)
+      q.ten[k + 308] = std::pow(ten, static_cast<F64>(k));
+    for (int a = 0; a < 16; a++)
+      q.tenth[a] = std::pow(tenth, a);
+    return q;
+  }();
+  return p;
+}
+
+F64 ten_to (Sw k)
+{
+  if (k >= -308 && k <= 308)
+    return powers().ten[k + 308];
+  return std::pow(10.0, static_cast<F64>(k));
+}
+
+F64 tenth_to (int a)
+{
+  if (a >= 0 && a < 16)
+    return powers().tenth[a];
+  return std::pow(0.1, a);
+}
+
 // The float form shared by F32 and F64: the normalised mantissa's
 // digits, cut off (never rounded), and the exponent.
 struct FloatF32 {
   using T = F32;
   static constexpr const char *prefix = "(F32) ";
   static constexpr int digits = 6;
-  static bool more (T r, int a) { return static_cast<F64>(r) >= std::pow(0.1, a); }
+  static bool more (T r, int a) { return static_cast<F64>(r) >= tenth_to(a); }
   static Sw exponent (Sink &s, Sw n) { return inspect_s32_decimal(s, static_cast<S32>(n)); }
   static T normalise (T x, Sw *n)
   {
@@ -70,23 +158,23 @@ struct FloatF32 {
 F64 scale (F64 x, Sw k)
 {
   if (k > 308)
-    return x * 1e308 * std::pow(10.0, static_cast<F64>(k - 308));
+    return x * 1e308 * ten_to(k - 308);
   if (k < -308)
-    return x * 1e-308 * std::pow(10.0, static_cast<F64>(k + 308));
-  return x * std::pow(10.0, static_cast<F64>(k));
+    return x * 1e-308 * ten_to(k + 308);
+  return x * ten_to(k);
 }
 
 struct FloatF64 {
   using T = F64;
   static constexpr const char *prefix = "(F64) ";
   static constexpr int digits = 14;
-  static bool more (T r, int a) { return r > std::pow(0.1, a); }
+  static bool more (T r, int a) { return r > tenth_to(a); }
   static Sw exponent (Sink &s, Sw n) { return inspect_s64_decimal(s, n); }
   static T normalise (T x, Sw *n)
   {
     Sw k = 1;
     if (x >= 1) {
-      while (k <= 308 && x >= std::pow(10.0, static_cast<F64>(k)))
+      while (k <= 308 && x >= ten_to(k))
         k++;
       *n = k - 1;
     }
