@@ -46,6 +46,54 @@ struct ListBuilder {
     head = last = nullptr;
     return l;
   }
+  Tag * push ()
+  {
+    List *node = append();
+    return node ? &node->tag : nullptr;
+  }
+};
+
+// Tags read one by one into a block that doubles as it fills, for
+// what becomes an array of tags (a map, a tuple); what it holds is
+// cleaned unless moved out.
+struct TagRun {
+  Tag *tags = nullptr;
+  Uw count = 0;
+  Uw room = 0;
+  TagRun () = default;
+  TagRun (const TagRun &) = delete;
+  TagRun & operator= (const TagRun &) = delete;
+  ~TagRun ()
+  {
+    for (Uw i = 0; i < count; i++)
+      tag_clean(tags + i);
+    free(tags);
+  }
+  Tag * push ()
+  {
+    if (count == room) {
+      Uw n = room ? 2 * room : 8;
+      Tag *t = static_cast<Tag *>(alloc(n * sizeof(Tag)));
+      if (! t)
+        return nullptr;
+      if (count)
+        memcpy(t, tags, count * sizeof(Tag));
+      free(tags);
+      tags = t;
+      room = n;
+    }
+    tags[count] = Tag{};
+    return tags + count++;
+  }
+  // The block, which may hold room for more tags than count; the run
+  // is left empty.
+  Tag * take ()
+  {
+    Tag *t = tags;
+    tags = nullptr;
+    count = room = 0;
+    return t;
+  }
 };
 
 } // namespace
@@ -54,13 +102,13 @@ Sw parse_gaps (Buf *buf, const char *who, int place)
 {
   Sw total = 0;
   for (;;) {
-    Sw c = buf_parse_comments(buf);
+    Sw c = parse_comments(buf);
     if (c < 0) {
       if (who)
         err_printf_place(who, "buf_parse_comments", place);
       return c;
     }
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s < 0) {
       if (who)
         err_printf_place(who, "buf_ignore_spaces", place);
@@ -97,6 +145,52 @@ Sw list_gaps (Buf *buf, int place)
 void err_excerpt (Buf *buf)
 {
   err_inspect_buf(buf);
+}
+
+constexpr Uw key_name_max = 1024;
+
+// Whether a bare name and ":" (a key of a map or a list) are at the
+// read position, read in place: 1 when they are, 0 when not, or the
+// name reader's failing count; the read position is kept. Only then
+// is the name read again into a string and interned.
+__attribute__((noinline))
+Sw key_name_ahead (Buf *buf)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r > 0)
+    r = buf_peek_1(buf, ":") > 0;
+  save.restore();
+  return r;
+}
+
+// A bare name and ":", the name read in place and interned: answers
+// the bytes of both, 0 with nothing read when the name is empty, or
+// the failing count of the name or of the ":".
+__attribute__((noinline))
+Sw key_name_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r <= 0)
+    return save.fail(r);
+  Sw colon = parse_read_1(buf, ":");
+  if (colon <= 0)
+    return save.fail(colon);
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(name.wpos),
+           reinterpret_cast<const char *>(bytes));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return r + colon;
 }
 
 // The shorthand "name: value" of a list element once its name (r
@@ -139,7 +233,9 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
 {
   ParseSave save(buf);
   Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
+  Sw r = key_name_ahead(buf);
+  if (r)
+    r = buf_parse_sym_str(buf, &name);
   if (r < 0) {
     err_puts("buf_parse_list_tag: buf_parse_sym_str");
     return save.fail(r);
@@ -174,7 +270,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
   if ((r = list_gaps(buf, 1)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "]")) < 0) {
+  if ((r = parse_read_1(buf, "]")) < 0) {
     err_puts("buf_parse_list: buf_read_1 \"]\" 1");
     return save.fail(r);
   }
@@ -199,7 +295,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
     if ((r = list_gaps(buf, 2)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "]")) < 0) {
+    if ((r = parse_read_1(buf, "]")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \"]\" 2");
       return save.fail(r);
     }
@@ -207,7 +303,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       *dest = list.take();
       return total + r;
     }
-    if ((r = buf_read_1(buf, ",")) < 0) {
+    if ((r = parse_read_1(buf, ",")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \",\"");
       return save.fail(r);
     }
@@ -241,7 +337,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       if ((r = list_gaps(buf, 5)) < 0)
         return save.fail(r);
       total += r;
-      if ((r = buf_read_1(buf, "]")) <= 0) {
+      if ((r = parse_read_1(buf, "]")) <= 0) {
         if (r < 0) {
           err_puts("buf_parse_list: buf_read_1 \"]\" < 0");
           return save.fail(r);
@@ -351,23 +447,13 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
 
 Sw buf_parse_map_key_sym (Buf *buf, Tag *dest)
 {
-  ParseSave save(buf);
-  Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
-  if (r <= 0)
-    return r;
-  Sw colon = buf_read_1(buf, ":");
-  if (colon <= 0) {
-    str_clean(&name);
-    return save.fail(colon);
+  const Sym *sym;
+  Sw r = key_name_sym(buf, &sym);
+  if (r > 0) {
+    dest->type = TAG_PSYM;
+    dest->data.psym = sym;
   }
-  const Sym *sym = str_to_sym(&name);
-  str_clean(&name);
-  if (! sym)
-    return save.fail(-1);
-  dest->type = TAG_PSYM;
-  dest->data.psym = sym;
-  return r + colon;
+  return r;
 }
 
 Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
@@ -405,32 +491,33 @@ namespace {
 
 // The members of a map or struct literal after its opening brace, up
 // to and with the closing "}".
-Sw parse_pairs (Buf *buf, ListBuilder &keys, ListBuilder &values)
+template <typename Builder>
+Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
 {
   Sw total = 0;
   for (;;) {
-    List *k = keys.append();
-    List *v = values.append();
+    Tag *k = keys.push();
+    Tag *v = values.push();
     if (! k || ! v)
       return -2;
-    Sw r = buf_parse_map_key(buf, &k->tag);
+    Sw r = buf_parse_map_key(buf, k);
     if (r <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_parse_tag(buf, &v->tag)) <= 0)
+    if ((r = buf_parse_tag(buf, v)) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
+    if ((r = parse_read_1(buf, "}")) < 0)
       return r;
     if (r > 0)
       return total + r;
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_1(buf, ",")) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -458,13 +545,14 @@ Sw buf_parse_map (Buf *buf, Map *dest)
       return save.fail(0);
     return total + r;
   }
-  ListBuilder keys, values;
+  TagRun keys, values;
   if ((r = parse_pairs(buf, keys, values)) <= 0)
     return save.fail(r);
   total += r;
-  Map map;
-  if (! map_init_from_lists(&map, keys.head, values.head))
-    return save.fail(0);
+  // The blocks of pairs become the map's, sorted as
+  // map_init_from_lists sorts its copies.
+  Map map = {keys.count, keys.take(), values.take()};
+  map_sort(&map);
   *dest = map;
   return total;
 }
@@ -476,42 +564,48 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  ListBuilder elements;
-  Uw count = 0;
+  TagRun elements;
+  // Text that is no tuple gives its first form back: a block reader
+  // tried next begins with the same form.
+  FormMark first(buf);
+  auto fail = [&] (Sw v) {
+    if (! v && elements.count)
+      first.give_back(elements.tags);
+    return save.fail(v);
+  };
   for (;;) {
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
-    List *node = elements.append();
-    if (! node)
-      return save.fail(-2);
-    if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
-      return save.fail(r);
+    bool at_first = ! elements.count;
+    Tag *element = elements.push();
+    if (! element)
+      return fail(-2);
+    if (at_first)
+      first = FormMark(buf);
+    if ((r = buf_parse_tag(buf, element)) <= 0)
+      return fail(r);
+    if (at_first)
+      first.end(r);
     total += r;
-    count++;
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
-      return save.fail(r);
+    if ((r = parse_read_1(buf, "}")) < 0)
+      return fail(r);
     if (r > 0) {
       total += r;
       break;
     }
-    if ((r = buf_read_1(buf, ",")) <= 0)
-      return save.fail(r);
+    if ((r = parse_read_1(buf, ",")) <= 0)
+      return fail(r);
     total += r;
   }
-  if (count < 2)
-    return save.fail(0);
-  Tuple tuple;
-  if (! tuple_init(&tuple, count))
-    return save.fail(-2);
-  Uw i = 0;
-  for (List *node = elements.head; node; node = list_next(node)) {
-    tuple.tag[i++] = node->tag;
-    tag_init_void(&node->tag);
-  }
+  if (elements.count < 2)
+    return fail(0);
+  // The block of elements becomes the tuple's.
+  Uw count = elements.count;
+  Tuple tuple = {count, elements.take()};
   *dest = tuple;
   return total;
 }

@@ -547,10 +547,14 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
     *end = r > 0;
     return r;
   }
+  // The form read to test for a pattern is given back: it is the next
+  // pattern or the next body form, read from the same place.
   ParseSave save(buf);
   Tag pattern = {};
+  FormMark mark(buf);
   r = buf_parse_tag(buf, &pattern);
-  if (r > 0)
+  mark.end(r);
+  if (r > 0 && ! mark.give_back(&pattern))
     tag_clean(&pattern);
   if (r >= 0)
     r = buf_ignore_spaces(buf);
@@ -574,6 +578,8 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   if ((r = buf_read_1(buf, "match")) <= 0)
     return save.fail(r);
   total += r;
+  // Holds the forms the end test of each body reads ahead.
+  FormAhead ahead(buf);
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;

@@ -35,16 +35,17 @@ Sw parse_move_character (Buf *buf, Buf *name)
   return r;
 }
 
-Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest)
+Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest,
+                     bool intern)
 {
   buf_ignore(buf, 1);
   Str str;
   Sw r = buf_parse_str(buf, &str);
   if (r <= 0)
     return save.fail(r);
-  const Sym *sym = str_to_sym(&str);
+  const Sym *sym = intern ? str_to_sym(&str) : sym_find(&str);
   str_clean(&str);
-  if (! sym)
+  if (! sym && intern)
     return save.fail(-1);
   *dest = sym;
   return 1 + r;
@@ -175,6 +176,16 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
     return save.fail(r);
   total += r;
   for (;;) {
+    // Fast path: ASCII bytes that neither end the literal nor start an
+    // escape or the newline of an end go over as they are.
+    while (buf->rpos < buf->wpos && text->wpos < text->size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
+        break;
+      text->ptr[text->wpos++] = byte;
+      parse_skip_ascii(buf, byte);
+      total++;
+    }
     r = buf_read_1(buf, end);
     if (! r && end_2)
       r = buf_read_1(buf, end_2);
@@ -219,6 +230,10 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
 // that outgrows it is read again into the full-size block.
 Sw buf_parse_str (Buf *buf, Str *dest)
 {
+  // Fast path: a byte other than a quote starts no literal.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '"')
+    return 0;
   U8 small[4096];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
@@ -302,6 +317,17 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
     total += r;
   }
   for (;;) {
+    // Fast path: an ASCII byte that goes on the name as it is.
+    if (buf->rpos < buf->wpos && name.wpos < name.size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80 && byte != '[' && byte != '.' &&
+          ! g_parse_ascii.sym_reserved[byte]) {
+        name.ptr[name.wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       break;
     Sw n = 0;
@@ -340,22 +366,46 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   return total;
 }
 
+Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const bool *reserved = ident ? ascii.ident_reserved : ascii.sym_reserved;
+  Sw total = 0;
+  Character c;
+  for (bool free = first_taken; ; free = false) {
+    if (buf->rpos < buf->wpos) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80) {
+        if (! free && reserved[byte])
+          return total;
+        if (name->wpos >= name->size)
+          return -1;
+        name->ptr[name->wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
+    if (! free && (buf_peek_character_utf8(buf, &c) <= 0 ||
+                   (ident ? ident_character_is_reserved(c)
+                    : sym_character_is_reserved(c))))
+      return total;
+    Sw r = parse_move_character(buf, name);
+    if (r < 0)
+      return r;
+    total += r;
+  }
+}
+
 Sw buf_parse_sym_str (Buf *buf, Str *dest)
 {
   ParseSave save(buf);
   U8 bytes[name_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = 0;
-  for (;;) {
-    Character c;
-    Sw r = buf_peek_character_utf8(buf, &c);
-    if (r <= 0 || sym_character_is_reserved(c))
-      break;
-    if ((r = parse_move_character(buf, &name)) < 0)
-      return save.fail(r);
-    total += r;
-  }
+  Sw total = parse_name_into(buf, &name, false, false);
+  if (total < 0)
+    return save.fail(total);
   Str tmp;
   if (! (total ? str_init_alloc_copy(&tmp, name.wpos, bytes)
          : str_init_empty(&tmp)))
