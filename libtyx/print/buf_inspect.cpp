@@ -275,6 +275,12 @@ Sw inspect_sym (Sink &s, const Sym *sym)
     return inspect_sym_reserved(s, sym);
   if (form & (SYM_FORM_MODULE | SYM_FORM_ARRAY_TYPE))
     return s.write_str(sym);
+  // Fast path: ASCII text with room: ":" and the text as one block.
+  if (form & SYM_FORM_ASCII && s.reserve(sym->size + 1)) {
+    s.put_ascii(":", 1);
+    s.put_ascii(sym->ptr, sym->size);
+    return static_cast<Sw>(sym->size) + 1;
+  }
   Sw total = 0;
   if (! add(&total, s.write_1(":")) || ! add(&total, s.write_str(sym)))
     return total;

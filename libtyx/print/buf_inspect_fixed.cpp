@@ -134,7 +134,8 @@ template <class M>
 Sw inspect_value (Sink &s, typename M::T x)
 {
   Sw total = 0;
-  if (g_buf_inspect_type != M::own() && M::needed(x)) {
+  // The thread-local is read only when a prefix may be due.
+  if (M::needed(x) && g_buf_inspect_type != M::own()) {
     if (! add(&total, inspect_paren_sym(s, M::own())) ||
         ! add(&total, s.write_1(" ")))
       return total;

@@ -32,10 +32,42 @@ struct Sink {
   void put_ascii (const char *p, Uw n)
   {
     if (buf) {
-      memcpy(buf->ptr + buf->wpos, p, n);
+      copy_short(buf->ptr + buf->wpos, p, n);
       buf->wpos += n;
     }
     pretty->column += static_cast<Sw>(n);
+  }
+  /* memcpy without a call for the few bytes most pieces of printed
+   * text have: two overlapping moves cover any size in a range. */
+  static void copy_short (U8 *d, const char *p, Uw n)
+  {
+    if (n >= 8 && n <= 16) {
+      U64 a, b;
+      memcpy(&a, p, 8);
+      memcpy(&b, p + n - 8, 8);
+      memcpy(d, &a, 8);
+      memcpy(d + n - 8, &b, 8);
+    }
+    else if (n >= 4 && n < 8) {
+      U32 a, b;
+      memcpy(&a, p, 4);
+      memcpy(&b, p + n - 4, 4);
+      memcpy(d, &a, 4);
+      memcpy(d + n - 4, &b, 4);
+    }
+    else if (n && n < 4) {
+      d[0] = static_cast<U8>(p[0]);
+      d[n / 2] = static_cast<U8>(p[n / 2]);
+      d[n - 1] = static_cast<U8>(p[n - 1]);
+    }
+    else if (n)
+      copy_long(d, p, n);
+  }
+  /* Out of line: a caller's short text never takes this branch. */
+  __attribute__((noinline)) static void copy_long (U8 *d, const char *p,
+                                                   Uw n)
+  {
+    memcpy(d, p, n);
   }
 
   /* Inlined, so that for a literal the length and the test below are

@@ -11,10 +11,14 @@
 namespace {
 
 // A big integer of at most this many digits takes the decimal fast
-// path: its text fits in `decimal_text`.
+// path: its text fits in `DecimalText`.
 constexpr int g_decimal_digits = 16;
-constexpr U64 g_chunk = 1000000000000000000ull;  // 10^18
-constexpr int g_chunk_digits = 18;
+// Each digit is cut in two halves so that a remainder below 10^9 and a
+// half fit in 64 bits, whatever the digit size: the division by 10^9
+// is then a multiplication.
+constexpr int g_half = MP_DIGIT_BIT / 2;
+constexpr U64 g_chunk = 1000000000;
+constexpr int g_chunk_digits = 9;
 
 struct DecimalText {
   char text[g_decimal_digits * MP_DIGIT_BIT / 3 + 2];
@@ -22,28 +26,32 @@ struct DecimalText {
 };
 
 // Fast path: the decimal text of an integer of at most
-// g_decimal_digits nonzero digits, into d->text, by repeated division
-// of a copy of its digits by 10^18; false for a larger one.
+// g_decimal_digits digits of an even size, into d->text, by repeated
+// division of a copy of its halves by 10^9; false for any other.
 bool decimal_text (const Integer *i, DecimalText *d)
 {
-  if (i->used > g_decimal_digits || i->used < 1)
+  if (MP_DIGIT_BIT % 2 || i->used > g_decimal_digits || i->used < 1)
     return false;
-  mp_digit n[g_decimal_digits];
-  int used = i->used;
-  memcpy(n, i->dp, static_cast<Uw>(used) * sizeof(mp_digit));
-  char *end = d->text + sizeof(d->text);
-  char *p = end;
+  U32 n[2 * g_decimal_digits];
+  int used = 2 * i->used;
+  for (int k = 0; k < i->used; k++) {
+    n[2 * k] = static_cast<U32>(i->dp[k] & ((mp_digit(1) << g_half) - 1));
+    n[2 * k + 1] = static_cast<U32>(i->dp[k] >> g_half);
+  }
+  while (used && ! n[used - 1])
+    used--;
+  char *p = d->text + sizeof(d->text);
   while (used) {
-    unsigned __int128 rest = 0;
+    U64 rest = 0;
     for (int k = used - 1; k >= 0; k--) {
-      unsigned __int128 w = (rest << MP_DIGIT_BIT) | n[k];
-      n[k] = static_cast<mp_digit>(w / g_chunk);
+      U64 w = (rest << g_half) | n[k];
+      n[k] = static_cast<U32>(w / g_chunk);
       rest = w % g_chunk;
     }
     while (used && ! n[used - 1])
       used--;
     char *low = p - g_chunk_digits;
-    p = decimal_digits(static_cast<U64>(rest), p);
+    p = decimal_digits(rest, p);
     // Below the highest chunk, every chunk has all its digits.
     if (used)
       while (p > low)
@@ -62,9 +70,14 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
   if (mp_iszero(i))
     return s.write_1("0");
   DecimalText d;
-  if (radix == 10 && decimal_text(i, &d))
-    return s.write_text(d.start,
-                        static_cast<Uw>(d.text + sizeof(d.text) - d.start));
+  if (radix == 10 && decimal_text(i, &d)) {
+    Uw n = static_cast<Uw>(d.text + sizeof(d.text) - d.start);
+    if (s.reserve(n)) {
+      s.put_ascii(d.start, n);
+      return static_cast<Sw>(n);
+    }
+    return s.write_text(d.start, n);
+  }
   int size = 0;
   if (mp_radix_size(i, radix, &size) != MP_OKAY || size < 2)
     return -1;

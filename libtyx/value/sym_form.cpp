@@ -2,6 +2,7 @@
 // interned and found by the symbol's address.
 #include <atomic>
 #include <cstdlib>
+#include "libtyx/buf/ascii_run.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
 #include "libtyx/value/sym_type.h"
@@ -31,7 +32,8 @@ U8 compute (const Sym *sym)
     (sym_has_reserved_characters(sym) ? SYM_FORM_RESERVED : 0) |
     (sym_has_ident_reserved_characters(sym) ? SYM_FORM_IDENT_RESERVED : 0) |
     (sym_is_module(sym) ? SYM_FORM_MODULE : 0) |
-    (sym_is_array_type(sym) ? SYM_FORM_ARRAY_TYPE : 0));
+    (sym_is_array_type(sym) ? SYM_FORM_ARRAY_TYPE : 0) |
+    (ascii_run(sym->ptr, sym->size) == sym->size ? SYM_FORM_ASCII : 0));
 }
 
 Uw slot (const Sym *sym, Uw mask)

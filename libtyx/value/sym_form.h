@@ -7,12 +7,14 @@
 
 /* The answers of sym_has_reserved_characters,
  * sym_has_ident_reserved_characters, sym_is_module and
- * sym_is_array_type, one bit each. */
+ * sym_is_array_type, one bit each; and whether every byte of the text
+ * is ASCII other than a newline, so that writing it copies it. */
 enum : U8 {
   SYM_FORM_RESERVED       = 1,
   SYM_FORM_IDENT_RESERVED = 2,
   SYM_FORM_MODULE         = 4,
   SYM_FORM_ARRAY_TYPE     = 8,
+  SYM_FORM_ASCII          = 16,
 };
 
 /* The form of sym: for an interned symbol the one noted when it was
