@@ -1,5 +1,6 @@
-// The written form of each interned symbol, noted once when it is
-// interned and found by the symbol's address.
+// The written form of each interned symbol: the symbol is entered when
+// it is interned, its form is worked out the first time it is asked
+// for and kept beside it, found by the symbol's address.
 #include <atomic>
 #include <cstdlib>
 #include "libtyx/buf/ascii_run.h"
@@ -9,9 +10,12 @@
 
 namespace {
 
+// Set in a kept form; 0 until the form is first asked for.
+constexpr U8 g_known = 0x80;
+
 struct Entry {
-  const Sym *sym;    // NULL when free; stored last, with release
-  U8 form;
+  const Sym *sym;    // NULL when free; stored with release
+  U8 form;           // stored by any reader: the same value each time
 };
 
 // Open addressing, at most half full. Writers hold the interning
@@ -43,28 +47,33 @@ Uw slot (const Sym *sym, Uw mask)
   return static_cast<Uw>(h >> 32) & mask;
 }
 
-const Sym * load (Entry &e, std::memory_order order)
+const Sym * load_sym (Entry &e, std::memory_order order)
 {
   return std::atomic_ref<const Sym *>(e.sym).load(order);
+}
+
+std::atomic_ref<U8> form_of (Entry &e)
+{
+  return std::atomic_ref<U8>(e.form);
 }
 
 void put (Table *t, const Sym *sym, U8 form)
 {
   Uw i = slot(sym, t->mask);
   for (;; i = (i + 1) & t->mask) {
-    const Sym *s = load(t->entry[i], std::memory_order_relaxed);
+    const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed);
     if (s == sym)
       return;
     if (! s)
       break;
   }
-  t->entry[i].form = form;
+  form_of(t->entry[i]).store(form, std::memory_order_relaxed);
   std::atomic_ref<const Sym *>(t->entry[i].sym)
     .store(sym, std::memory_order_release);
   t->count++;
 }
 
-// The table to note one more form in, grown when it would be more
+// The table to enter one more symbol in, grown when it would be more
 // than half full; NULL without the memory.
 Table * room ()
 {
@@ -84,8 +93,8 @@ Table * room ()
   g->entry = entry;
   g->older = t;
   for (Uw i = 0; i < capacity; i++)
-    if (const Sym *s = load(t->entry[i], std::memory_order_relaxed))
-      put(g, s, t->entry[i].form);
+    if (const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed))
+      put(g, s, form_of(t->entry[i]).load(std::memory_order_relaxed));
   g_table.store(g, std::memory_order_release);
   return g;
 }
@@ -94,12 +103,18 @@ Table * room ()
 
 U8 sym_form (const Sym *sym)
 {
-  // Fast path: an interned symbol, found in the table.
+  // Fast path: an interned symbol whose form was asked for before.
   if (Table *t = g_table.load(std::memory_order_acquire))
     for (Uw i = slot(sym, t->mask); ; i = (i + 1) & t->mask) {
-      const Sym *s = load(t->entry[i], std::memory_order_acquire);
-      if (s == sym)
-        return t->entry[i].form;
+      const Sym *s = load_sym(t->entry[i], std::memory_order_acquire);
+      if (s == sym) {
+        U8 form = form_of(t->entry[i]).load(std::memory_order_relaxed);
+        if (! form) {
+          form = static_cast<U8>(compute(sym) | g_known);
+          form_of(t->entry[i]).store(form, std::memory_order_relaxed);
+        }
+        return static_cast<U8>(form & ~g_known);
+      }
       if (! s)
         break;
     }
@@ -109,7 +124,7 @@ U8 sym_form (const Sym *sym)
 void sym_form_note (const Sym *sym)
 {
   if (Table *t = room())
-    put(t, sym, compute(sym));
+    put(t, sym, 0);
 }
 
 void sym_form_clear ()

@@ -17,16 +17,16 @@ enum : U8 {
   SYM_FORM_ASCII          = 16,
 };
 
-/* The form of sym: for an interned symbol the one noted when it was
- * interned, found by address without a lock; computed for any other
- * record. */
+/* The form of sym: for an interned symbol worked out once and kept,
+ * found by address without a lock; computed for any other record. */
 U8 sym_form (const Sym *sym);
 
-/* Notes the form of a symbol being interned, under the interning
- * lock; without the memory it quietly notes nothing. */
+/* Enters a symbol being interned, under the interning lock, so that
+ * its form is kept; without the memory it quietly enters nothing. */
 void sym_form_note (const Sym *sym);
 
-/* Forgets every noted form, when the interned symbols are deleted. */
+/* Forgets every symbol entered, when the interned symbols are
+ * deleted. */
 void sym_form_clear ();
 
 #endif
