@@ -270,8 +270,9 @@ TEST_F(Inspect, DecimalEdges)
     }
 }
 
-// A symbol's form is noted when it is interned and computed for any
-// other record: both must print the same.
+// A symbol's form is kept for an interned symbol once first asked for
+// (the first printer below asks, the others find it) and computed each
+// time for any other record: all must print the same.
 TEST_F(Inspect, SymbolForms)
 {
   // text, as a value, as an identifier, as a map key
