@@ -150,6 +150,12 @@ struct Sink {
   }
   Sw write_character (Character c)
   {
+    // Fast path: ASCII other than a newline, with room.
+    if (c < 0x80 && c != '\n' && reserve(1)) {
+      char byte = static_cast<char>(c);
+      put_ascii(&byte, 1);
+      return 1;
+    }
     return buf ? buf_write_character_utf8(buf, c)
       : buf_write_character_utf8_size(pretty, c);
   }
