@@ -57,7 +57,7 @@ bool put_decimal (Sink &s, U x, bool negative, Sw *written)
 {
   char text[24];
   char *end = text + sizeof(text);
-  char *p = decimal_digits(static_cast<U64>(x), end);
+  char *p = format_decimal(static_cast<U64>(x), end);
   if (negative)
     *--p = '-';
   Uw n = static_cast<Uw>(end - p);

@@ -182,7 +182,7 @@ struct Sink {
 
 /* The decimal digits of x written backwards, two at a time, ending
  * just before end; answers where they start. */
-inline char * decimal_digits (U64 x, char *end)
+inline char * format_decimal (U64 x, char *end)
 {
   static constexpr char pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233"

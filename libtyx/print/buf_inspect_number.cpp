@@ -51,7 +51,7 @@ bool decimal_text (const Integer *i, DecimalText *d)
     while (used && ! n[used - 1])
       used--;
     char *low = p - g_chunk_digits;
-    p = decimal_digits(rest, p);
+    p = format_decimal(rest, p);
     // Below the highest chunk, every chunk has all its digits.
     if (used)
       while (p > low)
