@@ -1,7 +1,6 @@
 // Printers of big integers, ratios, complex numbers and floats.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
