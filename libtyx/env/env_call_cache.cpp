@@ -5,7 +5,9 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
+#include "libtyx/facts/facts.h"
 #include "libtyx/read/op_table_internal.h"
 
 namespace {
