@@ -2,13 +2,43 @@
 // environment, installed once when the library is loaded. A lower
 // layer declares what it needs in a header of its own folder; this
 // file hands it over, so no lower file includes env/.
+#include "libtyx/base/tyx_assert_internal.h"
+#include "libtyx/buf/buf_hooks.h"
 #include "libtyx/env/env.h"
 
 namespace {
 
+// The environment the output helpers and reports use: the current
+// one, else the default one.
+Env * current ()
+{
+  Env *env = env_global();
+  return env ? env : env_default();
+}
+
 void install ()
 {
   // Values, buffers, numbers, compound values, cells and code.
+  tyx_assert_program_set([] () -> const char * {
+    Env *env = current();
+    return env && env->argc > 0 && env->argv ? env->argv[0] : nullptr;
+  });
+  io_bufs_set([] () -> Buf * {
+                Env *env = current();
+                return env ? env->err : nullptr;
+              },
+              [] () -> Buf * {
+                Env *env = current();
+                return env ? env->out : nullptr;
+              });
+  file_search_path_set([] (const Str **dir, const List **path) {
+    const Env *env = env_global();
+    if (! env)
+      return false;
+    *dir = env->argv0_dir;
+    *path = env->path;
+    return true;
+  });
 
   // Reader, printer and facts.
 }
