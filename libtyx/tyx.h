@@ -43,6 +43,7 @@
 #include "libtyx/facts/skiplist.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_read.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/number/abs.h"

@@ -19,6 +19,7 @@
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_read.h"
 #include "libtyx/value/tag.h"
 
 namespace {

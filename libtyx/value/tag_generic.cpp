@@ -1,7 +1,9 @@
 // Operations on any cell: truth and grouping operators, resetting,
-// narrowing, predicates, a value's type and size.
+// narrowing, predicates, a value's type and size, closing the
+// descriptor a cell holds.
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include "libtyx/value/bool.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/buf/io.h"
@@ -476,4 +478,27 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
   err_write_u8('\n');
   err_flush();
   return false;
+}
+
+// Descriptors are held by the integer cells S8 to S64 and U8 to U64;
+// any other cell is reported.
+void file_close (const Tag *tag)
+{
+  switch (tag->type) {
+  case TAG_S8:  close(tag->data.s8);  return;
+  case TAG_S16: close(tag->data.s16); return;
+  case TAG_S32: close(tag->data.s32); return;
+  case TAG_S64: close(static_cast<int>(tag->data.s64)); return;
+  case TAG_U8:  close(tag->data.u8);  return;
+  case TAG_U16: close(tag->data.u16); return;
+  case TAG_U32: close(static_cast<int>(tag->data.u32)); return;
+  case TAG_U64: close(static_cast<int>(tag->data.u64)); return;
+  default: break;
+  }
+  const Sym *type;
+  if (! tag_type(tag, &type))
+    return;
+  err_write_1("file_close: unknown tag type: ");
+  err_write_str(type);
+  err_write_1("\n");
 }

@@ -1,6 +1,6 @@
 /* tyx: operations on any cell: truth and grouping operators, resetting,
  * narrowing, predicates, the type, size and alignment of a cell's
- * value and the address of its payload. */
+ * value, the address of its payload and the descriptor it holds. */
 #ifndef TYX_TAG_GENERIC_H
 #define TYX_TAG_GENERIC_H
 
@@ -54,6 +54,9 @@ TYX_API Tag * tag_init_cast (Tag *tag, const Sym * const *type,
 TYX_API Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
                                     const Tag *src);
 TYX_API bool  tag_is_struct (const Tag *tag, const Sym *module);
+
+/* Closes the descriptor a cell of a fixed-width integer type holds. */
+TYX_API void  file_close (const Tag *tag);
 
 TYX_EXTERN_C_END
 
