@@ -6,6 +6,7 @@
 #include "libtyx/code/callable.h"
 #include "libtyx/value/bool.h"
 #include "libtyx/text/character.h"
+#include "libtyx/value/character_cast.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/env/env.h"
