@@ -5,12 +5,12 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/init/list_init.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/value_hooks.h"
 
 Call * call_init (Call *call)
 {
@@ -130,9 +130,7 @@ Call ** pcall_init (Call **dest)
 
 Call ** pcall_init_copy (Call **dest, Call * const *src)
 {
-  Env *env = env_global();
-  Call *call = env && env->pass_by_copy ? call_new_copy(*src)
-    : call_new_ref(*src);
+  Call *call = copy_mode() ? call_new_copy(*src) : call_new_ref(*src);
   if (! call)
     return nullptr;
   *dest = call;

@@ -5,18 +5,12 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
-#include "libtyx/env/env.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/var.h"
+#include "libtyx/value/value_hooks.h"
 
 namespace {
-
-bool copy_mode (void)
-{
-  Env *env = env_global();
-  return env && env->pass_by_copy;
-}
 
 void callable_clean (Callable *callable)
 {

@@ -1,8 +1,8 @@
 // Cells as native-call arguments and results.
 #include <cstring>
-#include "libtyx/value/data_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/pointer.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/text/str.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
@@ -59,8 +59,7 @@ bool refuse (const Tag *tag, const Sym *type)
   err_write_str(type);
   err_write_u8('\n');
   err_flush();
-  if (err_stacktrace)
-    err_stacktrace();
+  err_stacktrace();
   return false;
 }
 

@@ -4,7 +4,11 @@
 // file hands it over, so no lower file includes env/.
 #include "libtyx/base/tyx_assert_internal.h"
 #include "libtyx/buf/buf_hooks.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/compound/compound_hooks.h"
+#include "libtyx/compound/struct_type.h"
 #include "libtyx/env/env.h"
+#include "libtyx/value/value_hooks.h"
 
 namespace {
 
@@ -39,6 +43,19 @@ void install ()
     *path = env->path;
     return true;
   });
+  value_hooks_set({
+    [] () {
+      const Env *env = env_global();
+      return env && env->pass_by_copy;
+    },
+    [] (const Sym *module, StructType **dest) {
+      return env_pstruct_type_find(env_global(), module, dest);
+    },
+    [] (const Sym *module, bool *dest) {
+      return env_struct_type_exists(env_global(), module, dest);
+    },
+  });
+  struct_callables_set({pcallable_init_copy, callable_delete});
 
   // Reader, printer and facts.
 }

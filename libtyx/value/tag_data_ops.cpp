@@ -2,7 +2,7 @@
 // brackets, the casts to Tag and to a struct, and the struct predicate.
 #include <cstring>
 #include "libtyx/compound/array.h"
-#include "libtyx/value/data_internal.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
@@ -46,7 +46,7 @@ Tag * tag_init_cast (Tag *tag, const Sym * const *type, const Tag *src)
     memset(tag, 0, sizeof(Tag));
     return tag;
   }
-  if (data_securelevel()) {
+  if (securelevel(0)) {
     err_puts("tag_init_cast: cannot cast an address with securelevel > 0");
     return nullptr;
   }
@@ -73,7 +73,7 @@ Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
   }
   void *address = held_address(src);
   if (address) {
-    if (data_securelevel()) {
+    if (securelevel(0)) {
       err_puts("tag_init_cast_struct: cannot cast an address with"
                " securelevel > 0");
       return nullptr;
