@@ -1,6 +1,6 @@
 // The total order of values: the open ends, numbers by value across
 // types, then type codes, then the order within each type; and the
-// orders of the fact indexes.
+// orders of the fact indexes; the comparison operators.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -684,3 +684,19 @@ S8 compare_fact_unbound_var_count (const Fact *a, const Fact *b)
     return -2;
   return compare_u8(static_cast<U8>(na), static_cast<U8>(nb));
 }
+
+// The comparisons answer by the total order alone, so they never fail.
+#define TYX_TAG_COMPARE(name, test)                                     \
+  Bool * name (const Tag *a, const Tag *b, Bool *dest)                  \
+  {                                                                     \
+    S8 order = compare_tag(a, b);                                       \
+    *dest = (test);                                                     \
+    return dest;                                                        \
+  }
+TYX_TAG_COMPARE(tag_eq, order == 0)
+TYX_TAG_COMPARE(tag_not_eq, order != 0)
+TYX_TAG_COMPARE(tag_lt, order < 0)
+TYX_TAG_COMPARE(tag_lte, order <= 0)
+TYX_TAG_COMPARE(tag_gt, order > 0)
+TYX_TAG_COMPARE(tag_gte, order >= 0)
+#undef TYX_TAG_COMPARE

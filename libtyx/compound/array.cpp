@@ -324,3 +324,12 @@ Array * list_to_array (const List *list, const Sym *array_type, Array *dest)
   *dest = tmp;
   return dest;
 }
+
+Tag * tag_brackets (const Tag *a, const Tag *address, Tag *dest)
+{
+  if (a->type != TAG_ARRAY || address->type != TAG_ARRAY) {
+    err_puts("tag_brackets: invalid arguments");
+    return nullptr;
+  }
+  return array_data_tag(&a->data.array, &address->data.array, dest);
+}

@@ -24,6 +24,13 @@ namespace {
 
 StructCleanCall g_clean_call = nullptr;
 
+// The address a Ptr or PtrFree cell holds.
+void * held_address (const Tag *src)
+{
+  return src->type == TAG_PTR ? src->data.ptr : src->data.ptr_free;
+}
+
+
 bool read_only (const Tag *key)
 {
   return key->type == TAG_PSYM && key->data.psym->size &&
@@ -605,4 +612,44 @@ void pstruct_clean (Struct **s)
   struct_delete(*s);
   if (last)
     *s = nullptr;
+}
+
+// A struct over the memory at an address borrows that memory: it never
+// frees the block nor releases its members. Taking it is native trust.
+Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
+                            const Tag *src)
+{
+  Tag tmp;
+  memset(&tmp, 0, sizeof(tmp));
+  if (tag_is_struct(src, *type)) {
+    tmp.type = TAG_PSTRUCT;
+    if (! pstruct_init_copy(&tmp.data.pstruct, &src->data.pstruct))
+      return nullptr;
+    *tag = tmp;
+    return tag;
+  }
+  if (src->type != TAG_PTR && src->type != TAG_PTR_FREE) {
+    err_puts("tag_init_cast_struct: invalid cast");
+    return nullptr;
+  }
+  void *address = held_address(src);
+  if (address) {
+    if (securelevel(0)) {
+      err_puts("tag_init_cast_struct: cannot cast an address with"
+               " securelevel > 0");
+      return nullptr;
+    }
+    tmp.type = TAG_PSTRUCT;
+    if (! pstruct_init_with_data(&tmp.data.pstruct, *type, address, false))
+      return nullptr;
+  }
+  *tag = tmp;
+  return tag;
+}
+
+bool tag_is_struct (const Tag *tag, const Sym *module)
+{
+  return tag && tag->type == TAG_PSTRUCT && tag->data.pstruct &&
+    tag->data.pstruct->pstruct_type &&
+    tag->data.pstruct->pstruct_type->module == module;
 }
