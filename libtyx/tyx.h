@@ -54,6 +54,7 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
 #include "libtyx/number/f32.h"
 #include "libtyx/number/f64.h"
 #include "libtyx/number/fixed_width.h"

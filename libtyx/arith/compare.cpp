@@ -11,7 +11,11 @@
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/text/character.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/number/ratio.h"
 
 using tag_op::i128;
 using tag_op::is_fixed;

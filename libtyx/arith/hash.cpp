@@ -6,7 +6,7 @@
 #include "libtyx/arith/hash_sha1.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym_type.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/value/data.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -489,3 +489,25 @@ bool hash_update_void (Hash *h)
 {
   return mark(h, "void");
 }
+
+namespace {
+
+template <typename T>
+Uw * hash_uw (bool (*update) (Hash *, T), T value, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  bool ok = update(&h, value);
+  if (ok)
+    *dest = hash_to_uw(&h);
+  hash_clean(&h);
+  return ok ? dest : nullptr;
+}
+
+} // namespace
+
+Uw * u8_hash_uw (U8 value, Uw *dest)   { return hash_uw(hash_update_u8, value, dest); }
+Uw * u16_hash_uw (U16 value, Uw *dest) { return hash_uw(hash_update_u16, value, dest); }
+Uw * u32_hash_uw (U32 value, Uw *dest) { return hash_uw(hash_update_u32, value, dest); }
+Uw * u64_hash_uw (U64 value, Uw *dest) { return hash_uw(hash_update_u64, value, dest); }
+Uw * uw_hash_uw (Uw value, Uw *dest)   { return hash_uw(hash_update_uw, value, dest); }

@@ -3,7 +3,9 @@
 #include <cstring>
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/fixed_width.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
 using namespace tag_op;

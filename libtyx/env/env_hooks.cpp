@@ -8,6 +8,8 @@
 #include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/env/env.h"
+#include "libtyx/number/number_hooks.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/value/value_hooks.h"
 
 namespace {
@@ -56,6 +58,15 @@ void install ()
     },
   });
   struct_callables_set({pcallable_init_copy, callable_delete});
+  number_hooks_set({
+    buf_parse_integer, buf_parse_ratio,
+    buf_parse_s8, buf_parse_s16, buf_parse_s32, buf_parse_s64, buf_parse_sw,
+    buf_parse_u8, buf_parse_u16, buf_parse_u32, buf_parse_u64, buf_parse_uw,
+    [] () -> const List * {
+      Env *env = current();
+      return env ? env->stacktrace : nullptr;
+    },
+  });
 
   // Reader, printer and facts.
 }
