@@ -6,7 +6,6 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/compound/list.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/arith/tag_arith.h"
@@ -473,7 +472,11 @@ List ** list_append_copies (List **dest, const List *a, const List *b)
       List *node = static_cast<List *>(alloc(sizeof(List)));
       if (! node || ! tag_init_copy(&node->tag, &l->tag)) {
         free(node);
-        list_delete_all(head);
+        // The copies made so far form a list: the cell releases it.
+        Tag built = {};
+        built.type = TAG_PLIST;
+        built.data.plist = head;
+        tag_clean(&built);
         return nullptr;
       }
       node->next.type = TAG_PLIST;

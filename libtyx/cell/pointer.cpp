@@ -7,7 +7,6 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/code/tag_ffi.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_hooks.h"
 

@@ -8,7 +8,10 @@
 #include "libtyx/code/fn.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/var.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -218,4 +221,23 @@ Tag * tag_set_name_if_null (Tag *tag, const Ident *name)
   default:
     return tag;
   }
+}
+
+// A Callable slot is never cast: the cast is refused.
+Callable ** pcallable_init_cast (Callable **dest, const Sym * const *type,
+                                 const Tag *src)
+{
+  (void) dest;
+  if (src->type == TAG_PCALLABLE) {
+    err_puts("pcallable_init_cast: not implemented.");
+    return nullptr;
+  }
+  err_write_1("pcallable_init_cast: cannot cast from ");
+  const Sym *src_type = nullptr;
+  if (tag_type(src, &src_type) && src_type)
+    err_write_sym(src_type);
+  err_write_1(" to ");
+  err_write_sym(*type);
+  err_puts(" aka Callable.");
+  return nullptr;
 }

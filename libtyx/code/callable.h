@@ -22,6 +22,9 @@ TYX_API Callable ** pcallable_init (Callable **dest);
 TYX_API Callable ** pcallable_init_copy (Callable **dest,
                                          Callable * const *src);
 TYX_API void        pcallable_clean (Callable **slot);
+TYX_API Callable ** pcallable_init_cast (Callable **dest,
+                                         const Sym * const *type,
+                                         const Tag *src);
 TYX_API Tag *       tag_init_pcallable_copy (Tag *tag, Callable * const *src);
 
 /* Names a Callable or Var held by the tag that has no name yet. */

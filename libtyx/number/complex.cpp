@@ -192,3 +192,37 @@ bool complex_is_zero (const Complex *c)
   return tag_is_zero(&c->x) && tag_is_zero(&c->y);
 }
 
+// The slot of a Complex cell: always deep-copied.
+Complex ** pcomplex_init (Complex **dest)
+{
+  Complex *c = complex_new();
+  if (! c)
+    return nullptr;
+  *dest = c;
+  return dest;
+}
+
+Complex ** pcomplex_init_cast (Complex **dest, const Sym * const *type,
+                               const Tag *src)
+{
+  Complex *c = complex_new_cast(type, src);
+  if (! c)
+    return nullptr;
+  *dest = c;
+  return dest;
+}
+
+Complex ** pcomplex_init_copy (Complex **dest, Complex * const *src)
+{
+  Complex *c = complex_new_copy(*src);
+  if (! c)
+    return nullptr;
+  *dest = c;
+  return dest;
+}
+
+void pcomplex_clean (Complex **slot)
+{
+  if (*slot)
+    complex_delete(*slot);
+}

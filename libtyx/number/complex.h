@@ -35,6 +35,15 @@ TYX_API Complex * complex_new_pow (const Complex *a, const Complex *b);
 TYX_API Complex * complex_new_ref (Complex *c);
 TYX_API void      complex_delete (Complex *c);
 
+/* The slot of a Complex cell: always deep-copied. */
+TYX_API Complex ** pcomplex_init (Complex **dest);
+TYX_API Complex ** pcomplex_init_cast (Complex **dest,
+                                       const Sym * const *type,
+                                       const Tag *src);
+TYX_API Complex ** pcomplex_init_copy (Complex **dest,
+                                       Complex * const *src);
+TYX_API void       pcomplex_clean (Complex **slot);
+
 /* a^b in polar form, both parts F64; a zero base gives 0 for every
  * exponent. */
 TYX_API Complex * complex_pow (const Complex *a, const Complex *b,
