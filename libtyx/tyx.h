@@ -92,6 +92,7 @@
 #include "libtyx/cell/var.h"
 #include "libtyx/base/arg.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/code/cfn.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env_def.h"
 #include "libtyx/eval/env_eval.h"

@@ -7,10 +7,10 @@
 #include "libtyx/code/callable.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/init/list_init.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
+#include "libtyx/value/value_internal.h"
 
 Call * call_init (Call *call)
 {
@@ -152,11 +152,12 @@ Call * call_init_call_cast (Call *call, const Sym *type)
   List *slot = list_new(nullptr);
   if (! slot)
     return nullptr;
-  List *head = list_new_psym(type, slot);
+  List *head = list_new(slot);
   if (! head) {
     list_delete(slot);
     return nullptr;
   }
+  tag_init_inline(&head->tag, TAG_PSYM, type);
   tmp.ident.module = type;
   tmp.ident.sym = &g_sym_cast;
   tmp.arguments = head;

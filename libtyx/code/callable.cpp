@@ -4,7 +4,7 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/eval/cfn.h"
+#include "libtyx/code/cfn.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/var.h"

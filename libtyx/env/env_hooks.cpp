@@ -5,9 +5,11 @@
 #include "libtyx/base/tyx_assert_internal.h"
 #include "libtyx/buf/buf_hooks.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/code/code_hooks.h"
 #include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/frame.h"
 #include "libtyx/number/number_hooks.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/value/value_hooks.h"
@@ -58,6 +60,7 @@ void install ()
     },
   });
   struct_callables_set({pcallable_init_copy, callable_delete});
+  fn_frames_set({frame_new_copy, frame_clean});
   number_hooks_set({
     buf_parse_integer, buf_parse_ratio,
     buf_parse_s8, buf_parse_s16, buf_parse_s32, buf_parse_s64, buf_parse_sw,
