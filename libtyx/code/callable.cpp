@@ -195,17 +195,6 @@ void pcallable_clean (Callable **slot)
     callable_delete(*slot);
 }
 
-Tag * tag_init_pcallable_copy (Tag *tag, Callable * const *src)
-{
-  Callable *callable = nullptr;
-  if (! pcallable_init_copy(&callable, src))
-    return nullptr;
-  memset(tag, 0, sizeof(Tag));
-  tag->type = TAG_PCALLABLE;
-  tag->data.pcallable = callable;
-  return tag;
-}
-
 Tag * tag_set_name_if_null (Tag *tag, const Ident *name)
 {
   switch (tag->type) {

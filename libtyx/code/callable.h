@@ -25,7 +25,6 @@ TYX_API void        pcallable_clean (Callable **slot);
 TYX_API Callable ** pcallable_init_cast (Callable **dest,
                                          const Sym * const *type,
                                          const Tag *src);
-TYX_API Tag *       tag_init_pcallable_copy (Tag *tag, Callable * const *src);
 
 /* Names a Callable or Var held by the tag that has no name yet. */
 TYX_API Tag *       tag_set_name_if_null (Tag *tag, const Ident *name);

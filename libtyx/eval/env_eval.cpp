@@ -11,6 +11,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/env_ident.h"
@@ -25,6 +26,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
@@ -541,10 +543,6 @@ bool eval_call (Call *call, Tag *dest)
 
 bool eval_fn_call (Fn *fn, List *arguments, Tag *dest)
 {
-  if (! env_eval_call_fn_args) {
-    err_puts("eval_fn_call: function calls are not available");
-    return false;
-  }
   return env_eval_call_fn_args(env_global(), fn, arguments, dest);
 }
 
