@@ -17,10 +17,10 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/number/ratio.h"
 
-using tag_op::i128;
-using tag_op::is_fixed;
-using tag_op::is_signed;
-using tag_op::fixed_value;
+using tag_arith::i128;
+using tag_arith::is_fixed;
+using tag_arith::is_signed;
+using tag_arith::fixed_value;
 
 Tag g_tag_first;
 Tag g_tag_last;
@@ -176,8 +176,8 @@ S8 compare_same (const Tag *a, const Tag *b)
     return compare_struct(x->pstruct, y->pstruct);
   case TAG_PSTRUCT_TYPE:
     return compare_struct_type(x->pstruct_type, y->pstruct_type);
-  // Calls and callables keep the address order until their records are
-  // defined.
+  // Calls and callables are ordered by address: two are equal only
+  // when they are one record.
   case TAG_PCALL: case TAG_PCALLABLE:
     return order_addresses(x->ptr, y->ptr);
   case TAG_QUOTE:        return compare_quote(&x->quote, &y->quote);
@@ -572,13 +572,13 @@ S8 compare_time (const Time *a, const Time *b)
     Tag as[2], bs[2];
     const Tag *x = a->tag, *y = b->tag;
     if (! x) {
-      tag_op::cell_set<Sw>(&as[0], TAG_SW, a->tv_sec);
-      tag_op::cell_set<Sw>(&as[1], TAG_SW, a->tv_nsec);
+      tag_arith::cell_set<Sw>(&as[0], TAG_SW, a->tv_sec);
+      tag_arith::cell_set<Sw>(&as[1], TAG_SW, a->tv_nsec);
       x = as;
     }
     if (! y) {
-      tag_op::cell_set<Sw>(&bs[0], TAG_SW, b->tv_sec);
-      tag_op::cell_set<Sw>(&bs[1], TAG_SW, b->tv_nsec);
+      tag_arith::cell_set<Sw>(&bs[0], TAG_SW, b->tv_sec);
+      tag_arith::cell_set<Sw>(&bs[1], TAG_SW, b->tv_nsec);
       y = bs;
     }
     S8 r = compare_tag(x, y);

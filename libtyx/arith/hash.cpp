@@ -235,8 +235,8 @@ bool hash_update_tag (Hash *h, const Tag *tag)
   case TAG_PSTRUCT_TYPE:
     return d->pstruct_type ? hash_update_struct_type(h, d->pstruct_type)
       : address(h, nullptr);
-  // Calls and callables are fed by address until their records are
-  // defined.
+  // Calls and callables are fed by address: two hash alike only when
+  // they are one record.
   case TAG_PCALL: case TAG_PCALLABLE:
     return address(h, d->ptr);
   default:

@@ -16,7 +16,7 @@
 #include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 Class num_class (TagType type)
 {
@@ -504,9 +504,9 @@ Time * time_normalise (i128 sec, i128 nsec, Time *dest)
   return dest;
 }
 
-} // namespace tag_op
+} // namespace tag_arith
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "libtyx/number/complex.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 Tag * tag_addi (const Tag *a, const Tag *b, Tag *dest)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include "libtyx/base/types.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 using i128 = __int128;
 using u128 = unsigned __int128;
@@ -144,9 +144,9 @@ struct NumberOp {
 Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
                  bool *refused);
 
-} // namespace tag_op
+} // namespace tag_arith
 
-namespace tag_op {
+namespace tag_arith {
 
 /* Bitwise and, or, exclusive or. A cell of their tables is 0 for a
  * refused pair, the type code of the result, or BIT_VIA | T for a
@@ -185,13 +185,13 @@ Tag * bitwise (BitOp op, U8 cell, const Tag *a, const Tag *b, Tag *dest);
 /* The low bits of an Integer as a fixed-width, Bool or Character cell. */
 Tag * integer_to_cell (const Integer *i, TagType type, Tag *dest);
 
-} // namespace tag_op
+} // namespace tag_arith
 
-namespace tag_op {
+namespace tag_arith {
 
 /* a << b (left) or a >> b; the result keeps the type of a. */
 Tag * shift (bool left, const Tag *a, const Tag *b, Tag *dest);
 
-} // namespace tag_op
+} // namespace tag_arith
 
 #endif

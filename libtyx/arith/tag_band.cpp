@@ -6,7 +6,7 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 int bit_or_column (TagType type)
 {
@@ -97,24 +97,24 @@ Tag * bitwise (BitOp op, U8 cell, const Tag *a, const Tag *b, Tag *dest)
   return dest;
 }
 
-} // namespace tag_op
+} // namespace tag_arith
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 
-using tag_op::cell::I;
-using tag_op::cell::SW;
-using tag_op::cell::S64;
-using tag_op::cell::S32;
-using tag_op::cell::S16;
-using tag_op::cell::S8;
-using tag_op::cell::U8_;
-using tag_op::cell::U16;
-using tag_op::cell::U32;
-using tag_op::cell::U64;
-using tag_op::cell::UW;
-using tag_op::cell::via;
+using tag_arith::cell::I;
+using tag_arith::cell::SW;
+using tag_arith::cell::S64;
+using tag_arith::cell::S32;
+using tag_arith::cell::S16;
+using tag_arith::cell::S8;
+using tag_arith::cell::U8_;
+using tag_arith::cell::U16;
+using tag_arith::cell::U32;
+using tag_arith::cell::U64;
+using tag_arith::cell::UW;
+using tag_arith::cell::via;
 
 // How a & b is computed (rows a, columns b); the result is narrowed
 // whatever the cell.

@@ -3,22 +3,22 @@
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 
-using tag_op::cell::I;
-using tag_op::cell::SW;
-using tag_op::cell::S64;
-using tag_op::cell::S32;
-using tag_op::cell::S16;
-using tag_op::cell::S8;
-using tag_op::cell::U8_;
-using tag_op::cell::U16;
-using tag_op::cell::U32;
-using tag_op::cell::U64;
-using tag_op::cell::UW;
-using tag_op::cell::via;
+using tag_arith::cell::I;
+using tag_arith::cell::SW;
+using tag_arith::cell::S64;
+using tag_arith::cell::S32;
+using tag_arith::cell::S16;
+using tag_arith::cell::S8;
+using tag_arith::cell::U8_;
+using tag_arith::cell::U16;
+using tag_arith::cell::U32;
+using tag_arith::cell::U64;
+using tag_arith::cell::UW;
+using tag_arith::cell::via;
 
 // Type of a ^ b (rows a, columns b); 0 is a refused pair. The table of
 // or but for Sw with S64 and Sw with U32, which give S64.

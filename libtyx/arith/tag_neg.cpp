@@ -6,7 +6,7 @@
 #include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 Tag * tag_neg (const Tag *a, Tag *dest)
 {

@@ -8,7 +8,7 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

@@ -143,7 +143,8 @@ typedef struct ucd_entry      UcdEntry;
 /* The value-hashing context: libmd's SHA-1 state, held by value. */
 typedef SHA1_CTX              Hash;
 
-/* Records whose layout belongs to later parts of the runtime. */
+/* Records of code, structs, facts and the environment, laid out
+ * further down. */
 typedef struct call           Call;
 typedef struct callable       Callable;
 typedef struct cfn            Cfn;
