@@ -258,10 +258,6 @@ bool hash_update_array (Hash *h, const Array *a)
   Uw size = 0;
   if (a->data && a->element_type &&
       sym_type_size(a->element_type, &size) && size) {
-    if (! data_hash_update) {
-      err_puts("hash_update_array: data_hash_update: unavailable");
-      return false;
-    }
     const U8 *p = static_cast<const U8 *>(a->data);
     for (Uw i = 0; i < a->count; i++)
       if (! data_hash_update(a->element_type, h, p + i * size))

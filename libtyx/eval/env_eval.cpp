@@ -560,10 +560,6 @@ bool eval_callable_call (Callable *callable, List *arguments, Tag *dest)
   case CALLABLE_CFN:
     return env_eval_call_cfn_args(env, &callable->data.cfn, arguments, dest);
   case CALLABLE_FN:
-    if (! env_eval_call_fn_args) {
-      err_puts("eval_callable_call: function calls are not available");
-      return false;
-    }
     return env_eval_call_fn_args(env, &callable->data.fn, arguments, dest);
   default:
     break;
