@@ -4,8 +4,27 @@
 #define TYX_CALLABLE_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/code/cfn.h"
+#include "libtyx/code/fn.h"
 
 TYX_EXTERN_C_BEGIN
+
+typedef enum {
+  CALLABLE_VOID = 0,
+  CALLABLE_CFN  = 1,
+  CALLABLE_FN   = 2
+} e_callable_type;
+
+typedef U32 CallableType;
+
+struct callable {
+  CallableType type;
+  union {
+    Cfn cfn;
+    Fn fn;
+  } data;
+  S64 ref_count;
+};
 
 TYX_API Callable * callable_new (void);
 TYX_API Callable * callable_new_copy (const Callable *src);

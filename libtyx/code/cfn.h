@@ -3,9 +3,27 @@
 #ifndef TYX_CODE_CFN_H
 #define TYX_CODE_CFN_H
 
+#include <ffi.h>
 #include "libtyx/base/types.h"
 
 TYX_EXTERN_C_BEGIN
+
+/* A native function reached by symbol name through libffi. Begins with
+ * the same two flags as Fn. It holds libffi's call interface by value,
+ * which is why this header includes ffi.h. */
+struct cfn {
+  bool macro;
+  bool special_operator;
+  const Sym *c_name;
+  Ident name;
+  void (*ptr) (void);
+  U8 arity;
+  const Sym *result_type;
+  bool arg_result;
+  List *arg_types;
+  ffi_cif cif;
+  bool ready;
+};
 
 TYX_API Cfn * cfn_init (Cfn *cfn, const Sym *c_name, List *arg_types,
                         const Sym *result_type);

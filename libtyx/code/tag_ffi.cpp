@@ -2,6 +2,8 @@
 #include <cstring>
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/cell/pointer.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"

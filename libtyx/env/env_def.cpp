@@ -1,6 +1,7 @@
 // Definitions: a module's definitions are facts of the environment's
 // database.
 #include <cstdlib>
+#include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_def.h"

@@ -6,6 +6,7 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"

@@ -1,4 +1,5 @@
 /* tyx: fact records. */
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/facts/fact.h"
@@ -7,6 +8,15 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+
+// A FactW is the data of a struct of type FactW, laid out from the
+// member list in init.tyx: the record must keep that order and those
+// types.
+static_assert(offsetof(FactW, predicate) == sizeof(Tag) &&
+              offsetof(FactW, object) == 2 * sizeof(Tag) &&
+              offsetof(FactW, id) == 3 * sizeof(Tag) &&
+              sizeof(FactW) == 3 * sizeof(Tag) + sizeof(U64),
+              "FactW matches the FactW struct type");
 
 namespace {
 

@@ -5,8 +5,38 @@
 #define TYX_FACTS_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/set.h"
+#include "libtyx/facts/skiplist.h"
 
 TYX_EXTERN_C_BEGIN
+
+typedef struct fact_action       FactAction;
+typedef struct facts_transaction FactsTransaction;
+
+struct fact_action {
+  U32 kind;
+  Fact fact;
+  Tag old_object;
+  FactAction *next;
+};
+
+struct facts_transaction {
+  FactAction *actions;
+  FactsTransaction *next;
+};
+
+struct facts {
+  Set__tag tags;
+  Set__fact facts;
+  Skiplist__fact *index;
+  Skiplist__fact *index_spo;
+  Skiplist__fact *index_pos;
+  Skiplist__fact *index_osp;
+  Log *log;
+  U64 next_id;
+  FactsTransaction *transaction;
+  Sw ref_count;
+};
 
 #define FACTS_SET_MAX 1024
 #define FACTS_SKIPLIST_MAX_HEIGHT 20

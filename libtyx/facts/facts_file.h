@@ -6,6 +6,8 @@
 #define TYX_FACTS_FILE_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts_with.h"
 
 TYX_EXTERN_C_BEGIN
 

@@ -4,8 +4,48 @@
 #define TYX_FACTS_WITH_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/skiplist.h"
 
 TYX_EXTERN_C_BEGIN
+
+/* Pattern queries. A query pattern is a NULL-separated array of Tag pointers:
+ * groups of a subject and (predicate, object) pairs. */
+typedef Tag **                     FactsSpec;
+typedef struct facts_spec_cursor   FactsSpecCursor;
+typedef struct facts_cursor        FactsCursor;
+typedef struct facts_with_cursor_level FactsWithCursorLevel;
+typedef struct facts_with_cursor   FactsWithCursor;
+
+struct facts_spec_cursor {
+  FactsSpec spec;
+  Tag *subject;
+  U64 pos;
+};
+
+struct facts_cursor {
+  Facts *facts;
+  Skiplist__fact *index;
+  SkiplistNode__fact *node;
+  Fact start;
+  Fact end;
+  Var *pvar_subject;
+  Var *pvar_predicate;
+  Var *pvar_object;
+};
+
+struct facts_with_cursor_level {
+  FactsCursor cursor;
+  Fact *fact;
+  FactsSpec spec;
+};
+
+struct facts_with_cursor {
+  Facts *facts;
+  U64 facts_count;
+  FactsWithCursorLevel *levels;
+  U64 level;
+  FactsSpec spec;
+};
 
 /* Range cursors. */
 TYX_API FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,

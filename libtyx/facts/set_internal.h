@@ -2,7 +2,7 @@
 #ifndef TYX_SET_INTERNAL_H
 #define TYX_SET_INTERNAL_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/facts/set.h"
 
 /* Adds an element known to be absent, with its hash, without
  * searching the chain again; NULL (set unchanged) when the item cannot

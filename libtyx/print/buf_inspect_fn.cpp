@@ -3,6 +3,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/code/call.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"

@@ -5,6 +5,7 @@
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_fn_pending.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"

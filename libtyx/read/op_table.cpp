@@ -1,5 +1,6 @@
 // Operator definitions and the per-environment operator table, a hash
 // table of %TYX.Op{} structs keyed by (symbol, arity).
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
@@ -17,6 +18,14 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/init/tag_init.h"
+
+// An Op is the data of a %TYX.Op{} struct, laid out from the member
+// list in init.tyx: the record must keep that order and those types.
+static_assert(offsetof(Op, arity) == 8 && offsetof(Op, special) == 9 &&
+              offsetof(Op, precedence) == 10 &&
+              offsetof(Op, associativity) == 11 &&
+              offsetof(Op, callable) == 16 && sizeof(Op) == 24,
+              "Op matches the TYX.Op struct type");
 
 namespace {
 

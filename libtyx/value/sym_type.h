@@ -5,7 +5,6 @@
 #ifndef TYX_SYM_TYPE_H
 #define TYX_SYM_TYPE_H
 
-#include <ffi.h>
 #include "libtyx/base/types.h"
 
 TYX_EXTERN_C_BEGIN

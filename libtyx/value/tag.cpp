@@ -2,6 +2,7 @@
 // of a type.
 #include <cstdlib>
 #include <cstring>
+#include <ffi.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/code/call.h"
