@@ -1,6 +1,6 @@
 // Operations on any cell: truth and grouping operators, resetting,
-// narrowing, predicates, a value's type and size, closing the
-// descriptor a cell holds.
+// narrowing, predicates, a value's type and size, the cell at an
+// address, closing the descriptor a cell holds.
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>

@@ -1,6 +1,7 @@
 /* tyx: operations on any cell: truth and grouping operators, resetting,
  * narrowing, predicates, the type, size and alignment of a cell's
- * value, the address of its payload and the descriptor it holds. */
+ * value, the address of its payload, the cell at an address and the
+ * descriptor a cell holds. */
 #ifndef TYX_TAG_GENERIC_H
 #define TYX_TAG_GENERIC_H
 
