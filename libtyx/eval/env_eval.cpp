@@ -32,9 +32,6 @@
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
 
-extern "C" bool env_eval_quote (Env *env, const Quote *quote, Tag *dest)
-  __attribute__((weak));
-
 void env_eval_check_securelevel (const char *function)
 {
   if (securelevel(0) > 2) {
@@ -90,11 +87,8 @@ bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
   case TAG_PVAR:
     return env_eval_var(env, tag->data.pvar, dest);
   case TAG_QUOTE:
-    if (! env_eval_quote) {
-      err_puts("env_eval_tag: quote evaluation is not available");
-      return false;
-    }
-    return env_eval_quote(env, &tag->data.quote, dest);
+    err_puts("env_eval_tag: quote evaluation is not available");
+    return false;
   case TAG_TIME:
     return env_eval_time(env, &tag->data.time, dest);
   case TAG_TUPLE:

@@ -4,8 +4,12 @@
 // over, so no lower file includes eval/.
 #include "libtyx/compound/compound_hooks.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_fact_w.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts_hooks.h"
 
 namespace {
 
@@ -17,6 +21,21 @@ void install ()
   });
 
   // Environment, modules and definitions.
+  evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});
+
+  // Facts files: functions written in a file become closures and native
+  // functions are bound, when there is an environment to do it.
+  facts_eval_set([] (FactW *fact) {
+    Env *env = env_global();
+    if (! env)
+      return true;
+    FactW evaluated;
+    if (! env_fact_w_eval(env, fact, &evaluated))
+      return false;
+    fact_w_clean(fact);
+    *fact = evaluated;
+    return true;
+  });
 }
 
 const bool installed = (install(), true);

@@ -20,8 +20,8 @@ static_assert(offsetof(FactW, predicate) == sizeof(Tag) &&
 
 namespace {
 
-// The requested type in a cast report. Symbol names that need quotes
-// are written bare until the symbol printer exists.
+// The requested type in a cast report: its name as it is, without a
+// ":" or quotes.
 void err_type_sym (const Sym *sym)
 {
   err_write_str(sym);
