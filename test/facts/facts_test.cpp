@@ -344,11 +344,15 @@ TEST(FactsDeathTest, EndingAnOuterTransactionFirstAborts)
 
 // Above security level 1 the environment's own database takes no
 // change: each attempt writes its line and ends the process. Each case
-// runs in a child, since the level is only ever raised.
+// runs in a child, since the level is only ever raised. The child is a
+// fresh start of this program, not a fork: the cleaning flag is
+// process-wide and never cleared, and an earlier test that cleaned its
+// environment leaves it set in this process.
 class FactsSecurityTest : public FactsTest {
 protected:
   void SetUp () override
   {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     FactsTest::SetUp();
     ASSERT_TRUE(add(1, 2, 3));
   }
