@@ -1,0 +1,83 @@
+// Reads a generated text of values (maps, lists, tuples, integers of
+// both signs, floats, strings, symbols) with the parser, prints the
+// values back with the printer, and reports both rates in MB/s.
+// usage: parse_print_bench [MEGABYTES] (default 10)
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+#include <libtyx/tyx.h>
+
+namespace {
+
+double now_ms ()
+{
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// One line of values; i varies the numbers so that nothing repeats.
+void append_form (std::string &text, unsigned i)
+{
+  char line[512];
+  snprintf(line, sizeof line,
+           "%%{id: %u, name: \"item %u\", price: %u.25, delta: -%u,\n"
+           "  tags: [:red, :green, \"blue\"], pos: {%u, -%u, [1, 2, [3, 4]]},\n"
+           "  big: %u%u%u%u, nested: %%{a: [%u, -%u], b: {\"x\", :y}}}\n",
+           i, i, i % 1000, i % 977, i % 100, i % 37, i + 1000000000u,
+           i + 1000000000u, i + 1000000000u, i + 1000000000u, i, i % 13);
+  text += line;
+}
+
+} // namespace
+
+int main (int argc, char **argv)
+{
+  double megabytes = argc > 1 ? atof(argv[1]) : 10;
+  int targc = 1;
+  char *targv[] = {argv[0], nullptr};
+  char **pargv = targv;
+  if (! env_init(nullptr, &targc, &pargv))
+    return 1;
+  std::string text;
+  for (unsigned i = 0; text.size() < megabytes * 1e6; i++)
+    append_form(text, i);
+  Buf in;
+  buf_init_const(&in, text.size(), reinterpret_cast<const U8 *>(text.data()));
+  std::vector<Tag> values;
+  double t0 = now_ms();
+  for (;;) {
+    while (buf_ignore_spaces(&in) > 0) {}
+    Tag t{};
+    if (buf_parse_tag(&in, &t) <= 0)
+      break;
+    values.push_back(t);
+  }
+  double t1 = now_ms();
+  if (in.rpos != in.wpos) {
+    fprintf(stderr, "parse_print_bench: stopped at byte %llu of %zu\n",
+            (unsigned long long) in.rpos, text.size());
+    return 1;
+  }
+  Buf out;
+  buf_init_alloc(&out, text.size() * 2);
+  double t2 = now_ms();
+  for (const Tag &t : values)
+    if (buf_inspect_tag(&out, &t) <= 0 || buf_write_1(&out, "\n") <= 0) {
+      fprintf(stderr, "parse_print_bench: print failed\n");
+      return 1;
+    }
+  double t3 = now_ms();
+  double in_mb = text.size() / 1e6, out_mb = out.wpos / 1e6;
+  printf("parse %.1f MB in %.0f ms: %.1f MB/s\n", in_mb, t1 - t0,
+         in_mb / ((t1 - t0) / 1e3));
+  printf("print %.1f MB in %.0f ms: %.1f MB/s\n", out_mb, t3 - t2,
+         out_mb / ((t3 - t2) / 1e3));
+  for (Tag &t : values)
+    tag_clean(&t);
+  buf_clean(&out);
+  env_clean(nullptr);
+  return 0;
+}

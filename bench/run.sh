@@ -1,0 +1,15 @@
+#!/bin/bash
+# run.sh [BUILD]: every benchmark in one go, on the release build in
+# BUILD (default build/): the language against Lua 5.4 and Python 3,
+# reading and printing a generated text of values, and the facts
+# database.
+set -e
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+export TYX_DIR=$(realpath "$here/..")/
+echo "== programs (ms, best of five)"
+"$here/lang_bench.sh" "$build/bin/tyx_run"
+echo "== reading and printing values"
+"$build/bin/parse_print_bench" "${PARSE_MB:-10}"
+echo "== facts"
+"$build/bin/facts_bench" 3
