@@ -654,7 +654,7 @@ struct set_cursor__uw {
   U64 count;
 };
 
-/* Ordered index of facts; the record and its height table are one
+/* Skiplist of facts; the record and its height table are one
  * allocation, as is a node and its links. */
 typedef struct skiplist_node__fact SkiplistNode__fact;
 typedef struct skiplist__fact      Skiplist__fact;
@@ -735,13 +735,18 @@ struct facts_transaction {
   FactsTransaction *next;
 };
 
+/* The ordered indexes of a database and their leaves; their records
+ * are the facts layer's own. */
+typedef struct facts_index      FactsIndex;
+typedef struct facts_index_leaf FactsIndexLeaf;
+
 struct facts {
   Set__tag tags;
   Set__fact facts;
-  Skiplist__fact *index;
-  Skiplist__fact *index_spo;
-  Skiplist__fact *index_pos;
-  Skiplist__fact *index_osp;
+  FactsIndex *index;
+  FactsIndex *index_spo;
+  FactsIndex *index_pos;
+  FactsIndex *index_osp;
   Log *log;
   U64 next_id;
   FactsTransaction *transaction;
@@ -762,10 +767,18 @@ struct facts_spec_cursor {
   U64 pos;
 };
 
+/* A range cursor stands before the fact at `slot` of `leaf` (which may
+ * be the leaf's end); `leaf` is NULL once the range is exhausted. When
+ * the index changed since `version`, the place is found again as the
+ * one after `last`, the fact returned last or the last one before the
+ * range (NULL: none). */
 struct facts_cursor {
   Facts *facts;
-  Skiplist__fact *index;
-  SkiplistNode__fact *node;
+  FactsIndex *index;
+  FactsIndexLeaf *leaf;
+  U64 slot;
+  U64 version;
+  Fact *last;
   Fact start;
   Fact end;
   Var *pvar_subject;

@@ -9,6 +9,7 @@
 TYX_EXTERN_C_BEGIN
 
 #define FACTS_SET_MAX 1024
+/* The shape of a skiplist of facts (skiplist_new__fact). */
 #define FACTS_SKIPLIST_MAX_HEIGHT 20
 #define FACTS_SKIPLIST_SPACING 2.7
 

@@ -9,7 +9,7 @@ TYX_EXTERN_C_BEGIN
 
 /* Range cursors. */
 TYX_API FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
-                                         Skiplist__fact *index,
+                                         FactsIndex *index,
                                          const Fact *start, const Fact *end);
 TYX_API Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest);
 TYX_API void    facts_cursor_clean (FactsCursor *cursor);

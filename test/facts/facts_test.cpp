@@ -4,6 +4,7 @@
 #include <vector>
 #include "capture.h"
 #include "values.h"
+#include "libtyx/facts/facts_index.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ TEST_F(FactsTest, SerialIdsAreNeverGivenTwice)
   EXPECT_EQ(add(1, 2, 4)->id, 3u);
   EXPECT_EQ(facts_->next_id, 4u);
   EXPECT_EQ(facts_->facts.count, 2u);
-  for (Skiplist__fact *s : {facts_->index, facts_->index_spo,
-                            facts_->index_pos, facts_->index_osp})
-    EXPECT_EQ(s->length, 2u);
+  for (FactsIndex *s : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(s->count, 2u);
 }
 
 TEST_F(FactsTest, DuplicateReturnsTheStoredFactAndChangesNothing)
@@ -215,16 +216,16 @@ TEST_F(FactsTest, UnwritableLogFailsAddsAndRemovals)
   Fact *found = nullptr;
   facts_find_fact_by_tags(facts_, &s, &p, &o, &found);
   EXPECT_EQ(found, kept);
-  EXPECT_EQ(facts_->index_pos->length, 1u);
+  EXPECT_EQ(facts_->index_pos->count, 1u);
   EXPECT_EQ(add(4, 5, 6), nullptr);
   e = err();
   EXPECT_NE(e.find("facts_add_fact: facts_log_add\n"), std::string::npos) << e;
   EXPECT_EQ(facts_->facts.count, 1u);
   EXPECT_EQ(facts_->tags.count, 3u);
   EXPECT_EQ(facts_->next_id, 2u);
-  for (Skiplist__fact *sl : {facts_->index, facts_->index_spo,
-                             facts_->index_pos, facts_->index_osp})
-    EXPECT_EQ(sl->length, 1u);
+  for (FactsIndex *s : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(s->count, 1u);
   // Closing the database drops the journal before it empties itself.
   facts_delete(facts_);
   facts_ = facts_new();
