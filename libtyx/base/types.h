@@ -654,6 +654,19 @@ struct set_cursor__uw {
   U64 count;
 };
 
+/* Set items of one size handed out in order from slabs and taken back
+ * for reuse; the slabs are freed together. */
+typedef struct set_pool SetPool;
+
+struct set_pool {
+  void *free;          /* items taken back, chained by their first word */
+  void *slabs;         /* chained by their first word */
+  char *next;          /* the unused rest of the newest slab */
+  char *end;
+  Uw size;             /* of an item */
+  Uw slab_items;       /* items of the next slab */
+};
+
 /* Skiplist of facts; the record and its height table are one
  * allocation, as is a node and its links. */
 typedef struct skiplist_node__fact SkiplistNode__fact;
@@ -751,6 +764,8 @@ struct facts {
   U64 next_id;
   FactsTransaction *transaction;
   Sw ref_count;
+  SetPool tag_items;
+  SetPool fact_items;
 };
 
 /* Pattern queries. A query pattern is a NULL-separated array of Tag pointers:

@@ -61,7 +61,7 @@ void unref_interned (Facts *facts, Tag *interned)
 {
   SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
   if (item->usage-- == 1)
-    set_remove_item__tag(&facts->tags, item);
+    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
 }
 
 void unref3 (Facts *facts, const Fact *fact)
@@ -137,8 +137,9 @@ bool remove_stored (Facts *facts, Fact *stored)
   for (int i = 0; i < 4; i++)
     facts_index_remove(*index_of(facts, i), stored);
   Fact copy = *stored;
-  set_remove_item__fact(&facts->facts,
-                        reinterpret_cast<SetItem__fact *>(stored));
+  set_remove_item_pooled__fact(&facts->facts,
+                               reinterpret_cast<SetItem__fact *>(stored),
+                               &facts->fact_items);
   unref3(facts, &copy);
   return true;
 }
@@ -198,6 +199,8 @@ Facts * facts_init (Facts *facts)
     }
     *index_of(&tmp, i) = index;
   }
+  set_pool_init(&tmp.tag_items, sizeof(SetItem__tag));
+  set_pool_init(&tmp.fact_items, sizeof(SetItem__fact));
   tmp.next_id = 1;
   tmp.ref_count = 1;
   *facts = tmp;
@@ -254,13 +257,15 @@ void facts_clean (Facts *facts)
   facts_index_delete(facts->index_osp);
   facts_index_delete(facts->index_pos);
   facts_index_delete(facts->index_spo);
+  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean__fact(&facts->facts);
-  set_clean__tag(&facts->tags);
+  set_clean_pooled__tag(&facts->tags, &facts->tag_items);
 }
 
 Tag * facts_ref_tag (Facts *facts, const Tag *tag)
 {
-  SetItem__tag *item = set_add__tag(&facts->tags, tag);
+  SetItem__tag *item = set_add_pooled__tag(&facts->tags, tag,
+                                           &facts->tag_items);
   if (! item) {
     err_write_1("facts_ref_tag: set_add__tag: ");
     err_inspect_tag(tag);
@@ -279,7 +284,7 @@ bool facts_unref_tag (Facts *facts, const Tag *tag)
   if (! item)
     return false;
   if (item->usage-- == 1)
-    set_remove_item__tag(&facts->tags, item);
+    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
   return true;
 }
 
@@ -330,7 +335,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   tmp.id = facts->next_id;
-  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash))) {
+  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
+                                       &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
     err_puts("facts_add_fact: set_add__fact");
     unref3(facts, &tmp);
@@ -353,7 +359,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
  undo:
   for (int i = 0; i < filled; i++)
     facts_index_remove(*index_of(facts, i), stored);
-  set_remove_item__fact(&facts->facts, item);
+  set_remove_item_pooled__fact(&facts->facts, item, &facts->fact_items);
   unref3(facts, &tmp);
   return nullptr;
 }
@@ -442,7 +448,7 @@ Facts * facts_remove_all (Facts *facts)
       unref3(facts, leaf->fact[i]);
   for (int i = 0; i < 4; i++)
     facts_index_remove_all(*index_of(facts, i));
-  set_remove_all__fact(&facts->facts);
+  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
   return facts;
 }
 
