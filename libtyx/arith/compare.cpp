@@ -35,6 +35,33 @@ S8 order_addresses (const void *a, const void *b)
                reinterpret_cast<uintptr_t>(b));
 }
 
+// The order of two records when one is missing or both are the same:
+// the missing one first. False when both are there and differ.
+bool by_presence (const void *a, const void *b, S8 *r)
+{
+  if (a == b)
+    *r = 0;
+  else if (! a)
+    *r = -1;
+  else if (! b)
+    *r = 1;
+  else
+    return false;
+  return true;
+}
+
+// Two runs of cells: the shorter first, then cell by cell.
+S8 compare_cells (const Tag *a, Uw na, const Tag *b, Uw nb)
+{
+  S8 r = order(na, nb);
+  if (r)
+    return r;
+  for (Uw i = 0; i < na; i++)
+    if ((r = compare_tag(a + i, b + i)))
+      return r;
+  return 0;
+}
+
 // The float value of a fixed-width cell, from its own signedness.
 F32 fixed_f32 (const Tag *t)
 {
@@ -356,12 +383,9 @@ S8 compare_complex (const Complex *a, const Complex *b)
 
 S8 compare_pcomplex (Complex * const *a, Complex * const *b)
 {
-  if (*a == *b)
-    return 0;
-  if (! *a)
-    return -1;
-  if (! *b)
-    return 1;
+  S8 settled;
+  if (by_presence(*a, *b, &settled))
+    return settled;
   return compare_complex(*a, *b);
 }
 
@@ -376,12 +400,9 @@ S8 compare_array (const Array *a, const Array *b)
   // Blocks of different sizes (other element types) or missing blocks
   // are never read past: an absent block first, then the common bytes,
   // then the shorter block first.
-  if (a->data == b->data)
-    return 0;
-  if (! a->data)
-    return -1;
-  if (! b->data)
-    return 1;
+  S8 settled;
+  if (by_presence(a->data, b->data, &settled))
+    return settled;
   Uw n = a->size < b->size ? a->size : b->size;
   int c = n ? memcmp(a->data, b->data, n) : 0;
   if (c)
@@ -407,24 +428,18 @@ S8 compare_cow (const Cow *a, const Cow *b)
 
 S8 compare_do_block (const Block *a, const Block *b)
 {
-  S8 r = order(a->count, b->count);
+  S8 r = compare_cells(a->tag, a->count, b->tag, b->count);
   if (r)
     return r;
-  for (Uw i = 0; i < a->count; i++)
-    if ((r = compare_tag(a->tag + i, b->tag + i)))
-      return r;
   // The short form comes first.
   return order(b->short_form ? 1 : 0, a->short_form ? 1 : 0);
 }
 
 S8 compare_ident (const Ident *a, const Ident *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   S8 r = compare_sym(a->module, b->module);
   return r ? r : compare_sym(a->sym, b->sym);
 }
@@ -476,12 +491,9 @@ S8 compare_pointer (const Pointer *a, const Pointer *b)
 
 S8 compare_psym (const Sym * const *a, const Sym * const *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   return compare_sym(*a, *b);
 }
 
@@ -525,45 +537,33 @@ S8 compare_str_case_insensitive (const Str *a, const Str *b)
 
 S8 compare_quote (const Quote *a, const Quote *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   return compare_tag(a->tag, b->tag);
 }
 
 S8 compare_unquote (const Unquote *a, const Unquote *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   return compare_tag(a->tag, b->tag);
 }
 
 S8 compare_sym (const Sym *a, const Sym *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   return compare_str(a, b);
 }
 
 S8 compare_time (const Time *a, const Time *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   if (a->tag || b->tag) {
     Tag as[2], bs[2];
     const Tag *x = a->tag, *y = b->tag;
@@ -586,13 +586,7 @@ S8 compare_time (const Time *a, const Time *b)
 
 S8 compare_tuple (const Tuple *a, const Tuple *b)
 {
-  S8 r = order(a->count, b->count);
-  if (r)
-    return r;
-  for (Uw i = 0; i < a->count; i++)
-    if ((r = compare_tag(a->tag + i, b->tag + i)))
-      return r;
-  return 0;
+  return compare_cells(a->tag, a->count, b->tag, b->count);
 }
 
 S8 compare_var (const Var *a, const Var *b)
@@ -619,12 +613,9 @@ S8 compare_place (const Tag *a, const Tag *b)
 
 S8 compare_parts (const Fact *a, const Fact *b, Part p0, Part p1, Part p2)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   S8 r;
   if ((r = compare_place(part(a, p0), part(b, p0))) ||
       (r = compare_place(part(a, p1), part(b, p1))))
@@ -665,24 +656,18 @@ S8 compare_fact_osp (const Fact *a, const Fact *b)
 
 S8 compare_fact_id (const Fact *a, const Fact *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   S8 r = order(a->id, b->id);
   return r ? r : compare_fact(a, b);
 }
 
 S8 compare_fact_unbound_var_count (const Fact *a, const Fact *b)
 {
-  if (a == b)
-    return 0;
-  if (! a)
-    return -1;
-  if (! b)
-    return 1;
+  S8 settled;
+  if (by_presence(a, b, &settled))
+    return settled;
   int na = unbound_count(a);
   if (na < 0)
     return -2;

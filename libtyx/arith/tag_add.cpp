@@ -193,7 +193,18 @@ F64 as_f64 (const Tag *tag)
   }
 }
 
-bool big_int (const Tag *tag, BigInt *dest)
+namespace {
+
+// A temporary of the big routes: a conversion either points it at the
+// operand's own record or builds one that `own` says must be cleaned.
+template <typename T>
+struct Big {
+  T tmp;
+  const T *p;
+  bool own;
+};
+
+bool big_int (const Tag *tag, Big<Integer> *dest)
 {
   dest->own = true;
   dest->p = &dest->tmp;
@@ -225,14 +236,7 @@ bool big_int (const Tag *tag, BigInt *dest)
   return r != nullptr;
 }
 
-void big_int_clean (BigInt *b)
-{
-  if (b->own)
-    integer_clean(&b->tmp);
-  b->own = false;
-}
-
-bool big_ratio (const Tag *tag, BigRatio *dest)
+bool big_ratio (const Tag *tag, Big<Ratio> *dest)
 {
   dest->own = true;
   dest->p = &dest->tmp;
@@ -265,14 +269,7 @@ bool big_ratio (const Tag *tag, BigRatio *dest)
   return r != nullptr;
 }
 
-void big_ratio_clean (BigRatio *r)
-{
-  if (r->own)
-    ratio_clean(&r->tmp);
-  r->own = false;
-}
-
-bool big_complex (const Tag *tag, BigComplex *dest)
+bool big_complex (const Tag *tag, Big<Complex> *dest)
 {
   dest->own = true;
   dest->p = &dest->tmp;
@@ -307,12 +304,34 @@ bool big_complex (const Tag *tag, BigComplex *dest)
   return r != nullptr;
 }
 
-void big_complex_clean (BigComplex *c)
+void value_clean (Integer *i) { integer_clean(i); }
+void value_clean (Ratio *r)   { ratio_clean(r); }
+void value_clean (Complex *c) { complex_clean(c); }
+
+template <typename T>
+void big_clean (Big<T> *b)
 {
-  if (c->own)
-    complex_clean(&c->tmp);
-  c->own = false;
+  if (b->own)
+    value_clean(&b->tmp);
+  b->own = false;
 }
+
+// Both operands converted by `to`; false, with nothing to clean, when
+// either conversion failed.
+template <typename T>
+bool big_pair (const Tag *a, const Tag *b,
+               bool (*to) (const Tag *, Big<T> *), Big<T> *x, Big<T> *y)
+{
+  if (! to(a, x))
+    return false;
+  if (! to(b, y)) {
+    big_clean(x);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
 
 Tag * reduce_integer (Integer *result, Tag *dest, const char *fail_line)
 {
@@ -334,16 +353,12 @@ namespace {
 // Both operands as Integers and op into r; false after op's report.
 bool integer_pair (const Tag *a, const Tag *b, IntegerOp op, Integer *r)
 {
-  BigInt x, y;
-  if (! big_int(a, &x))
+  Big<Integer> x, y;
+  if (! big_pair(a, b, big_int, &x, &y))
     return false;
-  if (! big_int(b, &y)) {
-    big_int_clean(&x);
-    return false;
-  }
   Integer *ok = op(x.p, y.p, r);
-  big_int_clean(&y);
-  big_int_clean(&x);
+  big_clean(&y);
+  big_clean(&x);
   return ok != nullptr;
 }
 
@@ -374,17 +389,13 @@ Tag * integer_route_keep (const Tag *a, const Tag *b, Tag *dest,
 
 Tag * ratio_route (const Tag *a, const Tag *b, Tag *dest, RatioOp op)
 {
-  BigRatio x, y;
-  if (! big_ratio(a, &x))
+  Big<Ratio> x, y;
+  if (! big_pair(a, b, big_ratio, &x, &y))
     return nullptr;
-  if (! big_ratio(b, &y)) {
-    big_ratio_clean(&x);
-    return nullptr;
-  }
   Ratio r;
   Ratio *ok = op(x.p, y.p, &r);
-  big_ratio_clean(&y);
-  big_ratio_clean(&x);
+  big_clean(&y);
+  big_clean(&x);
   if (! ok)
     return nullptr;
   Tag tmp;
@@ -398,16 +409,12 @@ Tag * ratio_route (const Tag *a, const Tag *b, Tag *dest, RatioOp op)
 Tag * complex_route (const Tag *a, const Tag *b, Tag *dest,
                      ComplexNewOp op)
 {
-  BigComplex x, y;
-  if (! big_complex(a, &x))
+  Big<Complex> x, y;
+  if (! big_pair(a, b, big_complex, &x, &y))
     return nullptr;
-  if (! big_complex(b, &y)) {
-    big_complex_clean(&x);
-    return nullptr;
-  }
   Complex *c = op(x.p, y.p);
-  big_complex_clean(&y);
-  big_complex_clean(&x);
+  big_clean(&y);
+  big_clean(&x);
   if (! c)
     return nullptr;
   return cell_set(dest, TAG_PCOMPLEX, c);
@@ -439,10 +446,8 @@ void refuse_1 (const char *fn, const Tag *a)
   err_puts(type_name(a));
 }
 
-Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
-                 bool *refused)
+Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest)
 {
-  *refused = false;
   Class ca = num_class(a->type);
   Class cb = num_class(b->type);
   Route route = (ca == OTHER || cb == OTHER) ? NO : (*op.table)[ca][cb];
@@ -456,7 +461,7 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
   case CPXR: if (op.complex) return complex_route(a, b, dest, op.complex);
              break;
   }
-  *refused = true;
+  refuse(op.name, a, op.text, b);
   return nullptr;
 }
 
@@ -571,12 +576,11 @@ Tag * tag_add (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(dest);
   if (! (a = tag_resolve_cow(a)) || ! (b = tag_resolve_cow(b)))
     return nullptr;
+  if (num_class(a->type) != OTHER)
+    return number_op(k_add_op, a, b, dest);
   bool refused = true;
   Tag *r = nullptr;
-  if (num_class(a->type) != OTHER) {
-    r = number_op(k_add_op, a, b, dest, &refused);
-  }
-  else if (a->type == TAG_PLIST && b->type == TAG_PLIST) {
+  if (a->type == TAG_PLIST && b->type == TAG_PLIST) {
     refused = false;
     List *list;
     if (list_append_copies(&list, a->data.plist, b->data.plist))

@@ -66,33 +66,6 @@ Integer * integer_init_i128 (Integer *dest, i128 v);
 F32 as_f32 (const Tag *tag);
 F64 as_f64 (const Tag *tag);
 
-/* Temporaries of the big routes. A conversion either points the
- * temporary at the operand's own record or builds one that `own` says
- * must be cleaned. */
-struct BigInt {
-  Integer tmp;
-  const Integer *p;
-  bool own;
-};
-bool big_int (const Tag *tag, BigInt *dest);
-void big_int_clean (BigInt *b);
-
-struct BigRatio {
-  Ratio tmp;
-  const Ratio *p;
-  bool own;
-};
-bool big_ratio (const Tag *tag, BigRatio *dest);
-void big_ratio_clean (BigRatio *r);
-
-struct BigComplex {
-  Complex tmp;
-  const Complex *p;
-  bool own;
-};
-bool big_complex (const Tag *tag, BigComplex *dest);
-void big_complex_clean (BigComplex *c);
-
 /* The Integer route: both operands as Integers, op, narrowed. */
 typedef Integer * (*IntegerOp) (const Integer *a, const Integer *b,
                                 Integer *dest);
@@ -139,55 +112,9 @@ struct NumberOp {
   RatioOp ratio;
   ComplexNewOp complex;
 };
-/* NULL with refused = true when the table refuses the pair; NULL with
- * refused = false when a route failed (it has reported). */
-Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest,
-                 bool *refused);
-
-} // namespace tag_op
-
-namespace tag_op {
-
-/* Bitwise and, or, exclusive or. A cell of their tables is 0 for a
- * refused pair, the type code of the result, or BIT_VIA | T for a
- * result computed on Integers and then taken to T's width. */
-enum BitOp : U8 { BIT_AND, BIT_OR, BIT_XOR };
-constexpr U8 BIT_VIA = 0x80;
-
-/* Row (and band column) of Integer, Sw, S64, S32, S16, S8, U8, U16,
- * U32, U64, Uw: 0 to 10; -1 for any other type. */
-int bit_index (TagType type);
-
-/* Column of or and exclusive or: Bool 0, Character 1, then the
- * columns of bit_index from 2; -1 for any other type. */
-int bit_or_column (TagType type);
-
-/* Short names for the cells of the bitwise tables. */
-namespace cell {
-constexpr U8 I   = TAG_INTEGER;
-constexpr U8 SW  = TAG_SW;
-constexpr U8 S64 = TAG_S64;
-constexpr U8 S32 = TAG_S32;
-constexpr U8 S16 = TAG_S16;
-constexpr U8 S8  = TAG_S8;
-constexpr U8 U8_ = TAG_U8;
-constexpr U8 U16 = TAG_U16;
-constexpr U8 U32 = TAG_U32;
-constexpr U8 U64 = TAG_U64;
-constexpr U8 UW  = TAG_UW;
-constexpr U8 via (U8 t) { return BIT_VIA | t; }
-} // namespace cell
-
-/* Computes one table cell; band narrows its result, or and exclusive
- * or keep the cell's type. NULL after a report. */
-Tag * bitwise (BitOp op, U8 cell, const Tag *a, const Tag *b, Tag *dest);
-
-/* The low bits of an Integer as a fixed-width, Bool or Character cell. */
-Tag * integer_to_cell (const Integer *i, TagType type, Tag *dest);
-
-} // namespace tag_op
-
-namespace tag_op {
+/* NULL after a report: the refusal, under the operator's name and
+ * text, of a pair the table refuses, or the report of a failed route. */
+Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest);
 
 /* a << b (left) or a >> b; the result keeps the type of a. */
 Tag * shift (bool left, const Tag *a, const Tag *b, Tag *dest);

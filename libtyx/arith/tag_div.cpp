@@ -81,9 +81,5 @@ Tag * tag_div (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(a);
   TYX_ASSERT(b);
   TYX_ASSERT(dest);
-  bool refused;
-  Tag *r = number_op(k_div_op, a, b, dest, &refused);
-  if (refused)
-    refuse("tag_div", a, " / ", b);
-  return r;
+  return number_op(k_div_op, a, b, dest);
 }

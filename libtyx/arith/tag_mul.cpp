@@ -104,9 +104,5 @@ Tag * tag_mul (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(dest);
   if (a->type == TAG_STR)
     return mul_str(a, b, dest);
-  bool refused;
-  Tag *r = number_op(k_mul_op, a, b, dest, &refused);
-  if (refused)
-    refuse("tag_mul", a, " * ", b);
-  return r;
+  return number_op(k_mul_op, a, b, dest);
 }

@@ -55,9 +55,5 @@ Tag * tag_pow (const Tag *a, const Tag *b, Tag *dest)
   TYX_ASSERT(a);
   TYX_ASSERT(b);
   TYX_ASSERT(dest);
-  bool refused;
-  Tag *r = number_op(k_pow_op, a, b, dest, &refused);
-  if (refused)
-    refuse("tag_pow", a, " ^ ", b);
-  return r;
+  return number_op(k_pow_op, a, b, dest);
 }

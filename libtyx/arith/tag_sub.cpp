@@ -64,9 +64,5 @@ Tag * tag_sub (const Tag *a, const Tag *b, Tag *dest)
     *dest = tmp;
     return dest;
   }
-  bool refused;
-  Tag *r = number_op(k_sub_op, a, b, dest, &refused);
-  if (refused)
-    refuse("tag_sub", a, " - ", b);
-  return r;
+  return number_op(k_sub_op, a, b, dest);
 }

@@ -381,39 +381,23 @@ Sw buf_inspect_fact_line (Buf *buf, const char *operation,
   return total;
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
-
-TWINS(tag, const Tag *, inspect_tag(s, v))
-TWINS(tag_type, TagType, inspect_tag_type(s, v))
-TWINS(bool, Bool, inspect_bool(s, v))
-TWINS(void, const void *, ((void) v, inspect_void(s)))
-TWINS(sym, const Sym *, inspect_sym(s, v))
-TWINS(psym, const Sym * const *, inspect_sym(s, *v))
-TWINS(sym_reserved, const Sym *, inspect_sym_reserved(s, v))
-TWINS(ident, const Ident *, inspect_ident(s, v))
-TWINS(ident_sym, const Sym *, inspect_ident_sym(s, v))
-TWINS(ident_sym_reserved, const Sym *, inspect_ident_sym_reserved(s, v))
-TWINS(paren_sym, const Sym *, inspect_paren_sym(s, v))
-TWINS(str, const Str *, inspect_str(s, v))
-TWINS(str_character, Character, inspect_str_character(s, v))
-TWINS(str_byte, const U8 *, inspect_str_byte(s, v))
-TWINS(character, Character, inspect_character(s, v))
-TWINS(str_hex, const Str *, inspect_str_hex(s, v))
-TWINS(fact, const Fact *, inspect_fact(s, v))
-
-Sw buf_inspect_str_reserved (Buf *buf, const Str *str, bool quotes)
-{
-  Sink s(buf);
-  return inspect_str_reserved(s, str, quotes);
-}
-
-Sw buf_inspect_str_reserved_size (Pretty *pretty, const Str *str,
-                                  bool quotes)
-{
-  Sink s(pretty);
-  return inspect_str_reserved(s, str, quotes);
-}
+TYX_TWINS(buf_inspect_tag, inspect_tag(s, v), const Tag *v)
+TYX_TWINS(buf_inspect_tag_type, inspect_tag_type(s, v), TagType v)
+TYX_TWINS(buf_inspect_bool, inspect_bool(s, v), Bool v)
+TYX_TWINS(buf_inspect_void, inspect_void(s), const void *)
+TYX_TWINS(buf_inspect_sym, inspect_sym(s, v), const Sym *v)
+TYX_TWINS(buf_inspect_psym, inspect_sym(s, *v), const Sym * const *v)
+TYX_TWINS(buf_inspect_sym_reserved, inspect_sym_reserved(s, v), const Sym *v)
+TYX_TWINS(buf_inspect_ident, inspect_ident(s, v), const Ident *v)
+TYX_TWINS(buf_inspect_ident_sym, inspect_ident_sym(s, v), const Sym *v)
+TYX_TWINS(buf_inspect_ident_sym_reserved, inspect_ident_sym_reserved(s, v),
+          const Sym *v)
+TYX_TWINS(buf_inspect_paren_sym, inspect_paren_sym(s, v), const Sym *v)
+TYX_TWINS(buf_inspect_str, inspect_str(s, v), const Str *v)
+TYX_TWINS(buf_inspect_str_character, inspect_str_character(s, v), Character v)
+TYX_TWINS(buf_inspect_str_byte, inspect_str_byte(s, v), const U8 *v)
+TYX_TWINS(buf_inspect_character, inspect_character(s, v), Character v)
+TYX_TWINS(buf_inspect_str_hex, inspect_str_hex(s, v), const Str *v)
+TYX_TWINS(buf_inspect_fact, inspect_fact(s, v), const Fact *v)
+TYX_TWINS(buf_inspect_str_reserved, inspect_str_reserved(s, str, quotes),
+          const Str *str, bool quotes)

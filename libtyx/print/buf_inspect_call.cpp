@@ -421,32 +421,19 @@ Sw inspect_call (Sink &s, const Call *call)
   return total;
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
+TYX_TWINS(buf_inspect_call, inspect_call(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_access, call_access(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_if_then_else, call_if_then_else(s, v),
+          const Call *v)
+TYX_TWINS(buf_inspect_call_str, call_str(s, v), const Call *v)
+TYX_TWINS(buf_inspect_cast, cast(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_brackets, call_brackets(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_paren, call_paren(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_op_unary, call_op_unary(s, v), const Call *v)
+TYX_TWINS(buf_inspect_call_special_operator, call_special_operator(s, v),
+          const Call *v)
+TYX_TWINS(buf_inspect_call_args, args(s, v), const List *v)
+TYX_TWINS(buf_inspect_str_eval, str_eval(s, v), const List *v)
 
-TWINS(call, const Call *, inspect_call(s, v))
-TWINS(call_access, const Call *, call_access(s, v))
-TWINS(call_if_then_else, const Call *, call_if_then_else(s, v))
-TWINS(call_str, const Call *, call_str(s, v))
-TWINS(cast, const Call *, cast(s, v))
-TWINS(call_brackets, const Call *, call_brackets(s, v))
-TWINS(call_paren, const Call *, call_paren(s, v))
-TWINS(call_op_unary, const Call *, call_op_unary(s, v))
-TWINS(call_special_operator, const Call *, call_special_operator(s, v))
-TWINS(call_args, const List *, args(s, v))
-TWINS(str_eval, const List *, str_eval(s, v))
-
-Sw buf_inspect_call_op (Buf *buf, const Call *call, U8 precedence)
-{
-  Sink s(buf);
-  return call_op(s, call, precedence);
-}
-
-Sw buf_inspect_call_op_size (Pretty *pretty, const Call *call, U8 precedence)
-{
-  Sink s(pretty);
-  return call_op(s, call, precedence);
-}
+TYX_TWINS(buf_inspect_call_op, call_op(s, call, precedence),
+          const Call *call, U8 precedence)

@@ -214,18 +214,14 @@ Sw inspect_struct_type (Sink &s, const StructType *st)
   return total;
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
-
-TWINS(list, const List *, inspect_list(s, v))
-TWINS(list_tag, const Tag *, inspect_list_tag(s, v))
-TWINS(plist, List * const *, inspect_list(s, *v))
-TWINS(map, const Map *, inspect_map(s, v))
-TWINS(tuple, const Tuple *, inspect_tuple(s, v))
-TWINS(struct, const Struct *, inspect_struct(s, v))
-TWINS(pstruct, Struct * const *, inspect_struct(s, *v))
-TWINS(struct_type, const StructType *, inspect_struct_type(s, v))
-TWINS(pstruct_type, StructType * const *, inspect_struct_type(s, *v))
+TYX_TWINS(buf_inspect_list, inspect_list(s, v), const List *v)
+TYX_TWINS(buf_inspect_list_tag, inspect_list_tag(s, v), const Tag *v)
+TYX_TWINS(buf_inspect_plist, inspect_list(s, *v), List * const *v)
+TYX_TWINS(buf_inspect_map, inspect_map(s, v), const Map *v)
+TYX_TWINS(buf_inspect_tuple, inspect_tuple(s, v), const Tuple *v)
+TYX_TWINS(buf_inspect_struct, inspect_struct(s, v), const Struct *v)
+TYX_TWINS(buf_inspect_pstruct, inspect_struct(s, *v), Struct * const *v)
+TYX_TWINS(buf_inspect_struct_type, inspect_struct_type(s, v),
+          const StructType *v)
+TYX_TWINS(buf_inspect_pstruct_type, inspect_struct_type(s, *v),
+          StructType * const *v)

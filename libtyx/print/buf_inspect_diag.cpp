@@ -119,17 +119,7 @@ Sw inspect_frame (Sink &s, const Frame *frame)
 
 } // namespace
 
-Sw buf_inspect_buf (Buf *buf, const Buf *src)
-{
-  Sink s(buf);
-  return inspect_buf(s, src);
-}
-
-Sw buf_inspect_buf_size (Pretty *pretty, const Buf *src)
-{
-  Sink s(pretty);
-  return inspect_buf(s, src);
-}
+TYX_TWINS(buf_inspect_buf, inspect_buf(s, v), const Buf *v)
 
 Sw buf_inspect_stacktrace (Buf *buf, const List *stacktrace)
 {

@@ -178,16 +178,11 @@ Sw inspect_fixed (Sink &s, const Tag *tag)
 }
 
 #define BASE(t, T, b, set, body)                                        \
-  Sw buf_inspect_ ## t ## _ ## b (Buf *buf, T x)                        \
-  { Sink s(buf); return body(s, &set, x); }                             \
-  Sw buf_inspect_ ## t ## _ ## b ## _size (Pretty *pretty, T x)         \
-  { Sink s(pretty); return body(s, &set, x); }
+  TYX_TWINS(buf_inspect_ ## t ## _ ## b, body(s, &set, x), T x)
 
 #define SIGNED(Name, t)                                                 \
-  Sw buf_inspect_ ## t (Buf *buf, M_ ## Name::T x)                      \
-  { Sink s(buf); return inspect_value<M_ ## Name>(s, x); }              \
-  Sw buf_inspect_ ## t ## _size (Pretty *pretty, M_ ## Name::T x)       \
-  { Sink s(pretty); return inspect_value<M_ ## Name>(s, x); }           \
+  TYX_TWINS(buf_inspect_ ## t, inspect_value<M_ ## Name>(s, x),         \
+            M_ ## Name::T x)                                            \
   BASE(t, M_ ## Name::T, binary, g_tyx_base_binary, inspect_signed_base) \
   BASE(t, M_ ## Name::T, octal, g_tyx_base_octal, inspect_signed_base)  \
   BASE(t, M_ ## Name::T, decimal, g_tyx_base_decimal, inspect_signed_base) \
@@ -203,16 +198,10 @@ Sw inspect_fixed (Sink &s, const Tag *tag)
   { Sink s(buf); return inspect_pad(s, &set, width, fill, x); }
 
 #define UNSIGNED(Name, t)                                               \
-  Sw buf_inspect_ ## t (Buf *buf, M_ ## Name::T x)                      \
-  { Sink s(buf); return inspect_value<M_ ## Name>(s, x); }              \
-  Sw buf_inspect_ ## t ## _size (Pretty *pretty, M_ ## Name::T x)       \
-  { Sink s(pretty); return inspect_value<M_ ## Name>(s, x); }           \
-  Sw buf_inspect_ ## t ## _base (Buf *buf, const Str *base,             \
-                                 M_ ## Name::T x)                       \
-  { Sink s(buf); return inspect_base(s, base, x); }                     \
-  Sw buf_inspect_ ## t ## _base_size (Pretty *pretty, const Str *base,  \
-                                      M_ ## Name::T x)                  \
-  { Sink s(pretty); return inspect_base(s, base, x); }                  \
+  TYX_TWINS(buf_inspect_ ## t, inspect_value<M_ ## Name>(s, x),         \
+            M_ ## Name::T x)                                            \
+  TYX_TWINS(buf_inspect_ ## t ## _base, inspect_base(s, base, x),       \
+            const Str *base, M_ ## Name::T x)                           \
   U8 buf_inspect_ ## t ## _base_digits (const Str *base,                \
                                         M_ ## Name::T x)                \
   { return base_digits(base, x); }                                      \

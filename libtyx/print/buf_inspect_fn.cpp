@@ -282,23 +282,18 @@ Sw inspect_match (Sink &s, const Call *call)
   return total;
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
-
-TWINS(do_block, const Block *, inspect_do_block(s, v))
-TWINS(do_block_inner, const Block *, inspect_do_block_inner(s, v))
-TWINS(callable, const Callable *, inspect_callable(s, v))
-TWINS(pcallable, Callable * const *, inspect_callable(s, *v))
-TWINS(cfn, const Cfn *, inspect_cfn(s, v))
-TWINS(fn, const Fn *, inspect_fn(s, v))
-TWINS(fn_clause, const FnClause *, inspect_fn_clause(s, v))
-TWINS(fn_pattern, const List *, inspect_fn_pattern(s, v))
-TWINS(list_paren, const List *, inspect_list_paren(s, v))
-TWINS(quote, const Quote *, inspect_quote(s, v))
-TWINS(unquote, const Unquote *, inspect_unquote(s, v))
+TYX_TWINS(buf_inspect_do_block, inspect_do_block(s, v), const Block *v)
+TYX_TWINS(buf_inspect_do_block_inner, inspect_do_block_inner(s, v),
+          const Block *v)
+TYX_TWINS(buf_inspect_callable, inspect_callable(s, v), const Callable *v)
+TYX_TWINS(buf_inspect_pcallable, inspect_callable(s, *v), Callable * const *v)
+TYX_TWINS(buf_inspect_cfn, inspect_cfn(s, v), const Cfn *v)
+TYX_TWINS(buf_inspect_fn, inspect_fn(s, v), const Fn *v)
+TYX_TWINS(buf_inspect_fn_clause, inspect_fn_clause(s, v), const FnClause *v)
+TYX_TWINS(buf_inspect_fn_pattern, inspect_fn_pattern(s, v), const List *v)
+TYX_TWINS(buf_inspect_list_paren, inspect_list_paren(s, v), const List *v)
+TYX_TWINS(buf_inspect_quote, inspect_quote(s, v), const Quote *v)
+TYX_TWINS(buf_inspect_unquote, inspect_unquote(s, v), const Unquote *v)
 
 Sw buf_inspect_match (Buf *buf, const Call *call)
 {

@@ -43,6 +43,14 @@ struct Sink {
   }
 };
 
+/* The exported printer `name` over a Buf and its twin name_size over a
+ * Pretty, defined together from the one body `call` over the Sink `s`;
+ * the parameters after the Buf or the Pretty follow the call. */
+#define TYX_TWINS(name, call, ...)                                      \
+  Sw name (Buf *buf, __VA_ARGS__) { Sink s(buf); return call; }         \
+  Sw name ## _size (Pretty *pretty, __VA_ARGS__)                        \
+  { Sink s(pretty); return call; }
+
 /* A saved write position for the all-or-nothing printers; a counting
  * sink has nothing to roll back. */
 struct SinkSave {

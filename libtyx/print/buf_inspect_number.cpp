@@ -226,19 +226,14 @@ Sw inspect_f64 (Sink &s, F64 x)
   return inspect_float<FloatF64>(s, x);
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
-
-TWINS(integer, const Integer *, inspect_integer(s, v))
-TWINS(integer_decimal, const Integer *, inspect_integer_radix(s, v, 10))
-TWINS(ratio, const Ratio *, inspect_ratio(s, v))
-TWINS(complex, const Complex *, inspect_complex(s, v))
-TWINS(pcomplex, Complex * const *, inspect_complex(s, *v))
-TWINS(f32, F32, inspect_f32(s, v))
-TWINS(f64, F64, inspect_f64(s, v))
+TYX_TWINS(buf_inspect_integer, inspect_integer(s, v), const Integer *v)
+TYX_TWINS(buf_inspect_integer_decimal, inspect_integer_radix(s, v, 10),
+          const Integer *v)
+TYX_TWINS(buf_inspect_ratio, inspect_ratio(s, v), const Ratio *v)
+TYX_TWINS(buf_inspect_complex, inspect_complex(s, v), const Complex *v)
+TYX_TWINS(buf_inspect_pcomplex, inspect_complex(s, *v), Complex * const *v)
+TYX_TWINS(buf_inspect_f32, inspect_f32(s, v), F32 v)
+TYX_TWINS(buf_inspect_f64, inspect_f64(s, v), F64 v)
 
 Sw buf_inspect_integer_hexadecimal (Buf *buf, const Integer *i)
 {

@@ -323,28 +323,23 @@ Sw inspect_data (Sink &s, const Sym *type, const void *data)
   return -1;
 }
 
-#define TWINS(name, T, call)                                            \
-  Sw buf_inspect_ ## name (Buf *buf, T v)                               \
-  { Sink s(buf); return call; }                                         \
-  Sw buf_inspect_ ## name ## _size (Pretty *pretty, T v)                \
-  { Sink s(pretty); return call; }
+TYX_TWINS(buf_inspect_array, inspect_array(s, v), const Array *v)
+TYX_TWINS(buf_inspect_array_data, inspect_array_data(s, v), const Array *v)
+TYX_TWINS(buf_inspect_pointer, inspect_pointer(s, v), const Pointer *v)
+TYX_TWINS(buf_inspect_ptr, inspect_ptr(s, v), void * const *v)
+TYX_TWINS(buf_inspect_ptr_free, inspect_ptr_free(s, v), void * const *v)
+TYX_TWINS(buf_inspect_ptag, inspect_ptag(s, v), Tag * const *v)
+TYX_TWINS(buf_inspect_pfacts, inspect_pfacts(s, v), Facts * const *v)
+TYX_TWINS(buf_inspect_var, inspect_var(s, v), const Var *v)
+TYX_TWINS(buf_inspect_cow, inspect_cow(s, v), Cow *v)
+TYX_TWINS(buf_inspect_pcow, inspect_cow(s, *v), Cow * const *v)
+TYX_TWINS(buf_inspect_time, inspect_time(s, v), const Time *v)
 
-TWINS(array, const Array *, inspect_array(s, v))
-TWINS(array_data, const Array *, inspect_array_data(s, v))
-TWINS(pointer, const Pointer *, inspect_pointer(s, v))
-TWINS(ptr, void * const *, inspect_ptr(s, v))
-TWINS(ptr_free, void * const *, inspect_ptr_free(s, v))
-TWINS(ptag, Tag * const *, inspect_ptag(s, v))
-TWINS(pfacts, Facts * const *, inspect_pfacts(s, v))
-TWINS(var, const Var *, inspect_var(s, v))
-TWINS(cow, Cow *, inspect_cow(s, v))
-TWINS(pcow, Cow * const *, inspect_cow(s, *v))
-TWINS(time, const Time *, inspect_time(s, v))
+namespace {
 
-Sw buf_inspect_array_data_rec (Buf *buf, const Array *a, const char **data,
-                               const Tag **tag, Uw *index, Uw depth)
+Sw array_data_rec (Sink &s, const Array *a, const char **data,
+                   const Tag **tag, Uw *index, Uw depth)
 {
-  Sink s(buf);
   ArrayCursor cursor = {*data, *tag};
   Sw r = inspect_array_data_rec(s, a, &cursor, index, depth);
   *data = cursor.data;
@@ -352,16 +347,22 @@ Sw buf_inspect_array_data_rec (Buf *buf, const Array *a, const char **data,
   return r;
 }
 
+} // namespace
+
+Sw buf_inspect_array_data_rec (Buf *buf, const Array *a, const char **data,
+                               const Tag **tag, Uw *index, Uw depth)
+{
+  Sink s(buf);
+  return array_data_rec(s, a, data, tag, index, depth);
+}
+
+// The twin's name has _size before _rec, so TYX_TWINS cannot make it.
 Sw buf_inspect_array_data_size_rec (Pretty *pretty, const Array *a,
                                     const char **data, const Tag **tag,
                                     Uw *index, Uw depth)
 {
   Sink s(pretty);
-  ArrayCursor cursor = {*data, *tag};
-  Sw r = inspect_array_data_rec(s, a, &cursor, index, depth);
-  *data = cursor.data;
-  *tag = cursor.tag;
-  return r;
+  return array_data_rec(s, a, data, tag, index, depth);
 }
 
 Sw buf_inspect_c_pointer (Buf *buf, const void *p)

@@ -3,6 +3,7 @@
 // that type, so that a member or an element prints as the value would.
 #include <cstring>
 #include "libtyx/print/buf_inspect.h"
+#include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/value/data.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/struct_type.h"
@@ -59,30 +60,27 @@ bool row_code (const Sym *type, bool size_twin, TagType *code)
   return false;
 }
 
-// Prints through `print` (the Buf printer or its size twin) a cell
-// that views the data; -1 for a type that is not known.
-template <typename Print>
-Sw inspect (const char *op, bool size_twin, const Sym *type,
-            const void *data, Print print)
+// Prints a cell that views the data; -1 for a type that is not known.
+Sw inspect (Sink &s, const Sym *type, const void *data)
 {
   if (type == &g_sym_Tag)
-    return print(static_cast<const Tag *>(data));
+    return inspect_tag(s, static_cast<const Tag *>(data));
   Tag view;
   memset(&view, 0, sizeof(view));
   if (type == &g_sym_Void)
-    return print(&view);
-  if (row_code(type, size_twin, &view.type)) {
+    return inspect_tag(s, &view);
+  if (row_code(type, s.counting(), &view.type)) {
     Uw size;
     if (! sym_type_size(type, &size) || size > sizeof(view.data))
       return -1;
     memcpy(&view.data, data, size);
-    return print(&view);
+    return inspect_tag(s, &view);
   }
   StructType *st;
   if (! pstruct_type_find(type, &st))
     return -1;
   if (! st) {
-    err_write_1(op);
+    err_write_1(s.counting() ? "data_buf_inspect_size" : "data_buf_inspect");
     err_write_1(": unknown type: ");
     err_write_sym(type);
     err_write_u8('\n');
@@ -90,28 +88,17 @@ Sw inspect (const char *op, bool size_twin, const Sym *type,
     return -1;
   }
   // A struct on the stack over the data, which it does not own.
-  Struct s;
-  memset(&s, 0, sizeof(s));
-  s.pstruct_type = st;
-  s.data = const_cast<void *>(data);
-  s.ref_count = 1;
+  Struct over;
+  memset(&over, 0, sizeof(over));
+  over.pstruct_type = st;
+  over.data = const_cast<void *>(data);
+  over.ref_count = 1;
   view.type = TAG_PSTRUCT;
-  view.data.pstruct = &s;
-  return print(&view);
+  view.data.pstruct = &over;
+  return inspect_tag(s, &view);
 }
 
 } // namespace
 
-Sw data_buf_inspect (Buf *buf, const Sym *type, const void *data)
-{
-  return inspect("data_buf_inspect", false, type, data,
-                 [=] (const Tag *t) { return buf_inspect_tag(buf, t); });
-}
-
-Sw data_buf_inspect_size (Pretty *pretty, const Sym *type, const void *data)
-{
-  return inspect("data_buf_inspect_size", true, type, data,
-                 [=] (const Tag *t) {
-                   return buf_inspect_tag_size(pretty, t);
-                 });
-}
+TYX_TWINS(data_buf_inspect, inspect(s, type, data),
+          const Sym *type, const void *data)

@@ -8,44 +8,47 @@
 
 TYX_EXTERN_C_BEGIN
 
-#define TYX_IO_INSPECT(kind, T)                                         \
+/* The one list of the printers with an err_inspect_<kind> and an
+ * io_inspect_<kind>: X(kind, T) for each, where buf_inspect_<kind>
+ * prints a T; a fixed-width type also has its _decimal and
+ * _hexadecimal kinds. Expanded here into the declarations and in
+ * io_inspect.cpp into the definitions. */
+#define TYX_IO_INSPECT_NUMBER(X, t, T)                                  \
+  X(t, T) X(t ## _decimal, T) X(t ## _hexadecimal, T)
+#define TYX_IO_INSPECTS(X)                                              \
+  X(tag, const Tag *)                                                   \
+  X(bool, Bool)                                                         \
+  X(buf, const Buf *)                                                   \
+  X(character, Character)                                               \
+  X(f32, F32)                                                           \
+  X(fact, const Fact *)                                                 \
+  X(frame, const Frame *)                                               \
+  X(ident, const Ident *)                                               \
+  X(integer, const Integer *)                                           \
+  X(integer_decimal, const Integer *)                                   \
+  X(integer_hexadecimal, const Integer *)                               \
+  X(psym, const Sym * const *)                                          \
+  X(ratio, const Ratio *)                                               \
+  X(stacktrace, const List *)                                           \
+  X(str, const Str *)                                                   \
+  X(str_hex, const Str *)                                               \
+  X(sym, const Sym *)                                                   \
+  TYX_IO_INSPECT_NUMBER(X, s8, S8)                                      \
+  TYX_IO_INSPECT_NUMBER(X, s16, S16)                                    \
+  TYX_IO_INSPECT_NUMBER(X, s32, S32)                                    \
+  TYX_IO_INSPECT_NUMBER(X, s64, S64)                                    \
+  TYX_IO_INSPECT_NUMBER(X, sw, Sw)                                      \
+  TYX_IO_INSPECT_NUMBER(X, u8, U8)                                      \
+  TYX_IO_INSPECT_NUMBER(X, u16, U16)                                    \
+  TYX_IO_INSPECT_NUMBER(X, u32, U32)                                    \
+  TYX_IO_INSPECT_NUMBER(X, u64, U64)                                    \
+  TYX_IO_INSPECT_NUMBER(X, uw, Uw)
+
+#define TYX_IO_INSPECT_DECLARE(kind, T)                                 \
   TYX_API Sw err_inspect_ ## kind (T v);                                \
   TYX_API Sw io_inspect_ ## kind (T v);
-#define TYX_IO_INSPECT_NUMBER(t, T)                                     \
-  TYX_IO_INSPECT(t, T)                                                  \
-  TYX_IO_INSPECT(t ## _decimal, T)                                      \
-  TYX_IO_INSPECT(t ## _hexadecimal, T)
-
-TYX_IO_INSPECT(tag, const Tag *)
-TYX_IO_INSPECT(bool, Bool)
-TYX_IO_INSPECT(buf, const Buf *)
-TYX_IO_INSPECT(character, Character)
-TYX_IO_INSPECT(f32, F32)
-TYX_IO_INSPECT(fact, const Fact *)
-TYX_IO_INSPECT(frame, const Frame *)
-TYX_IO_INSPECT(ident, const Ident *)
-TYX_IO_INSPECT(integer, const Integer *)
-TYX_IO_INSPECT(integer_decimal, const Integer *)
-TYX_IO_INSPECT(integer_hexadecimal, const Integer *)
-TYX_IO_INSPECT(psym, const Sym * const *)
-TYX_IO_INSPECT(ratio, const Ratio *)
-TYX_IO_INSPECT(stacktrace, const List *)
-TYX_IO_INSPECT(str, const Str *)
-TYX_IO_INSPECT(str_hex, const Str *)
-TYX_IO_INSPECT(sym, const Sym *)
-TYX_IO_INSPECT_NUMBER(s8, S8)
-TYX_IO_INSPECT_NUMBER(s16, S16)
-TYX_IO_INSPECT_NUMBER(s32, S32)
-TYX_IO_INSPECT_NUMBER(s64, S64)
-TYX_IO_INSPECT_NUMBER(sw, Sw)
-TYX_IO_INSPECT_NUMBER(u8, U8)
-TYX_IO_INSPECT_NUMBER(u16, U16)
-TYX_IO_INSPECT_NUMBER(u32, U32)
-TYX_IO_INSPECT_NUMBER(u64, U64)
-TYX_IO_INSPECT_NUMBER(uw, Uw)
-
-#undef TYX_IO_INSPECT
-#undef TYX_IO_INSPECT_NUMBER
+TYX_IO_INSPECTS(TYX_IO_INSPECT_DECLARE)
+#undef TYX_IO_INSPECT_DECLARE
 
 /* A value; io_inspect adds a newline, err_inspect does not. */
 TYX_API Sw err_inspect (const Tag *tag);

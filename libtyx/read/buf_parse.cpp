@@ -5,6 +5,8 @@
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/text/character.h"
+#include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
 namespace {
@@ -34,7 +36,7 @@ Sw comment_line (Buf *buf, bool *newline)
 // form; answers what was skipped, or the failing count.
 Sw skip_comments (Buf *buf, Sw *total)
 {
-  Sw r = buf_parse_comments(buf);
+  Sw r = parse_comments(buf);
   if (r <= 0)
     return r;
   *total += r;
@@ -45,33 +47,40 @@ Sw skip_comments (Buf *buf, Sw *total)
   return r + s;
 }
 
-// Tries the alternatives in order: the first answer that is not 0
-// decides; after a form its trailing comments are taken.
-Sw parse_level (Buf *buf, Tag *dest, const f_parse *alternatives,
-                Uw count, bool dispatch, const f_parse *brace = nullptr,
-                Uw brace_count = 0)
+// One level of readers: a row tried in order.
+struct Level {
+  const f_parse *row;
+  Uw count;
+};
+
+// Tries the readers of the levels in order: the first answer that is
+// not 0 decides; comments are skipped before them and after the form.
+// On "{" the brace level, when given, stands for the levels.
+Sw parse_levels (Buf *buf, Tag *dest, const Level *levels, Uw count,
+                 const Level *brace = nullptr)
 {
   ParseSave save(buf);
   Sw total = 0;
   Sw r = skip_comments(buf, &total);
   if (r < 0)
     return save.fail(r == -2 ? 0 : r);
-  Character c;
-  if (dispatch || alternatives == nullptr) {
+  if (brace) {
+    Character c;
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       return save.fail(r);
-    if (brace && c == '{') {
-      alternatives = brace;
-      count = brace_count;
+    if (c == '{') {
+      levels = brace;
+      count = 1;
     }
   }
   r = 0;
-  for (Uw i = 0; i < count && ! r; i++)
-    r = alternatives[i](buf, dest);
+  for (Uw k = 0; k < count && ! r; k++)
+    for (Uw i = 0; i < levels[k].count && ! r; i++)
+      r = levels[k].row[i](buf, dest);
   if (r <= 0)
     return save.fail(r);
   total += r;
-  Sw t = buf_parse_comments(buf);
+  Sw t = parse_comments(buf);
   if (t > 0)
     total += t;
   return total;
@@ -162,36 +171,87 @@ Sw parse_dispatch (Buf *buf, Tag *dest)
   return r;
 }
 
-const f_parse level_4[] = {parse_dispatch};
-const f_parse level_3[] = {buf_parse_tag_pcall_op_unary,
-                           buf_parse_tag_primary_4};
-const f_parse level_2[] = {buf_parse_tag_pcall_access,
-                           buf_parse_tag_primary_3};
+// The primary levels, loosest first: each tries its readers, then the
+// next level. A level skips comments before its readers and after its
+// form; after the first level's skip, and after the form of the level
+// that read it, the others find none left, so one skip on each side
+// serves the whole chain.
 const f_parse level_1[] = {buf_parse_tag_match,
                            buf_parse_tag_special_operator,
-                           buf_parse_tag_pcall_brackets,
-                           buf_parse_tag_primary_2};
-// A form: on "{" a tuple before the other readings.
-Sw parse_form (Buf *buf, Tag *dest)
+                           buf_parse_tag_pcall_brackets};
+const f_parse level_2[] = {buf_parse_tag_pcall_access};
+const f_parse level_3[] = {buf_parse_tag_pcall_op_unary};
+const f_parse level_4[] = {parse_dispatch};
+
+const Level primary_levels[] = {{ROW(level_1)}, {ROW(level_2)},
+                                {ROW(level_3)}, {ROW(level_4)}};
+
+constexpr Uw primary_level_count = sizeof(primary_levels) / sizeof(Level);
+
+// The primary levels from `first` on.
+Sw parse_primary (Buf *buf, Tag *dest, Uw first)
 {
-  Character c;
-  Sw r = buf_peek_character_utf8(buf, &c);
-  if (r <= 0)
-    return r;
-  if (c == '{' && (r = buf_parse_tag_tuple(buf, dest)))
-    return r;
-  if ((r = buf_parse_tag_pcall_op(buf, dest)))
-    return r;
-  return buf_parse_tag_primary(buf, dest);
+  return parse_levels(buf, dest, primary_levels + first,
+                      primary_level_count - first);
 }
 
-const f_parse level_tag[] = {parse_form};
-// On "{": an operator expression or a tuple, else a block.
-const f_parse level_tag_brace[] = {buf_parse_tag_pcall_op,
-                                   buf_parse_tag_tuple,
-                                   buf_parse_tag_do_block};
+// On "{": an operator expression whose first operand is a tuple, or
+// a block; a tuple that fails gives its first form back to the block.
+Sw parse_brace (Buf *buf, Tag *dest)
+{
+  FormAhead ahead(buf);
+  Sw r = parse_expression(buf, dest);
+  if (! r)
+    r = buf_parse_tag_do_block(buf, dest);
+  return r;
+}
+
+const f_parse row_tag[] = {parse_expression};
+const f_parse row_tag_brace[] = {parse_brace};
+const Level level_tag = {ROW(row_tag)};
+const Level level_tag_brace = {ROW(row_tag_brace)};
+
+// Initial-exec: the library is linked, not loaded late, and every
+// form read reaches this.
+__attribute__((tls_model("initial-exec")))
+thread_local FormAhead *g_form_ahead = nullptr;
+
+ParseAscii make_ascii ()
+{
+  ParseAscii t = {};
+  for (Character c = 0; c < 128; c++) {
+    t.ident_first_reserved[c] = ident_first_character_is_reserved(c);
+    t.ident_reserved[c] = ident_character_is_reserved(c);
+    t.sym_reserved[c] = sym_character_is_reserved(c);
+    t.space[c] = character_is_space(c);
+    t.uppercase[c] = character_is_uppercase(c);
+    t.alphanum[c] = character_is_alphanum(c);
+  }
+  return t;
+}
 
 } // namespace
+
+// Made before any reading: the character tests read constant tables.
+const ParseAscii g_parse_ascii = make_ascii();
+
+Sw parse_skip_spaces (Buf *buf, bool newline)
+{
+  Uw end = buf->rpos;
+  while (end < buf->wpos) {
+    U8 byte = buf->ptr[end];
+    if (byte >= 0x80)
+      break;
+    if (! g_parse_ascii.space[byte] || (byte == '\n' && ! newline)) {
+      Sw total = static_cast<Sw>(end - buf->rpos);
+      while (buf->rpos < end)
+        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      return total;
+    }
+    end++;
+  }
+  return newline ? buf_ignore_spaces(buf) : buf_ignore_spaces_but_newline(buf);
+}
 
 Sw buf_parse_comment (Buf *buf)
 {
@@ -217,6 +277,16 @@ Sw buf_parse_comment (Buf *buf)
 
 Sw buf_parse_comments (Buf *buf)
 {
+  // Fast path: after white space other than a newline, an ASCII byte
+  // other than "#" starts no comment.
+  const ParseAscii &ascii = g_parse_ascii;
+  for (Uw i = buf->rpos; i < buf->wpos; i++) {
+    U8 byte = buf->ptr[i];
+    if (byte >= 0x80 || byte == '#')
+      break;
+    if (byte == '\n' || ! ascii.space[byte])
+      return 0;
+  }
   ParseSave save(buf);
   Sw total = 0;
   Sw s = buf_ignore_spaces_but_newline(buf);
@@ -242,10 +312,10 @@ Sw buf_parse_gap (Buf *buf)
 {
   Sw total = 0;
   for (;;) {
-    Sw c = buf_parse_comments(buf);
+    Sw c = parse_comments(buf);
     if (c < 0)
       return c;
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s < 0)
       return s;
     if (! c && ! s)
@@ -254,31 +324,95 @@ Sw buf_parse_gap (Buf *buf)
   }
 }
 
+FormAhead::FormAhead (Buf *buf)
+  : buf_(buf), outer_(g_form_ahead), anchor_(buf)
+{
+  g_form_ahead = this;
+}
+
+FormAhead::~FormAhead ()
+{
+  if (held_)
+    tag_clean(&form_);
+  g_form_ahead = outer_;
+}
+
+FormMark::FormMark (Buf *b)
+  : buf(b), ahead(g_form_ahead && g_form_ahead->buf_ == b ? g_form_ahead
+                  : nullptr)
+{
+  if (ahead)
+    span.begin(buf, ahead->anchor_.save);
+}
+
+void FormMark::end (Sw r)
+{
+  if (ahead)
+    span.finish(buf, ahead->anchor_.save, r);
+}
+
+bool FormMark::give_back (Tag *form)
+{
+  if (! ahead || ahead != g_form_ahead || span.result <= 0)
+    return false;
+  if (ahead->held_)
+    tag_clean(&ahead->form_);
+  ahead->form_ = *form;
+  *form = Tag{};
+  ahead->held_ = true;
+  ahead->span_ = span;
+  return true;
+}
+
+Sw form_ahead_take (Buf *buf, Tag *dest)
+{
+  FormAhead *a = g_form_ahead;
+  if (! a || a->buf_ != buf || ! a->held_ ||
+      ! a->span_.starts_here(buf, a->anchor_.save))
+    return 0;
+  *dest = a->form_;
+  a->form_ = Tag{};
+  a->held_ = false;
+  return a->span_.replay(buf, a->anchor_.save);
+}
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" also tries a tuple, between an operator expression whose first
-  // operand is a tuple and a block; its reader is still to come.
-  return parse_level(buf, dest, ROW(level_tag), true, ROW(level_tag_brace));
+  Sw r = form_ahead_take(buf, dest);
+  if (r > 0)
+    return r;
+  return parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_1), false);
+  // Fast path: a byte that starts no identifier, no keyword and no
+  // "(Ident)" cast leaves every reader before the dispatch with
+  // nothing to read.
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
+        byte == '{' || (byte >= '0' && byte <= '9'))
+      return parse_primary(buf, dest, 3);
+  }
+  IdentAhead ahead(buf);
+  return parse_primary(buf, dest, 0);
 }
 
 Sw buf_parse_tag_primary_2 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_2), false);
+  IdentAhead ahead(buf);
+  return parse_primary(buf, dest, 1);
 }
 
 Sw buf_parse_tag_primary_3 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_3), false);
+  return parse_primary(buf, dest, 2);
 }
 
 Sw buf_parse_tag_primary_4 (Buf *buf, Tag *dest)
 {
-  return parse_level(buf, dest, ROW(level_4), false);
+  return parse_primary(buf, dest, 3);
 }
 
 Sw buf_parse_new_tag (Buf *buf, Tag **dest)

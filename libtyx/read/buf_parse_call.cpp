@@ -1,8 +1,6 @@
 // Names and the call forms built around them: identifiers, module
 // names, calls with arguments in parentheses, parenthesised forms,
 // index and member access, casts and conditionals.
-#include <cstdlib>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -22,19 +20,6 @@ namespace {
 
 constexpr Uw ident_max = 1024;
 
-// Moves one character of the input into a name buffer; -1 when it
-// does not fit.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 Tag psym_tag (const Sym *sym)
 {
   Tag t = {};
@@ -46,14 +31,6 @@ Tag psym_tag (const Sym *sym)
 } // namespace
 
 // The helpers below are shared with the operator reader.
-
-Call * parse_call_to_heap (Call *call)
-{
-  Call *p = static_cast<Call *>(alloc(sizeof(Call)));
-  if (p)
-    *p = *call;
-  return p;
-}
 
 bool parse_list_append (List ***tail, Tag *tag)
 {
@@ -84,10 +61,19 @@ Sw buf_parse_module_name_sym_ignore (Buf *buf)
   }
 }
 
-Sw buf_parse_module_name (Buf *buf, const Sym **dest)
+namespace {
+
+// A written name made a symbol: interned, or when intern is false only
+// found, so that a name read while trying leaves the symbol table as
+// it was; an unknown name then answers no symbol.
+const Sym * name_sym (const Str *text, bool intern)
+{
+  return intern ? str_to_sym(text) : sym_find(text);
+}
+
+Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
 {
   ParseSave save(buf);
-  Uw start = buf->rpos;
   Sw r = buf_parse_module_name_sym_ignore(buf);
   if (r <= 0)
     return save.fail(r);
@@ -102,65 +88,85 @@ Sw buf_parse_module_name (Buf *buf, const Sym **dest)
     }
     total += 1 + r;
   }
+  // From the saved position: a refill may have compacted the block.
   Str str;
-  str_init(&str, nullptr, static_cast<U32>(buf->rpos - start),
-           reinterpret_cast<const char *>(buf->ptr) + start);
-  const Sym *sym = str_to_sym(&str);
-  if (! sym)
+  str_init(&str, nullptr, static_cast<U32>(buf->rpos - save.save.rpos),
+           reinterpret_cast<const char *>(buf->ptr) + save.save.rpos);
+  const Sym *sym = name_sym(&str, intern);
+  if (! sym && intern)
     return save.fail(-1);
   *dest = sym;
   return total;
 }
 
-Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
+Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 {
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, "_\"");
   if (r < 0)
     return r;
-  if (r > 0) {
-    buf_ignore(buf, 1);
-    Str str;
-    if ((r = buf_parse_str(buf, &str)) <= 0)
-      return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
-    str_clean(&str);
-    if (! sym)
-      return save.fail(-1);
-    *dest = sym;
-    return 1 + r;
-  }
+  if (r > 0)
+    return parse_quoted_sym(buf, save, dest, intern);
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
-  if (ident_first_character_is_reserved(c))
+  if (c < 0x80 ? g_parse_ascii.ident_first_reserved[c]
+      : ident_first_character_is_reserved(c))
     return 0;
   U8 bytes[ident_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = 0;
-  do {
-    if ((r = move_character(buf, &name)) < 0)
-      return save.fail(-1);
-    total += r;
-  } while (buf_peek_character_utf8(buf, &c) > 0 &&
-           ! ident_character_is_reserved(c));
+  Sw total = parse_name_into(buf, &name, true, true);
+  if (total < 0)
+    return save.fail(-1);
   Str str;
   str_init(&str, nullptr, static_cast<U32>(name.wpos),
            reinterpret_cast<const char *>(bytes));
-  const Sym *sym = str_to_sym(&str);
-  if (! sym)
+  const Sym *sym = name_sym(&str, intern);
+  if (! sym && intern)
     return save.fail(0);
   *dest = sym;
   return total;
 }
 
-Sw buf_parse_ident (Buf *buf, Ident *dest)
+// An identifier; without interning, a module or a name not yet known
+// leaves both symbols null.
+Sw read_ident (Buf *buf, Ident *dest, bool intern)
 {
+  // Fast paths: an ASCII byte that starts no module name starts either
+  // no identifier or a bare name.
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    const ParseAscii &ascii = g_parse_ascii;
+    if (byte < 0x80 && ! ascii.uppercase[byte]) {
+      if (ascii.ident_first_reserved[byte])
+        return 0;
+      // A name of one ASCII character, as "," or "+" between operands.
+      if (byte != '_' && buf->rpos + 1 < buf->wpos) {
+        U8 next = buf->ptr[buf->rpos + 1];
+        if (next < 0x80 && ascii.ident_reserved[next]) {
+          Str text;
+          str_init(&text, nullptr, 1,
+                   reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+          const Sym *sym = name_sym(&text, intern);
+          if (! sym && intern)
+            return 0;
+          parse_skip_ascii(buf, byte);
+          *dest = Ident{nullptr, sym};
+          return 1;
+        }
+      }
+      Ident tmp = {};
+      Sw r = parse_ident_sym(buf, &tmp.sym, intern);
+      if (r > 0)
+        *dest = tmp;
+      return r;
+    }
+  }
   ParseSave save(buf);
   Ident tmp = {};
   Sw total = 0;
-  Sw r = buf_parse_module_name(buf, &tmp.module);
+  Sw r = parse_module_name(buf, &tmp.module, intern);
   if (r < 0)
     return save.fail(r);
   if (r > 0) {
@@ -169,21 +175,106 @@ Sw buf_parse_ident (Buf *buf, Ident *dest)
       return save.fail(r);
     total += r;
   }
-  if ((r = buf_parse_ident_sym(buf, &tmp.sym)) <= 0)
+  if ((r = parse_ident_sym(buf, &tmp.sym, intern)) <= 0)
     return save.fail(r);
+  if (! tmp.sym || (total && ! tmp.module))
+    tmp = Ident{};
   *dest = tmp;
   return total + r;
 }
 
-Sw buf_peek_ident (Buf *buf, Ident *dest)
+// Initial-exec: the library is linked, not loaded late, and every
+// identifier read reaches this.
+__attribute__((tls_model("initial-exec")))
+thread_local IdentAhead *g_ident_ahead = nullptr;
+
+} // namespace
+
+IdentAhead::IdentAhead (Buf *buf)
+  : buf_(buf), outer_(g_ident_ahead), anchor_(buf)
+{
+  g_ident_ahead = this;
+}
+
+IdentAhead::~IdentAhead ()
+{
+  g_ident_ahead = outer_;
+}
+
+// The identifier at the read position, from the IdentAhead open on
+// the Buf when it holds the answer for this position (a name kept as
+// unknown is read again to be interned), else read and kept there.
+Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+{
+  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
+    g_ident_ahead : nullptr;
+  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
+      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
+    if (a->span_.result > 0)
+      *dest = a->ident_;
+    return a->span_.replay(buf, a->anchor_.save);
+  }
+  ReadSpan span;
+  if (a)
+    span.begin(buf, a->anchor_.save);
+  Ident ident = {};
+  Sw r = read_ident(buf, &ident, intern);
+  if (r > 0)
+    *dest = ident;
+  if (a) {
+    span.finish(buf, a->anchor_.save, r);
+    a->held_ = true;
+    a->span_ = span;
+    a->ident_ = ident;
+  }
+  return r;
+}
+
+Sw buf_parse_module_name (Buf *buf, const Sym **dest)
+{
+  return parse_module_name(buf, dest, true);
+}
+
+Sw buf_parse_ident_sym (Buf *buf, const Sym **dest)
+{
+  return parse_ident_sym(buf, dest, true);
+}
+
+Sw buf_parse_ident (Buf *buf, Ident *dest)
+{
+  return parse_ident(buf, dest, true);
+}
+
+namespace {
+
+Sw peek_ident (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
-  Sw r = buf_parse_ident(buf, dest);
+  Sw r = parse_ident(buf, dest, intern);
   save.restore();
   return r;
 }
 
-Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
+} // namespace
+
+Sw buf_peek_ident (Buf *buf, Ident *dest)
+{
+  return peek_ident(buf, dest, true);
+}
+
+Sw parse_ident_find (Buf *buf, Ident *dest)
+{
+  return parse_ident(buf, dest, false);
+}
+
+Sw peek_ident_find (Buf *buf, Ident *dest)
+{
+  return peek_ident(buf, dest, false);
+}
+
+namespace {
+
+Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Sw total = 0;
@@ -197,10 +288,48 @@ Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
     total += r;
   }
   Ident tmp;
-  if ((r = buf_parse_ident(buf, &tmp)) <= 0)
+  if ((r = parse_ident(buf, &tmp, intern)) <= 0)
     return save.fail(r);
   *dest = tmp;
   return total + r;
+}
+
+// The tests that let the readers of index and member access refuse
+// other text before interning anything, reading without interning:
+// an identifier then "[" for an index; an identifier, ".", white space
+// and a name for a member. Each answers 1 when the reader would go on,
+// else what the reader answers (0 or the failing count), with the
+// read position as it was.
+Sw index_follows (Buf *buf)
+{
+  ParseSave save(buf);
+  Ident ident;
+  Sw r = parse_ident_cast(buf, &ident, false);
+  if (r > 0)
+    r = buf_peek_1(buf, "[") > 0;
+  save.restore();
+  return r;
+}
+
+Sw member_follows (Buf *buf)
+{
+  ParseSave save(buf);
+  Ident ident;
+  const Sym *name;
+  Sw r = parse_ident_cast(buf, &ident, false);
+  if (r > 0)
+    r = buf_read_1(buf, ".");
+  if (r > 0 && (r = buf_ignore_spaces(buf)) >= 0)
+    r = parse_ident_sym(buf, &name, false);
+  save.restore();
+  return r > 0 ? 1 : r;
+}
+
+} // namespace
+
+Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
+{
+  return parse_ident_cast(buf, dest, true);
 }
 
 Sw buf_parse_call_args_paren (Buf *buf, Call *call)
@@ -259,13 +388,7 @@ Sw buf_parse_pcall (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
@@ -293,17 +416,13 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
     return save.fail(s < 0 ? s : r);
   }
   total += s + r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
 {
+  if (index_follows(buf) <= 0)
+    return 0;
   ParseSave save(buf);
   Call call;
   if (! call_init_op(&call))
@@ -332,25 +451,22 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
     groups++;
     ok = true;
   }
-  Call *p = nullptr;
-  if (ok && groups) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = indexes;
-    indexes = nullptr;
-    p = parse_call_to_heap(&call);
-  }
-  if (! p) {
+  if (! ok || ! groups) {
     list_delete_all(indexes);
     call_clean(&call);
     return save.fail(0);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = indexes;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_access (Buf *buf, Call **dest)
 {
+  Sw r = member_follows(buf);
+  if (r <= 0)
+    return r;
   ParseSave save(buf);
   Call call;
   if (! call_init_op(&call))
@@ -359,7 +475,7 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
   call.ident.sym = &g_sym_access;
   List *names = nullptr;
   List **tail = &names;
-  Sw r = buf_parse_tag_ident(buf, &call.arguments->tag);
+  r = buf_parse_tag_ident(buf, &call.arguments->tag);
   Sw total = r;
   bool first = true;
   while (r > 0) {
@@ -382,22 +498,15 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
       break;
     }
   }
-  Call *p = nullptr;
-  if (r > 0) {
-    Tag *second = &call.arguments->next.data.plist->tag;
-    second->type = TAG_PLIST;
-    second->data.plist = names;
-    names = nullptr;
-    if (! (p = parse_call_to_heap(&call)))
-      r = -1;
-  }
-  if (! p) {
+  if (r <= 0) {
     list_delete_all(names);
     call_clean(&call);
     return save.fail(r);
   }
-  *dest = p;
-  return total;
+  Tag *second = &call.arguments->next.data.plist->tag;
+  second->type = TAG_PLIST;
+  second->data.plist = names;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
@@ -425,23 +534,17 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 namespace {
 
 // Whether the word (a whole word) or, when brace is set, "}" ends the
 // part here; consumes it and adds its bytes. *ended tells that it did.
-Sw part_end (Buf *buf, const char *word, bool brace, bool *ended)
+Sw part_end (Buf *buf, const Sym *word, bool brace, bool *ended)
 {
   *ended = false;
-  Sw r = buf_read_sym(buf, sym_1(word));
+  Sw r = buf_read_sym(buf, word);
   if (r < 0)
     return r;
   if (! r && brace && (r = buf_read_1(buf, "}")) < 0)
@@ -483,10 +586,10 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
       if ((r = buf_ignore_spaces_but_newline(buf)) < 0)
         goto fail;
       total += r;
-      if ((r = part_end(buf, "end", then_part, &ended)) < 0)
+      if ((r = part_end(buf, &g_sym_end, then_part, &ended)) < 0)
         goto fail;
       if (! ended && then_part) {
-        if ((r = part_end(buf, "else", false, &else_)) < 0)
+        if ((r = part_end(buf, &g_sym_else, false, &else_)) < 0)
           goto fail;
         ended = else_;
       }
@@ -538,10 +641,10 @@ Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else)
 {
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_sym(buf, sym_1("then"));
+  Sw r = buf_read_sym(buf, &g_sym_then);
   if (r < 0)
     return save.fail(r);
-  if (! r && (r = buf_read_sym(buf, sym_1("do"))) < 0)
+  if (! r && (r = buf_read_sym(buf, &g_sym_do)) < 0)
     return save.fail(r);
   total += r;
   if ((r = parse_branch(buf, dest, true, has_else)) <= 0)
@@ -552,7 +655,7 @@ Sw buf_parse_if_then (Buf *buf, Tag *dest, bool *has_else)
 Sw buf_parse_pcall_if (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_sym(buf, sym_1("if"));
+  Sw r = buf_read_sym(buf, &g_sym_if);
   if (r <= 0)
     return save.fail(r);
   Sw total = r;
@@ -564,7 +667,6 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
   bool has_else = false;
   List *args = nullptr;
   List **tail = &args;
-  Call *p = nullptr;
   Character c;
   if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_space(c) ||
       (r = buf_parse_gap(buf)) <= 0)
@@ -595,11 +697,7 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
     parts[i] = Tag{};
   }
   call.arguments = args;
-  args = nullptr;
-  if (! (p = parse_call_to_heap(&call)))
-    goto fail;
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
  fail:
   for (Tag &t : parts)
     tag_clean(&t);
@@ -631,29 +729,14 @@ Sw buf_parse_tag_ident (Buf *buf, Tag *dest)
   return r;
 }
 
-#define TAG_WRAPPER(name, parse, T, field, code)        \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)       \
-  {                                                     \
-    T value;                                            \
-    Sw r = parse(buf, &value);                          \
-    if (r > 0) {                                        \
-      dest->data.field = value;                         \
-      dest->type = code;                                \
-    }                                                   \
-    return r;                                           \
-  }
-
-TAG_WRAPPER(ident_sym, buf_parse_ident_sym, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(module_name, buf_parse_module_name, const Sym *, psym, TAG_PSYM)
-TAG_WRAPPER(pcall, buf_parse_pcall, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_paren, buf_parse_pcall_paren, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_brackets, buf_parse_pcall_brackets, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(pcall_access, buf_parse_pcall_access, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_cast, buf_parse_pcall_cast, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_if, buf_parse_pcall_if, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op, buf_parse_pcall_op, Call *, pcall, TAG_PCALL)
-TAG_WRAPPER(pcall_op_unary, buf_parse_pcall_op_unary, Call *, pcall,
-            TAG_PCALL)
-TAG_WRAPPER(special_operator, buf_parse_special_operator, Call *, pcall,
-            TAG_PCALL)
+TYX_PARSE_TAG(ident_sym, buf_parse_ident_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(module_name, buf_parse_module_name, psym, TAG_PSYM)
+TYX_PARSE_TAG(pcall, buf_parse_pcall, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_paren, buf_parse_pcall_paren, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_brackets, buf_parse_pcall_brackets, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_access, buf_parse_pcall_access, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_cast, buf_parse_pcall_cast, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_if, buf_parse_pcall_if, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op, buf_parse_pcall_op, pcall, TAG_PCALL)
+TYX_PARSE_TAG(pcall_op_unary, buf_parse_pcall_op_unary, pcall, TAG_PCALL)
+TYX_PARSE_TAG(special_operator, buf_parse_special_operator, pcall, TAG_PCALL)

@@ -46,6 +46,54 @@ struct ListBuilder {
     head = last = nullptr;
     return l;
   }
+  Tag * push ()
+  {
+    List *node = append();
+    return node ? &node->tag : nullptr;
+  }
+};
+
+// Tags read one by one into a block that doubles as it fills, for
+// what becomes an array of tags (a map, a tuple); what it holds is
+// cleaned unless moved out.
+struct TagRun {
+  Tag *tags = nullptr;
+  Uw count = 0;
+  Uw room = 0;
+  TagRun () = default;
+  TagRun (const TagRun &) = delete;
+  TagRun & operator= (const TagRun &) = delete;
+  ~TagRun ()
+  {
+    for (Uw i = 0; i < count; i++)
+      tag_clean(tags + i);
+    free(tags);
+  }
+  Tag * push ()
+  {
+    if (count == room) {
+      Uw n = room ? 2 * room : 8;
+      Tag *t = static_cast<Tag *>(alloc(n * sizeof(Tag)));
+      if (! t)
+        return nullptr;
+      if (count)
+        memcpy(t, tags, count * sizeof(Tag));
+      free(tags);
+      tags = t;
+      room = n;
+    }
+    tags[count] = Tag{};
+    return tags + count++;
+  }
+  // The block, which may hold room for more tags than count; the run
+  // is left empty.
+  Tag * take ()
+  {
+    Tag *t = tags;
+    tags = nullptr;
+    count = room = 0;
+    return t;
+  }
 };
 
 } // namespace
@@ -54,13 +102,13 @@ Sw parse_gaps (Buf *buf, const char *who, int place)
 {
   Sw total = 0;
   for (;;) {
-    Sw c = buf_parse_comments(buf);
+    Sw c = parse_comments(buf);
     if (c < 0) {
       if (who)
         err_printf_place(who, "buf_parse_comments", place);
       return c;
     }
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s < 0) {
       if (who)
         err_printf_place(who, "buf_ignore_spaces", place);
@@ -99,76 +147,107 @@ void err_excerpt (Buf *buf)
   err_inspect_buf(buf);
 }
 
+constexpr Uw key_name_max = 1024;
+
+// Whether a bare name and ":" (a key of a map or a list) are at the
+// read position, read in place: 1 when they are, 0 when not, or the
+// name reader's failing count; the read position is kept. Only then
+// is the name read again into a string and interned.
+__attribute__((noinline))
+Sw key_name_ahead (Buf *buf)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r > 0)
+    r = buf_peek_1(buf, ":") > 0;
+  save.restore();
+  return r;
+}
+
+// A bare name and ":", the name read in place and interned: answers
+// the bytes of both, 0 with nothing read when the name is empty, or
+// the failing count of the name or of the ":".
+__attribute__((noinline))
+Sw key_name_sym (Buf *buf, const Sym **dest)
+{
+  ParseSave save(buf);
+  U8 bytes[key_name_max];
+  Buf name;
+  buf_init(&name, false, sizeof(bytes), bytes);
+  Sw r = parse_name_into(buf, &name, false, false);
+  if (r <= 0)
+    return save.fail(r);
+  Sw colon = parse_read_1(buf, ":");
+  if (colon <= 0)
+    return save.fail(colon);
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(name.wpos),
+           reinterpret_cast<const char *>(bytes));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return save.fail(-1);
+  *dest = sym;
+  return r + colon;
+}
+
+// The shorthand "name: value" of a list element once its name (r
+// bytes) is read: the tuple {name's symbol, value} in dest. The name
+// is released; 0 with the text rolled back to `save` when no colon and
+// value follow.
+Sw name_pair (Buf *buf, ParseSave &save, Str *name, Sw r, Tag *dest)
+{
+  Sw total = r;
+  Sw colon = buf_read_1(buf, ":");
+  if (colon > 0) {
+    total += colon;
+    Sw g = gaps(buf);
+    Tag value = {};
+    Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
+    if (v > 0) {
+      const Sym *sym = str_to_sym(name);
+      str_clean(name);
+      Tuple tuple;
+      if (! sym || ! tuple_init(&tuple, 2)) {
+        tag_clean(&value);
+        return save.fail(-2);
+      }
+      tuple.tag[0].type = TAG_PSYM;
+      tuple.tag[0].data.psym = sym;
+      tuple.tag[1] = value;
+      dest->type = TAG_TUPLE;
+      dest->data.tuple = tuple;
+      return total + g + v;
+    }
+  }
+  str_clean(name);
+  save.restore();
+  return 0;
+}
+
 } // namespace
 
 Sw buf_parse_list_tag (Buf *buf, Tag *dest)
 {
   ParseSave save(buf);
   Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
+  Sw r = key_name_ahead(buf);
+  if (r)
+    r = buf_parse_sym_str(buf, &name);
   if (r < 0) {
     err_puts("buf_parse_list_tag: buf_parse_sym_str");
     return save.fail(r);
   }
-  if (r > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&name);
-        str_clean(&name);
-        Tag key = {};
-        key.type = TAG_PSYM;
-        key.data.psym = sym;
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0] = key;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&name);
-    save.restore();
-  }
+  if (r > 0 && (r = name_pair(buf, save, &name, r, dest)) != 0)
+    return r;
   // A quoted name and a colon stand for the same shorthand, so that
   // every pair the printer writes reads back.
   Str quoted = {};
-  if ((r = buf_parse_str(buf, &quoted)) > 0) {
-    Sw total = r;
-    Sw colon = buf_read_1(buf, ":");
-    if (colon > 0) {
-      total += colon;
-      Sw g = gaps(buf);
-      Tag value = {};
-      Sw v = g >= 0 ? buf_parse_tag(buf, &value) : -1;
-      if (v > 0) {
-        const Sym *sym = str_to_sym(&quoted);
-        str_clean(&quoted);
-        Tuple tuple;
-        if (! sym || ! tuple_init(&tuple, 2)) {
-          tag_clean(&value);
-          return save.fail(-2);
-        }
-        tuple.tag[0].type = TAG_PSYM;
-        tuple.tag[0].data.psym = sym;
-        tuple.tag[1] = value;
-        dest->type = TAG_TUPLE;
-        dest->data.tuple = tuple;
-        return total + g + v;
-      }
-    }
-    str_clean(&quoted);
-    save.restore();
-  }
+  if ((r = buf_parse_str(buf, &quoted)) > 0 &&
+      (r = name_pair(buf, save, &quoted, r, dest)) != 0)
+    return r;
   Tag form = {};
   r = buf_parse_tag(buf, &form);
   if (r <= 0) {
@@ -191,7 +270,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
   if ((r = list_gaps(buf, 1)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "]")) < 0) {
+  if ((r = parse_read_1(buf, "]")) < 0) {
     err_puts("buf_parse_list: buf_read_1 \"]\" 1");
     return save.fail(r);
   }
@@ -216,7 +295,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
     if ((r = list_gaps(buf, 2)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "]")) < 0) {
+    if ((r = parse_read_1(buf, "]")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \"]\" 2");
       return save.fail(r);
     }
@@ -224,7 +303,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       *dest = list.take();
       return total + r;
     }
-    if ((r = buf_read_1(buf, ",")) < 0) {
+    if ((r = parse_read_1(buf, ",")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \",\"");
       return save.fail(r);
     }
@@ -258,7 +337,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       if ((r = list_gaps(buf, 5)) < 0)
         return save.fail(r);
       total += r;
-      if ((r = buf_read_1(buf, "]")) <= 0) {
+      if ((r = parse_read_1(buf, "]")) <= 0) {
         if (r < 0) {
           err_puts("buf_parse_list: buf_read_1 \"]\" < 0");
           return save.fail(r);
@@ -368,23 +447,13 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
 
 Sw buf_parse_map_key_sym (Buf *buf, Tag *dest)
 {
-  ParseSave save(buf);
-  Str name = {};
-  Sw r = buf_parse_sym_str(buf, &name);
-  if (r <= 0)
-    return r;
-  Sw colon = buf_read_1(buf, ":");
-  if (colon <= 0) {
-    str_clean(&name);
-    return save.fail(colon);
+  const Sym *sym;
+  Sw r = key_name_sym(buf, &sym);
+  if (r > 0) {
+    dest->type = TAG_PSYM;
+    dest->data.psym = sym;
   }
-  const Sym *sym = str_to_sym(&name);
-  str_clean(&name);
-  if (! sym)
-    return save.fail(-1);
-  dest->type = TAG_PSYM;
-  dest->data.psym = sym;
-  return r + colon;
+  return r;
 }
 
 Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
@@ -422,32 +491,33 @@ namespace {
 
 // The members of a map or struct literal after its opening brace, up
 // to and with the closing "}".
-Sw parse_pairs (Buf *buf, ListBuilder &keys, ListBuilder &values)
+template <typename Builder>
+Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
 {
   Sw total = 0;
   for (;;) {
-    List *k = keys.append();
-    List *v = values.append();
+    Tag *k = keys.push();
+    Tag *v = values.push();
     if (! k || ! v)
       return -2;
-    Sw r = buf_parse_map_key(buf, &k->tag);
+    Sw r = buf_parse_map_key(buf, k);
     if (r <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_parse_tag(buf, &v->tag)) <= 0)
+    if ((r = buf_parse_tag(buf, v)) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
       return r;
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
+    if ((r = parse_read_1(buf, "}")) < 0)
       return r;
     if (r > 0)
       return total + r;
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_1(buf, ",")) <= 0)
       return r;
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -475,13 +545,14 @@ Sw buf_parse_map (Buf *buf, Map *dest)
       return save.fail(0);
     return total + r;
   }
-  ListBuilder keys, values;
+  TagRun keys, values;
   if ((r = parse_pairs(buf, keys, values)) <= 0)
     return save.fail(r);
   total += r;
-  Map map;
-  if (! map_init_from_lists(&map, keys.head, values.head))
-    return save.fail(0);
+  // The blocks of pairs become the map's, sorted as
+  // map_init_from_lists sorts its copies.
+  Map map = {keys.count, keys.take(), values.take()};
+  map_sort(&map);
   *dest = map;
   return total;
 }
@@ -493,42 +564,48 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  ListBuilder elements;
-  Uw count = 0;
+  TagRun elements;
+  // Text that is no tuple gives its first form back: a block reader
+  // tried next begins with the same form.
+  FormMark first(buf);
+  auto fail = [&] (Sw v) {
+    if (! v && elements.count)
+      first.give_back(elements.tags);
+    return save.fail(v);
+  };
   for (;;) {
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
-    List *node = elements.append();
-    if (! node)
-      return save.fail(-2);
-    if ((r = buf_parse_tag(buf, &node->tag)) <= 0)
-      return save.fail(r);
+    bool at_first = ! elements.count;
+    Tag *element = elements.push();
+    if (! element)
+      return fail(-2);
+    if (at_first)
+      first = FormMark(buf);
+    if ((r = buf_parse_tag(buf, element)) <= 0)
+      return fail(r);
+    if (at_first)
+      first.end(r);
     total += r;
-    count++;
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "}")) < 0)
-      return save.fail(r);
+    if ((r = parse_read_1(buf, "}")) < 0)
+      return fail(r);
     if (r > 0) {
       total += r;
       break;
     }
-    if ((r = buf_read_1(buf, ",")) <= 0)
-      return save.fail(r);
+    if ((r = parse_read_1(buf, ",")) <= 0)
+      return fail(r);
     total += r;
   }
-  if (count < 2)
-    return save.fail(0);
-  Tuple tuple;
-  if (! tuple_init(&tuple, count))
-    return save.fail(-2);
-  Uw i = 0;
-  for (List *node = elements.head; node; node = list_next(node)) {
-    tuple.tag[i++] = node->tag;
-    tag_init_void(&node->tag);
-  }
+  if (elements.count < 2)
+    return fail(0);
+  // The block of elements becomes the tuple's.
+  Uw count = elements.count;
+  Tuple tuple = {count, elements.take()};
   *dest = tuple;
   return total;
 }
@@ -631,16 +708,7 @@ Sw buf_parse_struct (Buf *buf, Struct *dest)
 
 Sw buf_parse_pstruct (Buf *buf, Struct **dest)
 {
-  Struct *st = static_cast<Struct *>(alloc(sizeof(Struct)));
-  if (! st)
-    return -1;
-  Sw r = buf_parse_struct(buf, st);
-  if (r <= 0) {
-    free(st);
-    return r;
-  }
-  *dest = st;
-  return r;
+  return parse_new(buf, dest, buf_parse_struct, struct_clean);
 }
 
 // "(", a type name, optional "[size]" groups, ")": the name of a type
@@ -747,94 +815,169 @@ Sw buf_peek_array_dimension_count (Buf *buf, Array *dest)
   return r;
 }
 
-Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
-                                   Uw level)
+namespace {
+
+// One level of array text being read by a pass: its saved position,
+// what the pass held before it, and the reports under the pass's name.
+template <typename Pass>
+struct ArrayLevel {
+  Pass &pass;
+  ParseSave save;
+  typename Pass::Mark mark;
+  ArrayLevel (Buf *buf, Pass &p) : pass(p), save(buf), mark(p.mark()) {}
+  void say (const char *place)
+  {
+    err_write_1(Pass::name);
+    err_write_1(": ");
+    err_puts(place);
+  }
+  // Releases what the level read and rolls the text back; answers r.
+  Sw drop (Sw r)
+  {
+    pass.release(mark);
+    return save.fail(r);
+  }
+  Sw fail (Sw r)
+  {
+    say("restore");
+    return drop(r);
+  }
+};
+
+// The walk both passes over array text share: "{", the elements (at
+// the innermost level) or the levels below, separated by commas, "}".
+// The pass reads each element; a level of another length than its
+// dimension fails, and the measuring pass sets a dimension not known.
+template <typename Pass>
+Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
+                      Pass &pass)
 {
-  static const char *m = "buf_parse_array_dimensions_rec: ";
-  ParseSave save(buf);
+  ArrayLevel<Pass> lv(buf, pass);
+  auto step = [&] (const char *place, Sw v) {
+    if (v < 0)
+      lv.say(place);
+    return v;
+  };
   Sw total = 0;
   Sw r = buf_read_1(buf, "{");
   if (r <= 0) {
-    err_write_1(m);
-    err_puts("{");
+    lv.say("{");
     return r;
   }
   total += r;
-  auto fail = [&] (Sw v) {
-    err_write_1(m);
-    err_puts("restore");
-    return save.fail(v);
-  };
-  auto spaces = [&] (const char *place) {
-    Sw s = buf_ignore_spaces(buf);
-    if (s < 0) {
-      err_write_1(m);
-      err_puts(place);
-    }
-    return s;
-  };
-  if ((r = spaces("1")) < 0)
-    return fail(r);
+  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
+    return lv.fail(r);
   total += r;
   counters[level] = 0;
-  ArrayDimension *dim = dest->dimensions + level;
   bool inner = level + 1 == dest->dimension_count;
   for (;;) {
     if (inner) {
-      Tag element = {};
-      r = buf_parse_tag(buf, &element);
-      if (r > 0)
-        tag_clean(&element);
-      else {
-        err_write_1(m);
-        err_puts("buf_parse_tag");
-        return fail(r);
-      }
+      if ((r = pass.element(lv, buf, dest)) <= 0)
+        return r;
     }
-    else if ((r = buf_parse_array_dimensions_rec(buf, dest, counters,
-                                                 level + 1)) <= 0) {
-      err_write_1(m);
-      err_puts("buf_parse_array_dimensions_rec");
-      return fail(r);
+    else if ((r = parse_array_level(buf, dest, counters, level + 1,
+                                    pass)) <= 0) {
+      lv.say(Pass::name);
+      return lv.fail(r);
     }
     total += r;
     counters[level]++;
-    if ((r = spaces("2")) < 0)
-      return fail(r);
+    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
+      return lv.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ",")) < 0) {
-      err_write_1(m);
-      err_puts("3");
-      return fail(r);
-    }
+    if ((r = step("3", buf_read_1(buf, ","))) < 0)
+      return lv.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = spaces("4")) < 0)
-        return fail(r);
+      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
+        return lv.fail(r);
       total += r;
       continue;
     }
     if ((r = buf_read_1(buf, "}")) <= 0) {
-      err_write_1(m);
-      err_puts("}");
-      return fail(r ? r : -1);
+      lv.say("}");
+      return lv.fail(r ? r : -1);
     }
     total += r;
     break;
   }
-  if (dim->count && dim->count != counters[level]) {
-    err_write_1(m);
-    err_write_1("dimension mismatch: ");
-    err_inspect_uw(level);
-    err_puts("");
-    return fail(-1);
-  }
-  if (! dim->count) {
+  ArrayDimension *dim = dest->dimensions + level;
+  if (Pass::measures && ! dim->count) {
     dim->count = counters[level];
     if (! inner)
       dim->item_size = dim[1].count * dim[1].item_size;
   }
+  else if (dim->count != counters[level]) {
+    // Both passes report a mismatch under the measuring pass's name.
+    err_write_1("buf_parse_array_dimensions_rec: dimension mismatch: ");
+    err_inspect_uw(level);
+    err_puts("");
+    return lv.fail(-1);
+  }
   return total;
+}
+
+// The first pass: reads the elements only to count them, and measures
+// the dimensions.
+struct Measure {
+  static constexpr const char *name = "buf_parse_array_dimensions_rec";
+  static constexpr bool measures = true;
+  struct Mark {};
+  Mark mark () { return {}; }
+  void release (Mark) {}
+  Sw element (ArrayLevel<Measure> &lv, Buf *buf, Array *)
+  {
+    Tag element = {};
+    Sw r = buf_parse_tag(buf, &element);
+    if (r <= 0) {
+      lv.say("buf_parse_tag");
+      return lv.fail(r);
+    }
+    tag_clean(&element);
+    return r;
+  }
+};
+
+// The second pass: keeps the elements at the cursor, in dest->tag; a
+// failed level releases the elements it kept.
+struct Fill {
+  static constexpr const char *name = "buf_parse_array_data_rec";
+  static constexpr bool measures = false;
+  Tag **cursor;
+  using Mark = Tag *;
+  Mark mark () { return *cursor; }
+  void release (Mark start)
+  {
+    for (Tag *t = start; t < *cursor; t++)
+      tag_clean(t);
+    *cursor = start;
+  }
+  Sw element (ArrayLevel<Fill> &lv, Buf *buf, Array *dest)
+  {
+    Tag element = {};
+    Sw r = buf_parse_tag(buf, &element);
+    if (r < 0) {
+      lv.say("parse");
+      return lv.drop(r);
+    }
+    if (! r)
+      return lv.fail(r);
+    if (*cursor >= dest->tag + dest->count) {
+      tag_clean(&element);
+      return lv.fail(-1);
+    }
+    *(*cursor)++ = element;
+    return r;
+  }
+};
+
+} // namespace
+
+Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
+                                   Uw level)
+{
+  Measure pass;
+  return parse_array_level(buf, dest, counters, level, pass);
 }
 
 Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
@@ -885,90 +1028,8 @@ Sw buf_peek_array_dimensions (Buf *buf, Array *dest)
 Sw buf_parse_array_data_rec (Buf *buf, Array *dest, Uw *counters,
                              Tag **cursor, Uw level)
 {
-  static const char *m = "buf_parse_array_data_rec: ";
-  ParseSave save(buf);
-  Tag *start = *cursor;
-  Sw total = 0;
-  auto fail = [&] (Sw v) {
-    err_write_1(m);
-    err_puts("restore");
-    // Elements read at this level and below are released again.
-    for (Tag *t = start; t < *cursor; t++)
-      tag_clean(t);
-    *cursor = start;
-    return save.fail(v);
-  };
-  auto step = [&] (const char *place, Sw v) {
-    if (v < 0) {
-      err_write_1(m);
-      err_puts(place);
-    }
-    return v;
-  };
-  Sw r = buf_read_1(buf, "{");
-  if (r <= 0) {
-    err_write_1(m);
-    err_puts("{");
-    return r;
-  }
-  total += r;
-  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
-    return fail(r);
-  total += r;
-  counters[level] = 0;
-  bool inner = level + 1 == dest->dimension_count;
-  for (;;) {
-    if (inner) {
-      Tag element = {};
-      if ((r = buf_parse_tag(buf, &element)) <= 0) {
-        if (r < 0) {
-          err_write_1(m);
-          err_puts("parse");
-          return save.fail(r);
-        }
-        return fail(r);
-      }
-      if (*cursor >= dest->tag + dest->count) {
-        tag_clean(&element);
-        return fail(-1);
-      }
-      *(*cursor)++ = element;
-    }
-    else if ((r = buf_parse_array_data_rec(buf, dest, counters, cursor,
-                                           level + 1)) <= 0) {
-      err_write_1(m);
-      err_puts("buf_parse_array_data_rec");
-      return fail(r);
-    }
-    total += r;
-    counters[level]++;
-    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
-      return fail(r);
-    total += r;
-    if ((r = step("3", buf_read_1(buf, ","))) < 0)
-      return fail(r);
-    if (r > 0) {
-      total += r;
-      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
-        return fail(r);
-      total += r;
-      continue;
-    }
-    if ((r = buf_read_1(buf, "}")) <= 0) {
-      err_write_1(m);
-      err_puts("}");
-      return fail(r ? r : -1);
-    }
-    total += r;
-    break;
-  }
-  if (counters[level] != dest->dimensions[level].count) {
-    err_write_1("buf_parse_array_dimensions_rec: dimension mismatch: ");
-    err_inspect_uw(level);
-    err_puts("");
-    return fail(-1);
-  }
-  return total;
+  Fill pass{cursor};
+  return parse_array_level(buf, dest, counters, level, pass);
 }
 
 Sw buf_parse_array_data (Buf *buf, Array *dest)
@@ -1046,17 +1107,8 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   return total + r;
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-
-WRAPPER(plist, TAG_PLIST, plist)
-WRAPPER(map, TAG_MAP, map)
-WRAPPER(tuple, TAG_TUPLE, tuple)
-WRAPPER(pstruct, TAG_PSTRUCT, pstruct)
-WRAPPER(array, TAG_ARRAY, array)
+TYX_PARSE_TAG(plist, buf_parse_plist, plist, TAG_PLIST)
+TYX_PARSE_TAG(map, buf_parse_map, map, TAG_MAP)
+TYX_PARSE_TAG(tuple, buf_parse_tuple, tuple, TAG_TUPLE)
+TYX_PARSE_TAG(pstruct, buf_parse_pstruct, pstruct, TAG_PSTRUCT)
+TYX_PARSE_TAG(array, buf_parse_array, array, TAG_ARRAY)

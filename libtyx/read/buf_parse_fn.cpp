@@ -132,38 +132,33 @@ bool append (List ***tail, Tag *tag)
 
 Sw buf_parse_pcallable (Buf *buf, Callable **dest)
 {
-  Cfn cfn;
-  Sw r = buf_parse_cfn(buf, &cfn);
-  if (r > 0) {
+  Callable read = {};
+  Sw r;
+  if ((r = buf_parse_cfn(buf, &read.data.cfn)) > 0) {
     if (securelevel(0) != 0)
       refuse("buf_parse_pcallable: cannot parse Cfn with securelevel > 0");
-    Callable *callable = callable_new();
-    if (! callable) {
-      cfn_clean(&cfn);
-      return -1;
-    }
-    callable->type = CALLABLE_CFN;
-    callable->data.cfn = cfn;
-    *dest = callable;
-    return r;
+    read.type = CALLABLE_CFN;
   }
-  Fn fn;
-  r = buf_parse_fn(buf, &fn);
-  if (r > 0) {
+  else if ((r = buf_parse_fn(buf, &read.data.fn)) > 0) {
     if (securelevel(0) > 1)
       refuse("buf_parse_pcallable: cannot parse Fn with securelevel > 1");
-    Callable *callable = callable_new();
-    if (! callable) {
-      fn_clean(&fn);
-      return -1;
-    }
-    callable->type = CALLABLE_FN;
-    callable->data.fn = fn;
-    *dest = callable;
-    return r;
+    read.type = CALLABLE_FN;
   }
-  // An error inside a callable literal makes it no match.
-  return 0;
+  else
+    // An error inside a callable literal makes it no match.
+    return 0;
+  Callable *callable = callable_new();
+  if (! callable) {
+    if (read.type == CALLABLE_CFN)
+      cfn_clean(&read.data.cfn);
+    else
+      fn_clean(&read.data.fn);
+    return -1;
+  }
+  callable->type = read.type;
+  callable->data = read.data;
+  *dest = callable;
+  return r;
 }
 
 Sw buf_parse_cfn (Buf *buf, Cfn *dest)
@@ -552,10 +547,14 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
     *end = r > 0;
     return r;
   }
+  // The form read to test for a pattern is given back: it is the next
+  // pattern or the next body form, read from the same place.
   ParseSave save(buf);
   Tag pattern = {};
+  FormMark mark(buf);
   r = buf_parse_tag(buf, &pattern);
-  if (r > 0)
+  mark.end(r);
+  if (r > 0 && ! mark.give_back(&pattern))
     tag_clean(&pattern);
   if (r >= 0)
     r = buf_ignore_spaces(buf);
@@ -579,6 +578,8 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   if ((r = buf_read_1(buf, "match")) <= 0)
     return save.fail(r);
   total += r;
+  // Holds the forms the end test of each body reads ahead.
+  FormAhead ahead(buf);
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
@@ -664,14 +665,25 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   return total;
 }
 
-Sw buf_parse_quote (Buf *buf, Quote *dest)
+namespace {
+
+// A keyword, white space and one form kept in a new cell at *dest.
+// `comments`: comments may stand before the white space; `report`
+// (or none) is the line written when the form does not read.
+Sw parse_keyword_form (Buf *buf, const char *keyword, bool comments,
+                       const char *report, Tag **dest)
 {
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "quote")) <= 0)
+  if ((r = buf_read_1(buf, keyword)) <= 0)
     return save.fail(r);
   total += r;
+  if (comments) {
+    if ((r = buf_parse_comments(buf)) < 0)
+      return save.fail(r);
+    total += r;
+  }
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
@@ -679,50 +691,30 @@ Sw buf_parse_quote (Buf *buf, Quote *dest)
   if (! tag)
     return save.fail(-2);
   if ((r = buf_parse_tag(buf, tag)) <= 0) {
-    report_at(buf, "buf_parse_quote: buf_parse_tag");
+    if (report)
+      report_at(buf, report);
     free(tag);
     return save.fail(r);
   }
-  dest->tag = tag;
+  *dest = tag;
   return total + r;
+}
+
+} // namespace
+
+Sw buf_parse_quote (Buf *buf, Quote *dest)
+{
+  return parse_keyword_form(buf, "quote", false,
+                            "buf_parse_quote: buf_parse_tag", &dest->tag);
 }
 
 Sw buf_parse_unquote (Buf *buf, Unquote *dest)
 {
-  ParseSave save(buf);
-  Sw total = 0;
-  Sw r;
-  if ((r = buf_read_1(buf, "unquote")) <= 0)
-    return save.fail(r);
-  total += r;
-  if ((r = buf_parse_comments(buf)) < 0)
-    return save.fail(r);
-  total += r;
-  if ((r = spaces_required(buf)) <= 0)
-    return save.fail(r);
-  total += r;
-  Tag *tag = tag_new();
-  if (! tag)
-    return save.fail(-2);
-  if ((r = buf_parse_tag(buf, tag)) <= 0) {
-    free(tag);
-    return save.fail(r);
-  }
-  dest->tag = tag;
-  return total + r;
+  return parse_keyword_form(buf, "unquote", true, nullptr, &dest->tag);
 }
 
-#define WRAPPER(name, member, type_code)                                \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name (buf, &dest->data.member);                \
-    if (r > 0)                                                          \
-      dest->type = type_code;                                           \
-    return r;                                                           \
-  }
-
-WRAPPER(pcallable, pcallable, TAG_PCALLABLE)
-WRAPPER(do_block, do_block, TAG_DO_BLOCK)
-WRAPPER(match, pcall, TAG_PCALL)
-WRAPPER(quote, quote, TAG_QUOTE)
-WRAPPER(unquote, unquote, TAG_UNQUOTE)
+TYX_PARSE_TAG(pcallable, buf_parse_pcallable, pcallable, TAG_PCALLABLE)
+TYX_PARSE_TAG(do_block, buf_parse_do_block, do_block, TAG_DO_BLOCK)
+TYX_PARSE_TAG(match, buf_parse_match, pcall, TAG_PCALL)
+TYX_PARSE_TAG(quote, buf_parse_quote, quote, TAG_QUOTE)
+TYX_PARSE_TAG(unquote, buf_parse_unquote, unquote, TAG_UNQUOTE)

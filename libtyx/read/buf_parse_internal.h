@@ -1,9 +1,16 @@
-/* tyx: the saved position every parse operation keeps in its own
- * activation; not exported. */
+/* tyx: what the readers share: the saved position every parse
+ * operation keeps in its own activation, the tag wrappers, the move
+ * of a record read on the stack to the heap, the name helpers, the
+ * byte tables and fast paths, and what is read ahead so that each form
+ * is read once; not exported. */
 #ifndef TYX_BUF_PARSE_INTERNAL_H
 #define TYX_BUF_PARSE_INTERNAL_H
 
+#include <cstdlib>
+#include "libtyx/base/alloc.h"
+#include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_save.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/base/types.h"
 
 struct ParseSave {
@@ -23,6 +30,216 @@ struct ParseSave {
   ParseSave & operator= (const ParseSave &) = delete;
 };
 
+/* The classes of ASCII characters the readers test, tabled once from
+ * the character tests themselves, so that ASCII text is read a byte at
+ * a time with the same answers. */
+struct ParseAscii {
+  bool ident_first_reserved[128];
+  bool ident_reserved[128];
+  bool sym_reserved[128];
+  bool space[128];
+  bool uppercase[128];
+  bool alphanum[128];
+};
+extern const ParseAscii g_parse_ascii;
+
+/* Steps over one ASCII byte at the read position, counting lines and
+ * columns as reading it as a character does. */
+inline void parse_skip_ascii (Buf *buf, U8 byte)
+{
+  buf->rpos++;
+  if (buf->line < 0)
+    return;
+  if (byte == '\n') {
+    buf->line++;
+    buf->pretty.column = 0;
+  }
+  else
+    buf->pretty.column++;
+}
+
+/* Where an answer read ahead lies in the text, kept as offsets from a
+ * saved position (the anchor) that a refill moves with the text: its
+ * start and end, the line and column at its end, and the answer. */
+struct ReadSpan {
+  Uw start = 0;
+  Uw end = 0;
+  Sw line = 0;
+  Sw column = 0;
+  Sw result = 0;
+  void begin (const Buf *buf, const BufSave &anchor)
+  {
+    start = buf->rpos - anchor.rpos;
+  }
+  void finish (const Buf *buf, const BufSave &anchor, Sw r)
+  {
+    result = r;
+    end = buf->rpos - anchor.rpos;
+    line = buf->line;
+    column = buf->pretty.column;
+  }
+  bool starts_here (const Buf *buf, const BufSave &anchor) const
+  {
+    return buf->rpos == anchor.rpos + start;
+  }
+  // Moves the read position past the answer, as reading it would,
+  // and answers it.
+  Sw replay (Buf *buf, const BufSave &anchor) const
+  {
+    if (result > 0) {
+      buf->rpos = anchor.rpos + end;
+      buf->line = line;
+      buf->pretty.column = column;
+    }
+    return result;
+  }
+};
+
+/* The identifier at one position, read once for the readers that try
+ * it there in turn: special operators, index and member access,
+ * prefix operators, calls and plain identifiers all begin by reading
+ * it. buf_parse_tag_primary keeps one open, on the stack, while its
+ * levels try them. A name read without interning that was not yet a
+ * symbol is kept as unknown, which stays true for what those readers
+ * ask: every operator and special operator is a symbol before reading
+ * starts. */
+class IdentAhead {
+public:
+  explicit IdentAhead (Buf *buf);
+  ~IdentAhead ();
+  IdentAhead (const IdentAhead &) = delete;
+  IdentAhead & operator= (const IdentAhead &) = delete;
+
+private:
+  friend Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+  Buf *buf_;
+  IdentAhead *outer_;
+  ParseSave anchor_;
+  bool held_ = false;
+  ReadSpan span_;
+  Ident ident_ = {};
+};
+
+/* The characters of a bare name moved into `name` (ASCII a byte at a
+ * time) while they may go on an identifier (ident) or a symbol, the
+ * first one untested when first_taken is set; answers the bytes read,
+ * or a negative count when the name outgrows `name` or a read fails,
+ * which leaves the read position for the caller to restore. */
+Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken);
+
+/* An identifier, interned or, when intern is false, only looked up
+ * (see parse_ident_find). */
+Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+
+/* Fast paths of the readers of comments, white space and one-byte
+ * literals, for an ASCII byte already in the block; each answers as
+ * the reader it stands for, which it calls for anything else. */
+inline Sw parse_comments (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && byte != '#' && ! g_parse_ascii.space[byte])
+      return 0;
+  }
+  return buf_parse_comments(buf);
+}
+
+/* White space (with newlines when asked) that ends on an ASCII byte
+ * inside the block, skipped a byte at a time; other text goes to the
+ * Buf reader. */
+Sw parse_skip_spaces (Buf *buf, bool newline);
+
+inline Sw parse_spaces (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && ! g_parse_ascii.space[byte])
+      return 0;
+  }
+  return parse_skip_spaces(buf, true);
+}
+
+inline Sw parse_spaces_but_newline (Buf *buf)
+{
+  if (buf->rpos < buf->wpos) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte < 0x80 && (byte == '\n' || ! g_parse_ascii.space[byte]))
+      return 0;
+  }
+  return parse_skip_spaces(buf, false);
+}
+
+/* buf_read_1 of a text of one ASCII byte other than a newline. */
+inline Sw parse_read_1 (Buf *buf, const char *text)
+{
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size) {
+    U8 byte = buf->ptr[buf->rpos];
+    if (byte != static_cast<U8>(text[0]))
+      return 0;
+    parse_skip_ascii(buf, byte);
+    return 1;
+  }
+  return buf_read_1(buf, text);
+}
+
+/* An identifier read without interning: a module or name that is not
+ * yet a symbol leaves both symbols null, and the symbol table as it
+ * was. Same answers as buf_parse_ident and buf_peek_ident. */
+Sw parse_ident_find (Buf *buf, Ident *dest);
+Sw peek_ident_find (Buf *buf, Ident *dest);
+
+/* A form: a first operand, then the rest of an operator expression
+ * when a binary operator follows; the operand is read once either way.
+ * Same answers as buf_parse_pcall_op followed, on 0, by
+ * buf_parse_tag_primary. */
+Sw parse_expression (Buf *buf, Tag *dest);
+
+/* A form read while trying one construct and given back when that
+ * construct failed: the next buf_parse_tag at the same position takes
+ * it instead of reading the text again. This keeps reading linear
+ * where alternatives begin with the same form (a tuple and a block
+ * after "{", a match pattern and the body form it turns out to be),
+ * which would otherwise double the time with each level of nesting.
+ * The reader that tries such alternatives keeps one open for their
+ * duration, on the stack; the innermost one open on a Buf holds what
+ * is given back. Positions are kept from its saved position, which a
+ * refill moves with the text. */
+class FormAhead {
+public:
+  explicit FormAhead (Buf *buf);
+  ~FormAhead ();
+  FormAhead (const FormAhead &) = delete;
+  FormAhead & operator= (const FormAhead &) = delete;
+
+private:
+  friend struct FormMark;
+  friend Sw form_ahead_take (Buf *buf, Tag *dest);
+  Buf *buf_;
+  FormAhead *outer_;
+  ParseSave anchor_;
+  bool held_ = false;
+  ReadSpan span_;
+  Tag form_ = {};
+};
+
+/* Where a form is read, noted around one buf_parse_tag: begin before
+ * it, end after it; give_back hands the form (moved) to the FormAhead
+ * open on the Buf, or answers false when none is, and the caller
+ * keeps it. */
+struct FormMark {
+  explicit FormMark (Buf *buf);
+  void end (Sw result);
+  bool give_back (Tag *form);
+  Buf *buf;
+  FormAhead *ahead;
+  ReadSpan span;
+};
+
+/* The form given back at the read position, if any: moves it into
+ * *dest, the read position to its end, and answers its count; else
+ * 0. */
+Sw form_ahead_take (Buf *buf, Tag *dest);
+
 /* The gap between two parts of a construct: comments and white space
  * of any kind, newlines included, repeated until neither advances, so
  * that a comment on a line of its own is skipped wherever white space
@@ -39,8 +256,77 @@ void err_printf_place (const char *who, const char *step, int place);
  * both answer 0 for text that is not theirs. */
 Sw parse_paren_type_name (Buf *buf, const Sym **dest);
 Sw parse_module_name_sym (Buf *buf, const Sym **dest);
-/* A call record moved to the heap, or NULL. */
-Call * parse_call_to_heap (Call *call);
+/* buf_parse_tag_<name>: `parse` reads the payload `field` of the cell,
+ * whose type becomes `code` when it read something. */
+#define TYX_PARSE_TAG(name, parse, field, code)                         \
+  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
+  {                                                                     \
+    Sw r = parse(buf, &dest->data.field);                               \
+    if (r > 0)                                                          \
+      dest->type = code;                                                \
+    return r;                                                           \
+  }
+
+/* A record moved into a new heap block, or NULL. */
+template <typename T>
+T * parse_to_heap (const T *value)
+{
+  T *p = static_cast<T *>(alloc(sizeof(T)));
+  if (p)
+    *p = *value;
+  return p;
+}
+
+/* The end of a reader that built its record on the stack: the record
+ * moved to a new heap block at *dest, and `total` answered; without
+ * memory the record is cleaned, the text rolled back and -1 answered. */
+template <typename T>
+Sw parse_keep (ParseSave &save, T *value, void (*clean) (T *), T **dest,
+               Sw total)
+{
+  T *p = parse_to_heap(value);
+  if (! p) {
+    clean(value);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return total;
+}
+
+/* A record read by `parse` on the stack and kept on the heap at *dest. */
+template <typename T>
+Sw parse_new (Buf *buf, T **dest, Sw (*parse) (Buf *, T *),
+              void (*clean) (T *))
+{
+  ParseSave save(buf);
+  T value;
+  Sw r = parse(buf, &value);
+  if (r <= 0)
+    return r;
+  return parse_keep(save, &value, clean, dest, r);
+}
+
+/* A record built from text by `init` in a new heap block, or NULL. */
+template <typename T>
+T * parse_new_1 (const char *text, T * (*init) (T *, const char *))
+{
+  T *p = static_cast<T *>(alloc(sizeof(T)));
+  if (p && ! init(p, text)) {
+    free(p);
+    return nullptr;
+  }
+  return p;
+}
+
+/* Moves one character of the input into a name buffer; -1 when it
+ * does not fit. */
+Sw parse_move_character (Buf *buf, Buf *name);
+/* The quoted form of a name: the one-byte prefix the caller peeked,
+ * then a string literal; its symbol in *dest, interned or, when intern
+ * is false, only found (NULL when the text is no symbol). A failure
+ * rolls the text back to `save`. */
+Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest,
+                     bool intern = true);
 
 /* Appends a cell (moved) at a list's tail link and advances it. */
 bool parse_list_append (List ***tail, Tag *tag);

@@ -1,6 +1,7 @@
 // Number literals: floats, ratios, integers in four bases with an
 // optional cast, complex numbers, and the digit readers.
 #include <cmath>
+#include <cstring>
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -418,43 +419,157 @@ Sw buf_parse_complex (Buf *buf, Complex *dest)
 
 Sw buf_parse_pcomplex (Buf *buf, Complex **dest)
 {
-  Complex *c = complex_new();
-  if (! c)
-    return -1;
-  Sw r = buf_parse_complex(buf, c);
-  if (r <= 0) {
-    free(c);
-    return r;
-  }
-  *dest = c;
-  return r;
+  return parse_new(buf, dest, buf_parse_complex, complex_clean);
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## field(buf, &dest->data.name);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-WRAPPER(f64, TAG_F64, f64)
-WRAPPER(f32, TAG_F32, f32)
-WRAPPER(ratio, TAG_RATIO, ratio)
-WRAPPER(integer, TAG_INTEGER, integer)
-#undef WRAPPER
+TYX_PARSE_TAG(f64, buf_parse_f64, f64, TAG_F64)
+TYX_PARSE_TAG(f32, buf_parse_f32, f32, TAG_F32)
+TYX_PARSE_TAG(ratio, buf_parse_ratio, ratio, TAG_RATIO)
+TYX_PARSE_TAG(integer, buf_parse_integer, integer, TAG_INTEGER)
+TYX_PARSE_TAG(complex, buf_parse_pcomplex, pcomplex, TAG_PCOMPLEX)
 
-Sw buf_parse_tag_complex (Buf *buf, Tag *dest)
+namespace {
+
+// A cell of one fixed-width integer, every other byte zero, as
+// integer_reduce makes it.
+template <typename T>
+Tag * fixed_tag (Tag *dest, TagType type, T value)
 {
-  Sw r = buf_parse_pcomplex(buf, &dest->data.pcomplex);
-  if (r > 0)
-    dest->type = TAG_PCOMPLEX;
-  return r;
+  memset(dest, 0, sizeof(Tag));
+  dest->type = type;
+  memcpy(&dest->data, &value, sizeof(T));
+  return dest;
 }
+
+// The smallest fixed-width cell of v, as integer_reduce chooses it.
+Tag * reduce_s64 (S64 v, Tag *dest)
+{
+  if (v > U32_MAX)
+    return fixed_tag(dest, TAG_U64, static_cast<U64>(v));
+  if (v > U16_MAX)
+    return fixed_tag(dest, TAG_U32, static_cast<U32>(v));
+  if (v > U8_MAX)
+    return fixed_tag(dest, TAG_U16, static_cast<U16>(v));
+  if (v >= 0)
+    return fixed_tag(dest, TAG_U8, static_cast<U8>(v));
+  if (v >= S8_MIN)
+    return fixed_tag(dest, TAG_S8, static_cast<S8>(v));
+  if (v >= S16_MIN)
+    return fixed_tag(dest, TAG_S16, static_cast<S16>(v));
+  if (v >= S32_MIN)
+    return fixed_tag(dest, TAG_S32, static_cast<S32>(v));
+  return fixed_tag(dest, TAG_S64, v);
+}
+
+constexpr Uw small_digits_max = 18;
+// Digits per step of a big integer: a step multiplies by a power of
+// ten that must fit in one digit of the integer.
+constexpr Uw chunk_digits = MP_DIGIT_BIT >= 60 ? 18 : MP_DIGIT_BIT >= 30 ? 9 : 1;
+
+// The value of a run of decimal digits as an integer, chunk_digits at
+// a time; false when a step fails.
+bool digits_to_integer (const U8 *p, Uw count, bool negative, Integer *dest)
+{
+  if (mp_init(dest) != MP_OKAY)
+    return false;
+  Uw head = count % chunk_digits;
+  if (! head)
+    head = chunk_digits;
+  for (Uw i = 0; i < count; ) {
+    Uw n = i ? chunk_digits : head;
+    U64 chunk = 0;
+    for (Uw j = 0; j < n; j++)
+      chunk = chunk * 10 + (p[i + j] - '0');
+    U64 scale = 1;
+    for (Uw j = 0; j < n; j++)
+      scale *= 10;
+    if ((i && mp_mul_d(dest, static_cast<mp_digit>(scale), dest) != MP_OKAY) ||
+        mp_add_d(dest, static_cast<mp_digit>(chunk), dest) != MP_OKAY) {
+      mp_clear(dest);
+      return false;
+    }
+    i += n;
+  }
+  if (negative && mp_neg(dest, dest) != MP_OKAY) {
+    mp_clear(dest);
+    return false;
+  }
+  return true;
+}
+
+// Fast path: a plain decimal integer, already in the block, that no
+// other number literal could continue ("." of a float, "/" of a
+// ratio, "_" between digits, a base prefix after a lone 0), made the
+// cell integer_reduce makes of it. Answers 0 for any other text, which
+// the general readers take.
+Sw parse_plain_integer (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr + buf->rpos;
+  Uw n = buf->wpos - buf->rpos;
+  Uw i = 0;
+  bool negative = n && p[0] == '-';
+  if (negative)
+    i++;
+  Uw first = i;
+  U64 v = 0;
+  while (i < n && p[i] >= '0' && p[i] <= '9') {
+    v = v * 10 + (p[i] - '0');
+    i++;
+  }
+  Uw digits = i - first;
+  // The end of the block is not the end of the input on a Buf that
+  // refills: that case goes the general way.
+  if (! digits || (i == n && buf->refill))
+    return 0;
+  if (i < n) {
+    U8 next = p[i];
+    if (next == '.' || next == '/' || next == '_')
+      return 0;
+    if (digits == 1 && p[first] == '0' &&
+        (next == 'b' || next == 'B' || next == 'o' || next == 'O' ||
+         next == 'x' || next == 'X'))
+      return 0;
+  }
+  if (digits <= small_digits_max)
+    reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+               dest);
+  else {
+    Integer big;
+    if (! digits_to_integer(p + first, digits, negative, &big))
+      return 0;
+    // Past 20 significant digits no fixed width holds the value:
+    // the integer moves into the cell that integer_reduce would copy
+    // it into.
+    Uw significant = digits;
+    for (Uw j = first; j < i - 1 && p[j] == '0'; j++)
+      significant--;
+    if (significant > 20) {
+      memset(dest, 0, sizeof(Tag));
+      dest->type = TAG_INTEGER;
+      dest->data.integer = big;
+    }
+    else {
+      Tag tmp;
+      bool reduced = integer_reduce(&big, &tmp);
+      mp_clear(&big);
+      if (! reduced)
+        return 0;
+      *dest = tmp;
+    }
+  }
+  buf->rpos += i;
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(i);
+  return static_cast<Sw>(i);
+}
+
+} // namespace
 
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {
-  Sw r;
+  Sw r = parse_plain_integer(buf, dest);
+  if (r)
+    return r;
   if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
       (r = buf_parse_tag_f32(buf, dest)) > 0 ||
       (r = buf_parse_tag_ratio(buf, dest)) > 0)

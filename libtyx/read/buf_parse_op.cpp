@@ -13,6 +13,7 @@
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
+#include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
@@ -41,18 +42,17 @@ struct OpInfo {
   U8 associativity;
 };
 
-// The operator (sym, arity) of the current environment's table.
+// The operator (sym, arity) of the current environment's table; a name
+// that is no symbol is no operator.
 bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
 {
   Env *env = env_global();
-  if (! env || ! env->ops)
+  if (! sym || ! env || ! env->ops)
     return false;
-  Tag t;
-  if (! ops_get_tag(env->ops, sym, arity, &t))
+  const Op *op = ops_find(env->ops, sym, arity);
+  if (! op)
     return false;
-  const Op *op = static_cast<const Op *>(t.data.pstruct->data);
   *dest = {op->sym, op->arity, op->precedence, op->associativity};
-  tag_clean(&t);
   return true;
 }
 
@@ -60,24 +60,24 @@ Tag * left_of (Call *call) { return &call->arguments->tag; }
 Tag * right_of (Call *call) { return &call->arguments->next.data.plist->tag; }
 
 // The left and right arguments of w become one call of sym, which
-// becomes the left argument.
-bool fold (Call *w, const Sym *sym)
+// becomes the left argument; answers that call, or NULL.
+Call * fold (Call *w, const Sym *sym)
 {
   Call f;
   if (! call_init_op(&f))
-    return false;
+    return nullptr;
   f.ident.sym = sym;
-  Call *p = parse_call_to_heap(&f);
+  Call *p = parse_to_heap(&f);
   if (! p) {
     call_clean(&f);
-    return false;
+    return nullptr;
   }
   *left_of(p) = *left_of(w);
   *right_of(p) = *right_of(w);
   *right_of(w) = Tag{};
   left_of(w)->type = TAG_PCALL;
   left_of(w)->data.pcall = p;
-  return true;
+  return p;
 }
 
 // Peeks the next character; false at the end of input, on an error or
@@ -104,11 +104,11 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   Call w;
   if (! call_init_op(&w))
     return entry.fail(-1);
-  if (! tag_init_copy(left_of(&w), left_of(call))) {
-    *left_of(&w) = Tag{};
-    call_clean(&w);
-    return entry.fail(-1);
-  }
+  // The caller's left operand moves into w, and back on failure: the
+  // first fold buries it one call deep, where later folds leave it.
+  *left_of(&w) = *left_of(call);
+  *left_of(call) = Tag{};
+  Call *first_fold = nullptr;
   ParseSave after(buf);
   Sw total = 0;
   Sw pending = 0;
@@ -117,7 +117,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   OpInfo current = {};
   OpInfo next;
   bool first = true;
-  if ((r = buf_peek_ident(buf, &id)) <= 0)
+  if ((r = peek_ident_find(buf, &id)) <= 0)
     goto fail;
   if (! op_lookup(id.sym, 2, &next)) {
     r = 0;
@@ -132,16 +132,21 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   while (next.precedence >= min_precedence) {
     total += pending;
     pending = 0;
-    if ((r = buf_parse_ident(buf, &id)) <= 0)
+    if ((r = parse_ident_find(buf, &id)) <= 0)
       goto fail;
     total += r;
     if (! op_lookup(id.sym, 2, &next)) {
       r = 0;
       goto fail;
     }
-    if (! first && ! fold(&w, current.sym)) {
-      r = -1;
-      goto fail;
+    if (! first) {
+      Call *folded = fold(&w, current.sym);
+      if (! folded) {
+        r = -1;
+        goto fail;
+      }
+      if (! first_fold)
+        first_fold = folded;
     }
     first = false;
     current = next;
@@ -154,8 +159,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       goto fail;
     total += r;
     after.update();
-    if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-        buf_peek_ident(buf, &id) <= 0)
+    if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+        peek_ident_find(buf, &id) <= 0)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
       goto finish;
@@ -180,7 +185,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       }
       total += pending + r;
       pending = 0;
-      Call *p = parse_call_to_heap(&t);
+      Call *p = parse_to_heap(&t);
       if (! p) {
         call_clean(&t);
         r = -1;
@@ -189,8 +194,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       right_of(&w)->type = TAG_PCALL;
       right_of(&w)->data.pcall = p;
       after.update();
-      if ((s = buf_ignore_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-          buf_peek_ident(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
+      if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
+          peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
       pending = s;
     }
@@ -201,49 +206,101 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   *call = w;
   return total;
  fail:
+  {
+    Tag *origin = first_fold ? left_of(first_fold) : left_of(&w);
+    *left_of(call) = *origin;
+    *origin = Tag{};
+  }
   call_clean(&w);
   return entry.fail(r);
+}
+
+namespace {
+
+// After a first operand, read and moved out of *left: the rest of an
+// operator expression when a binary operator follows. Answers its
+// bytes with the whole call in *dest, or 0 with the operand back in
+// *left and the read position after it.
+Sw op_tail (Buf *buf, Tag *left, Call **dest)
+{
+  ParseSave save(buf);
+  Sw s = parse_spaces_but_newline(buf);
+  Ident id;
+  OpInfo op;
+  if (s < 0 || peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
+    return save.fail(0);
+  Call call;
+  if (! call_init_op(&call))
+    return save.fail(-1);
+  *left_of(&call) = *left;
+  *left = Tag{};
+  Sw r = buf_parse_call_op_rec(buf, &call, 0);
+  if (r <= 0) {
+    *left = *left_of(&call);
+    *left_of(&call) = Tag{};
+    call_clean(&call);
+    return save.fail(0);
+  }
+  Call *p = parse_to_heap(&call);
+  if (! p) {
+    call_clean(&call);
+    return save.fail(-1);
+  }
+  *dest = p;
+  return s + r;
+}
+
+} // namespace
+
+Sw parse_expression (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Tag left = {};
+  Sw r = buf_parse_tag_primary(buf, &left);
+  if (r <= 0)
+    return save.fail(r);
+  Call *call;
+  Sw t = op_tail(buf, &left, &call);
+  if (t < 0) {
+    tag_clean(&left);
+    return save.fail(t);
+  }
+  if (! t) {
+    *dest = left;
+    return r;
+  }
+  dest->type = TAG_PCALL;
+  dest->data.pcall = call;
+  return r + t;
 }
 
 Sw buf_parse_pcall_op (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Call call;
-  if (! call_init_op(&call))
-    return -1;
-  Sw r = buf_parse_tag_primary(buf, left_of(&call));
-  if (r <= 0) {
-    call_clean(&call);
+  Tag left = {};
+  Sw r = buf_parse_tag_primary(buf, &left);
+  if (r <= 0)
     return save.fail(r);
+  Sw t = op_tail(buf, &left, dest);
+  if (t <= 0) {
+    tag_clean(&left);
+    return save.fail(t);
   }
-  Sw total = r;
-  Sw s = buf_ignore_spaces_but_newline(buf);
-  Ident id;
-  OpInfo op;
-  Call *p = nullptr;
-  if (s >= 0 && buf_peek_ident(buf, &id) > 0 &&
-      op_lookup(id.sym, 2, &op) &&
-      (r = buf_parse_call_op_rec(buf, &call, 0)) > 0 &&
-      (p = parse_call_to_heap(&call))) {
-    *dest = p;
-    return total + s + r;
-  }
-  call_clean(&call);
-  return save.fail(0);
+  return r + t;
 }
 
 Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
 {
+  ParseSave save(buf);
+  Ident ident;
+  OpInfo op;
+  Sw r = parse_ident_find(buf, &ident);
+  if (r <= 0 || ! op_lookup(ident.sym, 1, &op))
+    return save.fail(0);
   Call call;
   if (! call_init_op_unary(&call))
-    return -1;
-  ParseSave save(buf);
-  OpInfo op;
-  Sw r = buf_parse_ident(buf, &call.ident);
-  if (r <= 0 || ! op_lookup(call.ident.sym, 1, &op)) {
-    call_clean(&call);
-    return save.fail(0);
-  }
+    return save.fail(-1);
+  call.ident = ident;
   Sw total = r;
   if ((r = buf_ignore_spaces(buf)) < 0) {
     call_clean(&call);
@@ -255,13 +312,7 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_special_operator (Buf *buf, Call **dest)
@@ -269,9 +320,12 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
   ParseSave save(buf);
   Call call;
   call_init(&call);
-  Sw r = buf_parse_ident(buf, &call.ident);
+  Sw r = parse_ident_find(buf, &call.ident);
   if (r <= 0)
     return save.fail(r);
+  // A name that is no symbol yet names nothing.
+  if (! call.ident.sym)
+    return save.fail(0);
   Sw total = r;
   bool special = false;
   if (! is_special(&call.ident, &special)) {
@@ -326,13 +380,7 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
       return save.fail(-1);
     }
   }
-  Call *p = parse_call_to_heap(&call);
-  if (! p) {
-    call_clean(&call);
-    return save.fail(-1);
-  }
-  *dest = p;
-  return total;
+  return parse_keep(save, &call, call_clean, dest, total);
 }
 
 Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)

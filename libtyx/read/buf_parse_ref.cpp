@@ -241,16 +241,7 @@ Sw buf_parse_cow (Buf *buf, Cow *dest)
 
 Sw buf_parse_pcow (Buf *buf, Cow **dest)
 {
-  Cow *cow = static_cast<Cow *>(alloc(sizeof(Cow)));
-  if (! cow)
-    return -1;
-  Sw r = buf_parse_cow(buf, cow);
-  if (r <= 0) {
-    free(cow);
-    return r;
-  }
-  *dest = cow;
-  return r;
+  return parse_new(buf, dest, buf_parse_cow, cow_clean);
 }
 
 namespace {
@@ -268,6 +259,33 @@ void time_pair_delete (Tag *pair)
     tag_clean(pair + 1);
     free(pair);
   }
+}
+
+// After a member's value of a time: 2 for the closing brace, 1 for a
+// separator and the gaps after it, 0 for neither (1 when `lenient`);
+// the bytes read are added to *total.
+Sw after_member (Buf *buf, Sw *total, bool lenient)
+{
+  Sw g = gaps(buf);
+  if (g < 0)
+    return g;
+  *total += g;
+  Sw e = buf_read_1(buf, "}");
+  if (e < 0)
+    return e;
+  if (e > 0) {
+    *total += e;
+    return 2;
+  }
+  if ((e = buf_read_1(buf, ",")) < 0)
+    return e;
+  if (! e && ! lenient)
+    return 0;
+  *total += e;
+  if ((g = gaps(buf)) < 0)
+    return g;
+  *total += g;
+  return 1;
 }
 
 // The number form: members read as signed words.
@@ -288,30 +306,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
     *dest = t;
     return total + r;
   }
-  // A separator reads as 1, the closing brace as 2, nothing as 0.
-  auto after_value = [&] () -> Sw {
-    Sw g = gaps(buf);
-    if (g < 0)
-      return g;
-    total += g;
-    Sw e = buf_read_1(buf, "}");
-    if (e < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      return 2;
-    }
-    if ((e = buf_read_1(buf, ",")) < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      if ((g = gaps(buf)) < 0)
-        return g;
-      total += g;
-      return 1;
-    }
-    return 0;
-  };
+  auto after_value = [&] () { return after_member(buf, &total, false); };
   for (;;) {
     Sw end = 0;
     if ((r = buf_read_1(buf, "tv_sec:")) < 0)
@@ -372,28 +367,8 @@ Sw parse_time_tags (Buf *buf, Time *dest)
   if ((r = gaps(buf)) < 0)
     return fail(r);
   total += r;
-  // After a value: 2 for the closing brace, else the separator is
-  // taken when it is there.
-  auto after_value = [&] () -> Sw {
-    Sw g = gaps(buf);
-    if (g < 0)
-      return g;
-    total += g;
-    Sw e = buf_read_1(buf, "}");
-    if (e < 0)
-      return e;
-    if (e > 0) {
-      total += e;
-      return 2;
-    }
-    if ((e = buf_read_1(buf, ",")) < 0)
-      return e;
-    total += e;
-    if ((g = gaps(buf)) < 0)
-      return g;
-    total += g;
-    return 1;
-  };
+  // The separator is taken when it is there.
+  auto after_value = [&] () { return after_member(buf, &total, true); };
   auto member = [&] (const char *name, Tag *slot) -> Sw {
     Sw m = buf_read_1(buf, name);
     if (m <= 0)
@@ -462,25 +437,9 @@ Sw buf_parse_time (Buf *buf, Time *dest)
   return parse_time_tags(buf, dest);
 }
 
-#define WRAPPER(name, code, field)                                      \
-  Sw buf_parse_tag_ ## name (Buf *buf, Tag *dest)                       \
-  {                                                                     \
-    Sw r = buf_parse_ ## name(buf, &dest->data.field);                  \
-    if (r > 0)                                                          \
-      dest->type = code;                                                \
-    return r;                                                           \
-  }
-
-WRAPPER(pointer, TAG_POINTER, pointer)
-WRAPPER(ptr, TAG_PTR, ptr)
-WRAPPER(ptr_free, TAG_PTR_FREE, ptr_free)
-WRAPPER(pvar, TAG_PVAR, pvar)
-WRAPPER(time, TAG_TIME, time)
-
-Sw buf_parse_tag_cow (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_pcow(buf, &dest->data.pcow);
-  if (r > 0)
-    dest->type = TAG_PCOW;
-  return r;
-}
+TYX_PARSE_TAG(pointer, buf_parse_pointer, pointer, TAG_POINTER)
+TYX_PARSE_TAG(ptr, buf_parse_ptr, ptr, TAG_PTR)
+TYX_PARSE_TAG(ptr_free, buf_parse_ptr_free, ptr_free, TAG_PTR_FREE)
+TYX_PARSE_TAG(pvar, buf_parse_pvar, pvar, TAG_PVAR)
+TYX_PARSE_TAG(time, buf_parse_time, time, TAG_TIME)
+TYX_PARSE_TAG(cow, buf_parse_pcow, pcow, TAG_PCOW)

@@ -13,18 +13,6 @@ namespace {
 constexpr Uw str_decode_max = 16777216;
 constexpr Uw name_max = 1024;
 
-// Moves one character of the input into a name buffer.
-Sw move_character (Buf *buf, Buf *name)
-{
-  Character c;
-  Sw r = buf_read_character_utf8(buf, &c);
-  if (r <= 0)
-    return r < 0 ? r : -1;
-  if (buf_write_character_utf8(name, c) <= 0)
-    return -1;
-  return r;
-}
-
 // Whether the next character, when there is one, may go on a word:
 // keywords stand only as whole words.
 bool word_continues (Buf *buf)
@@ -35,6 +23,33 @@ bool word_continues (Buf *buf)
 }
 
 } // namespace
+
+Sw parse_move_character (Buf *buf, Buf *name)
+{
+  Character c;
+  Sw r = buf_read_character_utf8(buf, &c);
+  if (r <= 0)
+    return r < 0 ? r : -1;
+  if (buf_write_character_utf8(name, c) <= 0)
+    return -1;
+  return r;
+}
+
+Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest,
+                     bool intern)
+{
+  buf_ignore(buf, 1);
+  Str str;
+  Sw r = buf_parse_str(buf, &str);
+  if (r <= 0)
+    return save.fail(r);
+  const Sym *sym = intern ? str_to_sym(&str) : sym_find(&str);
+  str_clean(&str);
+  if (! sym && intern)
+    return save.fail(-1);
+  *dest = sym;
+  return 1 + r;
+}
 
 Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
 {
@@ -161,6 +176,16 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
     return save.fail(r);
   total += r;
   for (;;) {
+    // Fast path: ASCII bytes that neither end the literal nor start an
+    // escape or the newline of an end go over as they are.
+    while (buf->rpos < buf->wpos && text->wpos < text->size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
+        break;
+      text->ptr[text->wpos++] = byte;
+      parse_skip_ascii(buf, byte);
+      total++;
+    }
     r = buf_read_1(buf, end);
     if (! r && end_2)
       r = buf_read_1(buf, end_2);
@@ -205,6 +230,10 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
 // that outgrows it is read again into the full-size block.
 Sw buf_parse_str (Buf *buf, Str *dest)
 {
+  // Fast path: a byte other than a quote starts no literal.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '"')
+    return 0;
   U8 small[4096];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
@@ -264,18 +293,8 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   Sw r = buf_peek_1(buf, ":\"");
   if (r < 0)
     return r;
-  if (r > 0) {
-    buf_ignore(buf, 1);
-    Str str;
-    if ((r = buf_parse_str(buf, &str)) <= 0)
-      return save.fail(r);
-    const Sym *sym = str_to_sym(&str);
-    str_clean(&str);
-    if (! sym)
-      return save.fail(-1);
-    *dest = sym;
-    return 1 + r;
-  }
+  if (r > 0)
+    return parse_quoted_sym(buf, save, dest);
   Character c;
   if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
     return r;
@@ -293,19 +312,30 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       return save.fail(0);
   }
   else {
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(r);
     total += r;
   }
   for (;;) {
+    // Fast path: an ASCII byte that goes on the name as it is.
+    if (buf->rpos < buf->wpos && name.wpos < name.size) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80 && byte != '[' && byte != '.' &&
+          ! g_parse_ascii.sym_reserved[byte]) {
+        name.ptr[name.wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
       break;
     Sw n = 0;
     if (c == '[') {
       if (buf_peek_1(buf, "[]") <= 0)
         break;
-      if ((r = move_character(buf, &name)) < 0 ||
-          (n = move_character(buf, &name)) < 0)
+      if ((r = parse_move_character(buf, &name)) < 0 ||
+          (n = parse_move_character(buf, &name)) < 0)
         return save.fail(r < 0 ? r : n);
       total += r + n;
       break;
@@ -315,15 +345,15 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       if (buf_peek_next_character_utf8(buf, &next) <= 0 ||
           ! character_is_uppercase(next))
         break;
-      if ((r = move_character(buf, &name)) < 0 ||
-          (n = move_character(buf, &name)) < 0)
+      if ((r = parse_move_character(buf, &name)) < 0 ||
+          (n = parse_move_character(buf, &name)) < 0)
         return save.fail(r < 0 ? r : n);
       total += r + n;
       continue;
     }
     if (sym_character_is_reserved(c))
       break;
-    if ((r = move_character(buf, &name)) < 0)
+    if ((r = parse_move_character(buf, &name)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -336,22 +366,46 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   return total;
 }
 
+Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const bool *reserved = ident ? ascii.ident_reserved : ascii.sym_reserved;
+  Sw total = 0;
+  Character c;
+  for (bool free = first_taken; ; free = false) {
+    if (buf->rpos < buf->wpos) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (byte < 0x80) {
+        if (! free && reserved[byte])
+          return total;
+        if (name->wpos >= name->size)
+          return -1;
+        name->ptr[name->wpos++] = byte;
+        parse_skip_ascii(buf, byte);
+        total++;
+        continue;
+      }
+    }
+    if (! free && (buf_peek_character_utf8(buf, &c) <= 0 ||
+                   (ident ? ident_character_is_reserved(c)
+                    : sym_character_is_reserved(c))))
+      return total;
+    Sw r = parse_move_character(buf, name);
+    if (r < 0)
+      return r;
+    total += r;
+  }
+}
+
 Sw buf_parse_sym_str (Buf *buf, Str *dest)
 {
   ParseSave save(buf);
   U8 bytes[name_max];
   Buf name;
   buf_init(&name, false, sizeof(bytes), bytes);
-  Sw total = 0;
-  for (;;) {
-    Character c;
-    Sw r = buf_peek_character_utf8(buf, &c);
-    if (r <= 0 || sym_character_is_reserved(c))
-      break;
-    if ((r = move_character(buf, &name)) < 0)
-      return save.fail(r);
-    total += r;
-  }
+  Sw total = parse_name_into(buf, &name, false, false);
+  if (total < 0)
+    return save.fail(total);
   Str tmp;
   if (! (total ? str_init_alloc_copy(&tmp, name.wpos, bytes)
          : str_init_empty(&tmp)))
@@ -389,29 +443,9 @@ Sw buf_parse_void (Buf *buf, void *dest)
   return r;
 }
 
-Sw buf_parse_tag_character (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_character(buf, &dest->data.character);
-  if (r > 0)
-    dest->type = TAG_CHARACTER;
-  return r;
-}
-
-Sw buf_parse_tag_sym (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_sym(buf, &dest->data.psym);
-  if (r > 0)
-    dest->type = TAG_PSYM;
-  return r;
-}
-
-Sw buf_parse_tag_bool (Buf *buf, Tag *dest)
-{
-  Sw r = buf_parse_bool(buf, &dest->data.bool_);
-  if (r > 0)
-    dest->type = TAG_BOOL;
-  return r;
-}
+TYX_PARSE_TAG(character, buf_parse_character, character, TAG_CHARACTER)
+TYX_PARSE_TAG(sym, buf_parse_sym, psym, TAG_PSYM)
+TYX_PARSE_TAG(bool, buf_parse_bool, bool_, TAG_BOOL)
 
 Sw buf_parse_tag_void (Buf *buf, Tag *dest)
 {

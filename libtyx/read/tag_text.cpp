@@ -1,9 +1,8 @@
 // Cells and facts read from program text.
-#include <cstdlib>
 #include <cstring>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_file.h"
 #include "libtyx/buf/io.h"
@@ -51,14 +50,7 @@ Tag * tag_init_1 (Tag *tag, const char *text)
 
 Tag * tag_new_1 (const char *text)
 {
-  Tag *tag = static_cast<Tag *>(alloc(sizeof(Tag)));
-  if (! tag)
-    return nullptr;
-  if (! tag_init_1(tag, text)) {
-    free(tag);
-    return nullptr;
-  }
-  return tag;
+  return parse_new_1(text, tag_init_1);
 }
 
 Tag * tag_1 (Tag *tag, const char *text)

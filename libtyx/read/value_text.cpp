@@ -1,10 +1,9 @@
 // Values read from a C string of program text: the whole text must be
 // one literal of the value's kind.
-#include <cstdlib>
 #include <cstring>
-#include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse_compound.h"
+#include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/cell/cow.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -16,19 +15,32 @@
 
 namespace {
 
-// Reads one construct over the whole text; answers the parser's result
-// and whether every byte was read.
-template <typename T>
-Sw read_text (const char *text, Sw (*parse) (Buf *, T *), T *dest,
-              bool *whole)
+// Reads one construct of the whole text into *dest; otherwise releases
+// what was read (with clean), reports the parser's result r (with
+// report) and answers NULL.
+template <typename T, typename Clean, typename Report>
+T * read_whole (T *dest, const char *text, Sw (*parse) (Buf *, T *),
+                Clean clean, Report report)
 {
   Buf buf;
   Uw size = strlen(text);
   buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
-  Sw r = parse(&buf, dest);
+  T tmp = {};
+  Sw r = parse(&buf, &tmp);
   buf_clean(&buf);
-  *whole = r > 0 && static_cast<Uw>(r) == size;
-  return r;
+  if (r <= 0 || static_cast<Uw>(r) != size) {
+    if (r > 0)
+      clean(&tmp);
+    report(r);
+    return nullptr;
+  }
+  *dest = tmp;
+  return dest;
+}
+
+void delete_list (List **list)
+{
+  list_delete_all(*list);
 }
 
 void report_lengths (const char *text, Sw r, bool length_first,
@@ -57,125 +69,67 @@ List * list_new_1 (const char *text)
   if (! *text)
     return nullptr;
   List *list = nullptr;
-  bool whole;
-  Sw r = read_text<List *>(text, buf_parse_plist, &list, &whole);
-  if (! whole) {
-    if (r > 0)
-      list_delete_all(list);
-    err_puts("list_new_1: invalid list");
+  auto report = [] (Sw) { err_puts("list_new_1: invalid list"); };
+  if (! read_whole(&list, text, buf_parse_plist, delete_list, report))
     return nullptr;
-  }
   return list;
 }
 
 List ** plist_init_1 (List **dest, const char *text)
 {
-  List *list = nullptr;
-  if (*text) {
-    bool whole;
-    Sw r = read_text<List *>(text, buf_parse_plist, &list, &whole);
-    if (! whole) {
-      if (r > 0)
-        list_delete_all(list);
-      err_puts("plist_init_1: invalid list");
-      return nullptr;
-    }
+  if (! *text) {
+    *dest = nullptr;
+    return dest;
   }
-  *dest = list;
-  return dest;
+  return read_whole(dest, text, buf_parse_plist, delete_list, [] (Sw) {
+    err_puts("plist_init_1: invalid list");
+  });
 }
 
 Tuple * tuple_init_1 (Tuple *tuple, const char *text)
 {
-  Tuple tmp;
-  bool whole;
-  Sw r = read_text<Tuple>(text, buf_parse_tuple, &tmp, &whole);
-  if (! whole) {
-    if (r > 0)
-      tuple_clean(&tmp);
+  return read_whole(tuple, text, buf_parse_tuple, tuple_clean, [=] (Sw r) {
     err_write_1("tuple_init_1: invalid tuple: ");
     report_lengths(text, r, true, ", ");
     err_puts("");
-    return nullptr;
-  }
-  *tuple = tmp;
-  return tuple;
+  });
 }
 
 Tuple * tuple_new_1 (const char *text)
 {
-  Tuple *tuple = static_cast<Tuple *>(alloc(sizeof(Tuple)));
-  if (tuple && ! tuple_init_1(tuple, text)) {
-    free(tuple);
-    return nullptr;
-  }
-  return tuple;
+  return parse_new_1(text, tuple_init_1);
 }
 
 Map * map_init_1 (Map *map, const char *text)
 {
-  Map tmp;
-  bool whole;
-  Sw r = read_text<Map>(text, buf_parse_map, &tmp, &whole);
-  if (! whole) {
-    if (r > 0)
-      map_clean(&tmp);
+  return read_whole(map, text, buf_parse_map, map_clean, [=] (Sw r) {
     err_write_1("map_init_1: invalid map: ");
     report_lengths(text, r, false, " => ");
     err_puts("");
-    return nullptr;
-  }
-  *map = tmp;
-  return map;
+  });
 }
 
 Map * map_new_1 (const char *text)
 {
-  Map *map = static_cast<Map *>(alloc(sizeof(Map)));
-  if (map && ! map_init_1(map, text)) {
-    free(map);
-    return nullptr;
-  }
-  return map;
+  return parse_new_1(text, map_init_1);
 }
 
 Var ** pvar_init_1 (Var **dest, const char *text)
 {
-  Var *var = nullptr;
-  bool whole;
-  Sw r = read_text<Var *>(text, buf_parse_pvar, &var, &whole);
-  if (! whole) {
-    if (r > 0)
-      pvar_clean(&var);
+  return read_whole(dest, text, buf_parse_pvar, pvar_clean, [] (Sw) {
     err_puts("pvar_init_1: invalid var");
-    return nullptr;
-  }
-  *dest = var;
-  return dest;
+  });
 }
 
 Cow * cow_init_1 (Cow *cow, const char *text)
 {
-  Cow tmp;
-  bool whole;
-  Sw r = read_text<Cow>(text, buf_parse_cow, &tmp, &whole);
-  if (! whole) {
-    if (r > 0)
-      cow_clean(&tmp);
+  return read_whole(cow, text, buf_parse_cow, cow_clean, [=] (Sw r) {
     err_write_1("invalid cow: ");
     report_lengths(text, r, true, ", ");
-    return nullptr;
-  }
-  *cow = tmp;
-  return cow;
+  });
 }
 
 Cow * cow_new_1 (const char *text)
 {
-  Cow *cow = static_cast<Cow *>(alloc(sizeof(Cow)));
-  if (cow && ! cow_init_1(cow, text)) {
-    free(cow);
-    return nullptr;
-  }
-  return cow;
+  return parse_new_1(text, cow_init_1);
 }
