@@ -77,6 +77,8 @@ U32 child_for (const FactsIndex *index, const Inner *inner, const Fact *key)
   U32 lo = 1, hi = inner->count;
   while (lo < hi) {
     U32 mid = (lo + hi) / 2;
+    __builtin_prefetch(inner->low[(lo + mid) / 2]);
+    __builtin_prefetch(inner->low[(mid + 1 + hi) / 2]);
     if (index->compare(key, inner->low[mid]) < 0)
       hi = mid;
     else
@@ -93,6 +95,10 @@ U32 leaf_bound (const FactsIndex *index, const Leaf *leaf, const Fact *key,
   U32 lo = 0, hi = leaf->count;
   while (lo < hi) {
     U32 mid = (lo + hi) / 2;
+    // The search waits on memory: ask for both facts it may look at
+    // next while this one is compared.
+    __builtin_prefetch(leaf->fact[(lo + mid) / 2]);
+    __builtin_prefetch(leaf->fact[(mid + 1 + hi) / 2]);
     S8 r = index->compare(key, leaf->fact[mid]);
     if (r > 0 || (after && r == 0))
       lo = mid + 1;
