@@ -153,6 +153,70 @@ TEST_F(FactsTest, RemoveAllGoesNewestFirst)
   EXPECT_EQ(facts_remove_all(facts_), facts_);
 }
 
+// With a journal, every removal is written, newest first, whatever
+// came and went before.
+TEST_F(FactsTest, RemoveAllJournalsEveryFactAfterChanges)
+{
+  std::vector<std::string> stored;  // in id order
+  for (U8 i = 0; i < 200; i++)
+    add(i, i % 3, i % 7);
+  for (U8 i = 0; i < 200; i += 3)
+    remove(i, i % 3, i % 7);
+  for (U8 i = 0; i < 200; i += 9)
+    add(i, i % 3, i % 7);
+  Fact *f;
+  FactsCursor cursor;
+  TestVar s, p, o;
+  ASSERT_TRUE(facts_with_0_id(facts_, &cursor, s.var, p.var, o.var));
+  while (facts_cursor_next(&cursor, &f) && f)
+    stored.push_back("remove {" + std::to_string(f->subject->data.u8) + ", " +
+                     std::to_string(f->predicate->data.u8) + ", " +
+                     std::to_string(f->object->data.u8) + "}\n");
+  EXPECT_EQ(stored.size(), 200u - 67 + 23);
+  std::string expected;
+  for (auto i = stored.rbegin(); i != stored.rend(); i++)
+    expected += *i;
+  open_log();
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(log_text(), expected);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->tags.count, 0u);
+}
+
+// Without a journal the facts go all at once; a value held apart from
+// any fact stays, with its own use.
+TEST_F(FactsTest, RemoveAllKeepsValuesHeldElsewhere)
+{
+  Tag kept = str("kept"), gone = str("gone");
+  ASSERT_TRUE(facts_ref_tag(facts_, &kept));
+  for (U8 i = 0; i < 100; i++) {
+    Tag n = u8(i);
+    ASSERT_TRUE(facts_add_tags(facts_, &kept, &n, &gone));
+    ASSERT_TRUE(facts_add_tags(facts_, &gone, &n, &kept));
+  }
+  Tag fifty = u8(50);
+  bool removed = false;
+  facts_remove_fact_tags(facts_, &kept, &fifty, &gone, &removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(usage(kept), 200u);
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->tags.count, 1u);
+  EXPECT_EQ(usage(kept), 1u);
+  EXPECT_EQ(usage(gone), 0u);
+  for (FactsIndex *x : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(x->count, 0u);
+  // The database goes on: ids where they were, values interned anew.
+  Fact *f = facts_add_tags(facts_, &gone, &gone, &kept);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 201u);
+  EXPECT_EQ(usage(kept), 2u);
+  EXPECT_TRUE(facts_unref_tag(facts_, &kept));
+  tag_clean(&kept);
+  tag_clean(&gone);
+}
+
 // The sets grow with their contents; the facts and values handed out
 // before a growth stay valid, with their use counts.
 TEST_F(FactsTest, GrowingKeepsStoredFactsAndValues)
