@@ -1,14 +1,21 @@
 #!/bin/bash
-# lang_bench.sh [RUNNER]: times small programs in this language and in
-# Lua 5.4 and Python 3, in one run, and prints each time with its ratio
-# to the other interpreters (best of five wall-clock runs, one run when
-# the first takes over five seconds). The Debian
+# lang_bench.sh [RUNNER [PROGRAM...]]: times small programs in this
+# language and in Lua 5.4 and Python 3, in one run, and prints each time
+# with its ratio to the other interpreters (best of five wall-clock
+# runs, one run when the first takes over five seconds). The Debian
 # interpreters are called by their full paths. RUNNER defaults to the
-# release build's test runner.
+# release build's test runner; the PROGRAMs (names in bench/lang, such
+# as "empty" for start-up alone) default to all of them.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 runner=${1:-$here/../build/bin/tyx_run}
 runner=$(realpath "$runner")
+shift $(( $# > 0 ? 1 : 0 ))
+programs=("$@")
+[ ${#programs[@]} -gt 0 ] || programs=(empty fib sum list)
+for p in "${programs[@]}"; do
+  [ -f "$here/lang/$p.tyx" ] || { echo "lang_bench: no program $p" >&2; exit 1; }
+done
 lua=/usr/bin/lua5.4
 python=/usr/bin/python3
 for tool in "$runner" "$lua" "$python"; do
@@ -34,7 +41,7 @@ trap 'rm -rf "$dir"' EXIT
 cp "$here"/lang/* "$dir"
 cd "$dir"
 printf '%-8s %9s %9s %9s %10s %10s\n' program tyx_ms lua_ms py_ms tyx/lua tyx/python
-for p in empty fib sum list; do
+for p in "${programs[@]}"; do
   t=$(best "$runner" "$p.tyx")
   l=$(best "$lua" "$p.lua")
   y=$(best "$python" "$p.py")

@@ -74,6 +74,21 @@ Sw copy_piece (const Buf *buf, Uw start, Uw end, Str *dest)
   return buf_read_to_str(&tmp, dest);
 }
 
+// The test of the fast paths for characters: an ASCII byte is next in
+// the block, and is the whole character.
+bool ascii_next (const Buf *buf)
+{
+  return buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80;
+}
+
+// Fast path of the literal peeks: in a sound block, a text whose first
+// byte is not the next byte fails before its length is measured.
+bool first_byte_differs (const Buf *buf, const char *text)
+{
+  return buf->rpos < buf->wpos && buf->wpos <= buf->size && text[0] &&
+    buf->ptr[buf->rpos] != static_cast<U8>(text[0]);
+}
+
 Sw fail_restore (Buf *buf, BufSave *save, Sw r)
 {
   buf_save_restore_rpos(buf, save);
@@ -172,9 +187,12 @@ Sw buf_read_integer (Buf *buf, Integer *dest)
   return static_cast<Sw>(5 + size);
 }
 
+namespace {
+
 // Lenient on purpose: only the lead byte and the continuation bytes
-// are checked.
-Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
+// are checked. Out of line, so that the fast path stays small.
+__attribute__((noinline))
+Sw peek_character_refill (Buf *buf, Character *dest)
 {
   Sw r = buf_refill(buf, 1);
   if (r < 0)
@@ -209,7 +227,23 @@ Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
   return len;
 }
 
-Sw buf_read_character_utf8 (Buf *buf, Character *dest)
+} // namespace
+
+Sw buf_peek_character_utf8 (Buf *buf, Character *dest)
+{
+  // Fast path: an ASCII byte already in the block needs no refill.
+  if (ascii_next(buf)) {
+    *dest = buf->ptr[buf->rpos];
+    return 1;
+  }
+  return peek_character_refill(buf, dest);
+}
+
+namespace {
+
+// The general route of buf_read_character_utf8, out of line too.
+__attribute__((noinline))
+Sw read_character_refill (Buf *buf, Character *dest)
 {
   Character c;
   Sw r = buf_peek_character_utf8(buf, &c);
@@ -219,6 +253,20 @@ Sw buf_read_character_utf8 (Buf *buf, Character *dest)
   count_character(buf, c);
   *dest = c;
   return r;
+}
+
+} // namespace
+
+Sw buf_read_character_utf8 (Buf *buf, Character *dest)
+{
+  // Fast path: an ASCII byte already in the block.
+  if (ascii_next(buf)) {
+    Character c = buf->ptr[buf->rpos++];
+    count_character(buf, c);
+    *dest = c;
+    return 1;
+  }
+  return read_character_refill(buf, dest);
 }
 
 Sw buf_peek_next_character_utf8 (Buf *buf, Character *dest)
@@ -262,11 +310,33 @@ Sw buf_peek_str (Buf *buf, const Str *str)
   return static_cast<Sw>(len);
 }
 
-Sw buf_peek_1 (Buf *buf, const char *text)
+namespace {
+
+// The general routes of buf_peek_1 and buf_read_1, out of line so that
+// their fast paths stay small.
+__attribute__((noinline))
+Sw peek_1 (Buf *buf, const char *text)
 {
   Str str;
   str_init_1(&str, nullptr, text);
   return buf_peek_str(buf, &str);
+}
+
+__attribute__((noinline))
+Sw read_1 (Buf *buf, const char *text)
+{
+  Str str;
+  str_init_1(&str, nullptr, text);
+  return buf_read_str(buf, &str);
+}
+
+} // namespace
+
+Sw buf_peek_1 (Buf *buf, const char *text)
+{
+  if (first_byte_differs(buf, text))
+    return 0;
+  return peek_1(buf, text);
 }
 
 Sw buf_read_str (Buf *buf, const Str *str)
@@ -279,9 +349,9 @@ Sw buf_read_str (Buf *buf, const Str *str)
 
 Sw buf_read_1 (Buf *buf, const char *text)
 {
-  Str str;
-  str_init_1(&str, nullptr, text);
-  return buf_read_str(buf, &str);
+  if (first_byte_differs(buf, text))
+    return 0;
+  return read_1(buf, text);
 }
 
 Sw buf_read_sym (Buf *buf, const Sym *sym)

@@ -120,6 +120,12 @@ Sw buf_write_integer (Buf *buf, const Integer *i)
 
 Sw buf_write_character_utf8 (Buf *buf, Character c)
 {
+  // Fast path: an ASCII character other than a newline, with room.
+  if (c < 0x80 && c != '\n' && buf->wpos < buf->size) {
+    buf->ptr[buf->wpos++] = static_cast<U8>(c);
+    buf->pretty.column++;
+    return 1;
+  }
   Sw utf8;
   Sw t = character_size(&buf->pretty, c, &utf8);
   if (utf8 <= 0) {

@@ -31,7 +31,7 @@ bool same_text (const Str *a, const Str *b)
     (! a->size || ! memcmp(a->ptr, b->ptr, a->size));
 }
 
-const Sym * find_unlocked (const Str *src)
+const Sym * walk_unlocked (const Str *src)
 {
   for (const SymList *node = g_sym_list; node; node = node->next)
     if (same_text(node->sym, src))
@@ -39,15 +39,126 @@ const Sym * find_unlocked (const Str *src)
   return nullptr;
 }
 
+// A hash index beside the list: for each text, the record a walk down
+// the list meets first (the newest). It answers for the list whose
+// head is `head`; a node pushed onto g_sym_list by hand changes the
+// head, and the next look-up rebuilds the index from the list.
+struct SymIndex {
+  const Sym **slots;
+  Uw mask;
+  Uw count;
+  const SymList *head;
+};
+
+SymIndex g_index = {};
+
+// The head of an index that answers for no list.
+const SymList * const g_index_stale =
+  reinterpret_cast<const SymList *>(&g_index);
+
+Uw text_hash (const Str *text)
+{
+  U64 h = 0xcbf29ce484222325ull;
+  for (Uw i = 0; i < text->size; i++)
+    h = (h ^ static_cast<U8>(text->ptr[i])) * 0x100000001b3ull;
+  return static_cast<Uw>(h ^ (h >> 32));
+}
+
+// The slot holding a record of this text, or the empty slot where it
+// would go.
+const Sym ** index_slot (const Str *text)
+{
+  Uw i = text_hash(text) & g_index.mask;
+  while (g_index.slots[i] && ! same_text(g_index.slots[i], text))
+    i = (i + 1) & g_index.mask;
+  return g_index.slots + i;
+}
+
+// Keeps the table at most half full.
+bool index_reserve (Uw count)
+{
+  Uw capacity = g_index.slots ? g_index.mask + 1 : 0;
+  if (count * 2 <= capacity)
+    return true;
+  Uw grown = capacity ? capacity * 2 : 256;
+  while (count * 2 > grown)
+    grown *= 2;
+  const Sym **old = g_index.slots;
+  // Quietly: without the memory, look-ups walk the list.
+  auto *slots = static_cast<const Sym **>(calloc(grown, sizeof(Sym *)));
+  if (! slots)
+    return false;
+  g_index.slots = slots;
+  g_index.mask = grown - 1;
+  for (Uw i = 0; i < capacity; i++)
+    if (old[i])
+      *index_slot(old[i]) = old[i];
+  free(old);
+  return true;
+}
+
+// Records sym as the one for its text; `newest` says whether it
+// replaces a record of the same text already there.
+bool index_put (const Sym *sym, bool newest)
+{
+  if (! index_reserve(g_index.count + 1))
+    return false;
+  const Sym **slot = index_slot(sym);
+  if (! *slot)
+    g_index.count++;
+  else if (! newest)
+    return true;
+  *slot = sym;
+  return true;
+}
+
+void index_clear ()
+{
+  free(g_index.slots);
+  g_index = {};
+}
+
+// Makes the index answer for g_sym_list; false without the memory.
+bool index_sync ()
+{
+  if (g_index.head == g_sym_list)
+    return true;
+  if (g_index.slots)
+    memset(g_index.slots, 0, (g_index.mask + 1) * sizeof(*g_index.slots));
+  g_index.count = 0;
+  g_index.head = g_index_stale;
+  for (const SymList *node = g_sym_list; node; node = node->next)
+    if (! index_put(node->sym, false))
+      return false;
+  g_index.head = g_sym_list;
+  return true;
+}
+
+const Sym * find_unlocked (const Str *src)
+{
+  if (! index_sync())
+    return walk_unlocked(src);
+  return g_index.slots ? *index_slot(src) : nullptr;
+}
+
+// Pushes a node for sym and records it in the index.
+bool push_unlocked (const Sym *sym, Sym *free_sym)
+{
+  SymList *node = sym_list_new(sym, free_sym, g_sym_list);
+  if (! node)
+    return false;
+  bool indexed = g_index.head == g_sym_list;
+  g_sym_list = node;
+  if (indexed && index_put(sym, true))
+    g_index.head = node;
+  return true;
+}
+
 bool register_unlocked (const Sym *sym, Sym *free_sym)
 {
   if (find_unlocked(sym))
     return false;
-  SymList *node = sym_list_new(sym, free_sym, g_sym_list);
-  if (! node)
-    return false;
-  g_sym_list = node;
-  return true;
+  return push_unlocked(sym, free_sym);
 }
 
 void init_g_sym_unlocked ()
@@ -68,13 +179,11 @@ const Sym * new_unlocked (const Str *src)
     free(sym);
     return nullptr;
   }
-  SymList *node = sym_list_new(sym, sym, g_sym_list);
-  if (! node) {
+  if (! push_unlocked(sym, sym)) {
     str_clean(sym);
     free(sym);
     return nullptr;
   }
-  g_sym_list = node;
   return sym;
 }
 
@@ -153,6 +262,7 @@ void sym_delete_all (void)
   Lock lock;
   SymList *node = g_sym_list;
   g_sym_list = nullptr;
+  index_clear();
   while (node) {
     SymList *next = node->next;
     if (node->free_sym)

@@ -1,16 +1,30 @@
 // How a symbol can be written: bare after ":", as an identifier, as a
 // module name, or quoted. Only the text is looked at.
-#include <cstring>
 #include "libtyx/text/character.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 
 namespace {
 
-bool one_of (Character c, const char *set)
-{
-  return c && c < 0x80 && strchr(set, static_cast<int>(c));
-}
+// A set of ASCII characters, made from its text at compile time.
+class AsciiSet {
+public:
+  constexpr explicit AsciiSet (const char *text)
+  {
+    for (; *text; text++)
+      bits_[*text >> 6] |= 1ull << (*text & 63);
+  }
+  bool has (Character c) const
+  {
+    return c < 0x80 && (bits_[c >> 6] >> (c & 63) & 1);
+  }
+private:
+  U64 bits_[2] = {};
+};
+
+constexpr AsciiSet g_sym_reserved("\"#'(),.:;[]{}");
+constexpr AsciiSet g_ident_reserved("#(),.;[]{}");
+constexpr AsciiSet g_ident_first_reserved("\"'():[]{}");
 
 // Upper-case head after the start and after each "." and a "[" in the
 // body: the form of an array type name such as Uw[] or HTTP.Request[].
@@ -38,18 +52,18 @@ bool is_array_type (const Sym *sym)
 
 bool sym_character_is_reserved (Character c)
 {
-  return character_is_space(c) || one_of(c, "\"#'(),.:;[]{}");
+  return character_is_space(c) || g_sym_reserved.has(c);
 }
 
 bool ident_character_is_reserved (Character c)
 {
-  return character_is_space(c) || one_of(c, "#(),.;[]{}");
+  return character_is_space(c) || g_ident_reserved.has(c);
 }
 
 bool ident_first_character_is_reserved (Character c)
 {
   return character_is_digit(c) || character_is_uppercase(c) ||
-    character_is_space(c) || one_of(c, "\"'():[]{}");
+    character_is_space(c) || g_ident_first_reserved.has(c);
 }
 
 bool sym_has_reserved_characters (const Sym *sym)

@@ -1,5 +1,8 @@
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
 #include "capture.h"
 
 namespace {
@@ -35,6 +38,52 @@ TEST(CharacterTable, CountsAndShape)
   EXPECT_EQ(filled, 34924u);
   EXPECT_EQ(lower, 1750u);
   EXPECT_EQ(upper, 1750u);
+}
+
+// Every row of the data the table is made from, in every block, reads
+// back with its name, and one category always gives the same flags.
+TEST(CharacterTable, AgreesWithTheSourceRows)
+{
+  std::ifstream in(TYX_UNICODE_DATA);
+  ASSERT_TRUE(in) << TYX_UNICODE_DATA;
+  std::map<std::string, U64> category_flags;
+  std::string line;
+  Uw rows = 0;
+  while (std::getline(in, line)) {
+    auto semi1 = line.find(';');
+    auto semi2 = line.find(';', semi1 + 1);
+    auto semi3 = line.find(';', semi2 + 1);
+    ASSERT_NE(semi3, std::string::npos) << line;
+    Character c = static_cast<Character>(
+      std::stoul(line.substr(0, semi1), nullptr, 16));
+    std::string name = line.substr(semi1 + 1, semi2 - semi1 - 1);
+    std::string category = line.substr(semi2 + 1, semi3 - semi2 - 1);
+    const UcdEntry &e = g_ucd[c];
+    ASSERT_NE(e.name, nullptr) << std::hex << c;
+    EXPECT_EQ(e.name, name) << std::hex << c;
+    auto seen = category_flags.emplace(category, e.flags);
+    EXPECT_EQ(e.flags, seen.first->second) << std::hex << c;
+    rows++;
+  }
+  EXPECT_EQ(rows, 34924u);
+  EXPECT_EQ(category_flags.size(), 29u);
+}
+
+TEST(CharacterTable, KnownCategories)
+{
+  constexpr U64 L = 1ull << 0, S = 1ull << 22, C = 1ull << 31;
+  struct { Character c; U64 flags; } cases[] = {
+    {'A', L | 1ull << 5},          // Lu
+    {0xE9, L | 1ull << 1},         // Ll
+    {0x4E00, L | 1ull << 3},       // Lo, first of a range
+    {0x1F600, S | 1ull << 26},     // So
+    {0xE0001, C | 1ull << 33},     // Cf
+    {0x10FFFD, C | 1ull << 35},    // Co, last of a range
+    {0x378, 0},                    // unassigned
+    {0x10FFFF, 0},                 // the last code point
+  };
+  for (const auto &k : cases)
+    EXPECT_EQ(g_ucd[k.c].flags, k.flags) << std::hex << k.c;
 }
 
 TEST(CharacterTable, NamesAndRanges)

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 #include "capture.h"
@@ -71,6 +72,48 @@ TEST_F(SymTest, ConcurrentInterningMakesOneRecord)
   for (int t = 1; t < threads; t++)
     for (int i = 0; i < 50; i++)
       EXPECT_EQ(got[t * 50 + i], got[i]);
+}
+
+// Every text answers the record a walk down the list meets first,
+// for symbols interned before and after the index grows and for a
+// node pushed onto the list by hand.
+TEST_F(SymTest, LookUpAnswersWhatTheListHolds)
+{
+  std::vector<const Sym *> made;
+  for (int i = 0; i < 3000; i++) {
+    std::string name = "sym_test_many_" + std::to_string(i);
+    made.push_back(sym_1(name.c_str()));
+    ASSERT_NE(made.back(), nullptr);
+  }
+  for (int i = 0; i < 3000; i++) {
+    std::string name = "sym_test_many_" + std::to_string(i);
+    EXPECT_EQ(sym_1(name.c_str()), made[i]) << name;
+  }
+  EXPECT_EQ(sym_1("Str"), &g_sym_Str);
+
+  // A record made for a text already interned is the one found after.
+  Str text;
+  str_init_1(&text, nullptr, "sym_test_many_7");
+  const Sym *again = sym_new(&text);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again, made[7]);
+  EXPECT_EQ(sym_find(&text), again);
+
+  static const Sym by_hand = {nullptr, 19, "sym_test_by_hand_01"};
+  SymList *node = sym_list_new(&by_hand, nullptr, g_sym_list);
+  ASSERT_NE(node, nullptr);
+  g_sym_list = node;
+  EXPECT_EQ(sym_1("sym_test_by_hand_01"), &by_hand);
+  EXPECT_EQ(sym_1("sym_test_many_7"), again);
+
+  std::map<std::string, const Sym *> first;
+  for (const SymList *n = g_sym_list; n; n = n->next)
+    first.emplace(std::string(n->sym->ptr, n->sym->size), n->sym);
+  for (const auto &[name, sym] : first) {
+    Str key;
+    str_init(&key, nullptr, name.size(), name.data());
+    ASSERT_EQ(sym_find(&key), sym) << name;
+  }
 }
 
 // Runs last in its own process: it releases every symbol.
