@@ -74,7 +74,7 @@ void unref3 (Facts *facts, const Fact *fact)
 FactsIndex ** index_of (Facts *facts, int i)
 {
   FactsIndex **all[] = {&facts->index, &facts->index_spo,
-                            &facts->index_pos, &facts->index_osp};
+                        &facts->index_pos, &facts->index_osp};
   return all[i];
 }
 
@@ -257,7 +257,7 @@ void facts_clean (Facts *facts)
   facts_index_delete(facts->index_osp);
   facts_index_delete(facts->index_pos);
   facts_index_delete(facts->index_spo);
-  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
+  // Emptied by the removal, the fact set has only its buckets left.
   set_clean__fact(&facts->facts);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
 }

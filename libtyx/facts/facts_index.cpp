@@ -12,9 +12,8 @@ constexpr U32 W = FACTS_INDEX_WIDTH;
 // A node below a quarter full is merged with a sibling or takes some
 // of its entries.
 constexpr U32 LOW_FILL = W / 4;
-// Every node but the root was at least half full when it was made, and
-// the right one of an append split was made beside a full one: 24
-// levels hold more facts than a machine addresses.
+// Far more levels than any memory fills: an insertion that would add
+// one more fails.
 constexpr int MAX_HEIGHT = 24;
 
 using Leaf = FactsIndexLeaf;
@@ -78,7 +77,8 @@ U32 child_for (const FactsIndex *index, const Inner *inner, const Fact *key)
   while (lo < hi) {
     U32 mid = (lo + hi) / 2;
     __builtin_prefetch(inner->low[(lo + mid) / 2]);
-    __builtin_prefetch(inner->low[(mid + 1 + hi) / 2]);
+    if (mid + 1 < hi)
+      __builtin_prefetch(inner->low[(mid + 1 + hi) / 2]);
     if (index->compare(key, inner->low[mid]) < 0)
       hi = mid;
     else
@@ -98,7 +98,8 @@ U32 leaf_bound (const FactsIndex *index, const Leaf *leaf, const Fact *key,
     // The search waits on memory: ask for both facts it may look at
     // next while this one is compared.
     __builtin_prefetch(leaf->fact[(lo + mid) / 2]);
-    __builtin_prefetch(leaf->fact[(mid + 1 + hi) / 2]);
+    if (mid + 1 < hi)
+      __builtin_prefetch(leaf->fact[(mid + 1 + hi) / 2]);
     S8 r = index->compare(key, leaf->fact[mid]);
     if (r > 0 || (after && r == 0))
       lo = mid + 1;
@@ -246,12 +247,14 @@ struct Spares {
   {
     if (full->count < W)
       return true;
-    if (! (leaf = leaf_new()))
-      return false;
     // Every full ancestor splits in turn; a full root adds a level.
     int d = index->height - 1;
     while (d >= 0 && path->node[d]->count == W)
       d--;
+    if (d < 0 && index->height == MAX_HEIGHT)
+      return false;
+    if (! (leaf = leaf_new()))
+      return false;
     int needed = index->height - 1 - d + (d < 0 ? 1 : 0);
     for (; inners < needed; inners++)
       if (! (inner[inners] = inner_new())) {
@@ -285,8 +288,9 @@ void add_child (FactsIndex *index, Path *path, int d, Node *child,
   }
   Inner *node = path->node[d];
   U32 at = path->at[d] + 1;
+  Inner *right = nullptr;
   if (node->count == W) {
-    Inner *right = spares->next_inner();
+    right = spares->next_inner();
     // Appends fill a node before they open the next one.
     if (! (append && at == W))
       move_tail(right, node, W / 2);
@@ -294,19 +298,14 @@ void add_child (FactsIndex *index, Path *path, int d, Node *child,
       at -= node->count;
       node = right;
     }
-    open_gap(node->child, node->count, at);
-    open_gap(node->low, node->count, at);
-    node->child[at] = child;
-    node->low[at] = low;
-    node->count++;
-    add_child(index, path, d - 1, right, right->low[0], append, spares);
-    return;
   }
   open_gap(node->child, node->count, at);
   open_gap(node->low, node->count, at);
   node->child[at] = child;
   node->low[at] = low;
   node->count++;
+  if (right)
+    add_child(index, path, d - 1, right, right->low[0], append, spares);
 }
 
 // Inserts at `at` of a full leaf, splitting it.
