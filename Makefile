@@ -12,7 +12,7 @@ configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 run: all
-	TYX_DIR=$(CURDIR)/ $(BUILD)/bin/tyx_run examples/hello.tyx
+	$(BUILD)/bin/tyx_run examples/hello.tyx
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -6,7 +6,6 @@
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
-export TYX_DIR=$(realpath "$here/..")/
 echo "== programs (ms, best of five)"
 "$here/lang_bench.sh" "$build/bin/tyx_run"
 echo "== reading and printing values"

@@ -93,7 +93,7 @@
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_fn.h"
-#include "libtyx/env/env_fact_w.h"
+#include "libtyx/eval/env_fact_w.h"
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"

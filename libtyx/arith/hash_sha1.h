@@ -5,6 +5,7 @@
 #define TYX_HASH_SHA1_H
 
 #include <string.h>
+#include <sha1.h>
 #include "libtyx/base/types.h"
 
 /* Compresses count 64-byte blocks into state: with the CPU's SHA

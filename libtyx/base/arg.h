@@ -6,6 +6,13 @@
 
 TYX_EXTERN_C_BEGIN
 
+struct arg_node {
+  Uw a;
+  Uw b;
+  Uw c;
+  ArgNode *next;
+};
+
 TYX_API ArgNode * arg_init (ArgNode *arg);
 TYX_API ArgNode * arg_new (void);
 TYX_API ArgNode * arg_delete (ArgNode *arg);

@@ -6,8 +6,34 @@
 
 #include <stdarg.h>
 #include "libtyx/base/types.h"
+#include "libtyx/buf/pretty.h"
 
 TYX_EXTERN_C_BEGIN
+
+typedef Sw  (*f_buf_flush) (Buf *buf);
+typedef Sw  (*f_buf_refill) (Buf *buf);
+typedef Sw  (*f_buf_seek) (Buf *buf, Sw offset, U8 from);
+typedef Uw *(*f_buf_tell) (Buf *buf, Uw *dest);
+typedef Uw *(*f_buf_total_size) (Buf *buf, Uw *dest);
+
+/* Readers and printers read its positions and bytes directly. */
+struct buf {
+  f_buf_flush flush;
+  bool free;
+  Sw line;
+  Pretty pretty;
+  U8 *ptr;
+  bool read_only;
+  f_buf_refill refill;
+  Uw rpos;
+  BufSave *save;
+  f_buf_seek seek;
+  Uw size;
+  f_buf_tell tell;
+  f_buf_total_size total_size;
+  void *user_ptr;
+  Uw wpos;
+};
 
 /* Record, positions, refill and flush. */
 TYX_API Buf * buf_init (Buf *buf, bool free, Uw size, U8 *ptr);

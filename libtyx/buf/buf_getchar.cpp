@@ -1,6 +1,7 @@
 // A line reader over a stream chosen by the caller.
 #include <cstdio>
 #include "libtyx/buf/buf_getchar.h"
+#include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_internal.h"
 
 namespace {

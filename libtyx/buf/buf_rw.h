@@ -6,6 +6,11 @@
 
 TYX_EXTERN_C_BEGIN
 
+struct buf_rw {
+  Buf *r;
+  Buf *w;
+};
+
 TYX_API BufRW * buf_rw_init_alloc (BufRW *rw, Uw size);
 TYX_API BufRW * buf_rw_fd_open (BufRW *rw, int fd);
 TYX_API void    buf_rw_fd_close (BufRW *rw);

@@ -1,5 +1,6 @@
 // The stack of saved positions of a Buf.
 #include "libtyx/buf/buf_save.h"
+#include "libtyx/buf/buf.h"
 
 BufSave * buf_save_init (Buf *buf, BufSave *save)
 {

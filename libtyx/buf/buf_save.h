@@ -6,6 +6,14 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* One saved read and write position; saves stack up. */
+struct buf_save {
+  BufSave *next;
+  Sw line;
+  Uw rpos;
+  Uw wpos;
+};
+
 TYX_API BufSave * buf_save_init (Buf *buf, BufSave *save);
 TYX_API BufSave * buf_save_clean (Buf *buf, BufSave *save);
 TYX_API BufSave * buf_save_restore_rpos (Buf *buf, BufSave *save);

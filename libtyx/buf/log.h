@@ -4,8 +4,16 @@
 #define TYX_LOG_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/buf/buf.h"
 
 TYX_EXTERN_C_BEGIN
+
+struct log {
+  Buf buf;
+  Str path;
+  Buf binary_buf;
+  Str binary_path;
+};
 
 #define LOG_BUF_SIZE 65536
 

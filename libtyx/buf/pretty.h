@@ -6,6 +6,17 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* The column state of pretty-printing, and what a nested printer
+ * saves of it. */
+struct pretty {
+  Sw base_column;
+  Sw column;
+};
+
+struct pretty_save {
+  Sw base_column;
+};
+
 TYX_API Pretty *     pretty_indent (Pretty *pretty, Sw amount);
 TYX_API Pretty *     pretty_indent_at_column (Pretty *pretty, Sw column);
 TYX_API Pretty *     pretty_indent_from_column (Pretty *pretty, Sw amount);

@@ -8,6 +8,15 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* A call form: the called name, its argument forms and, on the
+ * evaluator's private copy, the resolved callee. */
+struct call {
+  Ident ident;
+  List *arguments;
+  Callable *callable;
+  S64 ref_count;
+};
+
 TYX_API Call * call_init (Call *call);
 TYX_API Call * call_new (void);
 TYX_API Call * call_init_copy (Call *call, const Call *src);

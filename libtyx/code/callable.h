@@ -3,9 +3,45 @@
 #ifndef TYX_CALLABLE_H
 #define TYX_CALLABLE_H
 
+#include <ffi.h>
 #include "libtyx/base/types.h"
+#include "libtyx/code/fn.h"
 
 TYX_EXTERN_C_BEGIN
+
+typedef enum {
+  CALLABLE_VOID = 0,
+  CALLABLE_CFN  = 1,
+  CALLABLE_FN   = 2
+} e_callable_type;
+
+typedef U32 CallableType;
+
+/* A native function reached by symbol name through libffi. Begins with
+ * the same two flags as Fn. It holds libffi's call interface by value,
+ * which is why this header includes ffi.h. */
+struct cfn {
+  bool macro;
+  bool special_operator;
+  const Sym *c_name;
+  Ident name;
+  void (*ptr) (void);
+  U8 arity;
+  const Sym *result_type;
+  bool arg_result;
+  List *arg_types;
+  ffi_cif cif;
+  bool ready;
+};
+
+struct callable {
+  CallableType type;
+  union {
+    Cfn cfn;
+    Fn fn;
+  } data;
+  S64 ref_count;
+};
 
 TYX_API Callable * callable_new (void);
 TYX_API Callable * callable_new_copy (const Callable *src);

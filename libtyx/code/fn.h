@@ -7,6 +7,23 @@
 
 TYX_EXTERN_C_BEGIN
 
+struct fn_clause {
+  U8 arity;
+  List *pattern;
+  Block body;
+  FnClause *next;
+};
+
+/* A language function; a closure once evaluated. */
+struct fn {
+  bool macro;
+  bool special_operator;
+  Ident name;
+  FnClause *clauses;
+  const Sym *module;
+  Frame *frame;
+};
+
 TYX_API Fn *       fn_init (Fn *fn, const Sym *module);
 TYX_API Fn *       fn_new (const Sym *module);
 TYX_API Fn *       fn_init_1 (Fn *fn, const char *text);

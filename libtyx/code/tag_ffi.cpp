@@ -2,6 +2,7 @@
 #include <cstring>
 #include "libtyx/value/data_internal.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/code/callable.h"
 #include "libtyx/cell/pointer.h"
 #include "libtyx/text/str.h"
 #include "libtyx/compound/struct.h"

@@ -7,6 +7,27 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* Hash table of tags with sorted bucket chains. */
+typedef struct ht_iterator HtIterator;
+typedef S8 (*f_ht_compare) (const Tag *stored, const Tag *key);
+typedef Uw (*f_ht_hash) (const Tag *tag);
+
+struct ht {
+  f_ht_compare compare;
+  U64 count;
+  f_ht_hash hash;
+  List **buckets;
+  U64 size;
+  const Sym *type;
+  S64 ref_count;
+};
+
+struct ht_iterator {
+  Ht *ht;
+  U64 index;
+  List *node;
+};
+
 TYX_API Ht *   ht_init (Ht *ht, const Sym *type, Uw size);
 TYX_API void   ht_clean (Ht *ht);
 TYX_API Ht *   ht_new_ref (Ht *ht);

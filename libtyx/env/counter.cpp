@@ -1,8 +1,10 @@
 /* tyx: named integer counters. */
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
+#include "libtyx/code/call.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/arith/hash.h"
@@ -17,6 +19,14 @@
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/base/tyx_assert.h"
+
+// A Counter is the data of a struct of type Counter, laid out from the
+// member list in init.tyx: the record must keep that order and those
+// types.
+static_assert(offsetof(Counter, reserved) == sizeof(Ident) &&
+              offsetof(Counter, value) == sizeof(Ident) + sizeof(U64) &&
+              sizeof(Counter) == sizeof(Ident) + sizeof(U64) + sizeof(Tag),
+              "Counter matches the Counter struct type");
 
 namespace {
 

@@ -7,6 +7,14 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* A named integer counter of an environment; also the data of a
+ * struct of the language type Counter, whose members are these. */
+struct counter {
+  Ident ident;
+  U64 reserved;
+  Tag value;
+};
+
 /* The counters table. */
 TYX_API Ht *       counter_ht_new (void);
 TYX_API Ht *       counter_ht_init (Ht *ht);

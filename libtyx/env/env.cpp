@@ -197,7 +197,7 @@ Time * time_now (Time *dest)
 }
 
 // Start-up's later steps: the operator and counters tables, then the
-// modules TYX and Init. Environment dumps are not available yet.
+// modules TYX and Init. A dump to restore or to write fails start-up.
 bool later_steps (Env *env)
 {
   if (! (env->ops = ops_new()) ||

@@ -8,6 +8,49 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* The environment of a running program; fields in alphabetical
+ * order. Extension libraries read fields of it. */
+struct env {
+  Sw             argc;
+  List          *args;
+  char         **argv;
+  Str           *argv0;
+  Str           *argv0_dir;
+  NamedBlock    *block;
+  bool           bool_ptr;
+  Time           boot_time;
+  Ht            *counters;
+  const Sym     *current_defmodule;
+  List          *dlopen_list;
+  Str            dump_path;
+  Buf           *err;
+  ErrorHandler  *error_handler;
+  Facts         *facts;
+  Frame         *frame;
+  Frame         *global_frame;
+  Buf           *in;
+  bool           loaded;
+  LoopContext   *loop_context;
+  Str           *module_path;
+  Ops           *ops;
+  Buf           *out;
+  Env           *parent_env;
+  bool           pass_by_copy;
+  List          *path;
+  Uw             quote_level;
+  Frame         *read_time_frame;
+  Str            restore_path;
+  List          *search_modules;
+  List          *search_modules_default;
+  bool           silence_errors;
+  List          *stacktrace;
+  Sw             stacktrace_depth;
+  Frame          toplevel_frame;
+  bool           trace;
+  Uw             unquote_level;
+  UnwindProtect *unwind_protect;
+};
+
 #define ENV_BUF_SIZE 65536
 
 TYX_API extern __thread Env *g_tyx_env_global;

@@ -1,11 +1,12 @@
 // Definitions: a module's definitions are facts of the environment's
 // database.
 #include <cstdlib>
+#include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_def.h"
-#include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_facts_internal.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -107,7 +108,7 @@ Tag * env_tyx_def (Env *env, const Call *call, Tag *dest)
   }
   const Ident *ident = &call->arguments->tag.data.ident;
   Tag value;
-  if (! env_eval_tag(env, second_argument(call), &value)) {
+  if (! evaluate_tag(env, second_argument(call), &value)) {
     err_puts("env_tyx_def: env_eval_tag");
     return nullptr;
   }
@@ -172,7 +173,7 @@ Tag * env_defspecial_operator (Env *env, const Tag *form, Tag *dest)
   if (! ident.module)
     ident.module = env->current_defmodule;
   Tag value;
-  if (! env_eval_tag(env, second_argument(call), &value))
+  if (! evaluate_tag(env, second_argument(call), &value))
     return nullptr;
   if (value.type != TAG_PCALLABLE || ! value.data.pcallable) {
     err_puts("env_defspecial_operator: right operand must be a Callable");
@@ -254,7 +255,7 @@ List ** env_struct_type_get_spec (Env *env, const Sym *module, List **dest)
     return nullptr;
   }
   Tag value;
-  if (! env_eval_tag(env, fact->object, &value))
+  if (! evaluate_tag(env, fact->object, &value))
     return nullptr;
   // An empty list is the member list of a type without members.
   if (value.type != TAG_PLIST ||

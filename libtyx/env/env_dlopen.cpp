@@ -3,6 +3,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include "libtyx/env/env_dlopen.h"
+#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"

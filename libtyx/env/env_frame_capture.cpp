@@ -2,6 +2,7 @@
 // of its clauses bound when it is evaluated.
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/code/call.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 

@@ -2,7 +2,13 @@
 // environment, installed once when the library is loaded. A lower
 // layer declares what it needs in a header of its own folder; this
 // file hands it over, so no lower file includes env/.
+#include "libtyx/compound/list.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_ident.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/facts/facts_hooks.h"
+#include "libtyx/print/print_hooks.h"
+#include "libtyx/read/read_hooks.h"
 
 namespace {
 
@@ -11,6 +17,77 @@ void install ()
   // Values, buffers, numbers, compound values, cells and code.
 
   // Reader, printer and facts.
+  read_hooks_set({
+    .ops = [] () -> Ops * {
+      Env *env = env_global();
+      return env ? env->ops : nullptr;
+    },
+    .ops_ready = [] () {
+      Env *env = env_global();
+      return env && env->loaded;
+    },
+    .is_special_operator = ident_is_special_operator,
+    .special_operator_arity = special_operator_arity,
+    .read_time_get = [] (const Sym *name) -> const Tag * {
+      Env *env = env_global();
+      if (! env || ! env->read_time_frame)
+        return nullptr;
+      return frame_get(env->read_time_frame, name);
+    },
+    .frame_of_bindings = [] (const List *bindings) -> Frame * {
+      Frame *frame = frame_new(nullptr);
+      if (! frame)
+        return nullptr;
+      for (const List *l = bindings; l; l = list_next(l)) {
+        const Tuple *pair = &l->tag.data.tuple;
+        if (! frame_binding_new(frame, pair->tag[0].data.psym,
+                                pair->tag + 1)) {
+          frame_delete(frame);
+          return nullptr;
+        }
+      }
+      return frame;
+    },
+  });
+  // The printer writes to the default environment's Bufs on a thread
+  // without one of its own.
+  static constexpr auto current = [] () {
+    Env *env = env_global();
+    return env ? env : env_default();
+  };
+  print_hooks_set({
+    .defmodule = [] () -> const Sym * {
+      Env *env = env_global();
+      return env ? env->current_defmodule : nullptr;
+    },
+    .bool_ptr = [] () {
+      Env *env = env_global();
+      return env && env->bool_ptr;
+    },
+    .err = [] () -> Buf * {
+      Env *env = current();
+      return env ? env->err : nullptr;
+    },
+    .out = [] () -> Buf * {
+      Env *env = current();
+      return env ? env->out : nullptr;
+    },
+    .stacktrace = [] () -> const List * {
+      Env *env = current();
+      return env ? env->stacktrace : nullptr;
+    },
+  });
+  facts_hooks_set({
+    .env_owns = [] (const Facts *facts) {
+      Env *env = env_global();
+      return env && env->facts == facts;
+    },
+    .env_cleaning = [] () { return env_cleaning(false); },
+    .env_tracing = [] () {
+      Env *env = env_global();
+      return env && env->trace;
+    },
+  });
 }
 
 const bool installed = (install(), true);

@@ -2,6 +2,7 @@
 // modules, and completion of a call with the callable its module
 // defines for it.
 #include <cstdlib>
+#include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_facts_internal.h"

@@ -11,10 +11,11 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
-#include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_facts_internal.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_file.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/file_path.h"
 #include "libtyx/env/frame.h"
@@ -27,10 +28,6 @@
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-
-// The facts text loader comes with the facts file format.
-extern "C" Sw facts_load_file (Facts *facts, const Str *path)
-  __attribute__((weak));
 
 namespace {
 
@@ -215,7 +212,7 @@ bool env_module_load (Env *env, const Sym *module)
     }
     else {
       time = tag_time_now();
-      if (! facts_load_file || facts_load_file(env->facts, &path) < 0) {
+      if (facts_load_file(env->facts, &path) < 0) {
         err_write_1("env_module_load: ");
         err_write_str(module);
         err_puts(": facts_load_file");
@@ -293,7 +290,7 @@ bool env_load (Env *env, const Str *path)
       break;
     }
     Tag value;
-    if (! env_eval_tag(env, &form, &value)) {
+    if (! evaluate_tag(env, &form, &value)) {
       err_write_1("env_load: env_eval_tag: ");
       err_inspect_tag(&form);
       err_puts("");
@@ -464,7 +461,7 @@ Tag * env_defmodule (Env *env, const Sym * const *name, const Block *block,
   bool ok = false;
   Tag value;
   if (have_search && facts_add_tags(env->facts, &s, &p, &o) &&
-      env_eval_do_block(env, block, &value)) {
+      evaluate_do_block(env, block, &value)) {
     tag_clean(&value);
     ok = true;
   }

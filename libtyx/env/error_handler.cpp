@@ -6,6 +6,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_file.h"
+#include "libtyx/env/env.h"
 #include "libtyx/env/error_handler.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"

@@ -4,9 +4,21 @@
 #ifndef TYX_ERROR_HANDLER_H
 #define TYX_ERROR_HANDLER_H
 
+#include <setjmp.h>
 #include "libtyx/base/types.h"
 
 TYX_EXTERN_C_BEGIN
+
+/* An error-catching point. `unwind_protect` is the top of the
+ * unwind-protect stack when the handler was pushed: a raised error
+ * runs the protect records above it. */
+struct error_handler {
+  List *stacktrace;
+  jmp_buf jump_buf;
+  ErrorHandler *next;
+  Tag value;
+  UnwindProtect *unwind_protect;
+};
 
 TYX_API ErrorHandler * error_handler_init (ErrorHandler *handler,
                                            ErrorHandler *next);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "libtyx/buf/io.h"
+#include "libtyx/env/env.h"
 #include "libtyx/env/unwind_protect.h"
 #include "libtyx/env/unwind_protect_internal.h"
 

@@ -3,6 +3,7 @@
 #ifndef TYX_UNWIND_PROTECT_INTERNAL_H
 #define TYX_UNWIND_PROTECT_INTERNAL_H
 
+#include <csetjmp>
 #include "libtyx/base/types.h"
 
 /* Jumps to `jump_buf` through every protect record above `stop` (the

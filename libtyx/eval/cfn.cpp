@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <ffi.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/code/callable.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"

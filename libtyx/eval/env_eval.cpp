@@ -11,6 +11,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/env_ident.h"
@@ -29,9 +30,6 @@
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
-
-extern "C" bool env_eval_quote (Env *env, const Quote *quote, Tag *dest)
-  __attribute__((weak));
 
 void env_eval_check_securelevel (const char *function)
 {
@@ -88,11 +86,8 @@ bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
   case TAG_PVAR:
     return env_eval_var(env, tag->data.pvar, dest);
   case TAG_QUOTE:
-    if (! env_eval_quote) {
-      err_puts("env_eval_tag: quote evaluation is not available");
-      return false;
-    }
-    return env_eval_quote(env, &tag->data.quote, dest);
+    err_puts("env_eval_tag: quote evaluation is not available");
+    return false;
   case TAG_TIME:
     return env_eval_time(env, &tag->data.time, dest);
   case TAG_TUPLE:
@@ -541,10 +536,6 @@ bool eval_call (Call *call, Tag *dest)
 
 bool eval_fn_call (Fn *fn, List *arguments, Tag *dest)
 {
-  if (! env_eval_call_fn_args) {
-    err_puts("eval_fn_call: function calls are not available");
-    return false;
-  }
   return env_eval_call_fn_args(env_global(), fn, arguments, dest);
 }
 
@@ -562,10 +553,6 @@ bool eval_callable_call (Callable *callable, List *arguments, Tag *dest)
   case CALLABLE_CFN:
     return env_eval_call_cfn_args(env, &callable->data.cfn, arguments, dest);
   case CALLABLE_FN:
-    if (! env_eval_call_fn_args) {
-      err_puts("eval_callable_call: function calls are not available");
-      return false;
-    }
     return env_eval_call_fn_args(env, &callable->data.fn, arguments, dest);
   default:
     break;

@@ -6,10 +6,12 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
@@ -198,10 +200,6 @@ bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
     return env_eval_call_cfn_args(env, &callable->data.cfn,
                                   call->arguments, dest);
   case CALLABLE_FN:
-    if (! env_eval_call_fn_args) {
-      err_puts("env_eval_call_callable: function calls are not available");
-      return false;
-    }
     return env_eval_call_fn_args(env, &callable->data.fn, call->arguments,
                                  dest);
   case CALLABLE_VOID:
@@ -222,11 +220,6 @@ bool env_eval_call_callable_args (Env *env, Callable *callable,
     return env_eval_call_cfn_args(env, &callable->data.cfn, arguments,
                                   dest);
   case CALLABLE_FN:
-    if (! env_eval_call_fn_args) {
-      err_puts("env_eval_call_callable_args: function calls are not"
-               " available");
-      return false;
-    }
     return env_eval_call_fn_args(env, &callable->data.fn, arguments, dest);
   case CALLABLE_VOID:
     err_puts("env_eval_call_callable_args: CALLABLE_VOID");
@@ -240,8 +233,7 @@ bool env_eval_call_callable_args (Env *env, Callable *callable,
 
 bool env_eval_call_fn (Env *env, Call *call, Tag *dest)
 {
-  if (! call->callable || call->callable->type != CALLABLE_FN ||
-      ! env_eval_call_fn_args) {
+  if (! call->callable || call->callable->type != CALLABLE_FN) {
     err_puts("env_eval_call_fn: not a Fn");
     return false;
   }

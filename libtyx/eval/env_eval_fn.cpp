@@ -4,6 +4,8 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/code/fn.h"
+#include "libtyx/env/env.h"
 #include "libtyx/env/named_block.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/eval/env_eval.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "libtyx/value/bool.h"
 #include "libtyx/code/call.h"
+#include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_special.h"

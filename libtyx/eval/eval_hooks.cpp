@@ -2,7 +2,12 @@
 // installed once when the library is loaded. A lower layer declares
 // what it needs in a header of its own folder; this file hands it
 // over, so no lower file includes eval/.
+#include "libtyx/env/env.h"
+#include "libtyx/env/evaluator.h"
 #include "libtyx/eval/env_eval.h"
+#include "libtyx/eval/env_fact_w.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts_hooks.h"
 
 namespace {
 
@@ -11,6 +16,21 @@ void install ()
   // Values, compound values, cells and code.
 
   // Environment, modules and definitions.
+  evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});
+
+  // Facts files: functions written in a file become closures and native
+  // functions are bound, when there is an environment to do it.
+  facts_eval_set([] (FactW *fact) {
+    Env *env = env_global();
+    if (! env)
+      return true;
+    FactW evaluated;
+    if (! env_fact_w_eval(env, fact, &evaluated))
+      return false;
+    fact_w_clean(fact);
+    *fact = evaluated;
+    return true;
+  });
 }
 
 const bool installed = (install(), true);

@@ -1,4 +1,5 @@
 /* tyx: fact records. */
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/facts/fact.h"
@@ -8,10 +9,19 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
+// A FactW is the data of a struct of type FactW, laid out from the
+// member list in init.tyx: the record must keep that order and those
+// types.
+static_assert(offsetof(FactW, predicate) == sizeof(Tag) &&
+              offsetof(FactW, object) == 2 * sizeof(Tag) &&
+              offsetof(FactW, id) == 3 * sizeof(Tag) &&
+              sizeof(FactW) == 3 * sizeof(Tag) + sizeof(U64),
+              "FactW matches the FactW struct type");
+
 namespace {
 
-// The requested type in a cast report. Symbol names that need quotes
-// are written bare until the symbol printer exists.
+// The requested type in a cast report: its name as it is, without a
+// ":" or quotes.
 void err_type_sym (const Sym *sym)
 {
   err_write_str(sym);

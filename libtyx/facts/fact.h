@@ -7,6 +7,21 @@
 
 TYX_EXTERN_C_BEGIN
 
+typedef struct fact_w   FactW;
+typedef struct fact_list FactList;
+
+struct fact_w {
+  Tag subject;
+  Tag predicate;
+  Tag object;
+  U64 id;
+};
+
+struct fact_list {
+  Fact *fact;
+  FactList *next;
+};
+
 TYX_API Fact * fact_init (Fact *fact, Tag *subject, Tag *predicate,
                           Tag *object);
 TYX_API Fact * fact_init_copy (Fact *fact, const Fact *src);

@@ -7,8 +7,8 @@
 #include "libtyx/arith/compare.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/print/buf_inspect.h"
-#include "libtyx/env/env.h"
 #include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts_hooks.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
@@ -91,15 +91,9 @@ void fact_action_delete_all (FactAction *action)
 
 // The environment's own database is closed to changes above security
 // level 1; removals stay open while the environment is being cleaned.
-bool is_env_facts (const Facts *facts)
-{
-  const Env *env = env_global();
-  return env && env->facts == facts;
-}
-
 void refuse_add (const Facts *facts, const char *message)
 {
-  if (securelevel(0) > 1 && is_env_facts(facts)) {
+  if (securelevel(0) > 1 && facts_env_owns(facts)) {
     err_puts(message);
     abort();
   }
@@ -107,7 +101,8 @@ void refuse_add (const Facts *facts, const char *message)
 
 void refuse_remove (const Facts *facts, const char *message)
 {
-  if (securelevel(0) > 1 && ! env_cleaning(false) && is_env_facts(facts)) {
+  if (securelevel(0) > 1 && ! facts_env_cleaning() &&
+      facts_env_owns(facts)) {
     err_puts(message);
     abort();
   }

@@ -5,8 +5,44 @@
 #define TYX_FACTS_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/set.h"
 
 TYX_EXTERN_C_BEGIN
+
+typedef struct fact_action       FactAction;
+typedef struct facts_transaction FactsTransaction;
+
+struct fact_action {
+  U32 kind;
+  Fact fact;
+  Tag old_object;
+  FactAction *next;
+};
+
+struct facts_transaction {
+  FactAction *actions;
+  FactsTransaction *next;
+};
+
+/* The ordered indexes of a database and their leaves; their records
+ * are the facts layer's own (facts_index.h). */
+typedef struct facts_index      FactsIndex;
+typedef struct facts_index_leaf FactsIndexLeaf;
+
+struct facts {
+  Set__tag tags;
+  Set__fact facts;
+  FactsIndex *index;
+  FactsIndex *index_spo;
+  FactsIndex *index_pos;
+  FactsIndex *index_osp;
+  Log *log;
+  U64 next_id;
+  FactsTransaction *transaction;
+  Sw ref_count;
+  SetPool tag_items;
+  SetPool fact_items;
+};
 
 #define FACTS_SET_MAX 1024
 /* The shape of a skiplist of facts (skiplist_new__fact). */

@@ -13,11 +13,10 @@
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
-#include "libtyx/env/env.h"
-#include "libtyx/env/env_fact_w.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
+#include "libtyx/facts/facts_hooks.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/file.h"
 #include "libtyx/buf/io.h"
@@ -33,15 +32,9 @@ namespace {
 const char header[] = "%{module: TYX.Facts.Dump,\n  version: 1}\n";
 const Uw buf_size = 65536;
 
-bool tracing ()
-{
-  Env *env = env_global();
-  return env && env->trace;
-}
-
 void trace (const char *who, const Str *path, const char *tail)
 {
-  if (! tracing())
+  if (! facts_env_tracing())
     return;
   err_write_1(who);
   err_write_1(": ");
@@ -314,6 +307,24 @@ Sw buf_parse_fact_w (Buf *buf, FactW *dest)
   return r;
 }
 
+Fact * fact_init_1 (Fact *fact, const char *text)
+{
+  Buf buf;
+  Uw size = strlen(text);
+  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
+  Fact tmp = {};
+  Sw r = buf_parse_fact(&buf, &tmp);
+  buf_clean(&buf);
+  if (r <= 0)
+    return nullptr;
+  if (static_cast<Uw>(r) != size) {
+    fact_clean_all(&tmp);
+    return nullptr;
+  }
+  *fact = tmp;
+  return fact;
+}
+
 Sw buf_inspect_facts_spec (Buf *buf, FactsSpec spec)
 {
   if (! spec)
@@ -466,17 +477,10 @@ Sw facts_load (Facts *facts, Buf *buf, const Str *path)
       return -1;
     }
     total += n;
-    // Functions written in the file become closures and native
-    // functions are bound, when there is an environment to do it.
-    if (env_global()) {
-      FactW evaluated;
-      if (! fact_w_eval(&w, &evaluated)) {
-        fact_w_clean(&w);
-        err_line("fact_w_eval", buf, path);
-        return -1;
-      }
+    if (! facts_env_eval(&w)) {
       fact_w_clean(&w);
-      w = evaluated;
+      err_line("fact_w_eval", buf, path);
+      return -1;
     }
     Fact fact;
     fact_init_fact_w(&fact, &w);

@@ -6,11 +6,16 @@
 #define TYX_FACTS_FILE_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/fact.h"
+#include "libtyx/facts/facts_with.h"
 
 TYX_EXTERN_C_BEGIN
 
 TYX_API Sw buf_parse_fact (Buf *buf, Fact *dest);
 TYX_API Sw buf_parse_fact_w (Buf *buf, FactW *dest);
+/* The fact written in the whole text; its three values are heap cells
+ * owned by the caller (fact_clean_all). */
+TYX_API Fact * fact_init_1 (Fact *fact, const char *text);
 TYX_API Sw buf_inspect_facts_spec (Buf *buf, FactsSpec spec);
 TYX_API Sw facts_log_add (Log *log, const Fact *fact);
 TYX_API Sw facts_log_remove (Log *log, const Fact *fact);

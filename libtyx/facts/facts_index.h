@@ -5,7 +5,7 @@
 #ifndef TYX_FACTS_INDEX_H
 #define TYX_FACTS_INDEX_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/facts/facts.h"
 
 typedef S8 (*f_facts_index_compare) (const Fact *a, const Fact *b);
 

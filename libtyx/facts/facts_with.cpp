@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "libtyx/facts/facts_with.h"
+#include "libtyx/facts/facts.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/list.h"

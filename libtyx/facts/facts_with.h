@@ -4,8 +4,56 @@
 #define TYX_FACTS_WITH_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/facts.h"
 
 TYX_EXTERN_C_BEGIN
+
+/* Pattern queries. A query pattern is a NULL-separated array of Tag pointers:
+ * groups of a subject and (predicate, object) pairs. */
+typedef Tag **                     FactsSpec;
+typedef struct facts_spec_cursor   FactsSpecCursor;
+typedef struct facts_cursor        FactsCursor;
+typedef struct facts_with_cursor_level FactsWithCursorLevel;
+typedef struct facts_with_cursor   FactsWithCursor;
+
+struct facts_spec_cursor {
+  FactsSpec spec;
+  Tag *subject;
+  U64 pos;
+};
+
+/* A range cursor stands before the fact at `slot` of `leaf` (which may
+ * be the leaf's end); `leaf` is NULL once the range is exhausted. When
+ * the index changed since `version`, the place is found again as the
+ * one after `last`, the fact returned last or the last one before the
+ * range (NULL: none). */
+struct facts_cursor {
+  Facts *facts;
+  FactsIndex *index;
+  FactsIndexLeaf *leaf;
+  U64 slot;
+  U64 version;
+  Fact *last;
+  Fact start;
+  Fact end;
+  Var *pvar_subject;
+  Var *pvar_predicate;
+  Var *pvar_object;
+};
+
+struct facts_with_cursor_level {
+  FactsCursor cursor;
+  Fact *fact;
+  FactsSpec spec;
+};
+
+struct facts_with_cursor {
+  Facts *facts;
+  U64 facts_count;
+  FactsWithCursorLevel *levels;
+  U64 level;
+  FactsSpec spec;
+};
 
 /* Range cursors. */
 TYX_API FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,

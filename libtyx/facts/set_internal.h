@@ -3,7 +3,7 @@
 #ifndef TYX_SET_INTERNAL_H
 #define TYX_SET_INTERNAL_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/facts/set.h"
 
 /* Pools of set items: a facts database takes the items of its two
  * sets from pools of its own. Items are zero-filled when taken; NULL

@@ -7,6 +7,26 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* Skiplist of facts; the record and its height table are one
+ * allocation, as is a node and its links. */
+typedef struct skiplist_node__fact SkiplistNode__fact;
+typedef struct skiplist__fact      Skiplist__fact;
+typedef S8 (*f_skiplist_compare__fact) (const Fact *a, const Fact *b);
+
+struct skiplist_node__fact {
+  Fact *fact;
+  U8 height;
+  SkiplistNode__fact *next[];
+};
+
+struct skiplist__fact {
+  SkiplistNode__fact *head;
+  f_skiplist_compare__fact compare;
+  U64 length;
+  U8 max_height;
+  U64 height_table[];
+};
+
 TYX_API Skiplist__fact * skiplist_new__fact (U8 max_height, F64 spacing);
 TYX_API Skiplist__fact * skiplist_init__fact (Skiplist__fact *skiplist,
                                               U8 max_height, F64 spacing);

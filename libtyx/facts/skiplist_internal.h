@@ -4,7 +4,7 @@
 #ifndef TYX_SKIPLIST_INTERNAL_H
 #define TYX_SKIPLIST_INTERNAL_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/facts/skiplist.h"
 
 static inline U8 skiplist_height_for__fact (const Skiplist__fact *skiplist,
                                             U64 r)

@@ -2,8 +2,9 @@
 // symbols and names, strings, characters and facts.
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/print/print_hooks.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/text/character.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
@@ -11,23 +12,6 @@
 #include "libtyx/value/tag.h"
 
 __thread const Sym *g_buf_inspect_type = nullptr;
-
-#define TYX_BASE(name, text)                                            \
-  const Str name = {nullptr, sizeof(text) - 1, text};
-TYX_BASE(g_tyx_base_binary, "01")
-TYX_BASE(g_tyx_base_octal, "01234567")
-TYX_BASE(g_tyx_base_decimal, "0123456789")
-TYX_BASE(g_tyx_base_hexadecimal, "0123456789abcdef")
-TYX_BASE(g_tyx_base32, "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567")
-TYX_BASE(g_tyx_base64,
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-TYX_BASE(g_tyx_base64url,
-         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_")
-#undef TYX_BASE
-const Str g_tyx_bases_hexadecimal[2] = {
-  {nullptr, 16, "0123456789abcdef"},
-  {nullptr, 16, "0123456789ABCDEF"}
-};
 
 namespace {
 
@@ -84,9 +68,7 @@ Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
 Sw inspect_ident (Sink &s, const Ident *ident)
 {
   Sw total = 0;
-  Env *env = env_global();
-  if (ident->module &&
-      (! env || ident->module != env->current_defmodule)) {
+  if (ident->module && ident->module != print_defmodule()) {
     if (! add(&total, inspect_sym(s, ident->module)) ||
         ! add(&total, s.write_1(".")))
       return total;

@@ -13,16 +13,6 @@ TYX_EXTERN_C_BEGIN
  * written (none at start). */
 TYX_API extern __thread const Sym *g_buf_inspect_type;
 
-/* Digit sets: the character at index d is the digit of value d. */
-TYX_API extern const Str g_tyx_base_binary;
-TYX_API extern const Str g_tyx_base_octal;
-TYX_API extern const Str g_tyx_base_decimal;
-TYX_API extern const Str g_tyx_base_hexadecimal;
-TYX_API extern const Str g_tyx_bases_hexadecimal[2];
-TYX_API extern const Str g_tyx_base32;
-TYX_API extern const Str g_tyx_base64;
-TYX_API extern const Str g_tyx_base64url;
-
 /* Dispatch over the type codes, type names, booleans, void. */
 TYX_API Sw buf_inspect_tag (Buf *buf, const Tag *tag);
 TYX_API Sw buf_inspect_tag_size (Pretty *pretty, const Tag *tag);

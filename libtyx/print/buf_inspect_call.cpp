@@ -5,29 +5,16 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/code/call.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/pretty.h"
-#include "libtyx/env/env_ident.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
 namespace {
-
-// Without a facts database nothing is defined, so nothing is a special
-// operator.
-bool * is_special (const Ident *ident, bool *dest)
-{
-  Env *env = env_global();
-  if (! env || ! env->facts) {
-    *dest = false;
-    return dest;
-  }
-  return ident_is_special_operator(ident, dest);
-}
 
 // The operator entry for (sym, arity), when the table has one.
 struct Entry {
@@ -40,11 +27,11 @@ struct Entry {
 Entry entry_of (const Sym *sym, Uw arity)
 {
   Entry e = {};
-  Env *env = env_global();
-  if (! env || ! env->ops || ! arity || arity > 255)
+  Ops *ops = read_ops();
+  if (! ops || ! arity || arity > 255)
     return e;
   Tag t;
-  if (! ops_get_tag(env->ops, sym, static_cast<U8>(arity), &t))
+  if (! ops_get_tag(ops, sym, static_cast<U8>(arity), &t))
     return e;
   e.found = true;
   const Struct *st = t.type == TAG_PSTRUCT ? t.data.pstruct : nullptr;
@@ -353,11 +340,11 @@ Sw call_op_unary (Sink &s, const Call *call)
 Sw call_special_operator (Sink &s, const Call *call)
 {
   bool special = false;
-  if (! is_special(&call->ident, &special) || ! special)
+  if (! read_is_special_operator(&call->ident, &special) || ! special)
     return report(s,
       "buf_inspect_call_special_operator: not a special operator",
       "buf_inspect_call_special_operator_size: not a special operator");
-  U8 arity = special_operator_arity(&call->ident);
+  U8 arity = read_special_operator_arity(&call->ident);
   if (arity >= 128 || arity != call_arity(call))
     return report(s, "buf_inspect_call_special_operator: invalid arity",
                   "buf_inspect_call_special_operator_size: invalid arity");
@@ -411,7 +398,7 @@ Sw inspect_call (Sink &s, const Call *call)
     }
   }
   bool special = false;
-  if (! is_special(id, &special))
+  if (! read_is_special_operator(id, &special))
     return -1;
   if (special)
     return call_special_operator(s, call);

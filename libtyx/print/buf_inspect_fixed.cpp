@@ -4,6 +4,7 @@
 #include <type_traits>
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/value/cast_needed.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"

@@ -3,7 +3,8 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/buf_inspect_internal.h"
-#include "libtyx/env/env.h"
+#include "libtyx/code/call.h"
+#include "libtyx/print/print_hooks.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/value/sym.h"
@@ -49,9 +50,7 @@ Sw inspect_cfn (Sink &s, const Cfn *cfn)
 {
   Sw total = 0;
   Sw r;
-  Env *env = env_global();
-  if (cfn->name.module &&
-      (! env || cfn->name.module != env->current_defmodule)) {
+  if (cfn->name.module && cfn->name.module != print_defmodule()) {
     if ((r = inspect_sym(s, cfn->name.module)) <= 0)
       return r;
     total += r;

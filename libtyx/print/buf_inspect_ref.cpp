@@ -6,8 +6,8 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_compound.h"
 #include "libtyx/print/buf_inspect_internal.h"
+#include "libtyx/print/print_hooks.h"
 #include "libtyx/cell/cow.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
@@ -22,12 +22,6 @@ Sw inspect_hex (Sink &s, Uw x)
     : buf_inspect_uw_hexadecimal(s.buf, x);
 }
 
-bool bool_ptr ()
-{
-  Env *env = env_global();
-  return env && env->bool_ptr;
-}
-
 // A raw pointer: its type in parentheses and the address, or whether
 // it is null in the boolean-pointer mode.
 Sw inspect_raw_pointer (Sink &s, const char *type, const void *p)
@@ -35,7 +29,7 @@ Sw inspect_raw_pointer (Sink &s, const char *type, const void *p)
   Sw total = 0;
   if (! add(&total, s.write_1(type)))
     return total;
-  if (bool_ptr()) {
+  if (print_bool_ptr()) {
     if (! add(&total, s.write_1(p ? " 1" : " 0")))
       return total;
     return total;
@@ -163,7 +157,7 @@ Sw inspect_pointer (Sink &s, const Pointer *p)
   Sw total = 0;
   if (! add(&total, inspect_paren_sym(s, p->pointer_type)))
     return total;
-  if (bool_ptr()) {
+  if (print_bool_ptr()) {
     add(&total, s.write_1(p->ptr ? " 1" : " 0"));
     return total;
   }

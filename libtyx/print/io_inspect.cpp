@@ -3,28 +3,10 @@
 // succeeded.
 #include "libtyx/buf/buf.h"
 #include "libtyx/print/buf_inspect.h"
-#include "libtyx/env/env.h"
 #include "libtyx/print/io_inspect.h"
+#include "libtyx/print/print_hooks.h"
 
 namespace {
-
-Env * current ()
-{
-  Env *env = env_global();
-  return env ? env : env_default();
-}
-
-Buf * err_buf ()
-{
-  Env *env = current();
-  return env ? env->err : nullptr;
-}
-
-Buf * out_buf ()
-{
-  Env *env = current();
-  return env ? env->out : nullptr;
-}
 
 template <typename T>
 Sw print (Buf *buf, Sw (*printer) (Buf *, T), T v)
@@ -39,18 +21,17 @@ Sw print (Buf *buf, Sw (*printer) (Buf *, T), T v)
 
 Sw stacktrace (Buf *buf)
 {
-  Env *env = current();
   return print<const List *>(buf, buf_inspect_stacktrace,
-                             env ? env->stacktrace : nullptr);
+                             print_stacktrace());
 }
 
 } // namespace
 
 #define TYX_IO_INSPECT_DEFINE(kind, T)                                  \
   Sw err_inspect_ ## kind (T v)                                         \
-  { return print<T>(err_buf(), buf_inspect_ ## kind, v); }              \
+  { return print<T>(print_err(), buf_inspect_ ## kind, v); }            \
   Sw io_inspect_ ## kind (T v)                                          \
-  { return print<T>(out_buf(), buf_inspect_ ## kind, v); }
+  { return print<T>(print_out(), buf_inspect_ ## kind, v); }
 TYX_IO_INSPECTS(TYX_IO_INSPECT_DEFINE)
 #undef TYX_IO_INSPECT_DEFINE
 
@@ -61,7 +42,7 @@ Sw err_inspect (const Tag *tag)
 
 Sw io_inspect (const Tag *tag)
 {
-  Buf *buf = out_buf();
+  Buf *buf = print_out();
   if (! buf)
     return -1;
   Sw r = buf_inspect_tag(buf, tag);
@@ -76,10 +57,10 @@ Sw io_inspect (const Tag *tag)
 
 Sw err_stacktrace (void)
 {
-  return stacktrace(err_buf());
+  return stacktrace(print_err());
 }
 
 Sw io_stacktrace (void)
 {
-  return stacktrace(out_buf());
+  return stacktrace(print_out());
 }

@@ -86,10 +86,7 @@ Sw parse_levels (Buf *buf, Tag *dest, const Level *levels, Uw count,
   return total;
 }
 
-// What the dispatch tries for each first character. The alternatives
-// of constructs still to come (maps, times, structs, variables, cells,
-// pointers, arrays, lists, tuples, blocks, callables, quotes) join
-// these rows when their readers exist.
+// What the dispatch tries for each first character, in order.
 const f_parse row_str[] = {buf_parse_tag_str};
 const f_parse row_percent[] = {buf_parse_tag_map, buf_parse_tag_time,
                                buf_parse_tag_pstruct};
@@ -378,6 +375,8 @@ Sw form_ahead_take (Buf *buf, Tag *dest)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
+  // "{" reads an operator expression whose first operand is a tuple,
+  // else a tuple, else a block.
   Sw r = form_ahead_take(buf, dest);
   if (r > 0)
     return r;
@@ -432,8 +431,8 @@ Sw buf_parse_new_tag (Buf *buf, Tag **dest)
   return r;
 }
 
-// A string literal with interpolations stays text here; until the
-// interpolation call exists every string already reads as text.
+// The same reading as buf_parse_tag: a string literal, with
+// interpolations or not, reads as its text.
 Sw buf_parse_static_tag (Buf *buf, Tag *dest)
 {
   Tag tmp = {};

@@ -4,12 +4,11 @@
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/text/character.h"
 #include "libtyx/code/do_block.h"
-#include "libtyx/env/env.h"
-#include "libtyx/env/frame.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
@@ -715,10 +714,8 @@ Sw buf_parse_tag_ident (Buf *buf, Tag *dest)
   Sw r = buf_parse_ident_cast(buf, &ident);
   if (r <= 0)
     return r;
-  Env *env = env_global();
-  if (! ident.module && env && env->read_time_frame) {
-    const Tag *value = frame_get(env->read_time_frame, ident.sym);
-    if (value) {
+  if (! ident.module) {
+    if (const Tag *value = read_time_get(ident.sym)) {
       if (! tag_init_copy(dest, value))
         return save.fail(-1);
       return r;

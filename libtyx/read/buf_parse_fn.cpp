@@ -2,16 +2,17 @@
 // Nothing is evaluated here; bodies and patterns are kept as read.
 #include <cstdlib>
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_fn.h"
-#include "libtyx/read/buf_parse_fn_pending.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/read_hooks.h"
+#include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
-#include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -50,67 +51,23 @@ Sw spaces_required (Buf *buf)
   return r;
 }
 
-// The keyword of a function form: an optional module name and ".",
-// then the word; used while the identifier reader is not in the
-// library.
-Sw read_fn_keyword (Buf *buf, Ident *dest)
-{
-  ParseSave save(buf);
-  Ident ident = {};
-  Sw total = 0;
-  Sw r;
-  if (buf_parse_ident) {
-    if ((r = buf_parse_ident(buf, &ident)) <= 0)
-      return save.fail(r);
-    *dest = ident;
-    return r;
-  }
-  Character c;
-  if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
-    return save.fail(r);
-  if (c >= 'A' && c <= 'Z') {
-    const Sym *module = nullptr;
-    if ((r = buf_parse_sym(buf, &module)) <= 0)
-      return save.fail(r);
-    total += r;
-    if (! sym_is_module(module) || (r = buf_read_1(buf, ".")) <= 0)
-      return save.fail(r < 0 ? r : 0);
-    total += r;
-    ident.module = module;
-  }
-  if ((r = buf_read_sym(buf, &g_sym_fn)) > 0)
-    ident.sym = &g_sym_fn;
-  else if (r == 0 && (r = buf_read_sym(buf, &g_sym_macro)) > 0)
-    ident.sym = &g_sym_macro;
-  if (r <= 0)
-    return save.fail(r);
-  *dest = ident;
-  return total + r;
-}
-
 // The binding list after a one-clause function, as a frame of its
 // own; only name-value pairs are accepted.
 Sw bindings_to_frame (const List *list, Frame **dest)
 {
-  Frame *frame = frame_new(nullptr);
-  if (! frame)
-    return -1;
-  for (; list; list = list_next(list)) {
-    const Tag *item = &list->tag;
+  for (const List *l = list; l; l = list_next(l)) {
+    const Tag *item = &l->tag;
     if (item->type != TAG_TUPLE || item->data.tuple.count != 2 ||
         item->data.tuple.tag[0].type != TAG_PSYM) {
       err_write_1("buf_parse_fn: invalid binding: ");
       err_inspect_tag(item);
       err_write_1("\n");
-      frame_delete(frame);
-      return -1;
-    }
-    if (! frame_binding_new(frame, item->data.tuple.tag[0].data.psym,
-                            item->data.tuple.tag + 1)) {
-      frame_delete(frame);
       return -1;
     }
   }
+  Frame *frame = read_frame_of_bindings(list);
+  if (! frame)
+    return -1;
   *dest = frame;
   return 1;
 }
@@ -199,8 +156,6 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
-  if (! buf_parse_plist_paren)
-    return save.fail(0);
   List *arg_types = nullptr;
   if ((r = buf_parse_plist_paren(buf, &arg_types)) <= 0)
     return save.fail(r);
@@ -221,7 +176,7 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   Sw total = 0;
   Sw r;
   Ident keyword = {};
-  if ((r = read_fn_keyword(buf, &keyword)) <= 0)
+  if ((r = buf_parse_ident(buf, &keyword)) <= 0)
     return save.fail(r);
   if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
     return save.fail(0);
@@ -285,7 +240,7 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
     ParseSave bindings(buf);
     Sw s = buf_ignore_spaces_but_newline(buf);
     List *list = nullptr;
-    Sw l = buf_parse_plist ? buf_parse_plist(buf, &list) : 0;
+    Sw l = buf_parse_plist(buf, &list);
     if (l > 0) {
       if (list) {
         Sw b = bindings_to_frame(list, &tmp.frame);

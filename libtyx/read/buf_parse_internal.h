@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
+#include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/read/buf_parse.h"

@@ -8,30 +8,17 @@
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
-#include "libtyx/env/env_ident.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
 namespace {
-
-// Without a facts database nothing is defined, so nothing is a special
-// operator.
-bool * is_special (const Ident *ident, bool *dest)
-{
-  Env *env = env_global();
-  if (! env || ! env->facts) {
-    *dest = false;
-    return dest;
-  }
-  return ident_is_special_operator(ident, dest);
-}
 
 constexpr Uw paren_sym_max = 64;
 
@@ -46,10 +33,10 @@ struct OpInfo {
 // that is no symbol is no operator.
 bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
 {
-  Env *env = env_global();
-  if (! sym || ! env || ! env->ops)
+  Ops *ops = read_ops();
+  if (! sym || ! ops)
     return false;
-  const Op *op = ops_find(env->ops, sym, arity);
+  const Op *op = ops_find(ops, sym, arity);
   if (! op)
     return false;
   *dest = {op->sym, op->arity, op->precedence, op->associativity};
@@ -111,7 +98,9 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   Call *first_fold = nullptr;
   ParseSave after(buf);
   Sw total = 0;
-  Sw pending = 0;
+  // The white space before the next operator, counted once the
+  // operator is taken.
+  Sw gap = 0;
   Sw r, s;
   Ident id;
   OpInfo current = {};
@@ -130,8 +119,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     goto fail;
   }
   while (next.precedence >= min_precedence) {
-    total += pending;
-    pending = 0;
+    total += gap;
+    gap = 0;
     if ((r = parse_ident_find(buf, &id)) <= 0)
       goto fail;
     total += r;
@@ -164,7 +153,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
       goto finish;
-    pending = s;
+    gap = s;
     while ((next.arity == 2 && next.precedence > current.precedence) ||
            (next.associativity == 2 &&
             next.precedence == current.precedence)) {
@@ -183,8 +172,8 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
         call_clean(&t);
         goto finish;
       }
-      total += pending + r;
-      pending = 0;
+      total += gap + r;
+      gap = 0;
       Call *p = parse_to_heap(&t);
       if (! p) {
         call_clean(&t);
@@ -197,7 +186,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
           peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
-      pending = s;
+      gap = s;
     }
   }
  finish:
@@ -328,13 +317,13 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
     return save.fail(0);
   Sw total = r;
   bool special = false;
-  if (! is_special(&call.ident, &special)) {
+  if (! read_is_special_operator(&call.ident, &special)) {
     special_report(&call.ident, "ident_is_special_operator");
     return save.fail(-1);
   }
   if (! special)
     return save.fail(0);
-  U8 arity = special_operator_arity(&call.ident);
+  U8 arity = read_special_operator_arity(&call.ident);
   if (arity >= 128) {
     special_report(&call.ident, "arity not found");
     return save.fail(-1);

@@ -252,8 +252,8 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   return r;
 }
 
-// Interpolation ("#{" form "}") makes a call of str of TYX, which has
-// no builtin yet: until it has, the literal stays text.
+// A literal with interpolations ("#{" form "}") reads as its text, as
+// every string literal does.
 Sw buf_parse_str_eval (Buf *buf, Tag *dest)
 {
   Str str;

@@ -1,22 +1,31 @@
 // Operator definitions and the per-environment operator table, a hash
 // table of %TYX.Op{} structs keyed by (symbol, arity).
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/arith/compare.h"
-#include "libtyx/env/env.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/compound/ht.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
+#include "libtyx/read/read_hooks.h"
+#include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/init/tag_init.h"
+
+// An Op is the data of a %TYX.Op{} struct, laid out from the member
+// list in init.tyx: the record must keep that order and those types.
+static_assert(offsetof(Op, arity) == 8 && offsetof(Op, special) == 9 &&
+              offsetof(Op, precedence) == 10 &&
+              offsetof(Op, associativity) == 11 &&
+              offsetof(Op, callable) == 16 && sizeof(Op) == 24,
+              "Op matches the TYX.Op struct type");
 
 namespace {
 
@@ -75,8 +84,7 @@ S8 compare_key (const Op *op, const Sym *sym, U8 arity)
 // that no %TYX.Op{} key is built.
 const Tag * find_tag (Ops *ops, const Sym *sym, U8 arity)
 {
-  Env *env = env_global();
-  if (! env || ! env->loaded || ! sym || ! arity || ! ops->size)
+  if (! read_ops_ready() || ! sym || ! arity || ! ops->size)
     return nullptr;
   const List *node = ops->buckets[key_hash(sym, arity) % ops->size];
   while (node) {
@@ -236,8 +244,9 @@ bool ops_add (Ops *ops, Op *op)
     return false;
   }
   mark_special(op);
-  Tag tag;
-  if (! tag_init_pstruct_copy_data(&tag, &g_sym_TYX_Op, op)) {
+  Tag tag = {};
+  tag.type = TAG_PSTRUCT;
+  if (! pstruct_init_copy_data(&tag.data.pstruct, &g_sym_TYX_Op, op)) {
     err_puts("ops_add: tag_init_pstruct_copy_data");
     return false;
   }

@@ -7,6 +7,17 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* An operator definition, and the data of a %TYX.Op{} struct: the
+ * member order is that of the language's struct type. */
+struct op {
+  const Sym *sym;
+  U8 arity;
+  bool special;
+  U8 precedence;
+  U8 associativity;
+  Callable *callable;
+};
+
 TYX_API Op *   op_init (Op *op);
 TYX_API Op *   op_new (void);
 TYX_API Op *   op_init_copy (Op *op, const Op *src);

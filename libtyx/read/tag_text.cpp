@@ -1,10 +1,8 @@
-// Cells and facts read from program text.
+// Cells read from program text.
 #include <cstring>
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
-#include "libtyx/facts/fact.h"
-#include "libtyx/facts/facts_file.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -84,22 +82,4 @@ Tag * tag_list_1 (Tag *tag, const char *text)
   tag->type = TAG_PLIST;
   tag->data.plist = list_new_1(text);
   return tag;
-}
-
-Fact * fact_init_1 (Fact *fact, const char *text)
-{
-  Buf buf;
-  Uw size = strlen(text);
-  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
-  Fact tmp = {};
-  Sw r = buf_parse_fact(&buf, &tmp);
-  buf_clean(&buf);
-  if (r <= 0)
-    return nullptr;
-  if (static_cast<Uw>(r) != size) {
-    fact_clean_all(&tmp);
-    return nullptr;
-  }
-  *fact = tmp;
-  return fact;
 }

@@ -1,5 +1,4 @@
-/* tyx: cells and facts read from program text. The fact's three
- * values are heap cells owned by the caller (fact_clean_all). */
+/* tyx: cells read from program text. */
 #ifndef TYX_TAG_TEXT_H
 #define TYX_TAG_TEXT_H
 
@@ -12,7 +11,6 @@ TYX_API Tag *  tag_new_1 (const char *text);
 TYX_API Tag *  tag_1 (Tag *tag, const char *text);
 TYX_API Tag *  tag_init_from_str (Tag *tag, const Str *str);
 TYX_API Tag *  tag_list_1 (Tag *tag, const char *text);
-TYX_API Fact * fact_init_1 (Fact *fact, const char *text);
 
 TYX_EXTERN_C_END
 

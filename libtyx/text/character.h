@@ -6,6 +6,16 @@
 
 TYX_EXTERN_C_BEGIN
 
+/* One code point of the Unicode table: general-category bits, the
+ * name from the data (NULL when none) and the case counterparts
+ * (0 when none). */
+struct ucd_entry {
+  U64 flags;
+  const char *name;
+  U64 to_lower;
+  U64 to_upper;
+};
+
 /* One entry per code point, U+0000 to U+10FFFF, indexed directly.
  * Read-only to everyone but the loader that fills it (ucd.cpp). */
 #define TYX_UCD_SIZE 0x110000

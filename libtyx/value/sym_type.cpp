@@ -1,6 +1,7 @@
 // Type symbols: size, alignment, cleaning rule, type code and libffi
 // type of the values they name.
 #include <cstring>
+#include <ffi.h>
 #include "libtyx/text/character.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/struct_type.h"

@@ -4,7 +4,6 @@
 #ifndef TYX_SYM_TYPE_H
 #define TYX_SYM_TYPE_H
 
-#include <ffi.h>
 #include "libtyx/base/types.h"
 
 TYX_EXTERN_C_BEGIN

@@ -1,6 +1,7 @@
 // The value cell, its type codes and its lifecycle.
 #include <cstdlib>
 #include <cstring>
+#include <ffi.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/code/call.h"

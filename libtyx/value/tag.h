@@ -2,7 +2,6 @@
 #ifndef TYX_TAG_H
 #define TYX_TAG_H
 
-#include <ffi.h>
 #include "libtyx/base/types.h"
 
 TYX_EXTERN_C_BEGIN

@@ -252,4 +252,15 @@ TEST_F(FactsFile, LogLineWriters)
   log_delete(log);
 }
 
+TEST_F(FactsFile, FactFromText)
+{
+  Fact f;
+  ASSERT_EQ(fact_init_1(&f, "{:a, :b, 1}"), &f);
+  EXPECT_EQ(f.subject->type, TAG_PSYM);
+  EXPECT_EQ(f.object->type, TAG_U8);
+  fact_clean_all(&f);
+  EXPECT_EQ(fact_init_1(&f, "{:a, :b, 1} x"), nullptr);
+  err();
+}
+
 } // namespace

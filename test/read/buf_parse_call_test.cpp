@@ -331,6 +331,33 @@ TEST_F(ParseCall, SpecialOperators)
             "buf_parse_special_operator: nosize: arity not found\n");
 }
 
+// A thread without a current environment reads and prints as if
+// nothing were defined: no operator, no special operator, and every
+// identifier with its module.
+TEST_F(ParseCall, WithoutACurrentEnvironmentNothingIsDefined)
+{
+  def_special("sp", 1);
+  Sw n;
+  Tag t = read("sp a", &n);
+  EXPECT_EQ(n, 4);
+  tag_clean(&t);
+  Tag id = {};
+  id.type = TAG_IDENT;
+  id.data.ident = {&g_sym_TYX, sym_1("x")};
+  EXPECT_EQ(print(&id), "x");
+  Env *env = g_tyx_env_global;
+  g_tyx_env_global = nullptr;
+  t = read("1 + 2", &n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(t.type, (TagType) TAG_U8);
+  t = read("sp a", &n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(t.type, (TagType) TAG_IDENT);
+  EXPECT_EQ(print(&id), "TYX.x");
+  g_tyx_env_global = env;
+  EXPECT_EQ(err(), "");
+}
+
 // Calls built by hand, without "()" calls, print with the parentheses
 // that precedence needs and never for equal precedence.
 TEST_F(ParseCall, PrinterAddsParenthesesByPrecedence)

@@ -251,6 +251,21 @@ TEST_F(Code, FunctionPrinter)
   callable_delete(empty);
 }
 
+// The binding list after a one-clause function becomes its frame,
+// newest binding first; anything but name-value pairs is refused.
+TEST_F(Code, FunctionBindings)
+{
+  Tag tag = {};
+  EXPECT_EQ(round("fn (x) { x } [a: 1, b: 2]", &tag),
+            "fn (x) { x } [b: 2,\n              a: 1]");
+  tag_clean(&tag);
+  Callable *callable = nullptr;
+  EXPECT_EQ(buf_parse_pcallable(text("fn (x) { x } [a: 1, 2]"), &callable),
+            0);
+  EXPECT_EQ(callable, nullptr);
+  EXPECT_EQ(err(), "buf_parse_fn: invalid binding: 2\n");
+}
+
 TEST_F(Code, NativeFunctionPrinter)
 {
   List *types = list_new(list_new(nullptr));

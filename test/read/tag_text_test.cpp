@@ -1,4 +1,4 @@
-// Cells and facts read from a C string of program text.
+// Cells read from a C string of program text.
 #include "capture.h"
 
 namespace {
@@ -35,17 +35,6 @@ TEST_F(TagText, FromStrReadsTheFirstValue)
   ASSERT_EQ(tag_init_from_str(&t, &s), &t);
   EXPECT_EQ(t.type, TAG_VOID);
   EXPECT_EQ(err(), "");
-}
-
-TEST_F(TagText, FactFromText)
-{
-  Fact f;
-  ASSERT_EQ(fact_init_1(&f, "{:a, :b, 1}"), &f);
-  EXPECT_EQ(f.subject->type, TAG_PSYM);
-  EXPECT_EQ(f.object->type, TAG_U8);
-  fact_clean_all(&f);
-  EXPECT_EQ(fact_init_1(&f, "{:a, :b, 1} x"), nullptr);
-  err();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // written in a facts file become closures.
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
-#include "libtyx/env/env_fact_w.h"
+#include "libtyx/eval/env_fact_w.h"
 #include "libtyx/value/tag.h"
 
 namespace {

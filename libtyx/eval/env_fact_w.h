@@ -4,6 +4,7 @@
 #define TYX_ENV_FACT_W_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/facts/fact.h"
 
 TYX_EXTERN_C_BEGIN
 
