@@ -1,7 +1,10 @@
 // Reads a generated text of values (maps, lists, tuples, integers of
 // both signs, floats, strings, symbols) with the parser, prints the
 // values back with the printer, and reports both rates in MB/s.
-// usage: parse_print_bench [MEGABYTES] (default 10)
+// usage: parse_print_bench [MEGABYTES [PRINT_MEGABYTES]] (default 10)
+// With PRINT_MEGABYTES the parsed values are copied until their text
+// reaches about that size, so that printing is timed on a large set
+// without waiting for the parser; OUT=FILE keeps the printed text.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -61,8 +64,18 @@ int main (int argc, char **argv)
             (unsigned long long) in.rpos, text.size());
     return 1;
   }
+  double print_megabytes = argc > 2 ? atof(argv[2]) : 0;
+  size_t copies = print_megabytes > megabytes ?
+    static_cast<size_t>(print_megabytes / megabytes + 0.5) : 1;
+  size_t parsed = values.size();
+  for (size_t c = 1; c < copies; c++)
+    for (size_t i = 0; i < parsed; i++) {
+      Tag t{};
+      tag_init_copy(&t, &values[i]);
+      values.push_back(t);
+    }
   Buf out;
-  buf_init_alloc(&out, text.size() * 2);
+  buf_init_alloc(&out, text.size() * 2 * copies);
   double t2 = now_ms();
   for (const Tag &t : values)
     if (buf_inspect_tag(&out, &t) <= 0 || buf_write_1(&out, "\n") <= 0) {
@@ -70,6 +83,13 @@ int main (int argc, char **argv)
       return 1;
     }
   double t3 = now_ms();
+  if (const char *path = getenv("OUT")) {
+    FILE *f = fopen(path, "wb");
+    if (! f || fwrite(out.ptr, 1, out.wpos, f) != out.wpos || fclose(f)) {
+      fprintf(stderr, "parse_print_bench: cannot write %s\n", path);
+      return 1;
+    }
+  }
   double in_mb = text.size() / 1e6, out_mb = out.wpos / 1e6;
   printf("parse %.1f MB in %.0f ms: %.1f MB/s\n", in_mb, t1 - t0,
          in_mb / ((t1 - t0) / 1e3));

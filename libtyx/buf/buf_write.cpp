@@ -2,6 +2,7 @@
 // texts and formatted text.
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/buf/ascii_run.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/text/character.h"
@@ -57,6 +58,25 @@ void move_column (Pretty *pretty, Character c)
 }
 
 constexpr char g_hex[] = "0123456789ABCDEF";
+
+// Copies n bytes of an ascii_run as blocks, flushing whenever the
+// block is full, as writing them one character at a time would.
+Sw write_run (Buf *buf, const char *p, Uw n)
+{
+  for (Uw left = n; left; ) {
+    if (buf->wpos >= buf->size && ! room_for(buf, 1))
+      return -1;
+    Uw k = buf->size - buf->wpos;
+    if (k > left)
+      k = left;
+    memcpy(buf->ptr + buf->wpos, p, k);
+    buf->wpos += k;
+    buf->pretty.column += static_cast<Sw>(k);
+    p += k;
+    left -= k;
+  }
+  return static_cast<Sw>(n);
+}
 
 } // namespace
 
@@ -150,7 +170,13 @@ Sw buf_write_str (Buf *buf, const Str *str)
   while (cursor.size) {
     Character c;
     Sw r;
-    if (str_read_character_utf8(&cursor, &c) > 0)
+    // Fast path: a run of ASCII other than a newline, copied as is.
+    if (Uw run = ascii_run(cursor.ptr, cursor.size)) {
+      r = write_run(buf, cursor.ptr, run);
+      cursor.ptr += run;
+      cursor.size -= static_cast<U32>(run);
+    }
+    else if (str_read_character_utf8(&cursor, &c) > 0)
       r = buf_write_character_utf8(buf, c);
     else {
       U8 byte;
@@ -242,7 +268,14 @@ Sw buf_write_str_size (Pretty *pretty, const Str *str)
   Sw total = 0;
   while (cursor.size) {
     Character c;
-    if (str_read_character_utf8(&cursor, &c) > 0) {
+    // Fast path: a run of ASCII other than a newline, one column each.
+    if (Uw run = ascii_run(cursor.ptr, cursor.size)) {
+      cursor.ptr += run;
+      cursor.size -= static_cast<U32>(run);
+      pretty->column += static_cast<Sw>(run);
+      total += static_cast<Sw>(run);
+    }
+    else if (str_read_character_utf8(&cursor, &c) > 0) {
       Sw r = buf_write_character_utf8_size(pretty, c);
       if (r < 0)
         return r;

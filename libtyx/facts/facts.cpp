@@ -9,6 +9,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_hooks.h"
+#include "libtyx/value/value_internal.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
@@ -595,4 +596,40 @@ Facts * facts_transaction_rollback (Facts *facts, const FactsTransaction *t)
     if (top == t)
       return facts;
   }
+}
+
+// The slot of a Facts* cell: always shared.
+Facts ** pfacts_init (Facts **dest)
+{
+  Facts *facts = facts_new();
+  if (! facts)
+    return nullptr;
+  *dest = facts;
+  return dest;
+}
+
+Facts ** pfacts_init_cast (Facts **dest, const Sym * const *type,
+                           const Tag *src)
+{
+  if (src->type == TAG_PFACTS)
+    return pfacts_init_copy(dest, &src->data.pfacts);
+  err_write_1("pfacts_init_cast: cannot cast to ");
+  err_write_sym(*type);
+  err_puts("");
+  return nullptr;
+}
+
+Facts ** pfacts_init_copy (Facts **dest, Facts * const *src)
+{
+  Facts *facts = facts_new_ref(*src);
+  if (! facts)
+    return nullptr;
+  *dest = facts;
+  return dest;
+}
+
+void pfacts_clean (Facts **slot)
+{
+  if (*slot)
+    facts_delete(*slot);
 }

@@ -55,6 +55,13 @@ TYX_API Facts * facts_new_ref (Facts *facts);
 TYX_API void    facts_delete (Facts *facts);
 TYX_API void    facts_clean (Facts *facts);
 
+/* The slot of a Facts* cell: always shared. */
+TYX_API Facts ** pfacts_init (Facts **dest);
+TYX_API Facts ** pfacts_init_cast (Facts **dest, const Sym * const *type,
+                                   const Tag *src);
+TYX_API Facts ** pfacts_init_copy (Facts **dest, Facts * const *src);
+TYX_API void     pfacts_clean (Facts **slot);
+
 TYX_API Tag *   facts_ref_tag (Facts *facts, const Tag *tag);
 TYX_API bool    facts_unref_tag (Facts *facts, const Tag *tag);
 TYX_API Tag **  facts_find_tag (Facts *facts, const Tag *tag, Tag **dest);

@@ -8,6 +8,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 
@@ -30,6 +31,20 @@ Sw failed (SinkSave &save, Sw r)
 {
   save.restore();
   return r < 0 ? r : -1;
+}
+
+// The number of bytes from p, at most n, that a string literal holds
+// as they are: printable ASCII other than '"' and '\\'.
+Uw plain_run (const char *p, Uw n)
+{
+  Uw i = 0;
+  while (i < n) {
+    U8 c = static_cast<U8>(p[i]);
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\')
+      break;
+    i++;
+  }
+  return i;
 }
 
 Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes);
@@ -94,7 +109,15 @@ Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes)
   for (;;) {
     Character c;
     U8 byte;
-    if (str_read_character_utf8(&cursor, &c) > 0) {
+    // Fast path: a run of plain ASCII, written as one block.
+    if (Uw run = plain_run(cursor.ptr, cursor.size)) {
+      if ((r = s.write_characters(cursor.ptr, run)) <= 0)
+        return failed(save, twin_failed(s, r,
+          "buf_inspect_str_reserved_size: buf_inspect_str_character_size"));
+      cursor.ptr += run;
+      cursor.size -= static_cast<U32>(run);
+    }
+    else if (str_read_character_utf8(&cursor, &c) > 0) {
       if ((r = inspect_str_character(s, c)) <= 0)
         return failed(save, twin_failed(s, r,
           "buf_inspect_str_reserved_size: buf_inspect_str_character_size"));
@@ -229,10 +252,17 @@ Sw inspect_sym (Sink &s, const Sym *sym)
 {
   if (! sym->size)
     return s.write_1(":\"\"");
-  if (sym_has_reserved_characters(sym))
+  U8 form = sym_form(sym);
+  if (form & SYM_FORM_RESERVED)
     return inspect_sym_reserved(s, sym);
-  if (sym_is_module(sym) || sym_is_array_type(sym))
+  if (form & (SYM_FORM_MODULE | SYM_FORM_ARRAY_TYPE))
     return s.write_str(sym);
+  // Fast path: ASCII text with room: ":" and the text as one block.
+  if (form & SYM_FORM_ASCII && s.reserve(sym->size + 1)) {
+    s.put_ascii(":", 1);
+    s.put_ascii(sym->ptr, sym->size);
+    return static_cast<Sw>(sym->size) + 1;
+  }
   Sw total = 0;
   if (! add(&total, s.write_1(":")) || ! add(&total, s.write_str(sym)))
     return total;
@@ -246,7 +276,8 @@ Sw inspect_paren_sym (Sink &s, const Sym *sym)
   if ((r = s.write_1("(")) <= 0)
     return r;
   total += r;
-  r = sym_is_array_type(sym) ? s.write_str(sym) : inspect_sym(s, sym);
+  r = sym_form(sym) & SYM_FORM_ARRAY_TYPE ? s.write_str(sym)
+    : inspect_sym(s, sym);
   if (r <= 0)
     return r;
   total += r;
@@ -261,13 +292,23 @@ Sw inspect_ident_sym (Sink &s, const Sym *sym)
     return s.write_1("void");
   if (! sym->size)
     return s.write_1("_\"\"");
-  if (sym_has_ident_reserved_characters(sym))
+  if (sym_form(sym) & SYM_FORM_IDENT_RESERVED)
     return inspect_ident_sym_reserved(s, sym);
   return s.write_str(sym);
 }
 
 Sw inspect_str (Sink &s, const Str *str)
 {
+  // Fast path: plain ASCII only, with room: the quoted text as one
+  // block.
+  Uw n = str->size;
+  if (plain_run(str->ptr, n) == n && s.reserve(n + 2)) {
+    s.put_ascii("\"", 1);
+    if (n)
+      s.put_ascii(str->ptr, n);
+    s.put_ascii("\"", 1);
+    return static_cast<Sw>(n) + 2;
+  }
   bool reserved = false;
   str_has_reserved_characters(str, &reserved);
   if (reserved)

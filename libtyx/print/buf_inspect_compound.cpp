@@ -10,6 +10,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
 
@@ -19,9 +20,18 @@ namespace {
 // literal when a bare name could not hold it; then ": ".
 Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
 {
+  U8 form = sym_form(sym);
+  // Fast path: bare ASCII text with room: the text and ": " as one
+  // block.
+  if ((form & (SYM_FORM_RESERVED | SYM_FORM_ASCII)) == SYM_FORM_ASCII &&
+      sym->size && s.reserve(sym->size + 2)) {
+    s.put_ascii(sym->ptr, sym->size);
+    s.put_ascii(": ", 2);
+    return static_cast<Sw>(sym->size) + 2;
+  }
   Sw total = 0;
   Sw r;
-  if (sym_has_reserved_characters(sym) || ! sym->size)
+  if (! sym->size || form & SYM_FORM_RESERVED)
     r = inspect_str(s, sym);
   else
     r = without_indent ? s.write_str_without_indent(sym) : s.write_str(sym);

@@ -51,9 +51,30 @@ U8 base_digits (const Str *base, U x)
   return n;
 }
 
+// Fast path: decimal digits with room, formatted on the stack and put
+// as one block; false leaves the sink untouched for the general route.
+template <typename U>
+bool put_decimal (Sink &s, U x, bool negative, Sw *written)
+{
+  char text[24];
+  char *end = text + sizeof(text);
+  char *p = format_decimal(static_cast<U64>(x), end);
+  if (negative)
+    *--p = '-';
+  Uw n = static_cast<Uw>(end - p);
+  if (! s.reserve(n))
+    return false;
+  s.put_ascii(p, n);
+  *written = static_cast<Sw>(n);
+  return true;
+}
+
 template <typename U>
 Sw inspect_base (Sink &s, const Str *base, U x)
 {
+  Sw written;
+  if (base == &g_tyx_base_decimal && put_decimal(s, x, false, &written))
+    return written;
   Character c;
   if (! x) {
     if (str_character(base, 0, &c) <= 0)
@@ -100,6 +121,9 @@ template <typename T>
 Sw inspect_signed_base (Sink &s, const Str *base, T x)
 {
   Sw total = 0;
+  if (base == &g_tyx_base_decimal &&
+      put_decimal(s, magnitude(x), x < 0, &total))
+    return total;
   if (x < 0 && ! add(&total, s.write_1("-")))
     return total;
   if (! add(&total, inspect_base(s, base, magnitude(x))))
@@ -111,7 +135,8 @@ template <class M>
 Sw inspect_value (Sink &s, typename M::T x)
 {
   Sw total = 0;
-  if (g_buf_inspect_type != M::own() && M::needed(x)) {
+  // The thread-local is read only when a prefix may be due.
+  if (M::needed(x) && g_buf_inspect_type != M::own()) {
     if (! add(&total, inspect_paren_sym(s, M::own())) ||
         ! add(&total, s.write_1(" ")))
       return total;

@@ -5,6 +5,8 @@
 #ifndef TYX_BUF_INSPECT_INTERNAL_H
 #define TYX_BUF_INSPECT_INTERNAL_H
 
+#include <cstring>
+#include "libtyx/buf/ascii_run.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/buf/pretty.h"
@@ -19,13 +21,127 @@ struct Sink {
 
   bool counting () const { return ! buf; }
 
-  Sw write_1 (const char *text)
+  /* Fast path: room for n more bytes in a Buf without a flush
+   * callback, so that put_ascii needs no check and no flush is due; a
+   * counting sink always has room. */
+  bool reserve (Uw n) const
   {
-    return buf ? buf_write_1(buf, text) : buf_write_1_size(pretty, text);
+    return ! buf || (! buf->flush && buf->wpos + n <= buf->size);
+  }
+  /* n bytes of an ascii_run after reserve: the column moves by n. */
+  void put_ascii (const char *p, Uw n)
+  {
+    if (buf) {
+      copy_short(buf->ptr + buf->wpos, p, n);
+      buf->wpos += n;
+    }
+    pretty->column += static_cast<Sw>(n);
+  }
+  /* memcpy without a call for the few bytes most pieces of printed
+   * text have: two overlapping moves cover any size in a range. */
+  static void copy_short (U8 *d, const char *p, Uw n)
+  {
+    if (n >= 8 && n <= 16) {
+      U64 a, b;
+      memcpy(&a, p, 8);
+      memcpy(&b, p + n - 8, 8);
+      memcpy(d, &a, 8);
+      memcpy(d + n - 8, &b, 8);
+    }
+    else if (n >= 4 && n < 8) {
+      U32 a, b;
+      memcpy(&a, p, 4);
+      memcpy(&b, p + n - 4, 4);
+      memcpy(d, &a, 4);
+      memcpy(d + n - 4, &b, 4);
+    }
+    else if (n && n < 4) {
+      d[0] = static_cast<U8>(p[0]);
+      d[n / 2] = static_cast<U8>(p[n / 2]);
+      d[n - 1] = static_cast<U8>(p[n - 1]);
+    }
+    else if (n)
+      copy_long(d, p, n);
+  }
+  /* Out of line: a caller's short text never takes this branch. */
+  __attribute__((noinline)) static void copy_long (U8 *d, const char *p,
+                                                   Uw n)
+  {
+    memcpy(d, p, n);
+  }
+
+  /* Inlined, so that for a literal the length and the test below are
+   * worked out when compiling. */
+  __attribute__((always_inline)) Sw write_1 (const char *text)
+  {
+    if (! text)
+      return -1;
+    Uw n = strlen(text);
+    // Fast path: ASCII other than a newline, with room; or so ending
+    // with one newline, which the base column's spaces follow.
+    bool ascii = n > 0;
+    for (Uw i = 0; i + 1 < n; i++)
+      if (static_cast<U8>(text[i]) >= 0x80 || text[i] == '\n')
+        ascii = false;
+    if (ascii && text[n - 1] == '\n') {
+      Sw base = pretty->base_column;
+      if (base >= 0 && reserve(n + static_cast<Uw>(base)))
+        return put_line_end(text, n);
+    }
+    else if (ascii && static_cast<U8>(text[n - 1]) < 0x80 &&
+             reserve(n)) {
+      put_ascii(text, n);
+      return static_cast<Sw>(n);
+    }
+    return write_text(text, n);
   }
   Sw write_str (const Str *str)
   {
+    if (Sw r = put_text(str->ptr, str->size))
+      return r;
     return buf ? buf_write_str(buf, str) : buf_write_str_size(pretty, str);
+  }
+  /* The n bytes at p as write_str writes them. */
+  Sw write_text (const char *p, Uw n)
+  {
+    if (Sw r = put_text(p, n))
+      return r;
+    Str str;
+    str.free = nullptr;
+    str.size = static_cast<U32>(n);
+    str.ptr = p;
+    return buf ? buf_write_str(buf, &str) : buf_write_str_size(pretty, &str);
+  }
+  /* Fast path of write_text, with room: a nonempty ascii_run and at
+   * most one newline, at the end, which the base column's spaces
+   * follow. 0 leaves the sink untouched for the general route. */
+  Sw put_text (const char *p, Uw n)
+  {
+    Uw run = ascii_run(p, n);
+    if (run == n) {
+      if (! n || ! reserve(n))
+        return 0;
+      put_ascii(p, n);
+      return static_cast<Sw>(n);
+    }
+    Sw base = pretty->base_column;
+    if (run + 1 != n || p[run] != '\n' || base < 0 ||
+        ! reserve(n + static_cast<Uw>(base)))
+      return 0;
+    return put_line_end(p, n);
+  }
+  /* After reserve of n and the base column: n bytes of ASCII whose
+   * one newline is the last, and the base column's spaces. */
+  Sw put_line_end (const char *p, Uw n)
+  {
+    Sw base = pretty->base_column;
+    if (buf) {
+      memcpy(buf->ptr + buf->wpos, p, n);
+      memset(buf->ptr + buf->wpos + n, ' ', static_cast<Uw>(base));
+      buf->wpos += n + static_cast<Uw>(base);
+    }
+    pretty->column = base;
+    return static_cast<Sw>(n) + base;
   }
   Sw write_str_without_indent (const Str *str)
   {
@@ -34,14 +150,58 @@ struct Sink {
   }
   Sw write_character (Character c)
   {
+    // Fast path: ASCII other than a newline, with room.
+    if (c < 0x80 && c != '\n' && reserve(1)) {
+      char byte = static_cast<char>(c);
+      put_ascii(&byte, 1);
+      return 1;
+    }
     return buf ? buf_write_character_utf8(buf, c)
       : buf_write_character_utf8_size(pretty, c);
+  }
+  /* n bytes of an ascii_run, as n write_character calls would write
+   * them: with room as one block. */
+  Sw write_characters (const char *p, Uw n)
+  {
+    if (reserve(n)) {
+      put_ascii(p, n);
+      return static_cast<Sw>(n);
+    }
+    for (Uw i = 0; i < n; i++) {
+      Sw r = write_character(static_cast<U8>(p[i]));
+      if (r <= 0)
+        return r;
+    }
+    return static_cast<Sw>(n);
   }
   Sw write_hex (const U8 *byte)
   {
     return buf ? buf_u8_to_hex(buf, byte) : buf_u8_to_hex_size(pretty, byte);
   }
 };
+
+/* The decimal digits of x written backwards, two at a time, ending
+ * just before end; answers where they start. */
+inline char * format_decimal (U64 x, char *end)
+{
+  static constexpr char pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+  while (x >= 100) {
+    U64 q = x / 100;
+    end -= 2;
+    memcpy(end, pairs + 2 * (x - 100 * q), 2);
+    x = q;
+  }
+  if (x >= 10) {
+    end -= 2;
+    memcpy(end, pairs + 2 * x, 2);
+  }
+  else
+    *--end = static_cast<char>('0' + x);
+  return end;
+}
 
 /* The exported printer `name` over a Buf and its twin name_size over a
  * Pretty, defined together from the one body `call` over the Sink `s`;

@@ -9,12 +9,74 @@
 
 namespace {
 
+// A big integer of at most this many digits takes the decimal fast
+// path: its text fits in `DecimalText`.
+constexpr int g_decimal_digits = 16;
+// Each digit is cut in two halves so that a remainder below 10^9 and a
+// half fit in 64 bits, whatever the digit size: the division by 10^9
+// is then a multiplication.
+constexpr int g_half = MP_DIGIT_BIT / 2;
+constexpr U64 g_chunk = 1000000000;
+constexpr int g_chunk_digits = 9;
+
+struct DecimalText {
+  char text[g_decimal_digits * MP_DIGIT_BIT / 3 + 2];
+  char *start;
+};
+
+// Fast path: the decimal text of an integer of at most
+// g_decimal_digits digits of an even size, into d->text, by repeated
+// division of a copy of its halves by 10^9; false for any other.
+bool decimal_text (const Integer *i, DecimalText *d)
+{
+  if (MP_DIGIT_BIT % 2 || i->used > g_decimal_digits || i->used < 1)
+    return false;
+  U32 n[2 * g_decimal_digits];
+  int used = 2 * i->used;
+  for (int k = 0; k < i->used; k++) {
+    n[2 * k] = static_cast<U32>(i->dp[k] & ((mp_digit(1) << g_half) - 1));
+    n[2 * k + 1] = static_cast<U32>(i->dp[k] >> g_half);
+  }
+  while (used && ! n[used - 1])
+    used--;
+  char *p = d->text + sizeof(d->text);
+  while (used) {
+    U64 rest = 0;
+    for (int k = used - 1; k >= 0; k--) {
+      U64 w = (rest << g_half) | n[k];
+      n[k] = static_cast<U32>(w / g_chunk);
+      rest = w % g_chunk;
+    }
+    while (used && ! n[used - 1])
+      used--;
+    char *low = p - g_chunk_digits;
+    p = format_decimal(rest, p);
+    // Below the highest chunk, every chunk has all its digits.
+    if (used)
+      while (p > low)
+        *--p = '0';
+  }
+  if (i->sign == MP_NEG)
+    *--p = '-';
+  d->start = p;
+  return true;
+}
+
 // The digits of |i| in radix 10 or 16 (lower case), "-" first for a
 // negative value.
 Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 {
   if (mp_iszero(i))
     return s.write_1("0");
+  DecimalText d;
+  if (radix == 10 && decimal_text(i, &d)) {
+    Uw n = static_cast<Uw>(d.text + sizeof(d.text) - d.start);
+    if (s.reserve(n)) {
+      s.put_ascii(d.start, n);
+      return static_cast<Sw>(n);
+    }
+    return s.write_text(d.start, n);
+  }
   int size = 0;
   if (mp_radix_size(i, radix, &size) != MP_OKAY || size < 2)
     return -1;
@@ -35,13 +97,51 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
   return r;
 }
 
+// std::pow(10.0, k) for |k| <= 308 and std::pow(0.1, a) for
+// 0 <= a < 16, each from the call the float printers make, done once:
+// the tables save the time and change no result.
+struct Powers {
+  F64 ten[617];
+  F64 tenth[16];
+};
+
+const Powers & powers ()
+{
+  static const Powers p = [] {
+    Powers q;
+    // Read at run time, so that no call is folded by the compiler.
+    volatile F64 ten = 10.0;
+    volatile F64 tenth = 0.1;
+    for (int k = -308; k <= 308; k++)
+      q.ten[k + 308] = std::pow(ten, static_cast<F64>(k));
+    for (int a = 0; a < 16; a++)
+      q.tenth[a] = std::pow(tenth, a);
+    return q;
+  }();
+  return p;
+}
+
+F64 ten_to (Sw k)
+{
+  if (k >= -308 && k <= 308)
+    return powers().ten[k + 308];
+  return std::pow(10.0, static_cast<F64>(k));
+}
+
+F64 tenth_to (int a)
+{
+  if (a >= 0 && a < 16)
+    return powers().tenth[a];
+  return std::pow(0.1, a);
+}
+
 // The float form shared by F32 and F64: the normalised mantissa's
 // digits, cut off (never rounded), and the exponent.
 struct FloatF32 {
   using T = F32;
   static constexpr const char *prefix = "(F32) ";
   static constexpr int digits = 6;
-  static bool more (T r, int a) { return static_cast<F64>(r) >= std::pow(0.1, a); }
+  static bool more (T r, int a) { return static_cast<F64>(r) >= tenth_to(a); }
   static Sw exponent (Sink &s, Sw n) { return inspect_s32_decimal(s, static_cast<S32>(n)); }
   static T normalise (T x, Sw *n)
   {
@@ -70,23 +170,23 @@ struct FloatF32 {
 F64 scale (F64 x, Sw k)
 {
   if (k > 308)
-    return x * 1e308 * std::pow(10.0, static_cast<F64>(k - 308));
+    return x * 1e308 * ten_to(k - 308);
   if (k < -308)
-    return x * 1e-308 * std::pow(10.0, static_cast<F64>(k + 308));
-  return x * std::pow(10.0, static_cast<F64>(k));
+    return x * 1e-308 * ten_to(k + 308);
+  return x * ten_to(k);
 }
 
 struct FloatF64 {
   using T = F64;
   static constexpr const char *prefix = "(F64) ";
   static constexpr int digits = 14;
-  static bool more (T r, int a) { return r > std::pow(0.1, a); }
+  static bool more (T r, int a) { return r > tenth_to(a); }
   static Sw exponent (Sink &s, Sw n) { return inspect_s64_decimal(s, n); }
   static T normalise (T x, Sw *n)
   {
     Sw k = 1;
     if (x >= 1) {
-      while (k <= 308 && x >= std::pow(10.0, static_cast<F64>(k)))
+      while (k <= 308 && x >= ten_to(k))
         k++;
       *n = k - 1;
     }

@@ -5,6 +5,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 #include "libtyx/value/tag.h"
 
 #define TYX_SYM(name, text)                                     \
@@ -141,7 +142,8 @@ const Sym * find_unlocked (const Str *src)
   return g_index.slots ? *index_slot(src) : nullptr;
 }
 
-// Pushes a node for sym and records it in the index.
+// Pushes a node for sym and records it in the index, and its written
+// form.
 bool push_unlocked (const Sym *sym, Sym *free_sym)
 {
   SymList *node = sym_list_new(sym, free_sym, g_sym_list);
@@ -151,6 +153,7 @@ bool push_unlocked (const Sym *sym, Sym *free_sym)
   g_sym_list = node;
   if (indexed && index_put(sym, true))
     g_index.head = node;
+  sym_form_note(sym);
   return true;
 }
 
@@ -260,6 +263,7 @@ void sym_delete (Sym *sym)
 void sym_delete_all (void)
 {
   Lock lock;
+  sym_form_clear();
   SymList *node = g_sym_list;
   g_sym_list = nullptr;
   index_clear();

@@ -247,6 +247,38 @@ TEST_F(BufTest, CharactersAndIndentation)
   buf_clean(&buf);
 }
 
+// ASCII runs are copied in blocks: through a block smaller than the
+// text that flushes when full, the bytes, the count and the column are
+// those of a large block, and the twin counts the same.
+TEST_F(BufTest, TextRunsAcrossFlushes)
+{
+  std::string text = "a run longer than the block, then\na line;"
+    " caf\xC3\xA9\xFF and \xE2\x82\xAC\n";
+  Str str;
+  str_init(&str, nullptr, text.size(), text.data());
+  Buf large;
+  buf_init_alloc(&large, 256);
+  large.pretty.base_column = 2;
+  Sw r = buf_write_str(&large, &str);
+  EXPECT_EQ(r, static_cast<Sw>(text.size()) + 4);
+  EXPECT_EQ(bytes(large), "a run longer than the block, then\n  a line;"
+            " caf\xC3\xA9\xFF and \xE2\x82\xAC\n  ");
+  U8 block[5];
+  Buf small;
+  Sink s;
+  buf_init(&small, false, sizeof(block), block);
+  small.flush = sink_flush;
+  small.user_ptr = &s;
+  small.pretty.base_column = 2;
+  EXPECT_EQ(buf_write_str(&small, &str), r);
+  EXPECT_EQ(s.sent + bytes(small), bytes(large));
+  EXPECT_EQ(small.pretty.column, large.pretty.column);
+  Pretty p = {2, 0};
+  EXPECT_EQ(buf_write_str_size(&p, &str), r);
+  EXPECT_EQ(p.column, large.pretty.column);
+  buf_clean(&large);
+}
+
 TEST_F(BufTest, Hexadecimal)
 {
   Buf buf;

@@ -172,6 +172,141 @@ TEST_F(Inspect, Text)
   EXPECT_EQ(RUN(ident_sym, sym_1("")), "_\"\"");
 }
 
+// Plain ASCII runs are copied in blocks and everything else escaped
+// one character or byte at a time: the two must join seamlessly.
+TEST_F(Inspect, StringRunsAndEscapes)
+{
+  struct { std::string text, printed; } cases[] = {
+    {"plain text, long enough for blocks", "\"plain text, long enough for blocks\""},
+    {"tab\there", "\"tab\\there\""},
+    {"a\nb\rc\vd", "\"a\\nb\\rc\\vd\""},
+    {std::string("nul\0end", 7), "\"nul\\0end\""},
+    {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+    {"bell\x07" "del\x7F", "\"bell\\x07del\\x7F\""},
+    {"caf\xC3\xA9 \xE2\x82\xAC 5 \xF0\x9F\x98\x80!", "\"caf\xC3\xA9 \xE2\x82\xAC 5 \xF0\x9F\x98\x80!\""},
+    {"nel\xC2\x85zwsp\xE2\x80\x8B.", "\"nel\\xC2\\x85zwsp\\xE2\\x80\\x8B.\""},
+    {"bad\xFF" "byte\x80" "cut\xE2\x82", "\"bad\\xFFbyte\\x80cut\\xE2\\x82\""},
+    {"\xC3\xA9\n", "\"\xC3\xA9\\n\""},
+    {"\"", "\"\\\"\""},
+    {"#{x}", "\"#{x}\""},
+  };
+  for (const auto &k : cases) {
+    Str s;
+    str_init(&s, nullptr, k.text.size(), k.text.data());
+    for (Pretty start : {Pretty{0, 0}, Pretty{3, 5}})
+      EXPECT_EQ(run([&] (Buf *b) { return buf_inspect_str(b, &s); },
+                    [&] (Pretty *p) { return buf_inspect_str_size(p, &s); },
+                    start), k.printed);
+    // The same bytes through a Buf whose block is smaller than the
+    // text and which flushes when full.
+    std::string flushed;
+    U8 mem[5];
+    Buf small;
+    buf_init(&small, false, sizeof(mem), mem);
+    small.user_ptr = &flushed;
+    small.flush = [] (Buf *b) {
+      static_cast<std::string *>(b->user_ptr)->append(
+        reinterpret_cast<char *>(b->ptr), b->wpos);
+      b->wpos = 0;
+      return static_cast<Sw>(b->size);
+    };
+    EXPECT_EQ(buf_inspect_str(&small, &s),
+              static_cast<Sw>(k.printed.size()));
+    flushed.append(reinterpret_cast<char *>(small.ptr), small.wpos);
+    EXPECT_EQ(flushed, k.printed);
+  }
+}
+
+// Decimal digits are formatted on the stack: every width at its edges
+// and around each power of ten must read as the C library writes them.
+TEST_F(Inspect, DecimalEdges)
+{
+  std::vector<U64> values = {0, UINT64_MAX, UINT64_MAX - 1};
+  for (U64 p = 1; p <= UINT64_MAX / 10; p *= 10)
+    for (U64 v : {p - 1, p, p + 1, 10 * p - 1})
+      values.push_back(v);
+  for (int bits : {7, 8, 15, 16, 31, 32, 63})
+    for (U64 v : {(U64(1) << bits) - 1, U64(1) << bits})
+      values.push_back(v);
+  for (U64 v : values) {
+    EXPECT_EQ(RUN(u64_decimal, v), std::to_string(v));
+    EXPECT_EQ(RUN(u32_decimal, static_cast<U32>(v)),
+              std::to_string(static_cast<U32>(v)));
+    EXPECT_EQ(RUN(u8_decimal, static_cast<U8>(v)),
+              std::to_string(static_cast<U8>(v)));
+    for (S64 x : {static_cast<S64>(v), static_cast<S64>(0 - v)}) {
+      EXPECT_EQ(RUN(s64_decimal, x), std::to_string(x));
+      EXPECT_EQ(RUN(s16_decimal, static_cast<S16>(x)),
+                std::to_string(static_cast<S16>(x)));
+      EXPECT_EQ(RUN(sw_decimal, x), std::to_string(x));
+    }
+  }
+  EXPECT_EQ(RUN(s8_decimal, -128), "-128");
+  EXPECT_EQ(RUN(s32_decimal, INT32_MIN), "-2147483648");
+  EXPECT_EQ(RUN(s64_decimal, INT64_MIN), "-9223372036854775808");
+  EXPECT_EQ(RUN(s16, INT16_MIN), "-32768");
+  EXPECT_EQ(RUN(u32, UINT32_MAX), "4294967295");
+  EXPECT_EQ(run([] (Buf *b) { return buf_inspect_u32_decimal_pad(b, 6, '0', 42); },
+                nullptr), "000042");
+  // Big integers read back as written, across the 18-digit chunks and
+  // beyond the size printed on the stack.
+  std::vector<std::string> texts = {
+    "1152921504606846975", "1152921504606846976", "999999999999999999",
+    "1000000000000000000", "1000000000000000001",
+    "1000000000000000000000000000000000000",
+    "999999999999999999999999999999999999",
+    "100000000000000000000000000000000000000000000000000000017"};
+  texts.push_back(std::string(288, '9'));   // within 16 digits of 60 bits
+  texts.push_back(std::string(289, '9'));   // one more digit
+  texts.push_back("3" + std::string(400, '0'));
+  for (const std::string &text : texts)
+    for (const std::string &signed_text : {text, "-" + text}) {
+      Integer i;
+      integer_init_1(&i, signed_text.c_str());
+      EXPECT_EQ(RUN(integer_decimal, &i), signed_text);
+      if (text.size() > 20)
+        EXPECT_EQ(RUN(integer, &i), signed_text);
+      integer_clean(&i);
+    }
+}
+
+// A symbol's form is kept for an interned symbol once first asked for
+// (the first printer below asks, the others find it) and computed each
+// time for any other record: all must print the same.
+TEST_F(Inspect, SymbolForms)
+{
+  // text, as a value, as an identifier, as a map key
+  struct { std::string text, sym, ident, key; } cases[] = {
+    {"foo", ":foo", "foo", "foo: "},
+    {"a b", ":\"a b\"", "_\"a b\"", "\"a b\": "},
+    {"HTTP.Request", "HTTP.Request", "_\"HTTP.Request\"", "HTTP.Request: "},
+    {"U8[]", "U8[]", "_\"U8[]\"", "U8[]: "},
+    {"a.b", ":\"a.b\"", "_\"a.b\"", "\"a.b\": "},
+    {"1a", ":1a", "_\"1a\"", "1a: "},
+    {"a:b", ":\"a:b\"", "a:b", "\"a:b\": "},
+    {"\xC3\xA9t\xC3\xA9", ":\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9",
+     "\xC3\xA9t\xC3\xA9: "},
+    {"\xC3\x89t\xC3\xA9", "\xC3\x89t\xC3\xA9", "_\"\xC3\x89t\xC3\xA9\"",
+     "\xC3\x89t\xC3\xA9: "},
+  };
+  for (const auto &k : cases) {
+    Sym record;
+    str_init(&record, nullptr, k.text.size(), k.text.data());
+    for (const Sym *sym : {static_cast<const Sym *>(&record),
+                           str_to_sym(&record)}) {
+      EXPECT_EQ(RUN(sym, sym), k.sym);
+      EXPECT_EQ(RUN(ident_sym, sym), k.ident);
+      Tag pair = {};
+      pair.type = TAG_TUPLE;
+      tuple_init(&pair.data.tuple, 2);
+      pair.data.tuple.tag[0].type = TAG_PSYM;
+      pair.data.tuple.tag[0].data.psym = sym;
+      EXPECT_EQ(RUN(list_tag, &pair), k.key + "void");
+      tag_clean(&pair);
+    }
+  }
+}
+
 TEST_F(Inspect, StrHex)
 {
   char bytes[16];
@@ -408,13 +543,16 @@ TEST_F(Inspect, ReportHelpers)
   EXPECT_EQ(err_inspect_str(&s), 5);
   const Sym *sym = sym_1("b");
   EXPECT_EQ(err_inspect_psym(&sym), 2);
-  EXPECT_EQ(err(), "(U16) 5-12ff\"a\\\"\":b");
+  EXPECT_EQ(err_inspect_tag_type(TAG_U8), 2);
+  EXPECT_EQ(err_inspect_tag_type(8), -1);
+  EXPECT_EQ(err(), "(U16) 5-12ff\"a\\\"\":bU8tag_type_to_string: invalid tag type\n");
   Tag t = {};
   t.type = TAG_BOOL;
   t.data.bool_ = true;
   EXPECT_EQ(io_inspect(&t), 5);
   EXPECT_EQ(err_inspect(&t), 4);
-  EXPECT_EQ(out(), "true\n");
+  EXPECT_EQ(io_inspect_tag_type(TAG_PFACTS), 6);
+  EXPECT_EQ(out(), "true\nFacts*");
   EXPECT_EQ(err(), "true");
   EXPECT_EQ(err_stacktrace(), 0);
   EXPECT_EQ(err(), "");

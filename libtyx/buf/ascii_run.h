@@ -1,0 +1,31 @@
+/* tyx: the run of ASCII other than a newline that the writers copy as
+ * one block, each byte one character and one column; C++, not
+ * exported. */
+#ifndef TYX_ASCII_RUN_H
+#define TYX_ASCII_RUN_H
+
+#include <cstring>
+#include "libtyx/base/types.h"
+
+/* The number of bytes from p, at most n, before the first one that is
+ * not ASCII or is a newline. Eight bytes at a time while they all
+ * qualify. */
+inline Uw ascii_run (const char *p, Uw n)
+{
+  constexpr U64 ones = 0x0101010101010101ull;
+  constexpr U64 highs = 0x8080808080808080ull;
+  constexpr U64 newlines = 0x0A0A0A0A0A0A0A0Aull;
+  Uw i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U64 w;
+    memcpy(&w, p + i, 8);
+    U64 nl = w ^ newlines;
+    if ((w | ((nl - ones) & ~nl)) & highs)
+      break;
+  }
+  while (i < n && static_cast<U8>(p[i]) < 0x80 && p[i] != '\n')
+    i++;
+  return i;
+}
+
+#endif

@@ -1,0 +1,139 @@
+// The written form of each interned symbol: the symbol is entered when
+// it is interned, its form is worked out the first time it is asked
+// for and kept beside it, found by the symbol's address.
+#include <atomic>
+#include <cstdlib>
+#include "libtyx/buf/ascii_run.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
+#include "libtyx/value/sym_type.h"
+
+namespace {
+
+// Set in a kept form; 0 until the form is first asked for.
+constexpr U8 g_known = 0x80;
+
+struct Entry {
+  const Sym *sym;    // NULL when free; stored with release
+  U8 form;           // stored by any reader: the same value each time
+};
+
+// Open addressing, at most half full. Writers hold the interning
+// lock and readers hold none: a table that grew is kept, as a reader
+// may still be probing it, until the symbols are deleted.
+struct Table {
+  Uw mask;
+  Uw count;
+  Entry *entry;
+  Table *older;
+};
+
+std::atomic<Table *> g_table{nullptr};
+
+U8 compute (const Sym *sym)
+{
+  return static_cast<U8>(
+    (sym_has_reserved_characters(sym) ? SYM_FORM_RESERVED : 0) |
+    (sym_has_ident_reserved_characters(sym) ? SYM_FORM_IDENT_RESERVED : 0) |
+    (sym_is_module(sym) ? SYM_FORM_MODULE : 0) |
+    (sym_is_array_type(sym) ? SYM_FORM_ARRAY_TYPE : 0) |
+    (ascii_run(sym->ptr, sym->size) == sym->size ? SYM_FORM_ASCII : 0));
+}
+
+Uw slot (const Sym *sym, Uw mask)
+{
+  U64 h = static_cast<U64>(reinterpret_cast<Uw>(sym)) *
+    0x9E3779B97F4A7C15ull;
+  return static_cast<Uw>(h >> 32) & mask;
+}
+
+const Sym * load_sym (Entry &e, std::memory_order order)
+{
+  return std::atomic_ref<const Sym *>(e.sym).load(order);
+}
+
+std::atomic_ref<U8> form_of (Entry &e)
+{
+  return std::atomic_ref<U8>(e.form);
+}
+
+void put (Table *t, const Sym *sym, U8 form)
+{
+  Uw i = slot(sym, t->mask);
+  for (;; i = (i + 1) & t->mask) {
+    const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed);
+    if (s == sym)
+      return;
+    if (! s)
+      break;
+  }
+  form_of(t->entry[i]).store(form, std::memory_order_relaxed);
+  std::atomic_ref<const Sym *>(t->entry[i].sym)
+    .store(sym, std::memory_order_release);
+  t->count++;
+}
+
+// The table to enter one more symbol in, grown when it would be more
+// than half full; NULL without the memory.
+Table * room ()
+{
+  Table *t = g_table.load(std::memory_order_relaxed);
+  Uw capacity = t ? t->mask + 1 : 0;
+  if (t && (t->count + 1) * 2 <= capacity)
+    return t;
+  Uw grown = capacity ? capacity * 2 : 1024;
+  auto *g = static_cast<Table *>(calloc(1, sizeof(Table)));
+  auto *entry = static_cast<Entry *>(calloc(grown, sizeof(Entry)));
+  if (! g || ! entry) {
+    free(g);
+    free(entry);
+    return nullptr;
+  }
+  g->mask = grown - 1;
+  g->entry = entry;
+  g->older = t;
+  for (Uw i = 0; i < capacity; i++)
+    if (const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed))
+      put(g, s, form_of(t->entry[i]).load(std::memory_order_relaxed));
+  g_table.store(g, std::memory_order_release);
+  return g;
+}
+
+} // namespace
+
+U8 sym_form (const Sym *sym)
+{
+  // Fast path: an interned symbol whose form was asked for before.
+  if (Table *t = g_table.load(std::memory_order_acquire))
+    for (Uw i = slot(sym, t->mask); ; i = (i + 1) & t->mask) {
+      const Sym *s = load_sym(t->entry[i], std::memory_order_acquire);
+      if (s == sym) {
+        U8 form = form_of(t->entry[i]).load(std::memory_order_relaxed);
+        if (! form) {
+          form = static_cast<U8>(compute(sym) | g_known);
+          form_of(t->entry[i]).store(form, std::memory_order_relaxed);
+        }
+        return static_cast<U8>(form & ~g_known);
+      }
+      if (! s)
+        break;
+    }
+  return compute(sym);
+}
+
+void sym_form_note (const Sym *sym)
+{
+  if (Table *t = room())
+    put(t, sym, 0);
+}
+
+void sym_form_clear ()
+{
+  Table *t = g_table.exchange(nullptr);
+  while (t) {
+    Table *older = t->older;
+    free(t->entry);
+    free(t);
+    t = older;
+  }
+}
