@@ -608,16 +608,23 @@ const Tag * part (const Fact *f, Part p)
                                                     : f->object;
 }
 
+// Stored facts share their interned values: one place of two facts is
+// most often the same value, found equal without reading it.
+S8 compare_place (const Tag *a, const Tag *b)
+{
+  return a == b ? 0 : compare_tag_deref(a, b);
+}
+
 S8 compare_parts (const Fact *a, const Fact *b, Part p0, Part p1, Part p2)
 {
   S8 settled;
   if (by_presence(a, b, &settled))
     return settled;
   S8 r;
-  if ((r = compare_tag_deref(part(a, p0), part(b, p0))) ||
-      (r = compare_tag_deref(part(a, p1), part(b, p1))))
+  if ((r = compare_place(part(a, p0), part(b, p0))) ||
+      (r = compare_place(part(a, p1), part(b, p1))))
     return r;
-  return compare_tag_deref(part(a, p2), part(b, p2));
+  return compare_place(part(a, p2), part(b, p2));
 }
 
 // The unbound variables of a pattern, or -1 after the report of a

@@ -6,7 +6,6 @@
 
 #include "libtyx/base/types.h"
 #include "libtyx/facts/set.h"
-#include "libtyx/facts/skiplist.h"
 
 TYX_EXTERN_C_BEGIN
 
@@ -25,20 +24,28 @@ struct facts_transaction {
   FactsTransaction *next;
 };
 
+/* The ordered indexes of a database and their leaves; their records
+ * are the facts layer's own (facts_index.h). */
+typedef struct facts_index      FactsIndex;
+typedef struct facts_index_leaf FactsIndexLeaf;
+
 struct facts {
   Set__tag tags;
   Set__fact facts;
-  Skiplist__fact *index;
-  Skiplist__fact *index_spo;
-  Skiplist__fact *index_pos;
-  Skiplist__fact *index_osp;
+  FactsIndex *index;
+  FactsIndex *index_spo;
+  FactsIndex *index_pos;
+  FactsIndex *index_osp;
   Log *log;
   U64 next_id;
   FactsTransaction *transaction;
   Sw ref_count;
+  SetPool tag_items;
+  SetPool fact_items;
 };
 
 #define FACTS_SET_MAX 1024
+/* The shape of a skiplist of facts (skiplist_new__fact). */
 #define FACTS_SKIPLIST_MAX_HEIGHT 20
 #define FACTS_SKIPLIST_SPACING 2.7
 
