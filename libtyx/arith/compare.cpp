@@ -1,6 +1,6 @@
 // The total order of values: the open ends, numbers by value across
 // types, then type codes, then the order within each type; and the
-// orders of the fact indexes.
+// orders of the fact indexes; the comparison operators.
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -11,12 +11,16 @@
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/text/character.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/number/ratio.h"
 
-using tag_op::i128;
-using tag_op::is_fixed;
-using tag_op::is_signed;
-using tag_op::fixed_value;
+using tag_arith::i128;
+using tag_arith::is_fixed;
+using tag_arith::is_signed;
+using tag_arith::fixed_value;
 
 Tag g_tag_first;
 Tag g_tag_last;
@@ -199,8 +203,8 @@ S8 compare_same (const Tag *a, const Tag *b)
     return compare_struct(x->pstruct, y->pstruct);
   case TAG_PSTRUCT_TYPE:
     return compare_struct_type(x->pstruct_type, y->pstruct_type);
-  // Calls and callables keep the address order until their records are
-  // defined.
+  // Calls and callables are ordered by address: two are equal only
+  // when they are one record.
   case TAG_PCALL: case TAG_PCALLABLE:
     return order_addresses(x->ptr, y->ptr);
   case TAG_QUOTE:        return compare_quote(&x->quote, &y->quote);
@@ -568,13 +572,13 @@ S8 compare_time (const Time *a, const Time *b)
     Tag as[2], bs[2];
     const Tag *x = a->tag, *y = b->tag;
     if (! x) {
-      tag_op::cell_set<Sw>(&as[0], TAG_SW, a->tv_sec);
-      tag_op::cell_set<Sw>(&as[1], TAG_SW, a->tv_nsec);
+      tag_arith::cell_set<Sw>(&as[0], TAG_SW, a->tv_sec);
+      tag_arith::cell_set<Sw>(&as[1], TAG_SW, a->tv_nsec);
       x = as;
     }
     if (! y) {
-      tag_op::cell_set<Sw>(&bs[0], TAG_SW, b->tv_sec);
-      tag_op::cell_set<Sw>(&bs[1], TAG_SW, b->tv_nsec);
+      tag_arith::cell_set<Sw>(&bs[0], TAG_SW, b->tv_sec);
+      tag_arith::cell_set<Sw>(&bs[1], TAG_SW, b->tv_nsec);
       y = bs;
     }
     S8 r = compare_tag(x, y);
@@ -604,16 +608,23 @@ const Tag * part (const Fact *f, Part p)
                                                     : f->object;
 }
 
+// Stored facts share their interned values: one place of two facts is
+// most often the same value, found equal without reading it.
+S8 compare_place (const Tag *a, const Tag *b)
+{
+  return a == b ? 0 : compare_tag_deref(a, b);
+}
+
 S8 compare_parts (const Fact *a, const Fact *b, Part p0, Part p1, Part p2)
 {
   S8 settled;
   if (by_presence(a, b, &settled))
     return settled;
   S8 r;
-  if ((r = compare_tag_deref(part(a, p0), part(b, p0))) ||
-      (r = compare_tag_deref(part(a, p1), part(b, p1))))
+  if ((r = compare_place(part(a, p0), part(b, p0))) ||
+      (r = compare_place(part(a, p1), part(b, p1))))
     return r;
-  return compare_tag_deref(part(a, p2), part(b, p2));
+  return compare_place(part(a, p2), part(b, p2));
 }
 
 // The unbound variables of a pattern, or -1 after the report of a
@@ -669,3 +680,19 @@ S8 compare_fact_unbound_var_count (const Fact *a, const Fact *b)
     return -2;
   return compare_u8(static_cast<U8>(na), static_cast<U8>(nb));
 }
+
+// The comparisons answer by the total order alone, so they never fail.
+#define TYX_TAG_COMPARE(name, test)                                     \
+  Bool * name (const Tag *a, const Tag *b, Bool *dest)                  \
+  {                                                                     \
+    S8 order = compare_tag(a, b);                                       \
+    *dest = (test);                                                     \
+    return dest;                                                        \
+  }
+TYX_TAG_COMPARE(tag_eq, order == 0)
+TYX_TAG_COMPARE(tag_not_eq, order != 0)
+TYX_TAG_COMPARE(tag_lt, order < 0)
+TYX_TAG_COMPARE(tag_lte, order <= 0)
+TYX_TAG_COMPARE(tag_gt, order > 0)
+TYX_TAG_COMPARE(tag_gte, order >= 0)
+#undef TYX_TAG_COMPARE

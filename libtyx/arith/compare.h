@@ -1,4 +1,4 @@
-/* tyx: the total order of values. Every comparison answers -1 when
+/* tyx: the total order of values and the comparison operators. Every comparison answers -1 when
  * the first operand comes first, 0 when equal, 1 when it comes after;
  * -2 where a comparison can fail. This order is not a strict weak
  * order for some mixed number pairs and NaN: never hand it to
@@ -17,6 +17,14 @@ TYX_API extern Tag g_tag_last;
 TYX_API S8 compare_tag (const Tag *a, const Tag *b);
 TYX_API S8 compare_tag_deref (const Tag *a, const Tag *b);
 TYX_API S8 compare_tag_number (const Tag *a, const Tag *b);
+
+/* The comparison operators bound by name. */
+TYX_API Bool * tag_eq (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_not_eq (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_lt (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_lte (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_gt (const Tag *a, const Tag *b, Bool *dest);
+TYX_API Bool * tag_gte (const Tag *a, const Tag *b, Bool *dest);
 
 /* Fixed-width and float family. */
 TYX_API S8 compare_s8 (S8 a, S8 b);

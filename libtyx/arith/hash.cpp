@@ -6,7 +6,7 @@
 #include "libtyx/arith/hash_sha1.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym_type.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/value/data.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -235,8 +235,8 @@ bool hash_update_tag (Hash *h, const Tag *tag)
   case TAG_PSTRUCT_TYPE:
     return d->pstruct_type ? hash_update_struct_type(h, d->pstruct_type)
       : address(h, nullptr);
-  // Calls and callables are fed by address until their records are
-  // defined.
+  // Calls and callables are fed by address: two hash alike only when
+  // they are one record.
   case TAG_PCALL: case TAG_PCALLABLE:
     return address(h, d->ptr);
   default:
@@ -258,10 +258,6 @@ bool hash_update_array (Hash *h, const Array *a)
   Uw size = 0;
   if (a->data && a->element_type &&
       sym_type_size(a->element_type, &size) && size) {
-    if (! data_hash_update) {
-      err_puts("hash_update_array: data_hash_update: unavailable");
-      return false;
-    }
     const U8 *p = static_cast<const U8 *>(a->data);
     for (Uw i = 0; i < a->count; i++)
       if (! data_hash_update(a->element_type, h, p + i * size))
@@ -489,3 +485,25 @@ bool hash_update_void (Hash *h)
 {
   return mark(h, "void");
 }
+
+namespace {
+
+template <typename T>
+Uw * hash_uw (bool (*update) (Hash *, T), T value, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  bool ok = update(&h, value);
+  if (ok)
+    *dest = hash_to_uw(&h);
+  hash_clean(&h);
+  return ok ? dest : nullptr;
+}
+
+} // namespace
+
+Uw * u8_hash_uw (U8 value, Uw *dest)   { return hash_uw(hash_update_u8, value, dest); }
+Uw * u16_hash_uw (U16 value, Uw *dest) { return hash_uw(hash_update_u16, value, dest); }
+Uw * u32_hash_uw (U32 value, Uw *dest) { return hash_uw(hash_update_u32, value, dest); }
+Uw * u64_hash_uw (U64 value, Uw *dest) { return hash_uw(hash_update_u64, value, dest); }
+Uw * uw_hash_uw (Uw value, Uw *dest)   { return hash_uw(hash_update_uw, value, dest); }

@@ -16,6 +16,12 @@ TYX_API U64    hash_to_u64 (Hash *h);
 TYX_API void   hash_clean (Hash *h);
 /* The hash of one value; ends the process when it cannot be fed. */
 TYX_API Uw     hash_tag (const Tag *tag);
+/* The hash of an unsigned fixed-width value. */
+TYX_API Uw *   u8_hash_uw (U8 value, Uw *dest);
+TYX_API Uw *   u16_hash_uw (U16 value, Uw *dest);
+TYX_API Uw *   u32_hash_uw (U32 value, Uw *dest);
+TYX_API Uw *   u64_hash_uw (U64 value, Uw *dest);
+TYX_API Uw *   uw_hash_uw (Uw value, Uw *dest);
 
 TYX_API bool hash_update_1 (Hash *h, const char *text);
 TYX_API bool hash_update_char (Hash *h, char c);

@@ -6,15 +6,17 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/compound/list.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 Class num_class (TagType type)
 {
@@ -475,7 +477,11 @@ List ** list_append_copies (List **dest, const List *a, const List *b)
       List *node = static_cast<List *>(alloc(sizeof(List)));
       if (! node || ! tag_init_copy(&node->tag, &l->tag)) {
         free(node);
-        list_delete_all(head);
+        // The copies made so far form a list: the cell releases it.
+        Tag built = {};
+        built.type = TAG_PLIST;
+        built.data.plist = head;
+        tag_clean(&built);
         return nullptr;
       }
       node->next.type = TAG_PLIST;
@@ -503,9 +509,9 @@ Time * time_normalise (i128 sec, i128 nsec, Time *dest)
   return dest;
 }
 
-} // namespace tag_op
+} // namespace tag_arith
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

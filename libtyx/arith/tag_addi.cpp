@@ -8,10 +8,10 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 Tag * tag_addi (const Tag *a, const Tag *b, Tag *dest)
 {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include "libtyx/base/types.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 using i128 = __int128;
 using u128 = unsigned __int128;
@@ -119,6 +119,6 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest);
 /* a << b (left) or a >> b; the result keeps the type of a. */
 Tag * shift (bool left, const Tag *a, const Tag *b, Tag *dest);
 
-} // namespace tag_op
+} // namespace tag_arith
 
 #endif

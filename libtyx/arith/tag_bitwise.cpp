@@ -5,10 +5,10 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

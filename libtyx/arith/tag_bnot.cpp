@@ -2,10 +2,10 @@
 #include <cstring>
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 Tag * tag_bnot (const Tag *a, Tag *dest)
 {

@@ -1,11 +1,14 @@
 // Division. Integer quotients are truncated toward zero.
-#include "libtyx/buf/io.h"
+#include "libtyx/number/ratio.h"
+#include "libtyx//buf/io.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

@@ -1,14 +1,18 @@
 // Multiplication, and the repetition of a Str.
 #include <cstring>
-#include "libtyx/base/alloc.h"
+#include "libtyx/number/ratio.h"
+#include "libtyx//base/alloc.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/fixed_width.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

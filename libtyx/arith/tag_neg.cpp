@@ -2,10 +2,11 @@
 #include <cstring>
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/integer.h"
+#include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 Tag * tag_neg (const Tag *a, Tag *dest)
 {

@@ -2,12 +2,14 @@
 // integer exponent is refused by the Integer or Ratio power with its
 // own report.
 #include <cmath>
-#include "libtyx/arith/tag_arith.h"
+#include "libtyx/number/ratio.h"
+#include "libtyx//arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-namespace tag_op {
+namespace tag_arith {
 
 namespace {
 
@@ -107,9 +107,9 @@ Tag * shift (bool left, const Tag *a, const Tag *b, Tag *dest)
   return shift_register(left, a, b, dest);
 }
 
-} // namespace tag_op
+} // namespace tag_arith
 
 Tag * tag_shift_left (const Tag *a, const Tag *b, Tag *dest)
 {
-  return tag_op::shift(true, a, b, dest);
+  return tag_arith::shift(true, a, b, dest);
 }

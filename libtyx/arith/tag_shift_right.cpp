@@ -4,5 +4,5 @@
 
 Tag * tag_shift_right (const Tag *a, const Tag *b, Tag *dest)
 {
-  return tag_op::shift(false, a, b, dest);
+  return tag_arith::shift(false, a, b, dest);
 }

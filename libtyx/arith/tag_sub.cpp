@@ -1,11 +1,14 @@
 // Subtraction.
 #include <cstring>
-#include "libtyx/arith/tag_arith.h"
+#include "libtyx/number/ratio.h"
+#include "libtyx//arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
-#include "libtyx/arith/tag_op_pending.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/arith/complex_arith.h"
+#include "libtyx/number/integer.h"
 #include "libtyx/base/tyx_assert.h"
 
-using namespace tag_op;
+using namespace tag_arith;
 
 namespace {
 

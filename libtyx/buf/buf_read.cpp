@@ -13,7 +13,6 @@
 #include "libtyx/buf/file.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
-#include "libtyx/value/sym.h"
 
 namespace {
 
@@ -354,21 +353,6 @@ Sw buf_read_1 (Buf *buf, const char *text)
   return read_1(buf, text);
 }
 
-Sw buf_read_sym (Buf *buf, const Sym *sym)
-{
-  BufSave save;
-  buf_save_init(buf, &save);
-  Sw r = buf_read_str(buf, sym);
-  if (r > 0) {
-    Character c;
-    if (buf_peek_character_utf8(buf, &c) > 0 &&
-        ! sym_character_is_reserved(c))
-      return fail_restore(buf, &save, 0);
-  }
-  buf_save_clean(buf, &save);
-  return r;
-}
-
 Sw buf_ignore (Buf *buf, Uw n)
 {
   if (! n)
@@ -546,20 +530,6 @@ Sw buf_read_to_str (Buf *buf, Str *dest)
   }
   *dest = tmp;
   return static_cast<Sw>(n);
-}
-
-Sw buf_read_to_sym (Buf *buf, const Sym **dest)
-{
-  Str tmp;
-  Sw r = buf_read_to_str(buf, &tmp);
-  if (r <= 0)
-    return r;
-  const Sym *sym = str_to_sym(&tmp);
-  str_clean(&tmp);
-  if (! sym)
-    return -1;
-  *dest = sym;
-  return r;
 }
 
 Str * buf_slice_to_str (Buf *buf, Uw start, Uw end, Str *dest)

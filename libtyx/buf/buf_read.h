@@ -48,8 +48,6 @@ TYX_API Sw buf_peek_str (Buf *buf, const Str *str);
 TYX_API Sw buf_peek_1 (Buf *buf, const char *text);
 TYX_API Sw buf_read_str (Buf *buf, const Str *str);
 TYX_API Sw buf_read_1 (Buf *buf, const char *text);
-/* The symbol's name as a whole word only. */
-TYX_API Sw buf_read_sym (Buf *buf, const Sym *sym);
 
 /* Skipping. */
 TYX_API Sw buf_ignore (Buf *buf, Uw n);
@@ -63,7 +61,6 @@ TYX_API Str * buf_read (Buf *buf, Uw n, Str *dest);
 TYX_API Str * buf_read_max (Buf *buf, Str *dest);
 TYX_API Sw    buf_peek_to_str (Buf *buf, Str *dest);
 TYX_API Sw    buf_read_to_str (Buf *buf, Str *dest);
-TYX_API Sw    buf_read_to_sym (Buf *buf, const Sym **dest);
 TYX_API Str * buf_slice_to_str (Buf *buf, Uw start, Uw end, Str *dest);
 
 /* Up to a terminator, which is consumed but never part of the

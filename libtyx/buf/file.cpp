@@ -14,7 +14,6 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/text/str.h"
-#include "libtyx/value/tag.h"
 
 namespace {
 
@@ -145,27 +144,6 @@ bool digest_file (const Str *path, const char *what, Update update)
 }
 
 } // namespace
-
-void file_close (const Tag *tag)
-{
-  switch (tag->type) {
-  case TAG_S8:  close(tag->data.s8);  return;
-  case TAG_S16: close(tag->data.s16); return;
-  case TAG_S32: close(tag->data.s32); return;
-  case TAG_S64: close(static_cast<int>(tag->data.s64)); return;
-  case TAG_U8:  close(tag->data.u8);  return;
-  case TAG_U16: close(tag->data.u16); return;
-  case TAG_U32: close(static_cast<int>(tag->data.u32)); return;
-  case TAG_U64: close(static_cast<int>(tag->data.u64)); return;
-  default: break;
-  }
-  const Sym *type;
-  if (! tag_type(tag, &type))
-    return;
-  err_write_1("file_close: unknown tag type: ");
-  err_write_str(type);
-  err_write_1("\n");
-}
 
 Sw file_copy (const char *from, const char *to)
 {

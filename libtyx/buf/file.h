@@ -13,7 +13,6 @@ TYX_API Str *  fd_read_until_eof (S64 fd, Str *dest);
 TYX_API bool   fd_set_blocking (S64 fd, Bool blocking);
 
 /* Files. */
-TYX_API void   file_close (const Tag *tag);
 TYX_API Sw     file_copy (const char *from, const char *to);
 TYX_API bool   file_link (const Str *from, const Str *to);
 TYX_API FILE * file_open (const Str *path, const char *mode);

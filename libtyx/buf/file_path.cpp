@@ -2,26 +2,35 @@
 // directory and the search along the search path.
 #include <cstring>
 #include <unistd.h>
-#include "libtyx/env/env.h"
+#include "libtyx/buf/buf_hooks.h"
 #include "libtyx/buf/file_path.h"
-#include "libtyx/compound/list.h"
 #include "libtyx/text/str.h"
-#include "libtyx/value/sym.h"
 
 namespace {
 
 constexpr Uw PATH_SIZE = 1024;
 
+SearchPath g_search_path = nullptr;
+
+// The mode symbols :r, :w, :x, :rw, :rx, :wx and :rwx name the access
+// to test; any other symbol tests that the file exists.
 int access_mode (const Sym *mode)
 {
-  if (mode == &g_sym_r)   return R_OK;
-  if (mode == &g_sym_w)   return W_OK;
-  if (mode == &g_sym_x)   return X_OK;
-  if (mode == &g_sym_rw)  return R_OK | W_OK;
-  if (mode == &g_sym_rx)  return R_OK | X_OK;
-  if (mode == &g_sym_wx)  return W_OK | X_OK;
-  if (mode == &g_sym_rwx) return R_OK | W_OK | X_OK;
+  static const struct { const char *letters; int mode; } modes[] = {
+    {"r", R_OK}, {"w", W_OK}, {"x", X_OK}, {"rw", R_OK | W_OK},
+    {"rx", R_OK | X_OK}, {"wx", W_OK | X_OK}, {"rwx", R_OK | W_OK | X_OK},
+  };
+  for (const auto &m : modes)
+    if (mode->size == strlen(m.letters) &&
+        ! memcmp(mode->ptr, m.letters, mode->size))
+      return m.mode;
   return F_OK;
+}
+
+// The entry after l in a search path list; NULL at its end.
+const List * next_entry (const List *l)
+{
+  return l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
 }
 
 // Appends size bytes at *pos; false when they do not fit with the
@@ -38,6 +47,11 @@ bool append (char *path, Uw *pos, const void *bytes, Uw size)
 }
 
 } // namespace
+
+void file_search_path_set (SearchPath search_path)
+{
+  g_search_path = search_path;
+}
 
 bool file_access (const Str *path, const Sym *mode)
 {
@@ -79,16 +93,16 @@ Str * file_search (const Str *name, const Sym *mode, Str *dest)
       return nullptr;
     return str_init_copy(dest, name);
   }
-  const Env *env = env_global();
-  if (! env)
+  const Str *dir = nullptr;
+  const List *search = nullptr;
+  if (! g_search_path || ! g_search_path(&dir, &search))
     return nullptr;
   char path[PATH_SIZE];
   Uw dir_size = 0;
   path[0] = 0;
-  if (env->argv0_dir &&
-      ! append(path, &dir_size, env->argv0_dir->ptr, env->argv0_dir->size))
+  if (dir && ! append(path, &dir_size, dir->ptr, dir->size))
     return nullptr;
-  for (const List *l = env->path; l; l = list_next(l)) {
+  for (const List *l = search; l; l = next_entry(l)) {
     if (l->tag.type != TAG_STR)
       continue;
     const Str *entry = &l->tag.data.str;

@@ -1,17 +1,13 @@
 // The err_* helpers write to the current environment's error Buf, the
 // io_* helpers to its output Buf.
 #include "libtyx/buf/buf.h"
-#include "libtyx/env/env.h"
+#include "libtyx/buf/buf_hooks.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/value/tag.h"
 
 namespace {
 
-Env * current ()
-{
-  Env *env = env_global();
-  return env ? env : env_default();
-}
+IoBuf g_err = nullptr;
+IoBuf g_out = nullptr;
 
 // A report made while the error Buf itself is being written (its sink
 // failing, say) would recurse; it is dropped instead.
@@ -24,16 +20,14 @@ struct ErrGuard {
 
 Buf * err_buf ()
 {
-  if (g_err_depth > 1)
+  if (g_err_depth > 1 || ! g_err)
     return nullptr;
-  Env *env = current();
-  return env ? env->err : nullptr;
+  return g_err();
 }
 
 Buf * out_buf ()
 {
-  Env *env = current();
-  return env ? env->out : nullptr;
+  return g_out ? g_out() : nullptr;
 }
 
 // A write that wrote something is flushed at once.
@@ -94,13 +88,13 @@ Sw to_flush (Buf *buf)
   return buf ? buf_flush(buf) : -1;
 }
 
-Sw to_inspect_tag_type (Buf *buf, TagType type)
-{
-  const char *name = tag_type_to_string(type);
-  return name ? to_write_1(buf, name) : -1;
-}
-
 } // namespace
+
+void io_bufs_set (IoBuf err, IoBuf out)
+{
+  g_err = err;
+  g_out = out;
+}
 
 Sw err_write_1 (const char *text)          { ErrGuard g; return to_write_1(err_buf(), text); }
 Sw io_write_1 (const char *text)           { return to_write_1(out_buf(), text); }
@@ -114,5 +108,3 @@ Sw err_puts (const char *text)             { ErrGuard g; return to_puts(err_buf(
 Sw io_puts (const char *text)              { return to_puts(out_buf(), text); }
 Sw err_flush (void)                        { ErrGuard g; return to_flush(err_buf()); }
 Sw io_flush (void)                         { return to_flush(out_buf()); }
-Sw err_inspect_tag_type (TagType type)     { ErrGuard g; return to_inspect_tag_type(err_buf(), type); }
-Sw io_inspect_tag_type (TagType type)      { return to_inspect_tag_type(out_buf(), type); }

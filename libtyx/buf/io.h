@@ -20,8 +20,6 @@ TYX_API Sw err_puts (const char *text);
 TYX_API Sw io_puts (const char *text);
 TYX_API Sw err_flush (void);
 TYX_API Sw io_flush (void);
-TYX_API Sw err_inspect_tag_type (TagType type);
-TYX_API Sw io_inspect_tag_type (TagType type);
 
 TYX_EXTERN_C_END
 

@@ -1,14 +1,14 @@
 // Pointer, a typed address with its pointer and target types.
 #include <cstring>
 #include "libtyx/value/data.h"
-#include "libtyx/value/data_internal.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/pointer.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/code/tag_ffi.h"
 #include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_hooks.h"
 
 Pointer * pointer_init (Pointer *pointer, const Sym *pointer_type,
                         const Sym *target_type, void *address)
@@ -43,7 +43,7 @@ bool outlives_cell (const Tag *cell, const void *address)
   switch (cell->type) {
   case TAG_PSTRUCT:
     return ! cell->data.pstruct->free_data ||
-      (! data_copy_mode() && cell->data.pstruct->ref_count > 1);
+      (! copy_mode() && cell->data.pstruct->ref_count > 1);
   case TAG_PVAR:
     return cell->data.pvar->ref_count > 1;
   default:
@@ -119,7 +119,7 @@ Pointer * pointer_init_copy (Pointer *pointer, const Pointer *src)
 // Reading through an address is native trust: refused above level 0.
 Tag * pointer_deref (const Pointer *pointer, Tag *dest)
 {
-  if (data_securelevel()) {
+  if (securelevel(0)) {
     err_puts("pointer_deref: cannot deref with securelevel > 0");
     return nullptr;
   }

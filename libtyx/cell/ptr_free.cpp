@@ -1,7 +1,7 @@
 // PtrFree, the address of a heap block its holder owns.
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
-#include "libtyx/value/data_internal.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/cell/ptr_free.h"
 #include "libtyx/cell/ptr_internal.h"
 
@@ -19,7 +19,7 @@ void ** ptr_free_init_cast (void **ptr, const Sym * const *type,
 {
   Uw address;
   bool number = ptr_number_address(src, &address);
-  if ((number || src->type == TAG_PTR) && ! data_securelevel()) {
+  if ((number || src->type == TAG_PTR) && ! securelevel(0)) {
     *ptr = number ? reinterpret_cast<void *>(address) : src->data.ptr;
     return ptr;
   }

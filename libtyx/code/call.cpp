@@ -5,12 +5,12 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/init/list_init.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/value_hooks.h"
+#include "libtyx/value/value_internal.h"
 
 Call * call_init (Call *call)
 {
@@ -130,9 +130,7 @@ Call ** pcall_init (Call **dest)
 
 Call ** pcall_init_copy (Call **dest, Call * const *src)
 {
-  Env *env = env_global();
-  Call *call = env && env->pass_by_copy ? call_new_copy(*src)
-    : call_new_ref(*src);
+  Call *call = copy_mode() ? call_new_copy(*src) : call_new_ref(*src);
   if (! call)
     return nullptr;
   *dest = call;
@@ -154,11 +152,12 @@ Call * call_init_call_cast (Call *call, const Sym *type)
   List *slot = list_new(nullptr);
   if (! slot)
     return nullptr;
-  List *head = list_new_psym(type, slot);
+  List *head = list_new(slot);
   if (! head) {
     list_delete(slot);
     return nullptr;
   }
+  tag_init_inline(&head->tag, TAG_PSYM, type);
   tmp.ident.module = type;
   tmp.ident.sym = &g_sym_cast;
   tmp.arguments = head;

@@ -4,19 +4,16 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/eval/cfn.h"
-#include "libtyx/env/env.h"
+#include "libtyx/code/cfn.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/var.h"
+#include "libtyx/value/sym.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/value_hooks.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
-
-bool copy_mode (void)
-{
-  Env *env = env_global();
-  return env && env->pass_by_copy;
-}
 
 void callable_clean (Callable *callable)
 {
@@ -198,17 +195,6 @@ void pcallable_clean (Callable **slot)
     callable_delete(*slot);
 }
 
-Tag * tag_init_pcallable_copy (Tag *tag, Callable * const *src)
-{
-  Callable *callable = nullptr;
-  if (! pcallable_init_copy(&callable, src))
-    return nullptr;
-  memset(tag, 0, sizeof(Tag));
-  tag->type = TAG_PCALLABLE;
-  tag->data.pcallable = callable;
-  return tag;
-}
-
 Tag * tag_set_name_if_null (Tag *tag, const Ident *name)
 {
   switch (tag->type) {
@@ -224,4 +210,23 @@ Tag * tag_set_name_if_null (Tag *tag, const Ident *name)
   default:
     return tag;
   }
+}
+
+// A Callable slot is never cast: the cast is refused.
+Callable ** pcallable_init_cast (Callable **dest, const Sym * const *type,
+                                 const Tag *src)
+{
+  (void) dest;
+  if (src->type == TAG_PCALLABLE) {
+    err_puts("pcallable_init_cast: not implemented.");
+    return nullptr;
+  }
+  err_write_1("pcallable_init_cast: cannot cast from ");
+  const Sym *src_type = nullptr;
+  if (tag_type(src, &src_type) && src_type)
+    err_write_sym(src_type);
+  err_write_1(" to ");
+  err_write_sym(*type);
+  err_puts(" aka Callable.");
+  return nullptr;
 }

@@ -3,8 +3,8 @@
 #ifndef TYX_CALLABLE_H
 #define TYX_CALLABLE_H
 
-#include <ffi.h>
 #include "libtyx/base/types.h"
+#include "libtyx/code/cfn.h"
 #include "libtyx/code/fn.h"
 
 TYX_EXTERN_C_BEGIN
@@ -16,23 +16,6 @@ typedef enum {
 } e_callable_type;
 
 typedef U32 CallableType;
-
-/* A native function reached by symbol name through libffi. Begins with
- * the same two flags as Fn. It holds libffi's call interface by value,
- * which is why this header includes ffi.h. */
-struct cfn {
-  bool macro;
-  bool special_operator;
-  const Sym *c_name;
-  Ident name;
-  void (*ptr) (void);
-  U8 arity;
-  const Sym *result_type;
-  bool arg_result;
-  List *arg_types;
-  ffi_cif cif;
-  bool ready;
-};
 
 struct callable {
   CallableType type;
@@ -58,7 +41,9 @@ TYX_API Callable ** pcallable_init (Callable **dest);
 TYX_API Callable ** pcallable_init_copy (Callable **dest,
                                          Callable * const *src);
 TYX_API void        pcallable_clean (Callable **slot);
-TYX_API Tag *       tag_init_pcallable_copy (Tag *tag, Callable * const *src);
+TYX_API Callable ** pcallable_init_cast (Callable **dest,
+                                         const Sym * const *type,
+                                         const Tag *src);
 
 /* Names a Callable or Var held by the tag that has no name yet. */
 TYX_API Tag *       tag_set_name_if_null (Tag *tag, const Ident *name);

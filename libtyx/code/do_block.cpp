@@ -3,7 +3,6 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
-#include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -27,41 +26,6 @@ Block * do_block_new (Uw count)
   if (! block)
     return nullptr;
   if (! do_block_init(block, count)) {
-    free(block);
-    return nullptr;
-  }
-  return block;
-}
-
-Block * do_block_init_1 (Block *block, const char *text)
-{
-  Uw len = strlen(text);
-  Buf buf;
-  buf_init_1_const(&buf, text);
-  Block tmp = {};
-  Sw r = buf_parse_do_block(&buf, &tmp);
-  if (r < 0 || static_cast<Uw>(r) != len) {
-    if (r > 0)
-      do_block_clean(&tmp);
-    err_write_1("do_block_init_1: invalid do_block: \"");
-    err_write_1(text);
-    err_write_1("\", ");
-    err_inspect_uw_decimal(len);
-    err_write_1(" != ");
-    err_inspect_sw_decimal(r);
-    err_puts("");
-    return nullptr;
-  }
-  *block = tmp;
-  return block;
-}
-
-Block * do_block_new_1 (const char *text)
-{
-  Block *block = static_cast<Block *>(alloc(sizeof(Block)));
-  if (! block)
-    return nullptr;
-  if (! do_block_init_1(block, text)) {
     free(block);
     return nullptr;
   }

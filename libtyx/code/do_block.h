@@ -8,8 +8,6 @@ TYX_EXTERN_C_BEGIN
 
 TYX_API Block * do_block_init (Block *block, Uw count);
 TYX_API Block * do_block_new (Uw count);
-TYX_API Block * do_block_init_1 (Block *block, const char *text);
-TYX_API Block * do_block_new_1 (const char *text);
 TYX_API Block * do_block_init_from_list (Block *block, const List *list);
 TYX_API Block * do_block_init_copy (Block *block, const Block *src);
 TYX_API Block * do_block_init_cast (Block *block, const Sym * const *type,

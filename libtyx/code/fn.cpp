@@ -4,14 +4,24 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
-#include "libtyx/read/buf_parse_fn.h"
+#include "libtyx/code/code_hooks.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
-#include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/text/str.h"
+
+namespace {
+
+FnFrames g_frames = {};
+
+} // namespace
+
+void fn_frames_set (const FnFrames &frames)
+{
+  g_frames = frames;
+}
 
 Fn * fn_init (Fn *fn, const Sym *module)
 {
@@ -28,30 +38,6 @@ Fn * fn_new (const Sym *module)
   return fn_init(fn, module);
 }
 
-Fn * fn_init_1 (Fn *fn, const char *text)
-{
-  Uw len = strlen(text);
-  Buf buf;
-  buf_init_1_const(&buf, text);
-  Fn tmp;
-  fn_init(&tmp, nullptr);
-  Sw r = buf_parse_fn(&buf, &tmp);
-  if (r < 0 || static_cast<Uw>(r) != len) {
-    if (r > 0)
-      fn_clean(&tmp);
-    err_write_1("fn_init_1: invalid function: \"");
-    err_write_1(text);
-    err_write_1("\": ");
-    err_inspect_sw_decimal(r);
-    err_write_1(" != ");
-    err_inspect_uw_decimal(len);
-    err_flush();
-    return nullptr;
-  }
-  *fn = tmp;
-  return fn;
-}
-
 Fn * fn_init_copy (Fn *fn, const Fn *src)
 {
   Fn tmp;
@@ -61,7 +47,8 @@ Fn * fn_init_copy (Fn *fn, const Fn *src)
   tmp.name = src->name;
   if (src->clauses && ! (tmp.clauses = fn_clause_new_copy(src->clauses)))
     return nullptr;
-  if (src->frame && ! (tmp.frame = frame_new_copy(src->frame))) {
+  if (src->frame &&
+      ! (g_frames.copy && (tmp.frame = g_frames.copy(src->frame)))) {
     fn_clean(&tmp);
     return nullptr;
   }
@@ -88,7 +75,8 @@ void fn_clean (Fn *fn)
   if (fn->frame) {
     if (fn->frame->next)
       err_puts("fn_clean: frame has next");
-    frame_clean(fn->frame);
+    if (g_frames.clean)
+      g_frames.clean(fn->frame);
     free(fn->frame);
     fn->frame = nullptr;
   }

@@ -26,7 +26,6 @@ struct fn {
 
 TYX_API Fn *       fn_init (Fn *fn, const Sym *module);
 TYX_API Fn *       fn_new (const Sym *module);
-TYX_API Fn *       fn_init_1 (Fn *fn, const char *text);
 TYX_API Fn *       fn_init_copy (Fn *fn, const Fn *src);
 TYX_API Fn *       fn_new_copy (const Fn *src);
 TYX_API void       fn_clean (Fn *fn);

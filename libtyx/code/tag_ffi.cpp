@@ -1,54 +1,15 @@
 // Cells as native-call arguments and results.
 #include <cstring>
-#include "libtyx/value/data_internal.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/cell/pointer.h"
 #include "libtyx/text/str.h"
-#include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/code/tag_ffi.h"
 #include "libtyx/value/value_internal.h"
-
-Tag * tag_init_sym_type (Tag *tag, const Sym *type)
-{
-  Tag tmp;
-  memset(&tmp, 0, sizeof(tmp));
-  if (! sym_to_tag_type(type, &tmp.type)) {
-    err_write_1("tag_init_sym_type: invalid type: ");
-    err_write_str(type);
-    err_write_u8('\n');
-    err_flush();
-    return nullptr;
-  }
-  if (tmp.type == TAG_POINTER) {
-    if (! pointer_init(&tmp.data.pointer,
-                       type == &g_sym_Pointer ? nullptr : type, nullptr,
-                       nullptr))
-      return nullptr;
-  }
-  else if (tmp.type == TAG_PSTRUCT) {
-    if (! pstruct_init(&tmp.data.pstruct, type)) {
-      err_write_1("tag_init_sym_type: struct_init: ");
-      err_write_str(type);
-      err_write_u8('\n');
-      err_flush();
-      return nullptr;
-    }
-    if (! struct_allocate(tmp.data.pstruct)) {
-      err_write_1("tag_init_sym_type: struct_allocate: ");
-      err_write_str(type);
-      err_write_u8('\n');
-      err_flush();
-      pstruct_clean(&tmp.data.pstruct);
-      return nullptr;
-    }
-  }
-  *tag = tmp;
-  return tag;
-}
 
 namespace {
 
@@ -60,8 +21,7 @@ bool refuse (const Tag *tag, const Sym *type)
   err_write_str(type);
   err_write_u8('\n');
   err_flush();
-  if (err_stacktrace)
-    err_stacktrace();
+  err_stacktrace();
   return false;
 }
 

@@ -6,7 +6,6 @@
 
 TYX_EXTERN_C_BEGIN
 
-TYX_API Tag * tag_init_sym_type (Tag *tag, const Sym *type);
 TYX_API bool  tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest);
 
 TYX_EXTERN_C_END

@@ -9,7 +9,6 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/code/tag_ffi.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_internal.h"
 
@@ -323,4 +322,13 @@ Array * list_to_array (const List *list, const Sym *array_type, Array *dest)
   }
   *dest = tmp;
   return dest;
+}
+
+Tag * tag_brackets (const Tag *a, const Tag *address, Tag *dest)
+{
+  if (a->type != TAG_ARRAY || address->type != TAG_ARRAY) {
+    err_puts("tag_brackets: invalid arguments");
+    return nullptr;
+  }
+  return array_data_tag(&a->data.array, &address->data.array, dest);
 }

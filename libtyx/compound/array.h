@@ -18,6 +18,9 @@ TYX_API Tag *   array_data_tag (const Array *array, const Array *address,
                                 Tag *dest);
 TYX_API Tag *   array_access (const Array *array, List **key_path,
                               Tag *dest);
+/* The element of an array cell at the address an array cell of Uw
+ * holds: the operator []. */
+TYX_API Tag *   tag_brackets (const Tag *a, const Tag *address, Tag *dest);
 TYX_API Array * array_init_copy (Array *array, const Array *src);
 TYX_API Array * array_init_copy_shallow (Array *array, const Array *src);
 TYX_API Array * array_init_void (Array *array);

@@ -300,3 +300,8 @@ bool * list_has_cycle (const List *list, bool *dest)
   *dest = cycle;
   return dest;
 }
+
+bool tag_is_alist (const Tag *tag)
+{
+  return tag && tag->type == TAG_PLIST && list_is_alist(tag->data.plist);
+}

@@ -32,6 +32,7 @@ TYX_API List * list_next (const List *list);
 TYX_API Sw     list_length (const List *list);
 TYX_API Tag *  list_at (const List *list, Uw position, Tag *dest);
 TYX_API bool   list_is_alist (const List *list);
+TYX_API bool   tag_is_alist (const Tag *tag);
 TYX_API bool   list_is_plist (const List *list);
 TYX_API Sw     list_length_until_cycle (const List *list, bool *cycle);
 TYX_API bool * list_has_cycle (const List *list, bool *dest);

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/compound/map.h"
-#include "libtyx/compound/access_pending.h"
+#include "libtyx/compound/key_path.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/arith/compare.h"
@@ -253,7 +253,7 @@ Tag * map_access (const Map *map, const List *key_path, Tag *dest)
     err_puts(")");
     return nullptr;
   }
-  Tag *r = pending_tyx_access(&tmp, rest, dest);
+  Tag *r = key_path_access(&tmp, rest, dest);
   tag_clean(&tmp);
   return r;
 }
@@ -292,16 +292,3 @@ Map * map_put (const Map *map, const Tag *key, const Tag *value, Map *dest)
   return dest;
 }
 
-Tag * pending_tyx_access (const Tag *tag, const List *key_path, Tag *dest)
-{
-  switch (tag->type) {
-  case TAG_MAP:
-    return map_access(&tag->data.map, key_path, dest);
-  case TAG_PLIST:
-    if (list_is_alist(tag->data.plist))
-      return alist_access(tag->data.plist, key_path, dest);
-    return nullptr;
-  default:
-    return nullptr;
-  }
-}

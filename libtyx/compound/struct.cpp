@@ -4,12 +4,11 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
-#include "libtyx/value/data_internal.h"
-#include "libtyx/env/env.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/compound/list.h"
-#include "libtyx/init/list_init.h"
+#include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/map.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_internal.h"
@@ -18,9 +17,19 @@
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_hooks.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
+
+StructCleanCall g_clean_call = nullptr;
+
+// The address a Ptr or PtrFree cell holds.
+void * held_address (const Tag *src)
+{
+  return src->type == TAG_PTR ? src->data.ptr : src->data.ptr_free;
+}
+
 
 bool read_only (const Tag *key)
 {
@@ -68,6 +77,11 @@ Struct ** slot_init (Struct **slot, F make)
 
 } // namespace
 
+void struct_clean_call_set (StructCleanCall call)
+{
+  g_clean_call = call;
+}
+
 const Sym * struct_type_member_type (const StructType *st, Uw i)
 {
   const Sym *type;
@@ -78,10 +92,10 @@ void struct_type_clean_data (const StructType *st, void *data)
 {
   if (st->clean) {
     Tag result = {};
-    List *args = list_new_ptr(data, nullptr);
-    if (! args || ! env_eval_call_callable_args ||
-        ! env_eval_call_callable_args(env_global(), st->clean, args,
-                                      &result))
+    List *args = list_new(nullptr);
+    if (args)
+      tag_init_inline(&args->tag, TAG_PTR, data);
+    if (! args || ! g_clean_call || ! g_clean_call(st->clean, args, &result))
       err_puts("struct_clean: env_eval_call_callable_args");
     tag_clean(&result);
     list_delete_all(args);
@@ -333,7 +347,7 @@ void struct_clean (Struct *s)
 
 void struct_delete (Struct *s)
 {
-  if (! data_copy_mode()) {
+  if (! copy_mode()) {
     if (s->ref_count <= 0) {
       err_puts("struct_delete: invalid reference count");
       return;
@@ -529,7 +543,7 @@ Struct ** pstruct_init_with_data (Struct **s, const Sym *module, void *data,
 Struct ** pstruct_init_copy (Struct **s, Struct * const *src)
 {
   return slot_init(s, [=] {
-    return data_copy_mode() ? struct_new_copy(*src) : struct_new_ref(*src);
+    return copy_mode() ? struct_new_copy(*src) : struct_new_ref(*src);
   });
 }
 
@@ -576,7 +590,7 @@ Struct ** pstruct_init_cast (Struct **s, const Sym * const *type,
     return pstruct_init_copy(s, &src->data.pstruct);
   // A Ptr is the address of a slot holding a struct: reading it is
   // native trust, and the struct must be of the wanted module.
-  if (src->type == TAG_PTR && ! data_securelevel() && src->data.ptr) {
+  if (src->type == TAG_PTR && ! securelevel(0) && src->data.ptr) {
     Struct * const *slot = static_cast<Struct * const *>(src->data.ptr);
     if (*slot && (*slot)->pstruct_type &&
         (*slot)->pstruct_type->module == *type)
@@ -594,8 +608,48 @@ void pstruct_clean (Struct **s)
 {
   if (! *s)
     return;
-  bool last = data_copy_mode() || (*s)->ref_count == 1;
+  bool last = copy_mode() || (*s)->ref_count == 1;
   struct_delete(*s);
   if (last)
     *s = nullptr;
+}
+
+// A struct over the memory at an address borrows that memory: it never
+// frees the block nor releases its members. Taking it is native trust.
+Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
+                            const Tag *src)
+{
+  Tag tmp;
+  memset(&tmp, 0, sizeof(tmp));
+  if (tag_is_struct(src, *type)) {
+    tmp.type = TAG_PSTRUCT;
+    if (! pstruct_init_copy(&tmp.data.pstruct, &src->data.pstruct))
+      return nullptr;
+    *tag = tmp;
+    return tag;
+  }
+  if (src->type != TAG_PTR && src->type != TAG_PTR_FREE) {
+    err_puts("tag_init_cast_struct: invalid cast");
+    return nullptr;
+  }
+  void *address = held_address(src);
+  if (address) {
+    if (securelevel(0)) {
+      err_puts("tag_init_cast_struct: cannot cast an address with"
+               " securelevel > 0");
+      return nullptr;
+    }
+    tmp.type = TAG_PSTRUCT;
+    if (! pstruct_init_with_data(&tmp.data.pstruct, *type, address, false))
+      return nullptr;
+  }
+  *tag = tmp;
+  return tag;
+}
+
+bool tag_is_struct (const Tag *tag, const Sym *module)
+{
+  return tag && tag->type == TAG_PSTRUCT && tag->data.pstruct &&
+    tag->data.pstruct->pstruct_type &&
+    tag->data.pstruct->pstruct_type->module == module;
 }

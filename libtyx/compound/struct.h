@@ -59,6 +59,12 @@ TYX_API Struct ** pstruct_init_cast (Struct **s, const Sym * const *type,
                                      const Tag *src);
 TYX_API void      pstruct_clean (Struct **s);
 
+/* Cells: a struct cell cast to a struct type, or a struct over the
+ * memory at an address; whether a cell holds a struct of a module. */
+TYX_API Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
+                                    const Tag *src);
+TYX_API bool  tag_is_struct (const Tag *tag, const Sym *module);
+
 TYX_EXTERN_C_END
 
 #endif

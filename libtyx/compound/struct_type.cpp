@@ -4,31 +4,28 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
-#include "libtyx/value/data_internal.h"
-#include "libtyx/env/env.h"
-#include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/compound/map.h"
+#include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_hooks.h"
 #include "libtyx/value/value_internal.h"
 
-U8 data_securelevel (void)
-{
-  return securelevel ? securelevel(0) : 0;
-}
-
-bool data_copy_mode (void)
-{
-  Env *env = env_global();
-  return env && env->pass_by_copy;
-}
-
 namespace {
+
+StructCallables g_callables = {};
+
+// Releases a type's clean callable, if the callables were handed over.
+void release (Callable *clean)
+{
+  if (clean && g_callables.release)
+    g_callables.release(clean);
+}
 
 // Size, alignment and must-clean of one member from its default.
 bool member_layout (const Tag *def, Uw *size, U8 *align, bool *must_clean)
@@ -43,6 +40,11 @@ bool member_layout (const Tag *def, Uw *size, U8 *align, bool *must_clean)
 }
 
 } // namespace
+
+void struct_callables_set (const StructCallables &callables)
+{
+  g_callables = callables;
+}
 
 Uw struct_type_padding (Uw offset, U8 align, U8 *record_align)
 {
@@ -127,8 +129,7 @@ StructType * struct_type_init_copy (StructType *st, const StructType *src)
   StructType tmp;
   memset(&tmp, 0, sizeof(tmp));
   if (src->clean) {
-    if (! pcallable_init_copy ||
-        ! pcallable_init_copy(&tmp.clean, &src->clean)) {
+    if (! g_callables.copy || ! g_callables.copy(&tmp.clean, &src->clean)) {
       err_puts("struct_type_init_copy: pcallable_init_copy clean");
       return nullptr;
     }
@@ -151,8 +152,7 @@ StructType * struct_type_init_copy (StructType *st, const StructType *src)
   *st = tmp;
   return st;
  fail:
-  if (tmp.clean && callable_delete)
-    callable_delete(tmp.clean);
+  release(tmp.clean);
   return nullptr;
 }
 
@@ -213,13 +213,12 @@ void struct_type_clean (StructType *st)
 {
   map_clean(&st->map);
   free(st->offset);
-  if (st->clean && callable_delete)
-    callable_delete(st->clean);
+  release(st->clean);
 }
 
 void struct_type_delete (StructType *st)
 {
-  if (! data_copy_mode()) {
+  if (! copy_mode()) {
     if (st->ref_count <= 0) {
       err_puts("struct_type_delete: invalid reference count");
       abort();
@@ -271,7 +270,7 @@ StructType ** pstruct_type_init (StructType **st, const Sym *module,
 StructType ** pstruct_type_init_copy (StructType **st,
                                       StructType * const *src)
 {
-  StructType *tmp = data_copy_mode() ? struct_type_new_copy(*src)
+  StructType *tmp = copy_mode() ? struct_type_new_copy(*src)
     : struct_type_new_ref(*src);
   if (! tmp)
     return nullptr;
@@ -291,12 +290,11 @@ StructType ** pstruct_type_init_clean (StructType **st,
     return nullptr;
   }
   Callable *c = nullptr;
-  if (! pcallable_init_copy || ! pcallable_init_copy(&c, &clean)) {
+  if (! g_callables.copy || ! g_callables.copy(&c, &clean)) {
     struct_type_delete(tmp);
     return nullptr;
   }
-  if (tmp->clean && callable_delete)
-    callable_delete(tmp->clean);
+  release(tmp->clean);
   tmp->clean = c;
   *st = tmp;
   return st;

@@ -25,10 +25,7 @@ TYX_API void * struct_type_copy_data (const StructType *st, void *dest,
 TYX_API Uw *   struct_type_find_key_index (const StructType *st,
                                            const Sym *key, Uw *dest);
 
-/* Lookup by module in the current environment's facts. */
-TYX_API bool *        struct_type_exists (const Sym *module, bool *dest);
-TYX_API StructType ** pstruct_type_find (const Sym *module,
-                                         StructType **dest);
+/* Lookup by module in an environment's facts. */
 TYX_API StructType ** env_pstruct_type_find (Env *env, const Sym *module,
                                              StructType **dest);
 TYX_API bool *        env_struct_type_exists (Env *env, const Sym *module,

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/compound/tuple.h"
-#include "libtyx/compound/access_pending.h"
+#include "libtyx/compound/key_path.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/arith/compare.h"
@@ -141,7 +141,7 @@ Tag * alist_access (const List *alist, const List *key_path, Tag *dest)
     err_puts(")");
     return nullptr;
   }
-  Tag *r = pending_tyx_access(&tmp, rest, dest);
+  Tag *r = key_path_access(&tmp, rest, dest);
   tag_clean(&tmp);
   return r;
 }

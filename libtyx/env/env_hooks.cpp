@@ -2,19 +2,79 @@
 // environment, installed once when the library is loaded. A lower
 // layer declares what it needs in a header of its own folder; this
 // file hands it over, so no lower file includes env/.
+#include "libtyx/base/tyx_assert_internal.h"
+#include "libtyx/buf/buf_hooks.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/code/code_hooks.h"
+#include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/struct_type.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/facts/facts_hooks.h"
+#include "libtyx/number/number_hooks.h"
 #include "libtyx/print/print_hooks.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/read/read_hooks.h"
+#include "libtyx/value/value_hooks.h"
 
 namespace {
+
+// The environment the output helpers and reports use: the current
+// one, else the default one.
+Env * current ()
+{
+  Env *env = env_global();
+  return env ? env : env_default();
+}
 
 void install ()
 {
   // Values, buffers, numbers, compound values, cells and code.
+  tyx_assert_program_set([] () -> const char * {
+    Env *env = current();
+    return env && env->argc > 0 && env->argv ? env->argv[0] : nullptr;
+  });
+  io_bufs_set([] () -> Buf * {
+                Env *env = current();
+                return env ? env->err : nullptr;
+              },
+              [] () -> Buf * {
+                Env *env = current();
+                return env ? env->out : nullptr;
+              });
+  file_search_path_set([] (const Str **dir, const List **path) {
+    const Env *env = env_global();
+    if (! env)
+      return false;
+    *dir = env->argv0_dir;
+    *path = env->path;
+    return true;
+  });
+  value_hooks_set({
+    [] () {
+      const Env *env = env_global();
+      return env && env->pass_by_copy;
+    },
+    [] (const Sym *module, StructType **dest) {
+      return env_pstruct_type_find(env_global(), module, dest);
+    },
+    [] (const Sym *module, bool *dest) {
+      return env_struct_type_exists(env_global(), module, dest);
+    },
+  });
+  struct_callables_set({pcallable_init_copy, callable_delete});
+  fn_frames_set({frame_new_copy, frame_clean});
+  number_hooks_set({
+    buf_parse_integer, buf_parse_ratio,
+    buf_parse_s8, buf_parse_s16, buf_parse_s32, buf_parse_s64, buf_parse_sw,
+    buf_parse_u8, buf_parse_u16, buf_parse_u32, buf_parse_u64, buf_parse_uw,
+    [] () -> const List * {
+      Env *env = current();
+      return env ? env->stacktrace : nullptr;
+    },
+  });
 
   // Reader, printer and facts.
   read_hooks_set({
@@ -50,11 +110,7 @@ void install ()
     },
   });
   // The printer writes to the default environment's Bufs on a thread
-  // without one of its own.
-  static constexpr auto current = [] () {
-    Env *env = env_global();
-    return env ? env : env_default();
-  };
+  // without one of its own (current()).
   print_hooks_set({
     .defmodule = [] () -> const Sym * {
       Env *env = env_global();

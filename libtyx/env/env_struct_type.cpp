@@ -110,13 +110,3 @@ StructType * struct_type_init_from_env (StructType *st, const Sym *module,
   list_delete_all(spec);
   return r;
 }
-
-bool * struct_type_exists (const Sym *module, bool *dest)
-{
-  return env_struct_type_exists(env_global(), module, dest);
-}
-
-StructType ** pstruct_type_find (const Sym *module, StructType **dest)
-{
-  return env_pstruct_type_find(env_global(), module, dest);
-}

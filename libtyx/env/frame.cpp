@@ -11,6 +11,7 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/base/tyx_assert.h"
 #include "libtyx/cell/var.h"
+#include "libtyx/value/value_hooks.h"
 
 namespace {
 
@@ -275,8 +276,7 @@ const Tag * env_frames_get (const Env *env, const Sym *name)
 
 Frame ** pframe_init_copy (Frame **dest, Frame * const *src)
 {
-  Env *env = env_global();
-  if (env && env->pass_by_copy) {
+  if (copy_mode()) {
     Frame *copy = frame_new_copy(*src);
     if (! copy && *src)
       return nullptr;

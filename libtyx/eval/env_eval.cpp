@@ -26,6 +26,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"

@@ -26,6 +26,7 @@
 #include "libtyx/compound/list.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/value_hooks.h"
 #include "libtyx/env/unwind_protect.h"
 
 namespace {
@@ -165,8 +166,8 @@ bool resolve_definitions (Env *env, Call *call, CallRoute *route)
 // callables' sharing rule are read from.
 bool cacheable (Env *env)
 {
-  return env->loaded && ! env->pass_by_copy && env->facts &&
-    env == env_global();
+  return env->loaded && env->facts && env == env_global() &&
+    ! copy_mode();
 }
 
 // A hit puts on the callable the marks a fresh resolution would.

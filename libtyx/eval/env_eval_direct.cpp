@@ -1,6 +1,7 @@
 // The natives of the module library that the evaluator calls directly:
 // their classification, fixed-width arithmetic and comparisons, and
 // Bool.cast of a Bool.
+#include "libtyx/arith/compare.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
@@ -8,7 +9,6 @@
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
-#include "libtyx/value/tag_generic.h"
 
 enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
 
@@ -107,7 +107,7 @@ DirectKind direct_kind (const DirectNative *d)
 bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
                    Tag *dest)
 {
-  using namespace tag_op;
+  using namespace tag_arith;
   if (d->kind != DirectKind::FIXED || ! is_fixed(a->type) ||
       ! is_fixed(b->type))
     return false;

@@ -226,8 +226,8 @@ namespace {
 bool equal_element (Env *env, bool macro, const Tag *a, const Tag *b,
                     Tag *value)
 {
-  if (! value && tag_op::is_fixed(a->type) && tag_op::is_fixed(b->type))
-    return tag_op::fixed_value(a) == tag_op::fixed_value(b);
+  if (! value && tag_arith::is_fixed(a->type) && tag_arith::is_fixed(b->type))
+    return tag_arith::fixed_value(a) == tag_arith::fixed_value(b);
   Tag tmp;
   if (! env_eval_equal_tag(env, macro, a, b, &tmp))
     return false;

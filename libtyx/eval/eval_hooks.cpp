@@ -2,9 +2,11 @@
 // installed once when the library is loaded. A lower layer declares
 // what it needs in a header of its own folder; this file hands it
 // over, so no lower file includes eval/.
+#include "libtyx/compound/compound_hooks.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/evaluator.h"
 #include "libtyx/eval/env_eval.h"
+#include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_fact_w.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_hooks.h"
@@ -14,6 +16,9 @@ namespace {
 void install ()
 {
   // Values, compound values, cells and code.
+  struct_clean_call_set([] (Callable *clean, List *args, Tag *dest) {
+    return env_eval_call_callable_args(env_global(), clean, args, dest);
+  });
 
   // Environment, modules and definitions.
   evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});

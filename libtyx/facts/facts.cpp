@@ -10,6 +10,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_hooks.h"
+#include "libtyx/value/value_internal.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
@@ -19,7 +20,7 @@
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/set_internal.h"
-#include "libtyx/facts/skiplist.h"
+#include "libtyx/facts/facts_index.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
@@ -71,7 +72,7 @@ void unref_interned (Facts *facts, Tag *interned)
 {
   SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
   if (item->usage-- == 1)
-    set_remove_item__tag(&facts->tags, item);
+    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
 }
 
 void unref3 (Facts *facts, const Fact *fact)
@@ -81,20 +82,14 @@ void unref3 (Facts *facts, const Fact *fact)
   unref_interned(facts, fact->object);
 }
 
-Skiplist__fact ** index_of (Facts *facts, int i)
+FactsIndex ** index_of (Facts *facts, int i)
 {
-  Skiplist__fact **all[] = {&facts->index, &facts->index_spo,
-                            &facts->index_pos, &facts->index_osp};
+  FactsIndex **all[] = {&facts->index, &facts->index_spo,
+                        &facts->index_pos, &facts->index_osp};
   return all[i];
 }
 
 const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
-
-int qsort_pfact_id_reverse (const void *a, const void *b)
-{
-  return facts_compare_pfact_id_reverse(static_cast<const Fact * const *>(a),
-                                        static_cast<const Fact * const *>(b));
-}
 
 void fact_action_delete_all (FactAction *action)
 {
@@ -147,10 +142,11 @@ bool remove_stored (Facts *facts, Fact *stored)
   }
   stamp(facts);
   for (int i = 0; i < 4; i++)
-    skiplist_remove__fact(*index_of(facts, i), stored);
+    facts_index_remove(*index_of(facts, i), stored);
   Fact copy = *stored;
-  set_remove_item__fact(&facts->facts,
-                        reinterpret_cast<SetItem__fact *>(stored));
+  set_remove_item_pooled__fact(&facts->facts,
+                               reinterpret_cast<SetItem__fact *>(stored),
+                               &facts->fact_items);
   unref3(facts, &copy);
   return true;
 }
@@ -195,23 +191,23 @@ Facts * facts_init (Facts *facts)
     set_clean__tag(&tmp.tags);
     return nullptr;
   }
-  f_skiplist_compare__fact orders[] = {
+  f_facts_index_compare orders[] = {
     compare_fact_id, compare_fact,
     compare_fact_pos, compare_fact_osp};
   for (int i = 0; i < 4; i++) {
-    Skiplist__fact *s = skiplist_new__fact(FACTS_SKIPLIST_MAX_HEIGHT,
-                                           FACTS_SKIPLIST_SPACING);
-    if (! s) {
+    FactsIndex *index = facts_index_new(orders[i]);
+    if (! index) {
       // No database goes on with a missing index.
       for (int j = 0; j < i; j++)
-        skiplist_delete__fact(*index_of(&tmp, j));
+        facts_index_delete(*index_of(&tmp, j));
       set_clean__fact(&tmp.facts);
       set_clean__tag(&tmp.tags);
       return nullptr;
     }
-    s->compare = orders[i];
-    *index_of(&tmp, i) = s;
+    *index_of(&tmp, i) = index;
   }
+  set_pool_init(&tmp.tag_items, sizeof(SetItem__tag));
+  set_pool_init(&tmp.fact_items, sizeof(SetItem__fact));
   tmp.next_id = 1;
   tmp.ref_count = 1;
   stamp(&tmp);
@@ -265,17 +261,19 @@ void facts_clean (Facts *facts)
     facts->log = nullptr;
   }
   facts_remove_all(facts);
-  skiplist_delete__fact(facts->index);
-  skiplist_delete__fact(facts->index_osp);
-  skiplist_delete__fact(facts->index_pos);
-  skiplist_delete__fact(facts->index_spo);
+  facts_index_delete(facts->index);
+  facts_index_delete(facts->index_osp);
+  facts_index_delete(facts->index_pos);
+  facts_index_delete(facts->index_spo);
+  // Emptied by the removal, the fact set has only its buckets left.
   set_clean__fact(&facts->facts);
-  set_clean__tag(&facts->tags);
+  set_clean_pooled__tag(&facts->tags, &facts->tag_items);
 }
 
 Tag * facts_ref_tag (Facts *facts, const Tag *tag)
 {
-  SetItem__tag *item = set_add__tag(&facts->tags, tag);
+  SetItem__tag *item = set_add_pooled__tag(&facts->tags, tag,
+                                           &facts->tag_items);
   if (! item) {
     err_write_1("facts_ref_tag: set_add__tag: ");
     err_inspect_tag(tag);
@@ -294,7 +292,7 @@ bool facts_unref_tag (Facts *facts, const Tag *tag)
   if (! item)
     return false;
   if (item->usage-- == 1)
-    set_remove_item__tag(&facts->tags, item);
+    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
   return true;
 }
 
@@ -345,7 +343,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   tmp.id = facts->next_id;
-  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash))) {
+  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
+                                       &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
     err_puts("facts_add_fact: set_add__fact");
     unref3(facts, &tmp);
@@ -353,7 +352,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   }
   stored = &item->data;
   for (; filled < 4; filled++)
-    if (! skiplist_insert__fact(*index_of(facts, filled), stored)) {
+    if (! facts_index_insert(*index_of(facts, filled), stored)) {
       err_write_1("facts_add_fact: skiplist_insert__fact ");
       err_puts(g_index_names[filled]);
       goto undo;
@@ -368,8 +367,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   return stored;
  undo:
   for (int i = 0; i < filled; i++)
-    skiplist_remove__fact(*index_of(facts, i), stored);
-  set_remove_item__fact(&facts->facts, item);
+    facts_index_remove(*index_of(facts, i), stored);
+  set_remove_item_pooled__fact(&facts->facts, item, &facts->fact_items);
   unref3(facts, &tmp);
   return nullptr;
 }
@@ -441,26 +440,25 @@ Facts * facts_remove_all (Facts *facts)
 {
   refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
                 " facts with securelevel > 1 unless cleaning global env");
-  Uw n = facts->facts.count;
-  if (! n)
+  FactsIndex *by_id = facts->index;
+  // The newest fact first: the journal receives its removals in
+  // descending id order.
+  if (facts->log) {
+    while (by_id->count)
+      if (! remove_stored(facts, by_id->last->fact[by_id->last->count - 1]))
+        return nullptr;
     return facts;
-  Fact **all = static_cast<Fact **>(alloc(n * sizeof(Fact *)));
-  if (! all)
-    return nullptr;
-  SetCursor__fact cursor;
-  set_cursor_init__fact(&facts->facts, &cursor);
-  Uw count = 0;
-  SetItem__fact *item;
-  while (count < n && (item = set_cursor_next__fact(&cursor)))
-    all[count++] = &item->data;
-  qsort(all, count, sizeof(Fact *), qsort_pfact_id_reverse);
-  // Every pointer is a stored fact: no lookup is needed to remove it.
-  for (Uw i = 0; i < count; i++)
-    if (! remove_stored(facts, all[i])) {
-      free(all);
-      return nullptr;
-    }
-  free(all);
+  }
+  // Without a journal nothing needs the removals one by one: release
+  // the values of every fact, then drop the indexes and the facts
+  // whole.
+  stamp(facts);
+  for (FactsIndexLeaf *leaf = by_id->last; leaf; leaf = leaf->prev)
+    for (U32 i = leaf->count; i--; )
+      unref3(facts, leaf->fact[i]);
+  for (int i = 0; i < 4; i++)
+    facts_index_remove_all(*index_of(facts, i));
+  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
   return facts;
 }
 
@@ -612,4 +610,40 @@ Facts * facts_transaction_rollback (Facts *facts, const FactsTransaction *t)
     if (top == t)
       return facts;
   }
+}
+
+// The slot of a Facts* cell: always shared.
+Facts ** pfacts_init (Facts **dest)
+{
+  Facts *facts = facts_new();
+  if (! facts)
+    return nullptr;
+  *dest = facts;
+  return dest;
+}
+
+Facts ** pfacts_init_cast (Facts **dest, const Sym * const *type,
+                           const Tag *src)
+{
+  if (src->type == TAG_PFACTS)
+    return pfacts_init_copy(dest, &src->data.pfacts);
+  err_write_1("pfacts_init_cast: cannot cast to ");
+  err_write_sym(*type);
+  err_puts("");
+  return nullptr;
+}
+
+Facts ** pfacts_init_copy (Facts **dest, Facts * const *src)
+{
+  Facts *facts = facts_new_ref(*src);
+  if (! facts)
+    return nullptr;
+  *dest = facts;
+  return dest;
+}
+
+void pfacts_clean (Facts **slot)
+{
+  if (*slot)
+    facts_delete(*slot);
 }

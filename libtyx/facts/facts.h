@@ -6,7 +6,6 @@
 
 #include "libtyx/base/types.h"
 #include "libtyx/facts/set.h"
-#include "libtyx/facts/skiplist.h"
 
 TYX_EXTERN_C_BEGIN
 
@@ -25,23 +24,31 @@ struct facts_transaction {
   FactsTransaction *next;
 };
 
+/* The ordered indexes of a database and their leaves; their records
+ * are the facts layer's own (facts_index.h). */
+typedef struct facts_index      FactsIndex;
+typedef struct facts_index_leaf FactsIndexLeaf;
+
 struct facts {
   Set__tag tags;
   Set__fact facts;
-  Skiplist__fact *index;
-  Skiplist__fact *index_spo;
-  Skiplist__fact *index_pos;
-  Skiplist__fact *index_osp;
+  FactsIndex *index;
+  FactsIndex *index_spo;
+  FactsIndex *index_pos;
+  FactsIndex *index_osp;
   Log *log;
   U64 next_id;
   FactsTransaction *transaction;
   Sw ref_count;
+  SetPool tag_items;
+  SetPool fact_items;
   /* Moves on every addition and removal; a value names one state of
    * one database, so a cache of look-ups checks it in one compare. */
   U64 stamp;
 };
 
 #define FACTS_SET_MAX 1024
+/* The shape of a skiplist of facts (skiplist_new__fact). */
 #define FACTS_SKIPLIST_MAX_HEIGHT 20
 #define FACTS_SKIPLIST_SPACING 2.7
 
@@ -50,6 +57,13 @@ TYX_API Facts * facts_new (void);
 TYX_API Facts * facts_new_ref (Facts *facts);
 TYX_API void    facts_delete (Facts *facts);
 TYX_API void    facts_clean (Facts *facts);
+
+/* The slot of a Facts* cell: always shared. */
+TYX_API Facts ** pfacts_init (Facts **dest);
+TYX_API Facts ** pfacts_init_cast (Facts **dest, const Sym * const *type,
+                                   const Tag *src);
+TYX_API Facts ** pfacts_init_copy (Facts **dest, Facts * const *src);
+TYX_API void     pfacts_clean (Facts **slot);
 
 TYX_API Tag *   facts_ref_tag (Facts *facts, const Tag *tag);
 TYX_API bool    facts_unref_tag (Facts *facts, const Tag *tag);

@@ -12,8 +12,7 @@
 #include "libtyx/cell/pvar.h"
 #include "libtyx/cell/var.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/facts/skiplist.h"
-#include "libtyx/facts/skiplist_internal.h"
+#include "libtyx/facts/facts_index.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
@@ -73,14 +72,16 @@ int bind (Var *var, Tag *value)
 } // namespace
 
 FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
-                                 Skiplist__fact *index, const Fact *start,
+                                 FactsIndex *index, const Fact *start,
                                  const Fact *end)
 {
   FactsCursor tmp;
   memset(&tmp, 0, sizeof(tmp));
   key_init(&tmp.start, start, &g_tag_first, 0);
   key_init(&tmp.end, end, &g_tag_last, UINT64_MAX);
-  tmp.node = skiplist_pred_0__fact(index, &tmp.start);
+  facts_index_seek(index, &tmp.start, false, &tmp.leaf, &tmp.slot);
+  tmp.last = facts_index_before(tmp.leaf, tmp.slot);
+  tmp.version = index->version;
   tmp.facts = facts;
   tmp.index = index;
   *cursor = tmp;
@@ -90,39 +91,43 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
 Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
 {
   for (;;) {
-    if (cursor->node) {
-      cursor->node = cursor->node->next[0];
-      // A walk along level 0 is bound by memory latency, the nodes,
-      // facts and values lying far apart: while one fact is matched,
-      // ask for the node three ahead, the fact two ahead and the
-      // values of the next one; each was asked for one step before
-      // its pointer is read here. (Written inline: the compiler drops
-      // a helper that only prefetches.)
-      const SkiplistNode__fact *n1 =
-        cursor->node ? cursor->node->next[0] : nullptr;
-      // A taller node also knows nodes further on, which start their
-      // own walks early.
-      for (U8 l = 1; n1 && l < cursor->node->height && l < 4; l++)
-        __builtin_prefetch(cursor->node->next[l]);
-      if (n1) {
-        if (const SkiplistNode__fact *n2 = n1->next[0]) {
-          __builtin_prefetch(n2->next[0]);
-          __builtin_prefetch(n2->fact);
-        }
-        __builtin_prefetch(n1->fact->subject);
-        __builtin_prefetch(n1->fact->predicate);
-        __builtin_prefetch(n1->fact->object);
+    if (cursor->leaf) {
+      const FactsIndex *index = cursor->index;
+      // A change to the index may have moved the facts between leaves:
+      // take up the walk after the fact returned last.
+      if (cursor->version != index->version) {
+        facts_index_seek(index, cursor->last, true, &cursor->leaf,
+                         &cursor->slot);
+        cursor->version = index->version;
       }
-      if (cursor->node &&
-          cursor->index->compare(&cursor->end, cursor->node->fact) < 0)
-        cursor->node = nullptr;
+      while (cursor->leaf && cursor->slot == cursor->leaf->count) {
+        cursor->leaf = cursor->leaf->next;
+        cursor->slot = 0;
+      }
+      if (cursor->leaf) {
+        Fact *f = cursor->leaf->fact[cursor->slot++];
+        // The values of the next facts lie far apart: ask for them
+        // while this one is matched.
+        if (cursor->slot < cursor->leaf->count) {
+          const Fact *n = cursor->leaf->fact[cursor->slot];
+          __builtin_prefetch(n->subject);
+          __builtin_prefetch(n->predicate);
+          __builtin_prefetch(n->object);
+          if (cursor->slot + 1 < cursor->leaf->count)
+            __builtin_prefetch(cursor->leaf->fact[cursor->slot + 1]);
+        }
+        if (index->compare(&cursor->end, f) < 0)
+          cursor->leaf = nullptr;
+        else
+          cursor->last = f;
+      }
     }
-    if (! cursor->node) {
+    if (! cursor->leaf) {
       facts_cursor_clean(cursor);
       *dest = nullptr;
       return dest;
     }
-    Fact *f = cursor->node->fact;
+    Fact *f = cursor->last;
     int r;
     if ((r = bind(cursor->pvar_subject, f->subject)) == 1 &&
         (r = bind(cursor->pvar_predicate, f->predicate)) == 1)
@@ -168,7 +173,7 @@ FactsCursor * facts_with_tags (Facts *facts, FactsCursor *cursor,
 }
 
 static FactsCursor * with_all (Facts *facts, FactsCursor *cursor,
-                               Skiplist__fact *index, Var *s, Var *p,
+                               FactsIndex *index, Var *s, Var *p,
                                Var *o)
 {
   if (! facts_cursor_init(facts, cursor, index, nullptr, nullptr))
@@ -209,7 +214,7 @@ FactsCursor * facts_with_1_2 (Facts *facts, FactsCursor *cursor,
   end.predicate = pvar_predicate ? &g_tag_last : predicate;
   end.object = pvar_object ? &g_tag_last : object;
   end.id = UINT64_MAX;
-  Skiplist__fact *index;
+  FactsIndex *index;
   if (! pvar_subject && pvar_object)
     index = facts->index_spo;
   else if (! pvar_predicate)

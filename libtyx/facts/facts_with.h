@@ -4,7 +4,7 @@
 #define TYX_FACTS_WITH_H
 
 #include "libtyx/base/types.h"
-#include "libtyx/facts/skiplist.h"
+#include "libtyx/facts/facts.h"
 
 TYX_EXTERN_C_BEGIN
 
@@ -22,10 +22,18 @@ struct facts_spec_cursor {
   U64 pos;
 };
 
+/* A range cursor stands before the fact at `slot` of `leaf` (which may
+ * be the leaf's end); `leaf` is NULL once the range is exhausted. When
+ * the index changed since `version`, the place is found again as the
+ * one after `last`, the fact returned last or the last one before the
+ * range (NULL: none). */
 struct facts_cursor {
   Facts *facts;
-  Skiplist__fact *index;
-  SkiplistNode__fact *node;
+  FactsIndex *index;
+  FactsIndexLeaf *leaf;
+  U64 slot;
+  U64 version;
+  Fact *last;
   Fact start;
   Fact end;
   Var *pvar_subject;
@@ -49,7 +57,7 @@ struct facts_with_cursor {
 
 /* Range cursors. */
 TYX_API FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
-                                         Skiplist__fact *index,
+                                         FactsIndex *index,
                                          const Fact *start, const Fact *end);
 TYX_API Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest);
 TYX_API void    facts_cursor_clean (FactsCursor *cursor);

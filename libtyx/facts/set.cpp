@@ -1,5 +1,7 @@
 /* tyx: chained hash sets, one template over three element types. */
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/set_internal.h"
@@ -105,21 +107,24 @@ struct SetOps {
     return set;
   }
 
-  static void clean (Set *set)
+  // Without a pool every item is a block of its own.
+  static void clean (Set *set, SetPool *pool = nullptr)
   {
     for (Uw i = 0; i < set->max; i++)
-      item_delete_all(set->buckets[i]);
+      item_delete_all(set->buckets[i], pool);
     free(set->buckets);
     set->buckets = nullptr;
   }
 
-  static Item * item_new (Arg data, Uw hash, Item *next)
+  static Item * item_new (Arg data, Uw hash, Item *next,
+                          SetPool *pool = nullptr)
   {
-    Item *item = static_cast<Item *>(alloc(sizeof(Item)));
+    Item *item = static_cast<Item *>(pool ? set_pool_take(pool)
+                                     : alloc(sizeof(Item)));
     if (! item)
       return nullptr;
     if (! T::copy(item, data)) {
-      free(item);
+      give_back(item, pool);
       return nullptr;
     }
     item->hash = hash;
@@ -128,17 +133,25 @@ struct SetOps {
     return item;
   }
 
-  static void item_delete (Item *item)
+  static void give_back (Item *item, SetPool *pool)
   {
-    T::release(item);
-    free(item);
+    if (pool)
+      set_pool_give(pool, item);
+    else
+      free(item);
   }
 
-  static void item_delete_all (Item *item)
+  static void item_delete (Item *item, SetPool *pool = nullptr)
+  {
+    T::release(item);
+    give_back(item, pool);
+  }
+
+  static void item_delete_all (Item *item, SetPool *pool = nullptr)
   {
     while (item) {
       Item *next = item->next;
-      item_delete(item);
+      item_delete(item, pool);
       item = next;
     }
   }
@@ -175,9 +188,10 @@ struct SetOps {
     return get_h(set, data, hash);
   }
 
-  static Item * add_collision (Set *set, Arg data, Uw hash, Item *head)
+  static Item * add_collision (Set *set, Arg data, Uw hash, Item *head,
+                               SetPool *pool = nullptr)
   {
-    Item *item = item_new(data, hash, head->next);
+    Item *item = item_new(data, hash, head->next, pool);
     if (! item)
       return nullptr;
     head->next = item;
@@ -186,20 +200,21 @@ struct SetOps {
     return item;
   }
 
-  static Item * add_h (Set *set, Arg data, Uw hash)
+  static Item * add_h (Set *set, Arg data, Uw hash, SetPool *pool = nullptr)
   {
     if (Item *found = get_h(set, data, hash))
       return found;
-    return add_absent_h(set, data, hash);
+    return add_absent_h(set, data, hash, pool);
   }
 
-  static Item * add_absent_h (Set *set, Arg data, Uw hash)
+  static Item * add_absent_h (Set *set, Arg data, Uw hash,
+                              SetPool *pool = nullptr)
   {
     Item **bucket = set->buckets + hash % set->max;
     Item *item;
     if (*bucket)
-      item = add_collision(set, data, hash, *bucket);
-    else if ((item = item_new(data, hash, nullptr))) {
+      item = add_collision(set, data, hash, *bucket, pool);
+    else if ((item = item_new(data, hash, nullptr, pool))) {
       *bucket = item;
       set->count++;
     }
@@ -208,14 +223,14 @@ struct SetOps {
     return item;
   }
 
-  static Item * add (Set *set, Arg data)
+  static Item * add (Set *set, Arg data, SetPool *pool = nullptr)
   {
     Uw hash;
     if (! T::hash(data, &hash)) {
       err_puts(T::add_hash_error);
       return nullptr;
     }
-    return add_h(set, data, hash);
+    return add_h(set, data, hash, pool);
   }
 
   static bool * has (const Set *set, Arg data, bool *found)
@@ -227,7 +242,7 @@ struct SetOps {
     return found;
   }
 
-  static bool remove_item (Set *set, Item *item)
+  static bool remove_item (Set *set, Item *item, SetPool *pool = nullptr)
   {
     if (! item)
       return false;
@@ -238,7 +253,7 @@ struct SetOps {
     if (! *link)
       return false;
     *link = item->next;
-    item_delete(item);
+    item_delete(item, pool);
     set->count--;
     if (*bucket)
       set->collisions--;
@@ -250,10 +265,10 @@ struct SetOps {
     return remove_item(set, get(set, data));
   }
 
-  static void remove_all (Set *set)
+  static void remove_all (Set *set, SetPool *pool = nullptr)
   {
     for (Uw i = 0; i < set->max; i++) {
-      item_delete_all(set->buckets[i]);
+      item_delete_all(set->buckets[i], pool);
       set->buckets[i] = nullptr;
     }
     set->count = 0;
@@ -408,10 +423,104 @@ TYX_SET_DEFINE(__fact, FactTraits)
 TYX_SET_DEFINE(__tag, TagTraits)
 TYX_SET_DEFINE(__uw, UwTraits)
 
-SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
-                                        Uw hash)
+void set_pool_init (SetPool *pool, Uw size)
 {
-  return SetOps<FactTraits>::add_absent_h(set, data, hash);
+  *pool = SetPool{};
+  pool->size = size;
+}
+
+namespace {
+
+// A slab starts with its link; the items follow, aligned as any record.
+constexpr Uw SLAB_HEAD = alignof(max_align_t);
+constexpr Uw SLAB_ITEMS_FIRST = 16;
+constexpr Uw SLAB_ITEMS_MAX = 1024;
+
+} // namespace
+
+void * set_pool_take (SetPool *pool)
+{
+  if (void *item = pool->free) {
+    pool->free = *static_cast<void **>(item);
+    memset(item, 0, pool->size);
+    return item;
+  }
+  if (pool->next == pool->end) {
+    // Slabs grow with the pool, so that a small database stays small.
+    Uw n = pool->slab_items ? pool->slab_items : SLAB_ITEMS_FIRST;
+    char *slab = static_cast<char *>(alloc(SLAB_HEAD + n * pool->size));
+    if (! slab)
+      return nullptr;
+    *reinterpret_cast<void **>(slab) = pool->slabs;
+    pool->slabs = slab;
+    pool->next = slab + SLAB_HEAD;
+    pool->end = pool->next + n * pool->size;
+    pool->slab_items = n < SLAB_ITEMS_MAX ? n * 2 : n;
+  }
+  void *item = pool->next;
+  pool->next += pool->size;
+  return item;
+}
+
+void set_pool_give (SetPool *pool, void *item)
+{
+  *static_cast<void **>(item) = pool->free;
+  pool->free = item;
+}
+
+void set_pool_clean (SetPool *pool)
+{
+  for (void *slab = pool->slabs; slab; ) {
+    void *next = *static_cast<void **>(slab);
+    free(slab);
+    slab = next;
+  }
+  set_pool_init(pool, pool->size);
+}
+
+SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
+                                        Uw hash, SetPool *pool)
+{
+  return SetOps<FactTraits>::add_absent_h(set, data, hash, pool);
+}
+
+bool set_remove_item_pooled__fact (Set__fact *set, SetItem__fact *item,
+                                   SetPool *pool)
+{
+  return SetOps<FactTraits>::remove_item(set, item, pool);
+}
+
+void set_remove_all_pooled__fact (Set__fact *set, SetPool *pool)
+{
+  // Fact items hold nothing to release: the buckets empty and the
+  // slabs go whole.
+  memset(set->buckets, 0, set->max * sizeof(SetItem__fact *));
+  set->count = 0;
+  set->collisions = 0;
+  set_pool_clean(pool);
+}
+
+SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
+                                    SetPool *pool)
+{
+  return SetOps<TagTraits>::add(set, data, pool);
+}
+
+bool set_remove_item_pooled__tag (Set__tag *set, SetItem__tag *item,
+                                  SetPool *pool)
+{
+  return SetOps<TagTraits>::remove_item(set, item, pool);
+}
+
+void set_clean_pooled__tag (Set__tag *set, SetPool *pool)
+{
+  // Each value is released; the items go with their slabs.
+  for (Uw i = 0; i < set->max; i++)
+    for (SetItem__tag *item = set->buckets[i]; item; item = item->next)
+      tag_clean(&item->data);
+  free(set->buckets);
+  set->buckets = nullptr;
+  set_pool_clean(pool);
 }
 
 Set__fact * set_grow__fact (Set__fact *set, Uw max)

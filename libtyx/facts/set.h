@@ -82,6 +82,19 @@ struct set_cursor__uw {
   U64 count;
 };
 
+/* Set items of one size handed out in order from slabs and taken back
+ * for reuse; the slabs are freed together. */
+typedef struct set_pool SetPool;
+
+struct set_pool {
+  void *free;          /* items taken back, chained by their first word */
+  void *slabs;         /* chained by their first word */
+  char *next;          /* the unused rest of the newest slab */
+  char *end;
+  Uw size;             /* of an item */
+  Uw slab_items;       /* items of the next slab */
+};
+
 #define TYX_SET_DECLARE(SUFFIX, ELEMENT_ARG, ELEMENT_PTR)                      \
   TYX_API Set##SUFFIX * set_init##SUFFIX (Set##SUFFIX *set, Uw max);         \
   TYX_API void set_clean##SUFFIX (Set##SUFFIX *set);                         \

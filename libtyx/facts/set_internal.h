@@ -1,14 +1,38 @@
-/* tyx: shortcuts of the facts database into its sets. Not exported. */
+/* tyx: shortcuts of the facts database into its sets, and the pools
+ * their items come from. Not exported. */
 #ifndef TYX_SET_INTERNAL_H
 #define TYX_SET_INTERNAL_H
 
 #include "libtyx/facts/set.h"
 
+/* Pools of set items: a facts database takes the items of its two
+ * sets from pools of its own. Items are zero-filled when taken; NULL
+ * when a slab cannot be allocated. Cleaning a pool frees every item
+ * it gave out. */
+void   set_pool_init (SetPool *pool, Uw size);
+void * set_pool_take (SetPool *pool);
+void   set_pool_give (SetPool *pool, void *item);
+void   set_pool_clean (SetPool *pool);
+
 /* Adds an element known to be absent, with its hash, without
  * searching the chain again; NULL (set unchanged) when the item cannot
  * be made. */
 SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
-                                        Uw hash);
+                                        Uw hash, SetPool *pool);
+
+/* As set_remove_item__fact and set_add__tag, set_remove_item__tag with
+ * the items of a pool. */
+bool set_remove_item_pooled__fact (Set__fact *set, SetItem__fact *item,
+                                   SetPool *pool);
+SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
+                                    SetPool *pool);
+bool set_remove_item_pooled__tag (Set__tag *set, SetItem__tag *item,
+                                  SetPool *pool);
+
+/* Drops every fact item at once: the facts hold nothing to release. */
+void set_remove_all_pooled__fact (Set__fact *set, SetPool *pool);
+/* Releases every value, then frees the items and the buckets. */
+void set_clean_pooled__tag (Set__tag *set, SetPool *pool);
 
 /* Rebuilds the chains over `max` buckets in the order a resize gives,
  * moving the items instead of copying them: pointers into the items

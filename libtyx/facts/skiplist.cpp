@@ -74,22 +74,6 @@ void skiplist_pred_fill__fact (const Skiplist__fact *skiplist,
   }
 }
 
-SkiplistNode__fact * skiplist_pred_0__fact (const Skiplist__fact *skiplist,
-                                            const Fact *fact)
-{
-  SkiplistNode__fact *node = skiplist->head;
-  const SkiplistNode__fact *stop = nullptr;
-  for (int l = skiplist->max_height - 1; l >= 0; l--) {
-    SkiplistNode__fact *n = node->next[l];
-    while (n && n != stop && skiplist->compare(fact, n->fact) > 0) {
-      node = n;
-      n = n->next[l];
-    }
-    stop = n;
-  }
-  return node;
-}
-
 Skiplist__fact * skiplist_new__fact (U8 max_height, F64 spacing)
 {
   if (! max_height)

@@ -7,7 +7,7 @@
 
 TYX_EXTERN_C_BEGIN
 
-/* Ordered index of facts; the record and its height table are one
+/* Skiplist of facts; the record and its height table are one
  * allocation, as is a node and its links. */
 typedef struct skiplist_node__fact SkiplistNode__fact;
 typedef struct skiplist__fact      Skiplist__fact;

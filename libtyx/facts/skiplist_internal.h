@@ -1,6 +1,6 @@
-/* tyx: skiplist helpers for the facts database and the tests: the
- * height that a uniform draw gives, and predecessor searches that
- * allocate nothing. Not exported. */
+/* tyx: skiplist helpers for the skiplist itself and the tests: the
+ * height that a uniform draw gives, and a predecessor search that
+ * allocates nothing. Not exported. */
 #ifndef TYX_SKIPLIST_INTERNAL_H
 #define TYX_SKIPLIST_INTERNAL_H
 
@@ -19,10 +19,5 @@ static inline U8 skiplist_height_for__fact (const Skiplist__fact *skiplist,
  * `max_height`), as skiplist_pred__fact does without allocating. */
 void skiplist_pred_fill__fact (const Skiplist__fact *skiplist,
                                const Fact *fact, SkiplistNode__fact *pred);
-
-/* The level-0 entry of the predecessor record of `fact`: the last
- * node that sorts before it, or the head. */
-SkiplistNode__fact * skiplist_pred_0__fact (const Skiplist__fact *skiplist,
-                                            const Fact *fact);
 
 #endif

@@ -5,6 +5,8 @@
 #include "libtyx/value/ident.h"
 #include "libtyx/value/psym.h"
 #include "libtyx/cell/pvar.h"
+#include "libtyx/code/call.h"
+#include "libtyx/code/callable.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/cell/pointer.h"

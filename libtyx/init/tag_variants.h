@@ -8,10 +8,10 @@
  *   BUILT  (v, code, field, ctor, (params), (args))
  *   BUILT0 (v, code, field, ctor)            a constructor without arguments
  *   WAIT, WAIT0: as BUILT, BUILT0 for a variant whose payload constructor
- *   the library does not have yet; turning one into BUILT or BUILT0 (and
- *   including the constructor's header in tag_init.cpp) makes its five
- *   members, whose names test/exports/tag_init.txt and list_init.txt
- *   list in comments until then. */
+ *   the library lacks: none of its five members is defined, and
+ *   test/exports/tag_init.txt and list_init.txt name them in comments.
+ *   A row turns into BUILT or BUILT0 once its constructor exists (its
+ *   header then goes into tag_init.cpp). */
 #ifndef TYX_TAG_VARIANTS_H
 #define TYX_TAG_VARIANTS_H
 
@@ -36,14 +36,14 @@
   BUILT(map_1, TAG_MAP, map, map_init_1, (const char *text), (text))       \
   BUILT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
        (const List *keys, const List *values), (keys, values))            \
-  WAIT0(pcall, TAG_PCALL, pcall, pcall_init)                              \
+  BUILT0(pcall, TAG_PCALL, pcall, pcall_init)                             \
   WAIT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,           \
        (const Sym *type), (type))                                         \
-  WAIT(pcall_copy, TAG_PCALL, pcall, pcall_init_copy,                     \
-       (Call **src), (src))                                               \
-  WAIT0(pcallable, TAG_PCALLABLE, pcallable, pcallable_init)              \
-  WAIT(pcallable_copy, TAG_PCALLABLE, pcallable, pcallable_init_copy,     \
-       (Callable **src), (src))                                           \
+  BUILT(pcall_copy, TAG_PCALL, pcall, pcall_init_copy,                    \
+       (Call * const *src), (src))                                        \
+  BUILT0(pcallable, TAG_PCALLABLE, pcallable, pcallable_init)             \
+  BUILT(pcallable_copy, TAG_PCALLABLE, pcallable, pcallable_init_copy,    \
+       (Callable * const *src), (src))                                    \
   INLINE(pcomplex, TAG_PCOMPLEX, pcomplex, Complex *)                     \
   INLINE(plist, TAG_PLIST, plist, List *)                                 \
   BUILT(plist_1, TAG_PLIST, plist, plist_init_1,                           \

@@ -31,30 +31,18 @@ TYX_API Complex * complex_new (void);
 TYX_API Complex * complex_new_cast (const Sym * const *type,
                                     const Tag *src);
 TYX_API Complex * complex_new_copy (const Complex *src);
-TYX_API Complex * complex_new_add (const Complex *a, const Complex *b);
-TYX_API Complex * complex_new_sub (const Complex *a, const Complex *b);
-TYX_API Complex * complex_new_mul (const Complex *a, const Complex *b);
-TYX_API Complex * complex_new_div (const Complex *a, const Complex *b);
 TYX_API Complex * complex_new_pow (const Complex *a, const Complex *b);
 TYX_API Complex * complex_new_ref (Complex *c);
 TYX_API void      complex_delete (Complex *c);
 
-/* The parts combine through the generic operators (tag_arith.h), so they
- * keep their exact types: an integer quotient stays an integer. NULL
- * when an operation on the parts fails; it has reported. */
-TYX_API Complex * complex_add (const Complex *a, const Complex *b,
-                               Complex *dest);
-TYX_API Complex * complex_sub (const Complex *a, const Complex *b,
-                               Complex *dest);
-TYX_API Complex * complex_mul (const Complex *a, const Complex *b,
-                               Complex *dest);
-TYX_API Complex * complex_div (const Complex *a, const Complex *b,
-                               Complex *dest);
-/* The modulus, of the type tag_sqrt gives for x * x + y * y. */
-TYX_API Tag *     complex_norm (const Complex *c, Tag *dest);
-/* The modulus as a float; NaN when it cannot be computed. */
-TYX_API F32       complex_to_f32 (const Complex *c);
-TYX_API F64       complex_to_f64 (const Complex *c);
+/* The slot of a Complex cell: always deep-copied. */
+TYX_API Complex ** pcomplex_init (Complex **dest);
+TYX_API Complex ** pcomplex_init_cast (Complex **dest,
+                                       const Sym * const *type,
+                                       const Tag *src);
+TYX_API Complex ** pcomplex_init_copy (Complex **dest,
+                                       Complex * const *src);
+TYX_API void       pcomplex_clean (Complex **slot);
 
 /* a^b in polar form, both parts F64; a zero base gives 0 for every
  * exponent. */

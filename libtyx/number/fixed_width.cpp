@@ -7,19 +7,17 @@
 #include <type_traits>
 #include "libtyx/buf/buf.h"
 #include "libtyx/number/complex.h"
-#include "libtyx/env/env.h"
 #include "libtyx/number/f64.h"
 #include "libtyx/number/fixed_width.h"
-#include "libtyx/arith/hash.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/number/number_hooks.h"
 #include "libtyx/number/number_internal.h"
-#include "libtyx/read/buf_parse.h"
 #include "libtyx/print/io_inspect.h"
-#include "libtyx/number/number_pending.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -39,8 +37,8 @@ namespace {
     static constexpr const char *stacktrace = #t "_cast: stacktrace:";  \
     static T from_integer (const Integer *a) { return integer_to_ ## t(a); } \
     static T from_ratio (const Ratio *r) { return ratio_to_ ## t(r); }  \
-    static Sw parse (Buf *buf, T *dest) { return buf_parse_ ## t(buf, dest); } \
-    static bool hash (Hash *h, T v) { return hash_update_ ## t(h, v); } \
+    static Sw parse (Buf *buf, T *dest)                                 \
+    { return number_parse(number_hooks().parse_ ## t, buf, dest); }     \
   };
 
 MEMBER(S8,  s8,  S8,  TAG_S8,  S32, "(S8)",  "s8_cast: cannot cast ")
@@ -89,21 +87,19 @@ typename M::T from_float (F64 f)
   return static_cast<typename M::T>(float_to_wide<typename M::I>(f));
 }
 
-Env * current_env ()
-{
-  Env *env = env_global();
-  return env ? env : env_default();
-}
-
 template <class M>
 void refuse (const Sym * const *type, const Tag *src)
 {
   number_cast_refused(M::cast_prefix, src->type, type, M::own, M::own_name);
-  Env *env = current_env();
-  List *stacktrace = env ? env->stacktrace : nullptr;
+  const List *stacktrace = number_hooks().stacktrace ?
+    number_hooks().stacktrace() : nullptr;
   if constexpr (std::is_signed_v<typename M::T>) {
+    // The signed casts show the stack trace as a list.
     err_puts(M::stacktrace);
-    pending_err_inspect_list(stacktrace);
+    Tag list = {};
+    list.type = TAG_PLIST;
+    list.data.plist = const_cast<List *>(stacktrace);
+    err_inspect_tag(&list);
     err_write_1("\n");
   }
   else
@@ -194,26 +190,14 @@ Tag * square_root (typename M::T value, Tag *dest)
   using T = typename M::T;
   using U = std::make_unsigned_t<T>;
   if (std::is_unsigned_v<T> || value >= 0)
-    return pending_tag_init(dest, TAG_F64, std::sqrt(static_cast<F64>(value)));
+    return tag_init_inline(dest, TAG_F64, std::sqrt(static_cast<F64>(value)));
   // The magnitude, exact for the most negative value too.
   U magnitude = static_cast<U>(0u - static_cast<U>(value));
   Complex *c = complex_new();
   if (! c)
     return nullptr;
-  pending_tag_init(&c->y, TAG_F64, std::sqrt(static_cast<F64>(magnitude)));
-  return pending_tag_init(dest, TAG_PCOMPLEX, c);
-}
-
-template <class M>
-Uw * hash_uw (typename M::T value, Uw *dest)
-{
-  Hash h;
-  hash_init(&h);
-  bool ok = M::hash(&h, value);
-  if (ok)
-    *dest = hash_to_uw(&h);
-  hash_clean(&h);
-  return ok ? dest : nullptr;
+  tag_init_inline(&c->y, TAG_F64, std::sqrt(static_cast<F64>(magnitude)));
+  return tag_init_inline(dest, TAG_PCOMPLEX, c);
 }
 
 } // namespace
@@ -235,9 +219,7 @@ Uw * hash_uw (typename M::T value, Uw *dest)
 
 #define FIXED_WIDTH_UNSIGNED(t, M)                                      \
   M::T * t ## _random_uniform (M::T *dest, M::T max)                    \
-  { return random_uniform<M>(dest, max); }                              \
-  Uw * t ## _hash_uw (M::T value, Uw *dest)                             \
-  { return hash_uw<M>(value, dest); }
+  { return random_uniform<M>(dest, max); }
 
 FIXED_WIDTH(s8, M_S8)
 FIXED_WIDTH(s16, M_S16)

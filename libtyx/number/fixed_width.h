@@ -17,11 +17,10 @@ TYX_EXTERN_C_BEGIN
   TYX_API T *   t ## _random (T *dest);                                \
   TYX_API Tag * t ## _sqrt (T value, Tag *dest);
 
-/* Unsigned types only: a random value below max (U64, Uw: up to max),
- * and the value's hash (hash.h) as a machine word. */
+/* Unsigned types only: a random value below max (U64, Uw: up to
+ * max). */
 #define TYX_FIXED_WIDTH_UNSIGNED(t, T)                                 \
-  TYX_API T *   t ## _random_uniform (T *dest, T max);               \
-  TYX_API Uw *  t ## _hash_uw (T value, Uw *dest);
+  TYX_API T *   t ## _random_uniform (T *dest, T max);
 
 TYX_FIXED_WIDTH(s8, S8)
 TYX_FIXED_WIDTH(s16, S16)

@@ -7,14 +7,14 @@
 #include "libtyx/buf/buf.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/number/number_hooks.h"
 #include "libtyx/number/number_internal.h"
-#include "libtyx/read/buf_parse.h"
 #include "libtyx/print/io_inspect.h"
-#include "libtyx/number/number_pending.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/value_internal.h"
 #include "libtyx/base/tyx_assert.h"
 
 namespace {
@@ -241,7 +241,7 @@ Integer * integer_init_str (Integer *a, const Str *src)
   if (! buf_init_str_const(&buf, src))
     return nullptr;
   Integer tmp;
-  Sw r = buf_parse_integer(&buf, &tmp);
+  Sw r = number_parse(number_hooks().parse_integer, &buf, &tmp);
   buf_clean(&buf);
   if (r <= 0)
     return nullptr;
@@ -534,21 +534,21 @@ Tag * integer_reduce (const Integer *a, Tag *dest)
   if (mp_cmp(a, &b.u64_max) == MP_GT)
     return tag_copy_integer(dest, a);
   if (mp_cmp(a, &b.u32_max) == MP_GT)
-    return pending_tag_init(dest, TAG_U64, integer_to_u64(a));
+    return tag_init_inline(dest, TAG_U64, integer_to_u64(a));
   if (mp_cmp(a, &b.u16_max) == MP_GT)
-    return pending_tag_init(dest, TAG_U32, integer_to_u32(a));
+    return tag_init_inline(dest, TAG_U32, integer_to_u32(a));
   if (mp_cmp(a, &b.u8_max) == MP_GT)
-    return pending_tag_init(dest, TAG_U16, integer_to_u16(a));
+    return tag_init_inline(dest, TAG_U16, integer_to_u16(a));
   if (mp_cmp(a, &b.zero) != MP_LT)
-    return pending_tag_init(dest, TAG_U8, integer_to_u8(a));
+    return tag_init_inline(dest, TAG_U8, integer_to_u8(a));
   if (mp_cmp(a, &b.s8_min) != MP_LT)
-    return pending_tag_init(dest, TAG_S8, integer_to_s8(a));
+    return tag_init_inline(dest, TAG_S8, integer_to_s8(a));
   if (mp_cmp(a, &b.s16_min) != MP_LT)
-    return pending_tag_init(dest, TAG_S16, integer_to_s16(a));
+    return tag_init_inline(dest, TAG_S16, integer_to_s16(a));
   if (mp_cmp(a, &b.s32_min) != MP_LT)
-    return pending_tag_init(dest, TAG_S32, integer_to_s32(a));
+    return tag_init_inline(dest, TAG_S32, integer_to_s32(a));
   if (mp_cmp(a, &b.s64_min) != MP_LT)
-    return pending_tag_init(dest, TAG_S64, integer_to_s64(a));
+    return tag_init_inline(dest, TAG_S64, integer_to_s64(a));
   return tag_copy_integer(dest, a);
 }
 

@@ -12,8 +12,24 @@ void number_cast_refused (const char *prefix, TagType source,
                           const char *own_name);
 
 #ifdef __cplusplus
+#include <cstdlib>
+#include "libtyx/base/alloc.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/number/ratio.h"
+
+/* A new Complex made by f, freed when f fails. */
+template <typename F>
+Complex * complex_new_with (F f)
+{
+  Complex *c = static_cast<Complex *>(alloc(sizeof(Complex)));
+  if (! c)
+    return nullptr;
+  if (! f(c)) {
+    free(c);
+    return nullptr;
+  }
+  return c;
+}
 
 /* The value of a number cell as the float type F; false for a source
  * type that has no float value. */

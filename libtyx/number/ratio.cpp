@@ -5,9 +5,8 @@
 #include "libtyx/buf/buf.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/read/buf_parse.h"
+#include "libtyx/number/number_hooks.h"
 #include "libtyx/print/io_inspect.h"
-#include "libtyx/number/number_pending.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/base/tyx_assert.h"
 
@@ -149,7 +148,7 @@ Ratio * ratio_init_1 (Ratio *r, const char *text)
   if (! buf_init_const(&buf, len, reinterpret_cast<const U8 *>(text)))
     return nullptr;
   Ratio tmp;
-  Sw res = buf_parse_ratio(&buf, &tmp);
+  Sw res = number_parse(number_hooks().parse_ratio, &buf, &tmp);
   buf_clean(&buf);
   if (len && res == static_cast<Sw>(len)) {
     *r = tmp;

@@ -33,6 +33,7 @@ TYX_EXTERN_C_BEGIN
   X(str, const Str *)                                                   \
   X(str_hex, const Str *)                                               \
   X(sym, const Sym *)                                                   \
+  X(tag_type, TagType)                                                  \
   TYX_IO_INSPECT_NUMBER(X, s8, S8)                                      \
   TYX_IO_INSPECT_NUMBER(X, s16, S16)                                    \
   TYX_IO_INSPECT_NUMBER(X, s32, S32)                                    \

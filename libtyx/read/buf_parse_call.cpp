@@ -12,6 +12,7 @@
 #include "libtyx/compound/list.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_read.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 

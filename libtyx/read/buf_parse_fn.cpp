@@ -10,7 +10,7 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
-#include "libtyx/eval/cfn.h"
+#include "libtyx/code/cfn.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/buf/io.h"
@@ -20,6 +20,7 @@
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_read.h"
 #include "libtyx/value/tag.h"
 
 namespace {

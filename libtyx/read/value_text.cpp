@@ -12,6 +12,9 @@
 #include "libtyx/cell/pvar.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/read/value_text.h"
+#include "libtyx/read/buf_parse_fn.h"
+#include "libtyx/code/do_block.h"
+#include "libtyx/code/fn.h"
 
 namespace {
 
@@ -132,4 +135,63 @@ Cow * cow_init_1 (Cow *cow, const char *text)
 Cow * cow_new_1 (const char *text)
 {
   return parse_new_1(text, cow_init_1);
+}
+
+Fn * fn_init_1 (Fn *fn, const char *text)
+{
+  Uw len = strlen(text);
+  Buf buf;
+  buf_init_1_const(&buf, text);
+  Fn tmp;
+  fn_init(&tmp, nullptr);
+  Sw r = buf_parse_fn(&buf, &tmp);
+  if (r < 0 || static_cast<Uw>(r) != len) {
+    if (r > 0)
+      fn_clean(&tmp);
+    err_write_1("fn_init_1: invalid function: \"");
+    err_write_1(text);
+    err_write_1("\": ");
+    err_inspect_sw_decimal(r);
+    err_write_1(" != ");
+    err_inspect_uw_decimal(len);
+    err_flush();
+    return nullptr;
+  }
+  *fn = tmp;
+  return fn;
+}
+
+Block * do_block_init_1 (Block *block, const char *text)
+{
+  Uw len = strlen(text);
+  Buf buf;
+  buf_init_1_const(&buf, text);
+  Block tmp = {};
+  Sw r = buf_parse_do_block(&buf, &tmp);
+  if (r < 0 || static_cast<Uw>(r) != len) {
+    if (r > 0)
+      do_block_clean(&tmp);
+    err_write_1("do_block_init_1: invalid do_block: \"");
+    err_write_1(text);
+    err_write_1("\", ");
+    err_inspect_uw_decimal(len);
+    err_write_1(" != ");
+    err_inspect_sw_decimal(r);
+    err_puts("");
+    return nullptr;
+  }
+  *block = tmp;
+  return block;
+}
+
+Block * do_block_new_1 (const char *text)
+{
+  Block *block = static_cast<Block *>(alloc(sizeof(Block)));
+  if (! block)
+    return nullptr;
+  if (! do_block_init_1(block, text)) {
+    free(block);
+    return nullptr;
+  }
+  return block;
 }

@@ -1,5 +1,5 @@
-/* tyx: lists, tuples, maps, variables and copy-on-write cells read
- * from a C string that holds exactly one literal; NULL after a report
+/* tyx: lists, tuples, maps, variables, copy-on-write cells, functions
+ * and do-blocks read from a C string that holds exactly one literal; NULL after a report
  * when it does not (an empty text is the empty list). */
 #ifndef TYX_VALUE_TEXT_H
 #define TYX_VALUE_TEXT_H
@@ -17,6 +17,9 @@ TYX_API Map *   map_new_1 (const char *text);
 TYX_API Var **  pvar_init_1 (Var **dest, const char *text);
 TYX_API Cow *   cow_init_1 (Cow *cow, const char *text);
 TYX_API Cow *   cow_new_1 (const char *text);
+TYX_API Fn *    fn_init_1 (Fn *fn, const char *text);
+TYX_API Block * do_block_init_1 (Block *block, const char *text);
+TYX_API Block * do_block_new_1 (const char *text);
 
 TYX_EXTERN_C_END
 

@@ -24,9 +24,6 @@ struct ucd_entry {
 TYX_API extern const UcdEntry * const g_ucd;
 
 TYX_API Character   character_1 (const char *text);
-TYX_API Character * character_init_cast (Character *dest,
-                                         const Sym * const *type,
-                                         const Tag *src);
 TYX_API Character * character_init_copy (Character *dest,
                                          const Character *src);
 

@@ -44,9 +44,6 @@ TYX_API Sw     str_length_utf8 (const Str *str);
 TYX_API Tag *  str_size (const Str *str, Tag *dest);
 TYX_API Sw     str_character (const Str *str, Uw index, Character *dest);
 TYX_API Uw *   str_sw_pos_to_uw (Sw pos, Uw size, Uw *dest);
-TYX_API Tag *  str_access (const Str *str, List * const *key, Tag *dest);
-TYX_API U8 *   str_byte (const Str *str, const Tag *index, U8 *dest);
-TYX_API U8 *   str_char_u8 (const Str *str, const Tag *index, U8 *dest);
 /* Character indices. */
 TYX_API Sw     str_character_position (const Str *str, Character c);
 TYX_API Sw     str_character_position_last (const Str *str, Character c);

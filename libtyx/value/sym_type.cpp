@@ -4,7 +4,6 @@
 #include <ffi.h>
 #include "libtyx/text/character.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/compound/struct_type.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"

@@ -1,6 +1,7 @@
 /* tyx: type symbols: the size, alignment, cleaning rule, type code and
  * libffi type of the values a type symbol names, and the array and
- * pointer type names. */
+ * pointer type names; the struct type of a module in the current
+ * environment's facts. */
 #ifndef TYX_SYM_TYPE_H
 #define TYX_SYM_TYPE_H
 
@@ -20,6 +21,11 @@ TYX_API const Sym * sym_array_type (const Sym *sym);
 TYX_API bool        sym_is_pointer_type (const Sym *sym, const Sym *target);
 TYX_API const Sym * sym_pointer_to_target_type (const Sym *pointer_type);
 TYX_API const Sym * sym_target_to_pointer_type (const Sym *target);
+
+/* The struct type of a module: *dest NULL when it has none. */
+TYX_API StructType ** pstruct_type_find (const Sym *module,
+                                         StructType **dest);
+TYX_API bool *        struct_type_exists (const Sym *module, bool *dest);
 
 TYX_EXTERN_C_END
 

@@ -1,4 +1,5 @@
-// The value cell, its type codes and its lifecycle.
+// The value cell, its type codes and its lifecycle, and the empty value
+// of a type.
 #include <cstdlib>
 #include <cstring>
 #include <ffi.h>
@@ -9,18 +10,20 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/facts/facts.h"
 #include "libtyx/number/complex.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/compound/map.h"
 #include "libtyx/cell/pcow.h"
-#include "libtyx/cell/pslot.h"
+#include "libtyx/cell/pointer.h"
 #include "libtyx/cell/pvar.h"
 #include "libtyx/cell/quote.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/unquote.h"
@@ -366,5 +369,45 @@ Tag * tag_new_copy (const Tag *src)
     free(tag);
     return nullptr;
   }
+  return tag;
+}
+
+// The empty value of a type: a struct type gets a struct with a zeroed
+// block, a pointer type a null Pointer of that type.
+Tag * tag_init_sym_type (Tag *tag, const Sym *type)
+{
+  Tag tmp;
+  memset(&tmp, 0, sizeof(tmp));
+  if (! sym_to_tag_type(type, &tmp.type)) {
+    err_write_1("tag_init_sym_type: invalid type: ");
+    err_write_str(type);
+    err_write_u8('\n');
+    err_flush();
+    return nullptr;
+  }
+  if (tmp.type == TAG_POINTER) {
+    if (! pointer_init(&tmp.data.pointer,
+                       type == &g_sym_Pointer ? nullptr : type, nullptr,
+                       nullptr))
+      return nullptr;
+  }
+  else if (tmp.type == TAG_PSTRUCT) {
+    if (! pstruct_init(&tmp.data.pstruct, type)) {
+      err_write_1("tag_init_sym_type: struct_init: ");
+      err_write_str(type);
+      err_write_u8('\n');
+      err_flush();
+      return nullptr;
+    }
+    if (! struct_allocate(tmp.data.pstruct)) {
+      err_write_1("tag_init_sym_type: struct_allocate: ");
+      err_write_str(type);
+      err_write_u8('\n');
+      err_flush();
+      pstruct_clean(&tmp.data.pstruct);
+      return nullptr;
+    }
+  }
+  *tag = tmp;
   return tag;
 }

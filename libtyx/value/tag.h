@@ -25,6 +25,8 @@ TYX_API void  tag_delete (Tag *tag);
 TYX_API Tag * tag_init_copy (Tag *tag, const Tag *src);
 TYX_API Tag * tag_copy (Tag *tag, const Tag *src);
 TYX_API Tag * tag_new_copy (const Tag *src);
+/* The empty value of the type a symbol names. */
+TYX_API Tag * tag_init_sym_type (Tag *tag, const Sym *type);
 
 TYX_EXTERN_C_END
 

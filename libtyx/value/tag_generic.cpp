@@ -1,15 +1,15 @@
 // Operations on any cell: truth and grouping operators, resetting,
-// narrowing, predicates, a value's type and size.
+// narrowing, predicates, a value's type and size, the cell at an
+// address, closing the descriptor a cell holds.
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include "libtyx/value/bool.h"
-#include "libtyx/arith/compare.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/compound/list.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
-#include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/value_internal.h"
 
@@ -59,19 +59,19 @@ bool differs_from_false (const Tag *tag)
 
 Tag * narrow_unsigned (Tag *dest, U64 value)
 {
-  if (value <= U8_MAX)  return tag_init_u8(dest, U8(value));
-  if (value <= U16_MAX) return tag_init_u16(dest, U16(value));
-  if (value <= U32_MAX) return tag_init_u32(dest, U32(value));
-  return tag_init_u64(dest, value);
+  if (value <= U8_MAX)  return tag_init_inline(dest, TAG_U8, U8(value));
+  if (value <= U16_MAX) return tag_init_inline(dest, TAG_U16, U16(value));
+  if (value <= U32_MAX) return tag_init_inline(dest, TAG_U32, U32(value));
+  return tag_init_inline(dest, TAG_U64, value);
 }
 
 Tag * narrow_signed (Tag *dest, S64 value)
 {
   if (value >= 0)       return narrow_unsigned(dest, U64(value));
-  if (value >= S8_MIN)  return tag_init_s8(dest, S8(value));
-  if (value >= S16_MIN) return tag_init_s16(dest, S16(value));
-  if (value >= S32_MIN) return tag_init_s32(dest, S32(value));
-  return tag_init_s64(dest, value);
+  if (value >= S8_MIN)  return tag_init_inline(dest, TAG_S8, S8(value));
+  if (value >= S16_MIN) return tag_init_inline(dest, TAG_S16, S16(value));
+  if (value >= S32_MIN) return tag_init_inline(dest, TAG_S32, S32(value));
+  return tag_init_inline(dest, TAG_S64, value);
 }
 
 // The bounds an Integer is narrowed by, built on first use and kept.
@@ -109,22 +109,22 @@ Tag * integer_reduce_to (const Integer *i, const Tag *src, Tag *dest)
   if (mp_cmp(i, &b->u64_max) == MP_GT)
     return tag_init_copy(dest, src);
   if (mp_cmp(i, &b->u32_max) == MP_GT)
-    return tag_init_u64(dest, mp_get_u64(i));
+    return tag_init_inline(dest, TAG_U64, mp_get_u64(i));
   if (mp_cmp(i, &b->u16_max) == MP_GT)
-    return tag_init_u32(dest, mp_get_u32(i));
+    return tag_init_inline(dest, TAG_U32, mp_get_u32(i));
   if (mp_cmp(i, &b->u8_max) == MP_GT)
-    return tag_init_u16(dest, U16(mp_get_u32(i)));
+    return tag_init_inline(dest, TAG_U16, U16(mp_get_u32(i)));
   if (mp_cmp(i, &b->zero) != MP_LT)
-    return tag_init_u8(dest, U8(mp_get_u32(i)));
+    return tag_init_inline(dest, TAG_U8, U8(mp_get_u32(i)));
   if (mp_cmp(i, &b->s8_min) != MP_LT)
-    return tag_init_s8(dest, S8(mp_get_i32(i)));
+    return tag_init_inline(dest, TAG_S8, S8(mp_get_i32(i)));
   if (mp_cmp(i, &b->s16_min) != MP_LT)
-    return tag_init_s16(dest, S16(mp_get_i32(i)));
+    return tag_init_inline(dest, TAG_S16, S16(mp_get_i32(i)));
   if (mp_cmp(i, &b->s32_min) != MP_LT)
-    return tag_init_s32(dest, mp_get_i32(i));
+    return tag_init_inline(dest, TAG_S32, mp_get_i32(i));
   if (mp_cmp(i, &b->s64_min) == MP_LT)
     return tag_init_copy(dest, src);
-  return tag_init_s64(dest, mp_get_i64(i));
+  return tag_init_inline(dest, TAG_S64, mp_get_i64(i));
 }
 
 // The cell a copy-on-write chain ends at; NULL for a cell never frozen.
@@ -150,7 +150,9 @@ bool is_integer_code (TagType type)
 
 const Tag * cow_frozen (const Cow *cow)
 {
-  const List *frozen = list_next(cow->list);
+  const List *versions = cow->list;
+  const List *frozen = versions && versions->next.type == TAG_PLIST ?
+    versions->next.data.plist : nullptr;
   return frozen ? &frozen->tag : nullptr;
 }
 
@@ -188,22 +190,6 @@ Tag * tag_or (const Tag *a, const Tag *b, Tag *dest)
   }
   return tag_init_copy(dest, b);
 }
-
-// The comparisons answer by the total order alone, so they never fail.
-#define TYX_TAG_COMPARE(name, test)                                     \
-  Bool * name (const Tag *a, const Tag *b, Bool *dest)                  \
-  {                                                                     \
-    S8 order = compare_tag(a, b);                                       \
-    *dest = (test);                                                     \
-    return dest;                                                        \
-  }
-TYX_TAG_COMPARE(tag_eq, order == 0)
-TYX_TAG_COMPARE(tag_not_eq, order != 0)
-TYX_TAG_COMPARE(tag_lt, order < 0)
-TYX_TAG_COMPARE(tag_lte, order <= 0)
-TYX_TAG_COMPARE(tag_gt, order > 0)
-TYX_TAG_COMPARE(tag_gte, order >= 0)
-#undef TYX_TAG_COMPARE
 
 Bool * tag_not (const Tag *a, Bool *dest)
 {
@@ -256,7 +242,7 @@ Tag * tag_integer_reduce (const Tag *src, Tag *dest)
 {
   switch (src->type) {
   case TAG_INTEGER: return integer_reduce_to(&src->data.integer, src, dest);
-  case TAG_U8:      return tag_init_u8(dest, src->data.u8);
+  case TAG_U8:      return tag_init_inline(dest, TAG_U8, src->data.u8);
   case TAG_U16:     return narrow_unsigned(dest, src->data.u16);
   case TAG_U32:     return narrow_unsigned(dest, src->data.u32);
   case TAG_U64:     return narrow_unsigned(dest, src->data.u64);
@@ -274,15 +260,10 @@ Tag * tag_integer_reduce (const Tag *src, Tag *dest)
 
 Tag * tag_init_uw_reduce (Tag *tag, Uw value)
 {
-  if (value < U8_MAX)  return tag_init_u8(tag, U8(value));
-  if (value < U16_MAX) return tag_init_u16(tag, U16(value));
-  if (value < U32_MAX) return tag_init_u32(tag, U32(value));
-  return tag_init_uw(tag, value);
-}
-
-bool tag_is_alist (const Tag *tag)
-{
-  return tag && tag->type == TAG_PLIST && list_is_alist(tag->data.plist);
+  if (value < U8_MAX)  return tag_init_inline(tag, TAG_U8, U8(value));
+  if (value < U16_MAX) return tag_init_inline(tag, TAG_U16, U16(value));
+  if (value < U32_MAX) return tag_init_inline(tag, TAG_U32, U32(value));
+  return tag_init_inline(tag, TAG_UW, value);
 }
 
 bool tag_is_integer (const Tag *tag)
@@ -425,7 +406,7 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
     err_write_tag_type_name(tag->type);
     err_write_1(" to ");
     err_write_str(type);
-    // The evaluator's stack trace follows here once it is kept.
+    // The report ends with a blank line.
     err_write_u8('\n');
     err_write_u8('\n');
     err_flush();
@@ -476,4 +457,52 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
   err_write_u8('\n');
   err_flush();
   return false;
+}
+
+// Reading a cell at an address is native trust: refused above security
+// level 0. A null address reads nothing and gives Void at any level.
+Tag * tag_init_cast (Tag *tag, const Sym * const *type, const Tag *src)
+{
+  const Tag *at;
+  if (*type == &g_sym_Tag && src->type == TAG_POINTER &&
+      src->data.pointer.target_type == &g_sym_Tag)
+    at = static_cast<const Tag *>(src->data.pointer.ptr);
+  else if (*type == &g_sym_Tag && src->type == TAG_PTR)
+    at = static_cast<const Tag *>(src->data.ptr);
+  else {
+    err_puts("tag_init_cast: invalid cast");
+    return nullptr;
+  }
+  if (! at) {
+    memset(tag, 0, sizeof(Tag));
+    return tag;
+  }
+  if (securelevel(0)) {
+    err_puts("tag_init_cast: cannot cast an address with securelevel > 0");
+    return nullptr;
+  }
+  return tag_init_copy(tag, at);
+}
+
+// Descriptors are held by the integer cells S8 to S64 and U8 to U64;
+// any other cell is reported.
+void file_close (const Tag *tag)
+{
+  switch (tag->type) {
+  case TAG_S8:  close(tag->data.s8);  return;
+  case TAG_S16: close(tag->data.s16); return;
+  case TAG_S32: close(tag->data.s32); return;
+  case TAG_S64: close(static_cast<int>(tag->data.s64)); return;
+  case TAG_U8:  close(tag->data.u8);  return;
+  case TAG_U16: close(tag->data.u16); return;
+  case TAG_U32: close(static_cast<int>(tag->data.u32)); return;
+  case TAG_U64: close(static_cast<int>(tag->data.u64)); return;
+  default: break;
+  }
+  const Sym *type;
+  if (! tag_type(tag, &type))
+    return;
+  err_write_1("file_close: unknown tag type: ");
+  err_write_str(type);
+  err_write_1("\n");
 }

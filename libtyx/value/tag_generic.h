@@ -1,6 +1,7 @@
 /* tyx: operations on any cell: truth and grouping operators, resetting,
  * narrowing, predicates, the type, size and alignment of a cell's
- * value and the address of its payload. */
+ * value, the address of its payload, the cell at an address and the
+ * descriptor a cell holds. */
 #ifndef TYX_TAG_GENERIC_H
 #define TYX_TAG_GENERIC_H
 
@@ -9,12 +10,6 @@
 TYX_EXTERN_C_BEGIN
 
 /* Operators bound by name. */
-TYX_API Bool * tag_eq (const Tag *a, const Tag *b, Bool *dest);
-TYX_API Bool * tag_not_eq (const Tag *a, const Tag *b, Bool *dest);
-TYX_API Bool * tag_lt (const Tag *a, const Tag *b, Bool *dest);
-TYX_API Bool * tag_lte (const Tag *a, const Tag *b, Bool *dest);
-TYX_API Bool * tag_gt (const Tag *a, const Tag *b, Bool *dest);
-TYX_API Bool * tag_gte (const Tag *a, const Tag *b, Bool *dest);
 TYX_API Tag * tag_and (const Tag *a, const Tag *b, Tag *dest);
 TYX_API Tag * tag_or (const Tag *a, const Tag *b, Tag *dest);
 TYX_API Bool * tag_not (const Tag *a, Bool *dest);
@@ -32,7 +27,6 @@ TYX_API Tag * tag_integer_reduce (const Tag *src, Tag *dest);
 TYX_API Tag * tag_init_uw_reduce (Tag *tag, Uw value);
 
 /* Predicates. */
-TYX_API bool        tag_is_alist (const Tag *tag);
 TYX_API bool        tag_is_integer (const Tag *tag);
 TYX_API bool        tag_is_number (const Tag *tag);
 TYX_API bool        tag_is_positive_integer (const Tag *tag);
@@ -47,13 +41,12 @@ TYX_API U8 *         tag_alignment (const Tag *tag, U8 *dest);
 TYX_API bool         tag_to_pointer (Tag *tag, const Sym *type,
                                      void **dest);
 
-/* Arrays, structs and casts through addresses. */
-TYX_API Tag * tag_brackets (const Tag *a, const Tag *address, Tag *dest);
+/* The cell at an address. */
 TYX_API Tag * tag_init_cast (Tag *tag, const Sym * const *type,
                              const Tag *src);
-TYX_API Tag * tag_init_cast_struct (Tag *tag, const Sym * const *type,
-                                    const Tag *src);
-TYX_API bool  tag_is_struct (const Tag *tag, const Sym *module);
+
+/* Closes the descriptor a cell of a fixed-width integer type holds. */
+TYX_API void  file_close (const Tag *tag);
 
 TYX_EXTERN_C_END
 

@@ -2,6 +2,7 @@
 #ifndef TYX_VALUE_INTERNAL_H
 #define TYX_VALUE_INTERNAL_H
 
+#include <cstring>
 #include "libtyx/base/types.h"
 
 /* Writes a symbol to the error Buf as a report shows it: a module or
@@ -15,5 +16,18 @@ void err_write_tag_type_name (TagType type);
 /* The read-only version of a copy-on-write cell: the second element
  * of its version list; NULL when it was never frozen. */
 const Tag * cow_frozen (const Cow *cow);
+
+/* A cell holding one inline value, every other byte zero: what the
+ * generated tag_init_u8, tag_init_psym... do, for the layers below
+ * them. */
+template <typename T>
+inline Tag * tag_init_inline (Tag *tag, TagType type, T value)
+{
+  static_assert(sizeof(T) <= sizeof(tag->data));
+  std::memset(tag, 0, sizeof(Tag));
+  tag->type = type;
+  std::memcpy(&tag->data, &value, sizeof(T));
+  return tag;
+}
 
 #endif

@@ -332,4 +332,37 @@ TEST(CompareDeathTest, ReservedTypeCodeEndsTheProcess)
   EXPECT_EQ(compare_tag(&a, &c), -1);
 }
 
+// The six comparisons answer by the total order: numbers by value
+// across types, other values by type code.
+TEST_F(CompareTest, ComparisonOperators)
+{
+  struct Case { const char *a, *b; int eq, lt, gt; };
+  const Case cases[] = {
+    {"1", "(U16) 1", 1, 0, 0},
+    {"2", "1.5", 0, 0, 1},
+    {"-1", "(U8) 0", 0, 1, 0},
+    {"\"a\"", "\"b\"", 0, 1, 0},
+    {"[1, 2]", "[1, 2]", 1, 0, 0},
+    {"1", "\"1\"", 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    Tag a, b;
+    ASSERT_EQ(tag_init_1(&a, c.a), &a) << c.a;
+    ASSERT_EQ(tag_init_1(&b, c.b), &b) << c.b;
+    Bool r[6] = {};
+    EXPECT_EQ(tag_eq(&a, &b, &r[0]), &r[0]);
+    EXPECT_EQ(tag_not_eq(&a, &b, &r[1]), &r[1]);
+    EXPECT_EQ(tag_lt(&a, &b, &r[2]), &r[2]);
+    EXPECT_EQ(tag_lte(&a, &b, &r[3]), &r[3]);
+    EXPECT_EQ(tag_gt(&a, &b, &r[4]), &r[4]);
+    EXPECT_EQ(tag_gte(&a, &b, &r[5]), &r[5]);
+    const Bool want[6] = {Bool(c.eq), Bool(! c.eq), Bool(c.lt),
+                          Bool(c.lt || c.eq), Bool(c.gt), Bool(c.gt || c.eq)};
+    for (int i = 0; i < 6; i++)
+      EXPECT_EQ(r[i], want[i]) << c.a << " vs " << c.b << " #" << i;
+    tag_clean(&a);
+    tag_clean(&b);
+  }
+}
+
 } // namespace

@@ -381,16 +381,6 @@ TEST_F(BufRead, ReadMax)
   str_clean(&s);
 }
 
-TEST_F(BufRead, ReadToSymInterns)
-{
-  const Sym *sym = nullptr;
-  EXPECT_EQ(buf_read_to_sym(mem("hello_sym"), &sym), 9);
-  EXPECT_EQ(sym, sym_1("hello_sym"));
-  sym = nullptr;
-  EXPECT_EQ(buf_read_to_sym(mem(""), &sym), 0);
-  EXPECT_EQ(sym, nullptr);
-}
-
 TEST_F(BufRead, SliceToStr)
 {
   Buf *buf = mem("abcdef");
@@ -679,22 +669,6 @@ TEST_F(BufReadClass, Spaces)
   EXPECT_EQ(buf_ignore_spaces(buf), 3);
   EXPECT_EQ(buf->line, 3);
   EXPECT_EQ(err(), "");
-}
-
-TEST_F(BufReadClass, ReadSymAsAWholeWord)
-{
-  const Sym *sym = sym_1("do");
-  struct Case { const char *input; Sw result; };
-  const Case cases[] = {
-    {"done", 0}, {"do end", 2}, {"do(", 2}, {"do", 2}, {"do.x", 2},
-    {"d", 0}, {"x", 0},
-  };
-  for (const Case &c : cases) {
-    Buf *buf = mem(c.input);
-    EXPECT_EQ(buf_read_sym(buf, sym), c.result) << c.input;
-    EXPECT_EQ(buf->rpos, static_cast<Uw>(c.result)) << c.input;
-    EXPECT_EQ(buf->save, nullptr);
-  }
 }
 
 TEST_F(BufReadClass, UntilSpace)

@@ -18,14 +18,12 @@ TEST_F(IoTest, Helpers)
   EXPECT_EQ(err_write_1("a"), 1);
   EXPECT_EQ(err_write("bc", 2), 2);
   EXPECT_EQ(err_write_u8('d'), 1);
-  EXPECT_EQ(err_inspect_tag_type(TAG_U8), 2);
-  EXPECT_EQ(err(), "fn: what\nabcdU8");
+  EXPECT_EQ(err(), "fn: what\nabcd");
   EXPECT_EQ(io_puts("out"), 4);
   Str s;
   str_init_1(&s, nullptr, "put");
   EXPECT_EQ(io_write_str(&s), 3);
-  EXPECT_EQ(io_inspect_tag_type(TAG_PFACTS), 6);
-  EXPECT_EQ(out(), "out\nputFacts*");
+  EXPECT_EQ(out(), "out\nput");
   EXPECT_EQ(err(), "");
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 #include "capture.h"
 #include "values.h"
+#include "libtyx/facts/facts_index.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ TEST_F(FactsTest, SerialIdsAreNeverGivenTwice)
   EXPECT_EQ(add(1, 2, 4)->id, 3u);
   EXPECT_EQ(facts_->next_id, 4u);
   EXPECT_EQ(facts_->facts.count, 2u);
-  for (Skiplist__fact *s : {facts_->index, facts_->index_spo,
-                            facts_->index_pos, facts_->index_osp})
-    EXPECT_EQ(s->length, 2u);
+  for (FactsIndex *s : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(s->count, 2u);
 }
 
 TEST_F(FactsTest, DuplicateReturnsTheStoredFactAndChangesNothing)
@@ -152,6 +153,70 @@ TEST_F(FactsTest, RemoveAllGoesNewestFirst)
   EXPECT_EQ(facts_remove_all(facts_), facts_);
 }
 
+// With a journal, every removal is written, newest first, whatever
+// came and went before.
+TEST_F(FactsTest, RemoveAllJournalsEveryFactAfterChanges)
+{
+  std::vector<std::string> stored;  // in id order
+  for (U8 i = 0; i < 200; i++)
+    add(i, i % 3, i % 7);
+  for (U8 i = 0; i < 200; i += 3)
+    remove(i, i % 3, i % 7);
+  for (U8 i = 0; i < 200; i += 9)
+    add(i, i % 3, i % 7);
+  Fact *f;
+  FactsCursor cursor;
+  TestVar s, p, o;
+  ASSERT_TRUE(facts_with_0_id(facts_, &cursor, s.var, p.var, o.var));
+  while (facts_cursor_next(&cursor, &f) && f)
+    stored.push_back("remove {" + std::to_string(f->subject->data.u8) + ", " +
+                     std::to_string(f->predicate->data.u8) + ", " +
+                     std::to_string(f->object->data.u8) + "}\n");
+  EXPECT_EQ(stored.size(), 200u - 67 + 23);
+  std::string expected;
+  for (auto i = stored.rbegin(); i != stored.rend(); i++)
+    expected += *i;
+  open_log();
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(log_text(), expected);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->tags.count, 0u);
+}
+
+// Without a journal the facts go all at once; a value held apart from
+// any fact stays, with its own use.
+TEST_F(FactsTest, RemoveAllKeepsValuesHeldElsewhere)
+{
+  Tag kept = str("kept"), gone = str("gone");
+  ASSERT_TRUE(facts_ref_tag(facts_, &kept));
+  for (U8 i = 0; i < 100; i++) {
+    Tag n = u8(i);
+    ASSERT_TRUE(facts_add_tags(facts_, &kept, &n, &gone));
+    ASSERT_TRUE(facts_add_tags(facts_, &gone, &n, &kept));
+  }
+  Tag fifty = u8(50);
+  bool removed = false;
+  facts_remove_fact_tags(facts_, &kept, &fifty, &gone, &removed);
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(usage(kept), 200u);
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  EXPECT_EQ(facts_->facts.count, 0u);
+  EXPECT_EQ(facts_->tags.count, 1u);
+  EXPECT_EQ(usage(kept), 1u);
+  EXPECT_EQ(usage(gone), 0u);
+  for (FactsIndex *x : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(x->count, 0u);
+  // The database goes on: ids where they were, values interned anew.
+  Fact *f = facts_add_tags(facts_, &gone, &gone, &kept);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->id, 201u);
+  EXPECT_EQ(usage(kept), 2u);
+  EXPECT_TRUE(facts_unref_tag(facts_, &kept));
+  tag_clean(&kept);
+  tag_clean(&gone);
+}
+
 // The sets grow with their contents; the facts and values handed out
 // before a growth stay valid, with their use counts.
 TEST_F(FactsTest, GrowingKeepsStoredFactsAndValues)
@@ -215,16 +280,16 @@ TEST_F(FactsTest, UnwritableLogFailsAddsAndRemovals)
   Fact *found = nullptr;
   facts_find_fact_by_tags(facts_, &s, &p, &o, &found);
   EXPECT_EQ(found, kept);
-  EXPECT_EQ(facts_->index_pos->length, 1u);
+  EXPECT_EQ(facts_->index_pos->count, 1u);
   EXPECT_EQ(add(4, 5, 6), nullptr);
   e = err();
   EXPECT_NE(e.find("facts_add_fact: facts_log_add\n"), std::string::npos) << e;
   EXPECT_EQ(facts_->facts.count, 1u);
   EXPECT_EQ(facts_->tags.count, 3u);
   EXPECT_EQ(facts_->next_id, 2u);
-  for (Skiplist__fact *sl : {facts_->index, facts_->index_spo,
-                             facts_->index_pos, facts_->index_osp})
-    EXPECT_EQ(sl->length, 1u);
+  for (FactsIndex *s : {facts_->index, facts_->index_spo,
+                        facts_->index_pos, facts_->index_osp})
+    EXPECT_EQ(s->count, 1u);
   // Closing the database drops the journal before it empties itself.
   facts_delete(facts_);
   facts_ = facts_new();
@@ -344,11 +409,15 @@ TEST(FactsDeathTest, EndingAnOuterTransactionFirstAborts)
 
 // Above security level 1 the environment's own database takes no
 // change: each attempt writes its line and ends the process. Each case
-// runs in a child, since the level is only ever raised.
+// runs in a child, since the level is only ever raised. The child is a
+// fresh start of this program, not a fork: the cleaning flag is
+// process-wide and never cleared, and an earlier test that cleaned its
+// environment leaves it set in this process.
 class FactsSecurityTest : public FactsTest {
 protected:
   void SetUp () override
   {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     FactsTest::SetUp();
     ASSERT_TRUE(add(1, 2, 3));
   }

@@ -126,6 +126,102 @@ TEST_F(FactsWithTest, PlannerPicksAContiguousRange)
   EXPECT_TRUE(x.var->bound);
 }
 
+// The queries of a small fixture after thousands of other facts came
+// and went around it (the indexes split, merged and evened out), with
+// removals in the middle and re-adds: each pattern gives its facts in
+// its index's order, and id order puts the re-added facts last.
+TEST_F(FactsWithTest, OrderSurvivesManyAddsAndRemoves)
+{
+  // Other facts sort between the fixture's in every order: subjects
+  // "a7", "b7", predicates "p1", "p2", objects 0 to 14.
+  auto churn = [&] (char round, bool add_them) {
+    for (U64 i = 0; i < 3000; i++) {
+      std::string name = std::string(1, "abc"[i % 3]) + std::to_string(i % 200);
+      char verb[] = {'p', round, 0};
+      Tag s = sym(name.c_str()), p = sym(verb);
+      Tag o = u8(static_cast<U8>(i / 200));
+      if (add_them)
+        ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &o));
+      else {
+        bool removed = false;
+        ASSERT_TRUE(facts_remove_fact_tags(facts_, &s, &p, &o, &removed));
+        ASSERT_TRUE(removed);
+      }
+    }
+  };
+  churn('1', true);
+  add(sym("b"), sym("p"), u8(2));
+  add(sym("a"), sym("q"), u8(1));
+  churn('2', true);
+  add(sym("c"), sym("p"), u8(1));
+  add(sym("a"), sym("p"), u8(3));
+  add(sym("b"), sym("q"), u8(2));
+  add(sym("a"), sym("p"), u8(1));
+  churn('1', false);
+  Tag a = sym("a"), b = sym("b"), c = sym("c"), p = sym("p"), q = sym("q"),
+    one = u8(1), two = u8(2), three = u8(3);
+  bool removed = false;
+  // Out of the middle of every order, then back under new ids.
+  for (auto f : {std::vector<Tag *>{&c, &p, &one}, {&a, &p, &three}})
+    ASSERT_TRUE(facts_remove_fact_tags(facts_, f[0], f[1], f[2], &removed));
+  add(sym("a"), sym("p"), u8(3));
+  churn('2', false);
+  add(sym("c"), sym("p"), u8(1));
+  TestVar x, y, z;
+  struct {
+    Tag *s, *p, *o;
+    std::vector<std::string> expected;
+  } cases[] = {
+    {&x.tag, &y.tag, &z.tag,
+     {"a p 1", "a p 3", "a q 1", "b p 2", "b q 2", "c p 1"}},
+    {&a, &p, &three, {"a p 3"}},
+    {&c, &q, &one, {}},
+    {&x.tag, &p, &one, {"a p 1", "c p 1"}},
+    {&b, &x.tag, &two, {"b p 2", "b q 2"}},
+    {&a, &p, &x.tag, {"a p 1", "a p 3"}},
+    {&x.tag, &y.tag, &one, {"a p 1", "a q 1", "c p 1"}},
+    {&x.tag, &p, &y.tag, {"a p 1", "c p 1", "b p 2", "a p 3"}},
+    {&a, &x.tag, &y.tag, {"a p 1", "a p 3", "a q 1"}},
+  };
+  for (auto &k : cases) {
+    FactsCursor cursor;
+    ASSERT_TRUE(facts_with_tags(facts_, &cursor, k.s, k.p, k.o));
+    EXPECT_EQ(walk(&cursor), k.expected)
+      << text(k.s) << " " << text(k.p) << " " << text(k.o);
+  }
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_0_id(facts_, &cursor, x.var, y.var, z.var));
+  EXPECT_EQ(walk(&cursor), (std::vector<std::string>{
+        "b p 2", "a q 1", "b q 2", "a p 1", "a p 3", "c p 1"}));
+}
+
+// A walk that goes on after the database changed takes up after the
+// fact it returned last: it meets the facts added ahead of it and not
+// those removed, even when the changes moved facts between nodes.
+TEST_F(FactsWithTest, WalkTakesUpAfterChanges)
+{
+  for (U8 i = 0; i < 200; i += 2)
+    add(u8(i), sym("p"), u8(0));
+  TestVar x, y;
+  Tag p = sym("p");
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &x.tag, &p, &y.tag));
+  Fact *f = nullptr;
+  for (int i = 0; i < 10; i++)
+    ASSERT_TRUE(facts_cursor_next(&cursor, &f) && f);
+  EXPECT_EQ(text(f), "18 p 0");
+  for (U8 i = 1; i < 200; i += 2)
+    add(u8(i), sym("p"), u8(0));
+  Tag sixty = u8(60), zero = u8(0);
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(facts_, &sixty, &p, &zero, &removed));
+  std::vector<std::string> expected;
+  for (int i = 19; i < 200; i++)
+    if (i != 60)
+      expected.push_back(std::to_string(i) + " p 0");
+  EXPECT_EQ(walk(&cursor), expected);
+}
+
 TEST_F(FactsWithTest, TypedVariableSkipsOtherTypes)
 {
   add(sym("a"), sym("name"), str("Ann"));

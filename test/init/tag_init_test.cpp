@@ -248,4 +248,30 @@ TEST_F(ListInit, FailuresReportAndLeaveNextWithTheCaller)
   list_delete_all(rest);
 }
 
+// The Callable and Call variants: a fresh record, and a copy of the
+// slot that shares the record (the environment does not copy).
+TEST_F(TagInit, CallableAndCallVariants)
+{
+  Tag a, b;
+  ASSERT_EQ(tag_init_pcallable(&a), &a);
+  EXPECT_EQ(a.type, TAG_PCALLABLE);
+  ASSERT_NE(a.data.pcallable, nullptr);
+  ASSERT_EQ(tag_init_pcallable_copy(&b, &a.data.pcallable), &b);
+  EXPECT_EQ(b.data.pcallable, a.data.pcallable);
+  EXPECT_EQ(a.data.pcallable->ref_count, 2);
+  tag_clean(&b);
+  tag_clean(&a);
+
+  ASSERT_EQ(tag_init_pcall(&a), &a);
+  EXPECT_EQ(a.type, TAG_PCALL);
+  ASSERT_NE(a.data.pcall, nullptr);
+  List *l = list_new_pcall_copy(&a.data.pcall, nullptr);
+  ASSERT_NE(l, nullptr);
+  EXPECT_EQ(l->tag.type, TAG_PCALL);
+  EXPECT_EQ(l->tag.data.pcall, a.data.pcall);
+  list_delete_all(l);
+  tag_clean(&a);
+  EXPECT_EQ(err(), "");
+}
+
 } // namespace

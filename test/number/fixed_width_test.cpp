@@ -115,6 +115,15 @@ TEST_F(FixedWidthTest, CastRefusals)
   EXPECT_EQ(s32_init_cast(&d32, &s32, &map), nullptr);
   EXPECT_EQ(err(), "s32_cast: cannot cast Map to S32\n"
                    "s32_cast: stacktrace:\n[]\n");
+  // A signed cast shows the current stack trace as a list.
+  List *trace = list_new_1("[1, 2]");
+  ASSERT_NE(trace, nullptr);
+  env_->stacktrace = trace;
+  EXPECT_EQ(s32_init_cast(&d32, &s32, &map), nullptr);
+  env_->stacktrace = nullptr;
+  list_delete_all(trace);
+  EXPECT_EQ(err(), "s32_cast: cannot cast Map to S32\n"
+                   "s32_cast: stacktrace:\n[1,\n 2]\n");
   EXPECT_EQ(u8_init_cast(&d8, &u8, &time), nullptr);
   EXPECT_EQ(err(), "u8_init_cast: cannot cast Time to U8\n");
   EXPECT_EQ(u8_init_cast(&d8, &other, &time), nullptr);

@@ -543,13 +543,16 @@ TEST_F(Inspect, ReportHelpers)
   EXPECT_EQ(err_inspect_str(&s), 5);
   const Sym *sym = sym_1("b");
   EXPECT_EQ(err_inspect_psym(&sym), 2);
-  EXPECT_EQ(err(), "(U16) 5-12ff\"a\\\"\":b");
+  EXPECT_EQ(err_inspect_tag_type(TAG_U8), 2);
+  EXPECT_EQ(err_inspect_tag_type(8), -1);
+  EXPECT_EQ(err(), "(U16) 5-12ff\"a\\\"\":bU8tag_type_to_string: invalid tag type\n");
   Tag t = {};
   t.type = TAG_BOOL;
   t.data.bool_ = true;
   EXPECT_EQ(io_inspect(&t), 5);
   EXPECT_EQ(err_inspect(&t), 4);
-  EXPECT_EQ(out(), "true\n");
+  EXPECT_EQ(io_inspect_tag_type(TAG_PFACTS), 6);
+  EXPECT_EQ(out(), "true\nFacts*");
   EXPECT_EQ(err(), "true");
   EXPECT_EQ(err_stacktrace(), 0);
   EXPECT_EQ(err(), "");

@@ -5,7 +5,6 @@
 #include "libtyx/value/data.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
-#include "libtyx/compound/struct_internal.h"
 #include "libtyx/value/tag_generic.h"
 
 namespace {
@@ -17,6 +16,13 @@ bool absent (const void *a, const void *b, S8 *r)
     return false;
   *r = a ? 1 : b ? -1 : 0;
   return true;
+}
+
+// The type symbol of member i; NULL when its default names none.
+const Sym * member_type (const StructType *st, Uw i)
+{
+  const Sym *type;
+  return tag_type_var(st->map.value + i, &type) ? type : nullptr;
 }
 
 const char * member_at (const StructType *st, const void *data, Uw i)
@@ -62,7 +68,7 @@ S8 compare_struct (const Struct *a, const Struct *b)
   if (absent(a->data, b->data, &r))
     return r;
   for (Uw i = 0; i < count; i++) {
-    const Sym *type = struct_type_member_type(st, i);
+    const Sym *type = member_type(st, i);
     if (! type) {
       err_puts("compare_struct: tag_type");
       abort();
@@ -98,7 +104,7 @@ bool hash_update_struct (Hash *h, const Struct *s)
   for (Uw i = 0; i < count; i++) {
     if (! hash_update_tag(h, st->map.key + i))
       return false;
-    const Sym *type = struct_type_member_type(st, i);
+    const Sym *type = member_type(st, i);
     if (! type)
       return false;
     if (s->data) {

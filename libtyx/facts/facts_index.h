@@ -1,0 +1,67 @@
+/* tyx: the ordered indexes of the facts database: B+ trees of fact
+ * pointers under one fact order, their leaves chained both ways for
+ * range walks. A fact that sorts after every other is appended without
+ * a search. Internal C++ header, not exported. */
+#ifndef TYX_FACTS_INDEX_H
+#define TYX_FACTS_INDEX_H
+
+#include "libtyx/facts/facts.h"
+
+typedef S8 (*f_facts_index_compare) (const Fact *a, const Fact *b);
+
+/* Entries per node: a leaf of facts fills a few cache lines and a
+ * search in it costs six compares. */
+constexpr U32 FACTS_INDEX_WIDTH = 64;
+
+/* The common head of leaves and inner nodes. */
+struct FactsIndexNode {
+  U32 count;
+};
+
+/* Facts in index order. */
+struct facts_index_leaf : FactsIndexNode {
+  FactsIndexLeaf *prev;
+  FactsIndexLeaf *next;
+  Fact *fact[FACTS_INDEX_WIDTH];
+};
+
+/* Children in index order, each with the lowest fact under it: every
+ * key is a stored fact, never one already removed. */
+struct FactsIndexInner : FactsIndexNode {
+  FactsIndexNode *child[FACTS_INDEX_WIDTH];
+  Fact *low[FACTS_INDEX_WIDTH];
+};
+
+struct facts_index {
+  FactsIndexNode *root;         // a leaf when height is 0
+  FactsIndexLeaf *first;
+  FactsIndexLeaf *last;
+  f_facts_index_compare compare;
+  U64 count;
+  U64 version;                  // changes with every insertion and removal
+  U8 height;                    // levels of inner nodes above the leaves
+};
+
+/* NULL when the index cannot be allocated. */
+FactsIndex * facts_index_new (f_facts_index_compare compare);
+void         facts_index_delete (FactsIndex *index);
+/* Drops every fact; the index stays usable. */
+void         facts_index_remove_all (FactsIndex *index);
+
+/* Inserts `fact` and returns it; when a fact that compares equal is
+ * already there, returns that one and inserts nothing. NULL (index
+ * unchanged) when a node cannot be allocated. */
+Fact * facts_index_insert (FactsIndex *index, Fact *fact);
+/* Removes the fact that compares equal to `fact`; false when none. */
+bool   facts_index_remove (FactsIndex *index, const Fact *fact);
+
+/* The position of the first fact that does not sort before `key`, or
+ * with `after`, of the first that sorts after it; a NULL key stands
+ * before every fact. The slot may be the leaf's count: the position is
+ * then the start of the next leaf, or the end. */
+void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
+                       FactsIndexLeaf **leaf, U64 *slot);
+/* The fact just before a position, NULL at the start. */
+Fact * facts_index_before (const FactsIndexLeaf *leaf, U64 slot);
+
+#endif

@@ -1,0 +1,141 @@
+#include <random>
+#include <vector>
+#include "capture.h"
+#include "values.h"
+#include "libtyx/facts/facts_index.h"
+
+namespace {
+
+// A database beside four skiplists fed with the same stored facts
+// under the same orders: the ordered lists the indexes must equal.
+class FactsIndexTest : public Captured {
+protected:
+  Facts *facts_ = nullptr;
+  Skiplist__fact *reference_[4] = {};
+  std::mt19937_64 random_{7};
+  void SetUp () override
+  {
+    Captured::SetUp();
+    facts_ = facts_new();
+    ASSERT_TRUE(facts_);
+    f_skiplist_compare__fact orders[] = {compare_fact_id, compare_fact,
+                                         compare_fact_pos, compare_fact_osp};
+    for (int i = 0; i < 4; i++) {
+      reference_[i] = skiplist_new__fact(FACTS_SKIPLIST_MAX_HEIGHT,
+                                         FACTS_SKIPLIST_SPACING);
+      ASSERT_TRUE(reference_[i]);
+      reference_[i]->compare = orders[i];
+    }
+  }
+  void TearDown () override
+  {
+    for (Skiplist__fact *s : reference_)
+      skiplist_delete__fact(s);
+    facts_delete(facts_);
+    Captured::TearDown();
+  }
+  FactsIndex * index (int i)
+  {
+    FactsIndex *all[] = {facts_->index, facts_->index_spo, facts_->index_pos,
+                         facts_->index_osp};
+    return all[i];
+  }
+  // Small values, so that each place repeats and the indexes order
+  // facts by their later places too.
+  void add (U64 s, U64 p, U64 o)
+  {
+    Tag ts = u64(s), tp = u64(p), to = u64(o);
+    Fact *f = facts_add_tags(facts_, &ts, &tp, &to);
+    ASSERT_TRUE(f);
+    for (Skiplist__fact *r : reference_)
+      ASSERT_TRUE(skiplist_insert__fact(r, f));
+  }
+  void remove (U64 s, U64 p, U64 o)
+  {
+    Tag ts = u64(s), tp = u64(p), to = u64(o);
+    Fact *stored = nullptr;
+    facts_find_fact_by_tags(facts_, &ts, &tp, &to, &stored);
+    if (stored)
+      for (Skiplist__fact *r : reference_)
+        EXPECT_TRUE(skiplist_remove__fact(r, stored));
+    bool removed = false;
+    ASSERT_TRUE(facts_remove_fact_tags(facts_, &ts, &tp, &to, &removed));
+    EXPECT_EQ(removed, stored != nullptr);
+  }
+  void add_random (int n)
+  {
+    for (int i = 0; i < n; i++)
+      add(random_() % 300, random_() % 5, random_() % 40);
+  }
+  void remove_random (int n)
+  {
+    for (int i = 0; i < n; i++)
+      remove(random_() % 300, random_() % 5, random_() % 40);
+  }
+  // The lowest fact under a node, checking the keys on the way.
+  const Fact * check (const FactsIndexNode *node, U8 height, bool root)
+  {
+    EXPECT_TRUE(root || node->count) << "an empty node below the root";
+    if (! height)
+      return node->count ? static_cast<const FactsIndexLeaf *>(node)->fact[0]
+        : nullptr;
+    auto *inner = static_cast<const FactsIndexInner *>(node);
+    EXPECT_GE(inner->count, root ? 2u : 1u);
+    for (U32 i = 0; i < inner->count; i++)
+      EXPECT_EQ(check(inner->child[i], height - 1, false), inner->low[i])
+        << "a stale key at height " << int(height) << ", child " << i;
+    return inner->low[0];
+  }
+  // Each index read along its leaves, both ways, equals its reference.
+  void expect_same_order ()
+  {
+    for (int i = 0; i < 4; i++) {
+      FactsIndex *x = index(i);
+      check(x->root, x->height, true);
+      std::vector<Fact *> forward, backward, expected;
+      for (FactsIndexLeaf *l = x->first; l; l = l->next)
+        for (U32 j = 0; j < l->count; j++)
+          forward.push_back(l->fact[j]);
+      for (FactsIndexLeaf *l = x->last; l; l = l->prev)
+        for (U32 j = l->count; j--; )
+          backward.insert(backward.begin(), l->fact[j]);
+      for (SkiplistNode__fact *n = reference_[i]->head->next[0]; n;
+           n = n->next[0])
+        expected.push_back(n->fact);
+      EXPECT_EQ(forward, expected) << "index " << i;
+      EXPECT_EQ(backward, expected) << "index " << i;
+      EXPECT_EQ(x->count, expected.size()) << "index " << i;
+    }
+  }
+};
+
+// Appends, insertions and removals anywhere split, merge and even out
+// the nodes; the orders stay those of the skiplists.
+TEST_F(FactsIndexTest, OrdersStayThoseOfSkiplistsThroughAnyChanges)
+{
+  for (U64 i = 0; i < 3000; i++)
+    add(i, i % 5, i % 40);
+  expect_same_order();
+  EXPECT_GE(facts_->index->height, 1);
+  add_random(6000);
+  expect_same_order();
+  // The newest facts first, then the oldest, then anywhere.
+  for (U64 i = 3000; i-- > 2000; )
+    remove(i, i % 5, i % 40);
+  for (U64 i = 0; i < 1000; i++)
+    remove(i, i % 5, i % 40);
+  remove_random(20000);
+  expect_same_order();
+  add_random(4000);
+  remove_random(4000);
+  expect_same_order();
+  EXPECT_EQ(facts_remove_all(facts_), facts_);
+  for (Skiplist__fact *r : reference_)
+    skiplist_remove_all__fact(r);
+  expect_same_order();
+  EXPECT_EQ(facts_->index->height, 0);
+  add_random(100);
+  expect_same_order();
+}
+
+} // namespace
