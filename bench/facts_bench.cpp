@@ -1,7 +1,7 @@
-// Adds 100,000 facts, one call each, then runs a one-pattern query
-// that returns 12,000 of them. Prints the two times, as wall-clock
-// time and as the thread's CPU time (which a busy machine inflates
-// less).
+// Adds 100,000 facts, one call each, runs a one-pattern query that
+// returns 12,000 of them, then deletes the database. Prints the adds
+// and the query as wall-clock time and as the thread's CPU time (which
+// a busy machine inflates less), and the deletion as wall-clock time.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
