@@ -35,6 +35,7 @@
 #include "libtyx/read/tag_text.h"
 #include "libtyx/facts/facts_file.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/plist.h"
 #include "libtyx/init/list_init.h"
 #include "libtyx/buf/log.h"
 #include "libtyx/compound/map.h"
@@ -114,5 +115,6 @@
 #include "libtyx/eval/cfn.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/print/buf_inspect_fn.h"
+#include "libtyx/print/to_lisp.h"
 
 #endif
