@@ -135,6 +135,8 @@ Tag * tyx_parse_tag (Tag *dest, const Str *text)
 {
   // Exactly one value and nothing after it, not even a blank; an empty
   // text reads nothing and leaves dest as it was.
+  if (! text->size)
+    return dest;
   Buf buf;
   buf_init_str_const(&buf, text);
   Tag tmp = {};
@@ -150,8 +152,7 @@ Tag * tyx_parse_tag (Tag *dest, const Str *text)
     err_puts("");
     return nullptr;
   }
-  if (r > 0)
-    *dest = tmp;
+  *dest = tmp;
   return dest;
 }
 
@@ -167,7 +168,12 @@ Tag * tyx_buf_parse_tag (Buf *buf, Tag *dest)
 Str * tyx_buf_read_line (Buf *buf, Str *dest)
 {
   // No complete line left: nothing is read and dest stays as it was.
-  return buf_read_until_1_into_str(buf, "\n", dest) < 0 ? nullptr : dest;
+  // The reader answers that as it answers a failed read, so a line end
+  // still waiting in the buffer is what tells a failure.
+  if (buf_read_until_1_into_str(buf, "\n", dest) >= 0 ||
+      ! memchr(buf->ptr + buf->rpos, '\n', buf->wpos - buf->rpos))
+    return dest;
+  return nullptr;
 }
 
 Str * tyx_buf_read_to_str (Buf *buf, Str *dest)
