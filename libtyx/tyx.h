@@ -113,6 +113,7 @@
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/eval_text.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/to_lisp.h"

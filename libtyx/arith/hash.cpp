@@ -5,6 +5,7 @@
 #include "libtyx/arith/hash.h"
 #include "libtyx/arith/hash_sha1.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/data.h"
 #include "libtyx/value/value_internal.h"
@@ -171,6 +172,48 @@ Uw hash_tag (const Tag *tag)
   Uw r = hash_to_uw(&h);
   hash_clean(&h);
   return r;
+}
+
+Uw * tag_hash_uw (const Tag *tag, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_tag(&h, tag)) {
+    hash_clean(&h);
+    err_write_1("tag_hash_uw: hash_update_tag: ");
+    err_inspect_tag(tag);
+    err_write_1("\n");
+    return nullptr;
+  }
+  *dest = hash_to_uw(&h);
+  hash_clean(&h);
+  return dest;
+}
+
+U64 * tag_hash_u64 (const Tag *tag, U64 *dest)
+{
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_tag(&h, tag)) {
+    hash_clean(&h);
+    return nullptr;
+  }
+  *dest = hash_to_u64(&h);
+  hash_clean(&h);
+  return dest;
+}
+
+Uw * ident_hash_uw (const Ident *ident, Uw *dest)
+{
+  Hash h;
+  hash_init(&h);
+  if (! hash_update_ident(&h, ident)) {
+    hash_clean(&h);
+    return nullptr;
+  }
+  *dest = hash_to_uw(&h);
+  hash_clean(&h);
+  return dest;
 }
 
 bool hash_update_1 (Hash *h, const char *text)

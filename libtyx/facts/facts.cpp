@@ -91,15 +91,6 @@ FactsIndex ** index_of (Facts *facts, int i)
 
 const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
 
-void fact_action_delete_all (FactAction *action)
-{
-  while (action) {
-    FactAction *next = action->next;
-    free(action);
-    action = next;
-  }
-}
-
 // The environment's own database is closed to changes above security
 // level 1; removals stay open while the environment is being cleaned.
 void refuse_add (const Facts *facts, const char *message)
@@ -180,6 +171,15 @@ void undo (Facts *facts, FactAction *action)
 }
 
 } // namespace
+
+void fact_action_delete_all (FactAction *action)
+{
+  while (action) {
+    FactAction *next = action->next;
+    free(action);
+    action = next;
+  }
+}
 
 Facts * facts_init (Facts *facts)
 {

@@ -37,7 +37,7 @@
   BUILT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
        (const List *keys, const List *values), (keys, values))            \
   BUILT0(pcall, TAG_PCALL, pcall, pcall_init)                             \
-  WAIT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,           \
+  BUILT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,          \
        (const Sym *type), (type))                                         \
   BUILT(pcall_copy, TAG_PCALL, pcall, pcall_init_copy,                    \
        (Call * const *src), (src))                                        \
