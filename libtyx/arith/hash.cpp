@@ -128,6 +128,21 @@ U64 digest (Hash *h)
   return r;
 }
 
+// A fresh hash fed one value and finished into *dest; NULL when the
+// value cannot be fed.
+template <typename V, typename T>
+T * hash_into (const V *value, bool (*feed) (Hash *, const V *),
+               T (*finish) (Hash *), T *dest)
+{
+  Hash h;
+  hash_init(&h);
+  bool fed = feed(&h, value);
+  if (fed)
+    *dest = finish(&h);
+  hash_clean(&h);
+  return fed ? dest : nullptr;
+}
+
 } // namespace
 
 U64 hash_to_u64 (Hash *h)
@@ -176,44 +191,22 @@ Uw hash_tag (const Tag *tag)
 
 Uw * tag_hash_uw (const Tag *tag, Uw *dest)
 {
-  Hash h;
-  hash_init(&h);
-  if (! hash_update_tag(&h, tag)) {
-    hash_clean(&h);
-    err_write_1("tag_hash_uw: hash_update_tag: ");
-    err_inspect_tag(tag);
-    err_write_1("\n");
-    return nullptr;
-  }
-  *dest = hash_to_uw(&h);
-  hash_clean(&h);
-  return dest;
+  if (hash_into(tag, hash_update_tag, hash_to_uw, dest))
+    return dest;
+  err_write_1("tag_hash_uw: hash_update_tag: ");
+  err_inspect_tag(tag);
+  err_write_1("\n");
+  return nullptr;
 }
 
 U64 * tag_hash_u64 (const Tag *tag, U64 *dest)
 {
-  Hash h;
-  hash_init(&h);
-  if (! hash_update_tag(&h, tag)) {
-    hash_clean(&h);
-    return nullptr;
-  }
-  *dest = hash_to_u64(&h);
-  hash_clean(&h);
-  return dest;
+  return hash_into(tag, hash_update_tag, hash_to_u64, dest);
 }
 
 Uw * ident_hash_uw (const Ident *ident, Uw *dest)
 {
-  Hash h;
-  hash_init(&h);
-  if (! hash_update_ident(&h, ident)) {
-    hash_clean(&h);
-    return nullptr;
-  }
-  *dest = hash_to_uw(&h);
-  hash_clean(&h);
-  return dest;
+  return hash_into(ident, hash_update_ident, hash_to_uw, dest);
 }
 
 bool hash_update_1 (Hash *h, const char *text)

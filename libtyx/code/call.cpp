@@ -155,15 +155,7 @@ Call ** pcall_init_cast (Call **dest, const Sym * const *type,
 {
   if (src->type == TAG_PCALL)
     return pcall_init_copy(dest, &src->data.pcall);
-  err_write_1("call_init_cast: cannot cast ");
-  err_write_tag_type_name(src->type);
-  if (! type || *type == &g_sym_Call)
-    err_puts(" to Call");
-  else {
-    err_write_1(" to ");
-    err_write_sym(*type);
-    err_puts(" aka Call");
-  }
+  err_cast_refused("call_init_cast", src->type, type, &g_sym_Call);
   return nullptr;
 }
 

@@ -164,6 +164,37 @@ List ** sort (List * const *list, Callable *compare, List **dest)
   return nullptr;
 }
 
+// Calls back for each element in turn, into a temporary released after
+// each call; with `test`, stops at the first result that casts to
+// false. False when a call or a cast failed; *all tells whether every
+// result tested held.
+bool each (const List *list, Callable *callable, bool test, bool *all)
+{
+  List *args = list_new(nullptr);
+  if (! args)
+    return false;
+  *all = true;
+  for (; list && *all; list = list_next(list)) {
+    Tag result;
+    tag_init_void(&result);
+    if (! tag_copy(&args->tag, &list->tag) ||
+        ! call_back(callable, args, &result)) {
+      list_delete_all(args);
+      return false;
+    }
+    bool held = true;
+    bool cast = ! test || truth(&result, &held);
+    tag_clean(&result);
+    if (! cast) {
+      list_delete_all(args);
+      return false;
+    }
+    *all = held;
+  }
+  list_delete_all(args);
+  return true;
+}
+
 } // namespace
 
 void plist_call_set (CallableCall hook)
@@ -173,48 +204,19 @@ void plist_call_set (CallableCall hook)
 
 Bool * plist_all (List * const *list, Callable * const *callable, Bool *dest)
 {
-  List *args = list_new(nullptr);
-  if (! args)
+  bool all;
+  if (! each(*list, *callable, true, &all))
     return nullptr;
-  bool all = true;
-  for (const List *l = *list; l && all; l = list_next(l)) {
-    Tag result;
-    tag_init_void(&result);
-    if (! tag_copy(&args->tag, &l->tag) ||
-        ! call_back(*callable, args, &result))
-      goto fail;
-    bool t;
-    bool cast = truth(&result, &t);
-    tag_clean(&result);
-    if (! cast)
-      goto fail;
-    all = t;
-  }
-  list_delete_all(args);
   *dest = all;
   return dest;
- fail:
-  list_delete_all(args);
-  return nullptr;
 }
 
 Bool * plist_each (List * const *list, Callable * const *callable,
                    Bool *dest)
 {
-  List *args = list_new(nullptr);
-  if (! args)
+  bool all;
+  if (! each(*list, *callable, false, &all))
     return nullptr;
-  for (const List *l = *list; l; l = list_next(l)) {
-    Tag result;
-    tag_init_void(&result);
-    if (! tag_copy(&args->tag, &l->tag) ||
-        ! call_back(*callable, args, &result)) {
-      list_delete_all(args);
-      return nullptr;
-    }
-    tag_clean(&result);
-  }
-  list_delete_all(args);
   *dest = true;
   return dest;
 }
@@ -234,7 +236,7 @@ List ** plist_filter (List * const *list, Callable * const *callable,
     if (! tag_copy(&args->tag, &l->tag) || ! (node = building_append(&b)))
       goto fail;
     if (! call_back(*callable, args, &node->tag)) {
-      // The node holds no value: unlink it before releasing the rest.
+      // A failed call leaves the node's cell unset.
       tag_init_void(&node->tag);
       goto fail;
     }
@@ -424,15 +426,7 @@ List ** plist_init_cast (List **dest, const Sym * const *type,
 {
   if (tag->type == TAG_PLIST)
     return plist_init_copy(dest, &tag->data.plist);
-  err_write_1("plist_init_cast: cannot cast ");
-  err_write_tag_type_name(tag->type);
-  if (! type || *type == &g_sym_List)
-    err_puts(" to List");
-  else {
-    err_write_1(" to ");
-    err_write_sym(*type);
-    err_puts(" aka List");
-  }
+  err_cast_refused("plist_init_cast", tag->type, type, &g_sym_List);
   return nullptr;
 }
 
