@@ -137,19 +137,6 @@ Call ** pcall_init_copy (Call **dest, Call * const *src)
   return dest;
 }
 
-Call ** pcall_init_call_cast (Call **dest, const Sym *type)
-{
-  Call *call = static_cast<Call *>(alloc(sizeof(Call)));
-  if (! call)
-    return nullptr;
-  if (! call_init_call_cast(call, type)) {
-    free(call);
-    return nullptr;
-  }
-  *dest = call;
-  return dest;
-}
-
 Call ** pcall_init_cast (Call **dest, const Sym * const *type,
                          const Tag *src)
 {
@@ -212,4 +199,17 @@ Call * call_init_call_cast (Call *call, const Sym *type)
   tmp.arguments = head;
   *call = tmp;
   return call;
+}
+
+Call ** pcall_init_call_cast (Call **dest, const Sym *type)
+{
+  Call *call = static_cast<Call *>(alloc(sizeof(Call)));
+  if (! call)
+    return nullptr;
+  if (! call_init_call_cast(call, type)) {
+    free(call);
+    return nullptr;
+  }
+  *dest = call;
+  return dest;
 }

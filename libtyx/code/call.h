@@ -34,10 +34,14 @@ TYX_API Call * call_init_call_cast (Call *call, const Sym *type);
 /* Pointer slots, as held by a Call tag. */
 TYX_API Call ** pcall_init (Call **dest);
 TYX_API Call ** pcall_init_copy (Call **dest, Call * const *src);
+/* A new call of cast in the module `type` (call_init_call_cast). */
 TYX_API Call ** pcall_init_call_cast (Call **dest, const Sym *type);
+TYX_API void    pcall_clean (Call **call);
+
+/* A Call cell's call copied; the identifier and the symbol a slot's
+ * call names. */
 TYX_API Call ** pcall_init_cast (Call **dest, const Sym * const *type,
                                  const Tag *src);
-TYX_API void    pcall_clean (Call **call);
 TYX_API Ident * pcall_ident (Call * const *slot, Ident *dest);
 TYX_API const Sym ** pcall_sym (Call * const *slot, const Sym **dest);
 
