@@ -191,6 +191,19 @@ TEST_F(StrCast, InspectConversions)
   tag_clean(&r);
   ASSERT_TRUE(inspect_sym(&g_sym_U8, &s));
   EXPECT_EQ(owned(&s), "U8");
+  ASSERT_TRUE(inspect_str_hex(&ab, &s));
+  EXPECT_EQ(owned(&s), "\"\\x61\\x62\"");
+  Tag call = {};
+  ASSERT_TRUE(tag_init_1(&call, "\"a#{x}b\""));
+  ASSERT_TRUE(inspect_str_eval(call.data.pcall->arguments->tag.data.plist,
+                               &s));
+  EXPECT_EQ(owned(&s), "\"a#{x}b\"");
+  tag_clean(&call);
+  Tag cow = {};
+  ASSERT_TRUE(tag_init_1(&cow, "cow [1]"));
+  ASSERT_TRUE(inspect_cow(cow.data.pcow, &s));
+  EXPECT_EQ(owned(&s), "cow [1]");
+  tag_clean(&cow);
   EXPECT_EQ(err(), "");
 }
 
@@ -254,13 +267,29 @@ TEST_F(StrCast, SizeTwinsCountWhatThePrintersWrite)
     default:
       break;
     }
-    if (tag.type == TAG_ARRAY) {
-      const Array *a = &tag.data.array;
-      expect_twins(buf_inspect_array_data_size, buf_inspect_array_data, a,
-                   v);
-      ASSERT_TRUE(inspect_array(a, &s));
-      EXPECT_EQ(owned(&s), printed);
+    // The conversion of the value's own type, where there is one.
+    const union tag_data &d = tag.data;
+    Str *made = &s;
+    switch (tag.type) {
+    case TAG_ARRAY:
+      expect_twins(buf_inspect_array_data_size, buf_inspect_array_data,
+                   static_cast<const Array *>(&d.array), v);
+      made = inspect_array(&d.array, &s);
+      break;
+    case TAG_BOOL:      made = inspect_bool(d.bool_, &s); break;
+    case TAG_PCALL:     made = inspect_call(d.pcall, &s); break;
+    case TAG_CHARACTER: made = inspect_character(d.character, &s); break;
+    case TAG_DO_BLOCK:  made = inspect_do_block(&d.do_block, &s); break;
+    case TAG_IDENT:     made = inspect_ident(&d.ident, &s); break;
+    case TAG_PLIST:     made = inspect_list(d.plist, &s); break;
+    case TAG_RATIO:     made = inspect_ratio(&d.ratio, &s); break;
+    case TAG_STR:       made = inspect_str(&d.str, &s); break;
+    case TAG_TUPLE:     made = inspect_tuple(&d.tuple, &s); break;
+    case TAG_PVAR:      made = inspect_var(d.pvar, &s); break;
+    default:            made = inspect_tag(&tag, &s); break;
     }
+    ASSERT_TRUE(made) << v;
+    EXPECT_EQ(owned(&s), printed) << v;
     tag_clean(&tag);
   }
   // Elements held as data print alone with their cast prefixes.
