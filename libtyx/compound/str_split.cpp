@@ -5,140 +5,125 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/list_tail.h"
 #include "libtyx/compound/str_split.h"
 #include "libtyx/text/character.h"
 #include "libtyx/text/str.h"
 
 namespace {
 
-// A list built at its end; release() deletes every node made.
-struct Pieces {
-  List *head = nullptr;
-  List **tail = &head;
-
-  // A new last node, Void until its piece is set.
-  List * add ()
-  {
-    List *node = list_new(nullptr);
-    if (! node)
-      return nullptr;
-    *tail = node;
-    tail = &node->next.data.plist;
-    return node;
+// Cuts at each piece `read` takes off the front; when it takes none,
+// the rest of the text from there is the last element, which an empty
+// rest fails when `rest_needed`.
+template <class Read>
+List ** cut (const Str *src, List **dest, Read read, bool rest_needed,
+             const char *report)
+{
+  Buf buf;
+  buf_init_str_const(&buf, src);
+  ListTail pieces;
+  Str piece;
+  bool ok = true;
+  while (ok && read(&buf, &piece) > 0)
+    if (! (ok = pieces.add_str(&piece)))
+      str_clean(&piece);
+  if (ok && rest_needed && buf.rpos == buf.wpos)
+    ok = false;
+  else if (ok && buf_read_to_str(&buf, &piece) < 0) {
+    if (report)
+      err_puts(report);
+    ok = false;
   }
-  static void set (List *node, const Str *piece)
-  {
-    node->tag.type = TAG_STR;
-    node->tag.data.str = *piece;
+  else if (ok && ! pieces.add_str(&piece)) {
+    str_clean(&piece);
+    ok = false;
   }
-  // The last node gets the rest of the buffer.
-  bool rest (List *node, Buf *buf, const char *report)
-  {
-    Str piece;
-    if (buf_read_to_str(buf, &piece) < 0) {
-      if (report)
-        err_puts(report);
-      return false;
-    }
-    set(node, &piece);
-    return true;
-  }
-  List ** give (List **dest)
-  {
-    *dest = head;
-    return dest;
-  }
-  List ** fail ()
-  {
-    list_delete_all(head);
+  buf_clean(&buf);
+  if (! ok) {
+    pieces.clean();
     return nullptr;
   }
-};
+  *dest = pieces.head;
+  return dest;
+}
 
 } // namespace
 
 List ** str_split (const Str *src, const Str *separator, List **dest)
 {
-  Buf buf;
-  buf_init_str_const(&buf, src);
-  Pieces pieces;
-  List *node;
-  Str piece;
-  while ((node = pieces.add())) {
-    if (! separator->size ||
-        buf_read_until_str_into_str(&buf, separator, &piece) <= 0)
-      break;
-    Pieces::set(node, &piece);
-  }
-  bool ok = node && pieces.rest(node, &buf, "str_split: buf_read_to_str");
-  buf_clean(&buf);
-  return ok ? pieces.give(dest) : pieces.fail();
+  return cut(src, dest, [separator] (Buf *buf, Str *piece) -> Sw {
+    return separator->size ?
+      buf_read_until_str_into_str(buf, separator, piece) : 0;
+  }, false, "str_split: buf_read_to_str");
 }
 
 List ** str_split_list (const Str *src, List * const *separators,
                         List **dest)
 {
-  Buf buf;
-  buf_init_str_const(&buf, src);
-  Pieces pieces;
-  List *node;
-  Str piece;
-  while ((node = pieces.add())) {
-    if (buf_read_until_list_into_str(&buf, *separators, &piece) <= 0)
-      break;
-    Pieces::set(node, &piece);
-  }
-  bool ok = node && buf.rpos < buf.wpos &&
-    pieces.rest(node, &buf, nullptr);
-  buf_clean(&buf);
-  return ok ? pieces.give(dest) : pieces.fail();
+  return cut(src, dest, [separators] (Buf *buf, Str *piece) {
+    return buf_read_until_list_into_str(buf, *separators, piece);
+  }, true, nullptr);
 }
+
+namespace {
+
+// Moves the cursor over the characters for which character_is_alphanum
+// answers `alphanum`; answers the last read, 0 or less at the end of
+// the text or at a byte that is not UTF-8.
+Sw skip (Str *cursor, bool alphanum)
+{
+  Character c;
+  Sw r;
+  while ((r = str_peek_character_utf8(cursor, &c)) > 0 &&
+         character_is_alphanum(c) == alphanum) {
+    cursor->ptr += r;
+    cursor->size -= static_cast<U32>(r);
+  }
+  return r;
+}
+
+// A new last element holding a copy of the n bytes at p.
+bool add_copy (ListTail *pieces, const char *p, Uw n)
+{
+  Str word;
+  if (! str_init_alloc_copy(&word, n, p))
+    return false;
+  if (pieces->add_str(&word))
+    return true;
+  str_clean(&word);
+  return false;
+}
+
+} // namespace
 
 // Each reading skips separators, takes an alphanumeric run and, when a
 // separator ends it, that separator's whole run too; the element is
-// the text from where the reading started to the end of the run.
+// the text from where the reading started to the end of the run. The
+// end of the text (or a byte that is not UTF-8) before a separator
+// ends the run makes the rest the last element.
 List ** str_split_words (const Str *src, List **dest)
 {
-  Pieces pieces;
+  ListTail pieces;
   Str cursor = *src;
+  bool ok = true;
   for (;;) {
     Str scan = cursor;
-    Character c;
-    Sw r;
-    while ((r = str_peek_character_utf8(&scan, &c)) > 0 &&
-           ! character_is_alphanum(c)) {
-      scan.ptr += r;
-      scan.size -= static_cast<U32>(r);
-    }
-    while ((r = str_peek_character_utf8(&scan, &c)) > 0 &&
-           character_is_alphanum(c)) {
-      scan.ptr += r;
-      scan.size -= static_cast<U32>(r);
-    }
-    // The end, or a byte that is not UTF-8, before a separator ends
-    // the word: the rest is the last element.
-    if (r <= 0)
+    skip(&scan, false);
+    if (skip(&scan, true) <= 0)
       break;
     const char *end = scan.ptr;
-    while ((r = str_peek_character_utf8(&scan, &c)) > 0 &&
-           ! character_is_alphanum(c)) {
-      scan.ptr += r;
-      scan.size -= static_cast<U32>(r);
-    }
-    Uw size = static_cast<Uw>(end - cursor.ptr);
+    skip(&scan, false);
+    if (! (ok = add_copy(&pieces, cursor.ptr,
+                         static_cast<Uw>(end - cursor.ptr))))
+      break;
     cursor = scan;
-    List *node = pieces.add();
-    Str word;
-    if (! node || ! str_init_alloc_copy(&word, size, end - size))
-      return pieces.fail();
-    Pieces::set(node, &word);
   }
-  if (cursor.size) {
-    List *node = pieces.add();
-    Str word;
-    if (! node || ! str_init_alloc_copy(&word, cursor.size, cursor.ptr))
-      return pieces.fail();
-    Pieces::set(node, &word);
+  if (ok && cursor.size)
+    ok = add_copy(&pieces, cursor.ptr, cursor.size);
+  if (! ok) {
+    pieces.clean();
+    return nullptr;
   }
-  return pieces.give(dest);
+  *dest = pieces.head;
+  return dest;
 }

@@ -5,6 +5,7 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/code/call.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/list_tail.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/str_parse_eval.h"
 #include "libtyx/text/str.h"
@@ -20,30 +21,19 @@ bool is_str_cast (const Tag *tag)
     tag->data.pcall->ident.sym == &g_sym_cast;
 }
 
-struct Pieces {
-  List *head = nullptr;
-  List **tail = &head;
-
-  List * add ()
-  {
-    List *node = list_new(nullptr);
-    if (! node)
-      return nullptr;
-    *tail = node;
-    tail = &node->next.data.plist;
-    return node;
-  }
+struct Pieces : ListTail {
   // The text gathered in `literal` as a Str piece, when there is any.
   bool flush (Buf *literal)
   {
     if (literal->rpos == literal->wpos)
       return true;
-    List *node = add();
     Str text;
-    if (! node || buf_read_to_str(literal, &text) <= 0)
+    if (buf_read_to_str(literal, &text) <= 0)
       return false;
-    node->tag.type = TAG_STR;
-    node->tag.data.str = text;
+    if (! add_str(&text)) {
+      str_clean(&text);
+      return false;
+    }
     literal->rpos = literal->wpos = 0;
     return true;
   }
