@@ -8,6 +8,7 @@
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/inspect.h"
 #include "libtyx/print/io_inspect.h"
+#include "libtyx/print/two_pass.h"
 
 namespace {
 
@@ -34,54 +35,43 @@ struct Conversion {
   Sw (*size_of) (Pretty *, T);
   Sw (*print) (Buf *, T);
   Check check;
-  Report size_failed;
-  Report no_buf;
-  Report print_failed;
-  // Written after size_failed, with the value and the size.
+  Report size_report;
+  Report no_buf_report;
+  Report print_report;
+  // Written after size_report, with the value and the size.
   void (*size_detail) (T v, Sw size);
-  // Written in place of print_failed, with the result and the size.
+  // Written in place of print_report, with the result and the size.
   void (*print_detail) (Sw r, Sw size, const Buf *tmp);
-};
 
-bool passed (Check check, Sw r, Sw size, const Buf *tmp)
-{
-  switch (check) {
-  case Check::WPOS:        return tmp->wpos == static_cast<Uw>(size);
-  case Check::RESULT:      return r == size;
-  case Check::POSITIVE:    return r > 0 && r == size;
-  case Check::RESULT_WPOS: return r >= 0 && tmp->wpos == static_cast<Uw>(size);
-  case Check::ANY:         return true;
+  void size_failed (T v, Sw size) const
+  {
+    size_report.write();
+    if (size_detail)
+      size_detail(v, size);
   }
-  return false;
-}
-
-template <typename T>
-Str * convert (const Conversion<T> &c, T v, Str *dest)
-{
-  Pretty pretty = {};
-  Sw size = c.size_of(&pretty, v);
-  if (size < 0) {
-    c.size_failed.write();
-    if (c.size_detail)
-      c.size_detail(v, size);
-    return nullptr;
+  // A size of 0 prints into a Buf over a constant empty block.
+  Str * empty (Str *) const { return nullptr; }
+  void no_buf () const { no_buf_report.write(); }
+  bool passed (Sw r, Sw size, const Buf *tmp) const
+  {
+    switch (check) {
+    case Check::WPOS:     return tmp->wpos == static_cast<Uw>(size);
+    case Check::RESULT:   return r == size;
+    case Check::POSITIVE: return r > 0 && r == size;
+    case Check::RESULT_WPOS:
+      return r >= 0 && tmp->wpos == static_cast<Uw>(size);
+    case Check::ANY:      return true;
+    }
+    return false;
   }
-  Buf tmp;
-  if (! buf_init_alloc(&tmp, static_cast<Uw>(size))) {
-    c.no_buf.write();
-    return nullptr;
-  }
-  Sw r = c.print(&tmp, v);
-  if (! passed(c.check, r, size, &tmp)) {
-    if (c.print_detail)
-      c.print_detail(r, size, &tmp);
+  void print_failed (T, Sw r, Sw size, const Buf *tmp) const
+  {
+    if (print_detail)
+      print_detail(r, size, tmp);
     else
-      c.print_failed.write();
-    buf_clean(&tmp);
-    return nullptr;
+      print_report.write();
   }
-  return buf_to_str(&tmp, dest);
-}
+};
 
 constexpr Report k_none = {nullptr, false};
 
@@ -104,7 +94,7 @@ Str * inspect_array (const Array *array, Str *dest)
     line("inspect_array: buf_inspect_array_size error"),
     line("inspect_array: buf_init alloc"),
     line("inspect_array: tmp.wpos != tmp.size"), nullptr, nullptr};
-  return convert(c, array, dest);
+  return two_pass(c, array, dest);
 }
 
 Str * inspect_bool (Bool b, Str *dest)
@@ -114,7 +104,7 @@ Str * inspect_bool (Bool b, Str *dest)
     alone("inspect_bool: error: "), k_none,
     alone("inspect_bool: buf_inspect_bool"),
     [] (Bool v, Sw) { err_inspect_u8(static_cast<U8>(v)); }, nullptr};
-  return convert(c, b, dest);
+  return two_pass(c, b, dest);
 }
 
 Str * inspect_buf (const Buf *buf, Str *dest)
@@ -124,7 +114,7 @@ Str * inspect_buf (const Buf *buf, Str *dest)
     alone("inspect_buf: buf_inspect_buf_size: "), k_none,
     alone("inspect_buf: buf_inspect_buf"),
     [] (const Buf *, Sw size) { err_inspect_sw_decimal(size); }, nullptr};
-  return convert(c, buf, dest);
+  return two_pass(c, buf, dest);
 }
 
 Str * inspect_call (const Call *call, Str *dest)
@@ -133,7 +123,7 @@ Str * inspect_call (const Call *call, Str *dest)
     buf_inspect_call_size, buf_inspect_call, Check::WPOS,
     line("inspect_call: buf_inspect_call_size"), k_none,
     line("inspect_call: buf_inspect_call"), nullptr, nullptr};
-  return convert(c, call, dest);
+  return two_pass(c, call, dest);
 }
 
 Str * inspect_character (Character ch, Str *dest)
@@ -144,7 +134,7 @@ Str * inspect_character (Character ch, Str *dest)
     alone("inspect_character: buf_inspect_character"),
     // The code point in hexadecimal: the character has no printed form.
     [] (Character v, Sw) { err_inspect_u32_hexadecimal(v); }, nullptr};
-  return convert(c, ch, dest);
+  return two_pass(c, ch, dest);
 }
 
 Str * inspect_cow (Cow *cow, Str *dest)
@@ -153,7 +143,7 @@ Str * inspect_cow (Cow *cow, Str *dest)
     buf_inspect_cow_size, buf_inspect_cow, Check::RESULT,
     line("inspect_cow: size error"), k_none,
     line("inspect_cow: inspect error"), nullptr, nullptr};
-  return convert(c, cow, dest);
+  return two_pass(c, cow, dest);
 }
 
 Str * inspect_do_block (const Block *block, Str *dest)
@@ -162,7 +152,7 @@ Str * inspect_do_block (const Block *block, Str *dest)
     buf_inspect_do_block_size, buf_inspect_do_block, Check::RESULT,
     line("inspect_do_block: buf_inspect_do_block_size error"), k_none,
     k_none, nullptr, nullptr};
-  return convert(c, block, dest);
+  return two_pass(c, block, dest);
 }
 
 Str * inspect_fact (const Fact *fact, Str *dest)
@@ -171,7 +161,7 @@ Str * inspect_fact (const Fact *fact, Str *dest)
     buf_inspect_fact_size, buf_inspect_fact, Check::RESULT,
     line("inspect_fact: size error"), k_none,
     line("inspect_fact: inspect error"), nullptr, nullptr};
-  return convert(c, fact, dest);
+  return two_pass(c, fact, dest);
 }
 
 Str * inspect_ident (const Ident *ident, Str *dest)
@@ -179,7 +169,7 @@ Str * inspect_ident (const Ident *ident, Str *dest)
   static const Conversion<const Ident *> c = {
     buf_inspect_ident_size, buf_inspect_ident, Check::RESULT,
     k_none, k_none, k_none, nullptr, nullptr};
-  return convert(c, ident, dest);
+  return two_pass(c, ident, dest);
 }
 
 Str * inspect_list (const List *list, Str *dest)
@@ -187,7 +177,7 @@ Str * inspect_list (const List *list, Str *dest)
   static const Conversion<const List *> c = {
     buf_inspect_list_size, buf_inspect_list, Check::RESULT,
     k_none, k_none, k_none, nullptr, nullptr};
-  return convert(c, list, dest);
+  return two_pass(c, list, dest);
 }
 
 Str * inspect_ratio (const Ratio *ratio, Str *dest)
@@ -202,7 +192,7 @@ Str * inspect_ratio (const Ratio *ratio, Str *dest)
       err_inspect_sw(size);
       err_write_1("\n");
     }};
-  return convert(c, ratio, dest);
+  return two_pass(c, ratio, dest);
 }
 
 Str * inspect_str (const Str *str, Str *dest)
@@ -211,7 +201,7 @@ Str * inspect_str (const Str *str, Str *dest)
     buf_inspect_str_size, buf_inspect_str, Check::RESULT,
     line("inspect_str: buf_inspect_str_size"), k_none,
     line("inspect_str: buf_inspect_str"), nullptr, nullptr};
-  return convert(c, str, dest);
+  return two_pass(c, str, dest);
 }
 
 Str * inspect_str_hex (const Str *str, Str *dest)
@@ -220,7 +210,7 @@ Str * inspect_str_hex (const Str *str, Str *dest)
     buf_inspect_str_hex_size, buf_inspect_str_hex, Check::RESULT,
     line("inspect_str_hex: buf_inspect_str_hex_size"), k_none,
     line("inspect_str_hex: buf_inspect_str_hex"), nullptr, nullptr};
-  return convert(c, str, dest);
+  return two_pass(c, str, dest);
 }
 
 Str * inspect_str_eval (const List *pieces, Str *dest)
@@ -232,7 +222,7 @@ Str * inspect_str_eval (const List *pieces, Str *dest)
       err_puts(r <= 0 ? "inspect_str: buf_inspect_str_eval <= 0"
                : "inspect_str: buf_inspect_str_eval != size");
     }};
-  return convert(c, pieces, dest);
+  return two_pass(c, pieces, dest);
 }
 
 Str * inspect_struct (const Struct *s, Str *dest)
@@ -245,7 +235,7 @@ Str * inspect_struct (const Struct *s, Str *dest)
       err_puts(r < 0 ? "inspect_struct: buf_inspect_struct error"
                : "inspect_struct: tmp.wpos != tmp.size");
     }};
-  return convert(c, s, dest);
+  return two_pass(c, s, dest);
 }
 
 Str * inspect_sym (const Sym *sym, Str *dest)
@@ -253,7 +243,7 @@ Str * inspect_sym (const Sym *sym, Str *dest)
   static const Conversion<const Sym *> c = {
     buf_inspect_sym_size, buf_inspect_sym, Check::ANY,
     k_none, k_none, k_none, nullptr, nullptr};
-  return convert(c, sym, dest);
+  return two_pass(c, sym, dest);
 }
 
 Str * inspect_tag (const Tag *tag, Str *dest)
@@ -271,7 +261,7 @@ Str * inspect_tag (const Tag *tag, Str *dest)
       err_inspect_buf(tmp);
       err_write_1("\n");
     }};
-  return convert(c, tag, dest);
+  return two_pass(c, tag, dest);
 }
 
 Str * inspect_tuple (const Tuple *tuple, Str *dest)
@@ -280,7 +270,7 @@ Str * inspect_tuple (const Tuple *tuple, Str *dest)
     buf_inspect_tuple_size, buf_inspect_tuple, Check::WPOS,
     line("inspect_tuple: buf_inspect_tuple_size"), k_none,
     line("inspect_tuple: buf_inspect_tuple"), nullptr, nullptr};
-  return convert(c, tuple, dest);
+  return two_pass(c, tuple, dest);
 }
 
 Str * inspect_var (const Var *var, Str *dest)
@@ -290,5 +280,5 @@ Str * inspect_var (const Var *var, Str *dest)
     line("inspect_var: buf_inspect_var_size error"),
     line("inspect_var: buf_init alloc"),
     line("inspect_var: tmp.wpos != tmp.size"), nullptr, nullptr};
-  return convert(c, var, dest);
+  return two_pass(c, var, dest);
 }

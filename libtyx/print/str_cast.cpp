@@ -17,6 +17,7 @@
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/print/print_hooks.h"
 #include "libtyx/print/str_cast.h"
+#include "libtyx/print/two_pass.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -24,49 +25,43 @@
 
 namespace {
 
-void report (const char *conversion, const char *printer, const char *what)
-{
-  err_write_1(conversion);
-  err_write_1(": ");
-  err_write_1(printer);
-  err_puts(what);
-}
-
-// The printed conversion of v: a size pass on a fresh Pretty, then a
-// print pass into a block of exactly that size. When `show`, a failed
-// print pass also prints the value on the error output.
+// A conversion through a printer: the messages name the conversion,
+// then the printer; when `show`, a failed print pass also prints the
+// value on the error output.
 template <typename T>
-Str * printed (Str *str, T v, const char *conversion, const char *printer,
-               Sw (*size_of) (Pretty *, T), Sw (*print) (Buf *, T),
-               bool show)
-{
-  Pretty pretty = {};
-  Sw size = size_of(&pretty, v);
-  if (size < 0) {
-    report(conversion, printer, "_size < 0");
-    return nullptr;
+struct Printed {
+  const char *conversion;
+  const char *printer;
+  Sw (*size_of) (Pretty *, T);
+  Sw (*print) (Buf *, T);
+  bool show;
+
+  void report (const char *what) const
+  {
+    err_write_1(conversion);
+    err_write_1(": ");
+    err_write_1(printer);
+    err_puts(what);
   }
-  if (! size)
-    return str_init_empty(str);
-  Buf buf;
-  if (! buf_init_alloc(&buf, static_cast<Uw>(size))) {
+  void size_failed (T, Sw) const { report("_size < 0"); }
+  Str * empty (Str *dest) const { return str_init_empty(dest); }
+  void no_buf () const
+  {
     err_write_1(conversion);
     err_puts(": buf_init_alloc");
-    return nullptr;
   }
-  Sw n = print(&buf, v);
-  if (n < 0) {
-    report(conversion, printer, " < 0");
-    if (show) {
-      if (Buf *err = print_err()) {
+  bool passed (Sw n, Sw size, const Buf *) const { return n == size; }
+  void print_failed (T v, Sw n, Sw size, const Buf *) const
+  {
+    if (n < 0) {
+      report(" < 0");
+      Buf *err = show ? print_err() : nullptr;
+      if (err) {
         print(err, v);
         buf_flush(err);
       }
+      return;
     }
-    buf_clean(&buf);
-    return nullptr;
-  }
-  if (n != size) {
     err_write_1(conversion);
     err_write_1(": ");
     err_write_1(printer);
@@ -75,11 +70,8 @@ Str * printed (Str *str, T v, const char *conversion, const char *printer,
     err_write_1(" != ");
     err_inspect_sw_decimal(size);
     err_write_1("\n");
-    buf_clean(&buf);
-    return nullptr;
   }
-  return buf_to_str(&buf, str);
-}
+};
 
 // The float text: the magnitude normalised to one digit before the
 // point by steps of 10 (done in double, and rounded back to F32 after
@@ -157,19 +149,21 @@ void refuse (const Sym * const *type, const Tag *src)
 #define TYX_STR_PRINTED_DEFINE(name, T, printer, show)                  \
   Str * str_init_ ## name (Str *str, T src)                             \
   {                                                                     \
-    return printed<T>(str, src, "str_init_" #name,                      \
-                      "buf_inspect_" #printer,                          \
-                      buf_inspect_ ## printer ## _size,                 \
-                      buf_inspect_ ## printer, show);                   \
+    static const Printed<T> c = {                                       \
+      "str_init_" #name, "buf_inspect_" #printer,                       \
+      buf_inspect_ ## printer ## _size, buf_inspect_ ## printer, show}; \
+    return two_pass(c, src, str);                                       \
   }
 TYX_STR_PRINTED(TYX_STR_PRINTED_DEFINE)
 // The messages of the decimal conversions name the value printer.
 #define TYX_STR_DECIMAL_DEFINE(name, T)                                 \
   Str * str_init_ ## name (Str *str, T src)                             \
   {                                                                     \
-    return printed<T>(str, src, "str_init_" #name, "buf_inspect_" #name, \
-                      buf_inspect_ ## name ## _decimal_size,            \
-                      buf_inspect_ ## name ## _decimal, false);         \
+    static const Printed<T> c = {                                       \
+      "str_init_" #name, "buf_inspect_" #name,                          \
+      buf_inspect_ ## name ## _decimal_size,                            \
+      buf_inspect_ ## name ## _decimal, false};                         \
+    return two_pass(c, src, str);                                       \
   }
 TYX_STR_DECIMAL(TYX_STR_DECIMAL_DEFINE)
 #undef TYX_STR_PRINTED_DEFINE

@@ -95,6 +95,25 @@ TEST_F(StrCast, RefusedTypes)
   tag_clean(&c);
 }
 
+// A printer that fails makes the conversion fail, with its report.
+TEST_F(StrCast, FailedPrintersAreReported)
+{
+  Tag list = {};
+  ASSERT_TRUE(tag_init_1(&list, "[1]"));
+  list.data.plist->tag.type = static_cast<TagType>(7);
+  Str s;
+  EXPECT_EQ(str_init_list(&s, list.data.plist), nullptr);
+  EXPECT_EQ(err(), "buf_inspect_tag_size: unknown tag type\n"
+            "str_init_list: buf_inspect_list_size < 0\n");
+  EXPECT_EQ(inspect_tag(&list, &s), nullptr);
+  EXPECT_EQ(err(), "buf_inspect_tag_size: unknown tag type\n"
+            "inspect_tag: buf_inspect_tag_size: error\n");
+  EXPECT_EQ(inspect_list(list.data.plist, &s), nullptr);
+  EXPECT_EQ(err(), "buf_inspect_tag_size: unknown tag type\n");
+  list.data.plist->tag.type = TAG_VOID;
+  tag_clean(&list);
+}
+
 TEST_F(StrCast, Floats)
 {
   struct { F64 x; const char *want; } f64s[] = {
