@@ -87,16 +87,6 @@ constexpr Report alone (const char *text)
 
 } // namespace
 
-Str * inspect_array (const Array *array, Str *dest)
-{
-  static const Conversion<const Array *> c = {
-    buf_inspect_array_size, buf_inspect_array, Check::WPOS,
-    line("inspect_array: buf_inspect_array_size error"),
-    line("inspect_array: buf_init alloc"),
-    line("inspect_array: tmp.wpos != tmp.size"), nullptr, nullptr};
-  return two_pass(c, array, dest);
-}
-
 Str * inspect_bool (Bool b, Str *dest)
 {
   static const Conversion<Bool> c = {
@@ -117,15 +107,6 @@ Str * inspect_buf (const Buf *buf, Str *dest)
   return two_pass(c, buf, dest);
 }
 
-Str * inspect_call (const Call *call, Str *dest)
-{
-  static const Conversion<const Call *> c = {
-    buf_inspect_call_size, buf_inspect_call, Check::WPOS,
-    line("inspect_call: buf_inspect_call_size"), k_none,
-    line("inspect_call: buf_inspect_call"), nullptr, nullptr};
-  return two_pass(c, call, dest);
-}
-
 Str * inspect_character (Character ch, Str *dest)
 {
   static const Conversion<Character> c = {
@@ -135,49 +116,6 @@ Str * inspect_character (Character ch, Str *dest)
     // The code point in hexadecimal: the character has no printed form.
     [] (Character v, Sw) { err_inspect_u32_hexadecimal(v); }, nullptr};
   return two_pass(c, ch, dest);
-}
-
-Str * inspect_cow (Cow *cow, Str *dest)
-{
-  static const Conversion<Cow *> c = {
-    buf_inspect_cow_size, buf_inspect_cow, Check::RESULT,
-    line("inspect_cow: size error"), k_none,
-    line("inspect_cow: inspect error"), nullptr, nullptr};
-  return two_pass(c, cow, dest);
-}
-
-Str * inspect_do_block (const Block *block, Str *dest)
-{
-  static const Conversion<const Block *> c = {
-    buf_inspect_do_block_size, buf_inspect_do_block, Check::RESULT,
-    line("inspect_do_block: buf_inspect_do_block_size error"), k_none,
-    k_none, nullptr, nullptr};
-  return two_pass(c, block, dest);
-}
-
-Str * inspect_fact (const Fact *fact, Str *dest)
-{
-  static const Conversion<const Fact *> c = {
-    buf_inspect_fact_size, buf_inspect_fact, Check::RESULT,
-    line("inspect_fact: size error"), k_none,
-    line("inspect_fact: inspect error"), nullptr, nullptr};
-  return two_pass(c, fact, dest);
-}
-
-Str * inspect_ident (const Ident *ident, Str *dest)
-{
-  static const Conversion<const Ident *> c = {
-    buf_inspect_ident_size, buf_inspect_ident, Check::RESULT,
-    k_none, k_none, k_none, nullptr, nullptr};
-  return two_pass(c, ident, dest);
-}
-
-Str * inspect_list (const List *list, Str *dest)
-{
-  static const Conversion<const List *> c = {
-    buf_inspect_list_size, buf_inspect_list, Check::RESULT,
-    k_none, k_none, k_none, nullptr, nullptr};
-  return two_pass(c, list, dest);
 }
 
 Str * inspect_ratio (const Ratio *ratio, Str *dest)
@@ -193,24 +131,6 @@ Str * inspect_ratio (const Ratio *ratio, Str *dest)
       err_write_1("\n");
     }};
   return two_pass(c, ratio, dest);
-}
-
-Str * inspect_str (const Str *str, Str *dest)
-{
-  static const Conversion<const Str *> c = {
-    buf_inspect_str_size, buf_inspect_str, Check::RESULT,
-    line("inspect_str: buf_inspect_str_size"), k_none,
-    line("inspect_str: buf_inspect_str"), nullptr, nullptr};
-  return two_pass(c, str, dest);
-}
-
-Str * inspect_str_hex (const Str *str, Str *dest)
-{
-  static const Conversion<const Str *> c = {
-    buf_inspect_str_hex_size, buf_inspect_str_hex, Check::RESULT,
-    line("inspect_str_hex: buf_inspect_str_hex_size"), k_none,
-    line("inspect_str_hex: buf_inspect_str_hex"), nullptr, nullptr};
-  return two_pass(c, str, dest);
 }
 
 Str * inspect_str_eval (const List *pieces, Str *dest)
@@ -238,14 +158,6 @@ Str * inspect_struct (const Struct *s, Str *dest)
   return two_pass(c, s, dest);
 }
 
-Str * inspect_sym (const Sym *sym, Str *dest)
-{
-  static const Conversion<const Sym *> c = {
-    buf_inspect_sym_size, buf_inspect_sym, Check::ANY,
-    k_none, k_none, k_none, nullptr, nullptr};
-  return two_pass(c, sym, dest);
-}
-
 Str * inspect_tag (const Tag *tag, Str *dest)
 {
   static const Conversion<const Tag *> c = {
@@ -264,21 +176,46 @@ Str * inspect_tag (const Tag *tag, Str *dest)
   return two_pass(c, tag, dest);
 }
 
-Str * inspect_tuple (const Tuple *tuple, Str *dest)
-{
-  static const Conversion<const Tuple *> c = {
-    buf_inspect_tuple_size, buf_inspect_tuple, Check::WPOS,
-    line("inspect_tuple: buf_inspect_tuple_size"), k_none,
-    line("inspect_tuple: buf_inspect_tuple"), nullptr, nullptr};
-  return two_pass(c, tuple, dest);
-}
+// The conversions that report plain lines: X(name, T, check, the line
+// when the size pass fails, when no Buf is obtained, when the print
+// pass does not pass); NULL reports nothing.
+#define TYX_INSPECT_LINES(X)                                            \
+  X(array, const Array *, WPOS,                                         \
+    "inspect_array: buf_inspect_array_size error",                      \
+    "inspect_array: buf_init alloc",                                    \
+    "inspect_array: tmp.wpos != tmp.size")                              \
+  X(call, const Call *, WPOS, "inspect_call: buf_inspect_call_size",    \
+    nullptr, "inspect_call: buf_inspect_call")                          \
+  X(cow, Cow *, RESULT, "inspect_cow: size error", nullptr,             \
+    "inspect_cow: inspect error")                                       \
+  X(do_block, const Block *, RESULT,                                    \
+    "inspect_do_block: buf_inspect_do_block_size error", nullptr,       \
+    nullptr)                                                            \
+  X(fact, const Fact *, RESULT, "inspect_fact: size error", nullptr,    \
+    "inspect_fact: inspect error")                                      \
+  X(ident, const Ident *, RESULT, nullptr, nullptr, nullptr)            \
+  X(list, const List *, RESULT, nullptr, nullptr, nullptr)              \
+  X(str, const Str *, RESULT, "inspect_str: buf_inspect_str_size",      \
+    nullptr, "inspect_str: buf_inspect_str")                            \
+  X(str_hex, const Str *, RESULT,                                       \
+    "inspect_str_hex: buf_inspect_str_hex_size", nullptr,               \
+    "inspect_str_hex: buf_inspect_str_hex")                             \
+  X(sym, const Sym *, ANY, nullptr, nullptr, nullptr)                   \
+  X(tuple, const Tuple *, WPOS, "inspect_tuple: buf_inspect_tuple_size", \
+    nullptr, "inspect_tuple: buf_inspect_tuple")                        \
+  X(var, const Var *, WPOS, "inspect_var: buf_inspect_var_size error",  \
+    "inspect_var: buf_init alloc", "inspect_var: tmp.wpos != tmp.size")
 
-Str * inspect_var (const Var *var, Str *dest)
-{
-  static const Conversion<const Var *> c = {
-    buf_inspect_var_size, buf_inspect_var, Check::WPOS,
-    line("inspect_var: buf_inspect_var_size error"),
-    line("inspect_var: buf_init alloc"),
-    line("inspect_var: tmp.wpos != tmp.size"), nullptr, nullptr};
-  return two_pass(c, var, dest);
-}
+#define TYX_INSPECT_DEFINE(name, T, check, size_line, no_buf_line,        \
+                           print_line)                                  \
+  Str * inspect_ ## name (T v, Str *dest)                               \
+  {                                                                     \
+    static const Conversion<T> c = {                                    \
+      buf_inspect_ ## name ## _size, buf_inspect_ ## name, Check::check, \
+      line(size_line), line(no_buf_line), line(print_line), nullptr,    \
+      nullptr};                                                         \
+    return two_pass(c, v, dest);                                        \
+  }
+TYX_INSPECT_LINES(TYX_INSPECT_DEFINE)
+#undef TYX_INSPECT_DEFINE
+#undef TYX_INSPECT_LINES
