@@ -62,6 +62,7 @@ TEST_F(StrParseEval, Pieces)
     {"#{Str.cast(Str, x)}", "cast(x)"},
     {"#{f(g(1), [2])} #x#", "cast(f(g(1), [2])) \" #x#\""},
     {"#{a}#{b} # c", "cast(a) cast(b) \" # c\""},
+    {"#{x}a#", "cast(x) \"a#\""},
     {"é#{x  # comment\n}", "\"é\" cast(x)"},
   };
   for (auto &c : cases) {
