@@ -264,7 +264,7 @@ Sw buf_parse_str_eval (Buf *buf, Tag *dest)
   if (r <= 0)
     return r;
   // Fast path: without "#{" the decoded text is the value as it is.
-  if (! memmem(str.ptr, str.size, "#{", 2)) {
+  if (str.size < 2 || ! memmem(str.ptr, str.size, "#{", 2)) {
     dest->type = TAG_STR;
     dest->data.str = str;
     return r;

@@ -116,7 +116,7 @@ bool parse (Buf *buf, Buf *literal, Pieces *pieces)
 bool str_parse_eval (const Str *str, Tag *dest)
 {
   // Fast path: no "#{", no piece to read; the text is the Str.
-  if (! memmem(str->ptr, str->size, "#{", 2)) {
+  if (str->size < 2 || ! memmem(str->ptr, str->size, "#{", 2)) {
     Tag tmp = {};
     tmp.type = TAG_STR;
     if (! str_init_copy(&tmp.data.str, str))
