@@ -44,6 +44,13 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/skiplist.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/str_join.h"
+#include "libtyx/text/str_transform.h"
+#include "libtyx/number/str_random.h"
+#include "libtyx/compound/str_split.h"
+#include "libtyx/read/str_parse_eval.h"
+#include "libtyx/print/str_cast.h"
+#include "libtyx/print/inspect.h"
 #include "libtyx/compound/str_access.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_read.h"
@@ -116,6 +123,7 @@
 #include "libtyx/eval/eval_text.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/print/buf_inspect_fn.h"
+#include "libtyx/print/plist_join.h"
 #include "libtyx/print/to_lisp.h"
 
 #endif

@@ -16,7 +16,9 @@
 #include "libtyx/init/tag_init.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/print/io_inspect.h"
+#include "libtyx/print/str_cast.h"
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
@@ -129,6 +131,16 @@ Sw tyx_puts (const Tag *value)
   if (flushed < 0)
     return flushed;
   return text + newline;
+}
+
+Str * tyx_str (const Tag *value, Str *dest)
+{
+  if (value->type == TAG_PLIST)
+    return str_init_concatenate_list(dest, value->data.plist);
+  if (value->type == TAG_STR)
+    return str_init_copy(dest, &value->data.str);
+  const Sym *type = &g_sym_Str;
+  return str_init_cast(dest, &type, value);
 }
 
 Tag * tyx_parse_tag (Tag *dest, const Str *text)

@@ -30,8 +30,11 @@ TYX_API Tag *   tyx_plist_to_array (List * const *list,
                                     const Sym * const *array_type,
                                     Tag *dest);
 
-/* Printing and reading. */
+/* Printing, text and reading. */
 TYX_API Sw      tyx_puts (const Tag *value);
+/* The text of a value: a List's elements joined, a Str copied, any
+ * other value as str_init_cast gives it. */
+TYX_API Str *   tyx_str (const Tag *value, Str *dest);
 TYX_API Tag *   tyx_parse_tag (Tag *dest, const Str *text);
 TYX_API Tag *   tyx_buf_parse_tag (Buf *buf, Tag *dest);
 TYX_API Str *   tyx_buf_read_line (Buf *buf, Str *dest);

@@ -149,6 +149,29 @@ TEST_F(Plist, Constructors)
   list_delete_all(b);
 }
 
+TEST_F(Plist, Join)
+{
+  struct JoinCase {
+    const char *list, *separator, *result;
+  };
+  const JoinCase cases[] = {
+    {"[]", ", ", ""},
+    {"[1]", ", ", "1"},
+    {"[1, \"b\", :c]", ", ", "1, b, c"},
+    {"[[1, 2], 3]", "", "[1,\n 2]3"},
+  };
+  for (const JoinCase &c : cases) {
+    List *l = list(c.list);
+    Str sep, out = {};
+    str_init_1(&sep, nullptr, c.separator);
+    ASSERT_EQ(plist_join(&l, &sep, &out), &out) << c.list;
+    EXPECT_EQ(std::string(out.ptr ? out.ptr : "", out.size), c.result);
+    str_clean(&out);
+    list_delete_all(l);
+  }
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(Plist, InPlaceAndQueries)
 {
   List *l = list("[void, 1, void]");
