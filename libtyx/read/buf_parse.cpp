@@ -373,25 +373,62 @@ Sw form_ahead_take (Buf *buf, Tag *dest)
   return a->span_.replay(buf, a->anchor_.save);
 }
 
+namespace {
+
+// A byte that starts no comment, no white space, no identifier, no
+// keyword and no "(Ident)" cast: a form starting with it is read by
+// the first-character dispatch alone, with nothing to skip before it.
+bool starts_literal (U8 byte)
+{
+  return byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
+    (byte >= '0' && byte <= '9');
+}
+
+// The last level of the chain for a form that starts_literal: what
+// parse_levels does there, without its skip of comments before the
+// form, which finds none.
+Sw parse_literal (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Sw r = parse_dispatch(buf, dest);
+  if (r <= 0)
+    return r;
+  Sw t = parse_comments(buf);
+  return t > 0 ? r + t : r;
+}
+
+} // namespace
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" reads an operator expression whose first operand is a tuple,
-  // else a tuple, else a block.
   Sw r = form_ahead_take(buf, dest);
   if (r > 0)
     return r;
+  // Fast path: before a literal there is no comment to skip and no
+  // brace to choose on.
+  if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
+    // Held while the comments after the form are skipped, so that a
+    // refill keeps the form's text, as the level's save does.
+    ParseSave save(buf);
+    if ((r = parse_expression(buf, dest)) <= 0)
+      return r;
+    Sw t = parse_comments(buf);
+    return t > 0 ? r + t : r;
+  }
+  // "{" reads an operator expression whose first operand is a tuple,
+  // else a tuple, else a block.
   return parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
-  // Fast path: a byte that starts no identifier, no keyword and no
-  // "(Ident)" cast leaves every reader before the dispatch with
-  // nothing to read.
+  // Fast path: a literal leaves every reader before the dispatch with
+  // nothing to read; "{" too, though it needs the level's skip.
   if (buf->rpos < buf->wpos) {
     U8 byte = buf->ptr[buf->rpos];
-    if (byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
-        byte == '{' || (byte >= '0' && byte <= '9'))
+    if (starts_literal(byte))
+      return parse_literal(buf, dest);
+    if (byte == '{')
       return parse_primary(buf, dest, 3);
   }
   IdentAhead ahead(buf);

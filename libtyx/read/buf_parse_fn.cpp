@@ -176,8 +176,9 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
+  // Looked up, never interned: any name is tried here.
   Ident keyword = {};
-  if ((r = buf_parse_ident(buf, &keyword)) <= 0)
+  if ((r = parse_ident_find(buf, &keyword)) <= 0)
     return save.fail(r);
   if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
     return save.fail(0);

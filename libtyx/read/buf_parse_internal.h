@@ -14,19 +14,39 @@
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/base/types.h"
 
+/* The saved position of one parse operation, pushed on the Buf's save
+ * stack for the operation's lifetime. Every parse operation keeps one,
+ * so the stack operations of buf_save.h are written out here inline,
+ * with the same effect. */
 struct ParseSave {
   Buf *buf;
   BufSave save;
-  explicit ParseSave (Buf *b) : buf(b) { buf_save_init(buf, &save); }
-  ~ParseSave () { buf_save_clean(buf, &save); }
+  explicit ParseSave (Buf *b) : buf(b)
+  {
+    save.next = buf->save;
+    save.line = buf->line;
+    save.rpos = buf->rpos;
+    save.wpos = buf->wpos;
+    buf->save = &save;
+  }
+  ~ParseSave () { buf->save = save.next; }
   // Rolls the read position back and answers r.
   Sw fail (Sw r)
   {
-    buf_save_restore_rpos(buf, &save);
+    restore();
     return r;
   }
-  void restore () { buf_save_restore_rpos(buf, &save); }
-  void update () { buf_save_update(buf, &save); }
+  void restore ()
+  {
+    buf->line = save.line;
+    buf->rpos = save.rpos;
+  }
+  void update ()
+  {
+    save.line = buf->line;
+    save.rpos = buf->rpos;
+    save.wpos = buf->wpos;
+  }
   ParseSave (const ParseSave &) = delete;
   ParseSave & operator= (const ParseSave &) = delete;
 };
@@ -188,6 +208,13 @@ inline Sw parse_read_1 (Buf *buf, const char *text)
  * was. Same answers as buf_parse_ident and buf_peek_ident. */
 Sw parse_ident_find (Buf *buf, Ident *dest);
 Sw peek_ident_find (Buf *buf, Ident *dest);
+
+/* Fast path: whether the text at the read position certainly names no
+ * operator of the current table, seen from its first byte with no
+ * name read. Only an ASCII byte that begins no operator's name is
+ * certain; an upper-case letter (a module prefix), "_" (a quoted name)
+ * and other bytes answer false. */
+bool parse_no_operator_here (const Buf *buf);
 
 /* A form: a first operand, then the rest of an operator expression
  * when a binary operator follows; the operand is read once either way.

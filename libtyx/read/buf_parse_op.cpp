@@ -43,6 +43,33 @@ bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
   return true;
 }
 
+} // namespace
+
+bool parse_no_operator_here (const Buf *buf)
+{
+  if (buf->rpos >= buf->wpos)
+    return false;
+  U8 byte = buf->ptr[buf->rpos];
+  if (byte >= 0x80 || byte == '_' || g_parse_ascii.uppercase[byte])
+    return false;
+  // A byte that begins no identifier begins no operator's name.
+  if (g_parse_ascii.ident_first_reserved[byte])
+    return true;
+  Ops *ops = read_ops();
+  return ! ops || ! read_ops_ready() || ! ops_name_may_start(ops, byte);
+}
+
+namespace {
+
+// The next identifier when it may name an operator: answers as
+// peek_ident_find, or 0 where no operator can be.
+Sw peek_operator (Buf *buf, Ident *dest)
+{
+  if (parse_no_operator_here(buf))
+    return 0;
+  return peek_ident_find(buf, dest);
+}
+
 Tag * left_of (Call *call) { return &call->arguments->tag; }
 Tag * right_of (Call *call) { return &call->arguments->next.data.plist->tag; }
 
@@ -106,7 +133,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   OpInfo current = {};
   OpInfo next;
   bool first = true;
-  if ((r = peek_ident_find(buf, &id)) <= 0)
+  if ((r = peek_operator(buf, &id)) <= 0)
     goto fail;
   if (! op_lookup(id.sym, 2, &next)) {
     r = 0;
@@ -149,7 +176,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     total += r;
     after.update();
     if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-        peek_ident_find(buf, &id) <= 0)
+        peek_operator(buf, &id) <= 0)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
       goto finish;
@@ -184,7 +211,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       right_of(&w)->data.pcall = p;
       after.update();
       if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-          peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
+          peek_operator(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
       gap = s;
     }
@@ -216,7 +243,7 @@ Sw op_tail (Buf *buf, Tag *left, Call **dest)
   Sw s = parse_spaces_but_newline(buf);
   Ident id;
   OpInfo op;
-  if (s < 0 || peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
+  if (s < 0 || peek_operator(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
     return save.fail(0);
   Call call;
   if (! call_init_op(&call))
