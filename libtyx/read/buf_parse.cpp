@@ -1,10 +1,13 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
+#include <cstdio>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/text/character.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -192,6 +195,16 @@ Sw parse_primary (Buf *buf, Tag *dest, Uw first)
                       primary_level_count - first);
 }
 
+// The primary levels from `first` on, entered from outside the chain:
+// one level of nesting more.
+Sw parse_primary_nested (Buf *buf, Tag *dest, Uw first)
+{
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag_primary"))
+    return -1;
+  return parse_primary(buf, dest, first);
+}
+
 // On "{": an operator expression whose first operand is a tuple, or
 // a block; a tuple that fails gives its first form back to the block.
 Sw parse_brace (Buf *buf, Tag *dest)
@@ -231,6 +244,48 @@ ParseAscii make_ascii ()
 
 // Made before any reading: the character tests read constant tables.
 const ParseAscii g_parse_ascii = make_ascii();
+
+namespace {
+
+// Initial-exec: the library is linked, not loaded late, and every
+// form read reaches this.
+__attribute__((tls_model("initial-exec")))
+thread_local Uw g_parse_depth = 0;
+
+// Set when a level is refused, until the outermost level ends.
+thread_local bool g_parse_depth_refused = false;
+
+} // namespace
+
+ParseDepth::ParseDepth ()
+{
+  g_parse_depth++;
+}
+
+ParseDepth::~ParseDepth ()
+{
+  if (! --g_parse_depth)
+    g_parse_depth_refused = false;
+}
+
+bool ParseDepth::refused (const char *who) const
+{
+  if (g_parse_depth <= parse_depth_max)
+    return false;
+  char max[24];
+  snprintf(max, sizeof(max), "%lu", static_cast<unsigned long>(parse_depth_max));
+  err_write_1(who);
+  err_write_1(": depth > ");
+  err_puts(max);
+  g_parse_depth_refused = true;
+  return true;
+}
+
+void parse_report_excerpt (Buf *buf)
+{
+  if (! g_parse_depth_refused)
+    err_inspect_buf(buf);
+}
 
 Sw parse_skip_spaces (Buf *buf, bool newline)
 {
@@ -397,6 +452,22 @@ Sw parse_literal (Buf *buf, Tag *dest)
   return t > 0 ? r + t : r;
 }
 
+// Whether the text at the read position is a name that is no symbol
+// yet, followed by neither "[" nor ".": every reader before the
+// dispatch then answers 0 (no special operator, no prefix operator,
+// no index, no member, no match). The name is read without interning,
+// into the IdentAhead open on the Buf, where the dispatch finds it.
+bool unknown_name_here (Buf *buf)
+{
+  ParseSave save(buf);
+  Ident ident = {};
+  Sw r = parse_ident_find(buf, &ident);
+  bool unknown = r > 0 && ! ident.sym && buf->rpos < buf->wpos &&
+    buf->ptr[buf->rpos] != '[' && buf->ptr[buf->rpos] != '.';
+  save.restore();
+  return unknown;
+}
+
 } // namespace
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
@@ -404,6 +475,9 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   Sw r = form_ahead_take(buf, dest);
   if (r > 0)
     return r;
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag"))
+    return -1;
   // Fast path: before a literal there is no comment to skip and no
   // brace to choose on.
   if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
@@ -422,6 +496,9 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag_primary"))
+    return -1;
   // Fast path: a literal leaves every reader before the dispatch with
   // nothing to read; "{" too, though it needs the level's skip.
   if (buf->rpos < buf->wpos) {
@@ -432,23 +509,29 @@ Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
       return parse_primary(buf, dest, 3);
   }
   IdentAhead ahead(buf);
+  // Fast path: a name no symbol has (a negative number, "%" before a
+  // map) goes to the dispatch; "(" may begin an "(Ident)" cast, which
+  // index and member access read.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] != '(' &&
+      unknown_name_here(buf))
+    return parse_primary(buf, dest, 3);
   return parse_primary(buf, dest, 0);
 }
 
 Sw buf_parse_tag_primary_2 (Buf *buf, Tag *dest)
 {
   IdentAhead ahead(buf);
-  return parse_primary(buf, dest, 1);
+  return parse_primary_nested(buf, dest, 1);
 }
 
 Sw buf_parse_tag_primary_3 (Buf *buf, Tag *dest)
 {
-  return parse_primary(buf, dest, 2);
+  return parse_primary_nested(buf, dest, 2);
 }
 
 Sw buf_parse_tag_primary_4 (Buf *buf, Tag *dest)
 {
-  return parse_primary(buf, dest, 3);
+  return parse_primary_nested(buf, dest, 3);
 }
 
 Sw buf_parse_new_tag (Buf *buf, Tag **dest)

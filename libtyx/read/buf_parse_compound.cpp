@@ -149,7 +149,7 @@ Sw list_gaps (Buf *buf, int place)
 
 void err_excerpt (Buf *buf)
 {
-  err_inspect_buf(buf);
+  parse_report_excerpt(buf);
 }
 
 constexpr Uw key_name_max = 1024;
@@ -867,6 +867,9 @@ template <typename Pass>
 Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
                       Pass &pass)
 {
+  ParseDepth depth;
+  if (depth.refused(Pass::name))
+    return -1;
   ArrayLevel<Pass> lv(buf, pass);
   auto step = [&] (const char *place, Sw v) {
     if (v < 0)

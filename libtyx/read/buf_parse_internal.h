@@ -51,6 +51,31 @@ struct ParseSave {
   ParseSave & operator= (const ParseSave &) = delete;
 };
 
+/* How deep forms may nest in the text read, counted in the levels that
+ * a ParseDepth marks. Deep enough for any program written by hand (a
+ * form nested a thousand deep reads), and shallow enough that reading,
+ * evaluating and releasing what was read fit the stack. */
+constexpr Uw parse_depth_max = 5000;
+
+/* One level of nesting of the reader on this thread, held while a form,
+ * an operand or an array level is read inside another. The level past
+ * parse_depth_max is refused with the report "<who>: depth > <max>",
+ * and its reader answers -1 like any reader that fails on its text. */
+class ParseDepth {
+public:
+  ParseDepth ();
+  ~ParseDepth ();
+  ParseDepth (const ParseDepth &) = delete;
+  ParseDepth & operator= (const ParseDepth &) = delete;
+  // Whether this level is one too many; reported when it is.
+  bool refused (const char *who) const;
+};
+
+/* The excerpt of the text around the read position (err_inspect_buf),
+ * reported by a reader that gives up; left out while a refused depth
+ * unwinds, where every level would repeat the same text. */
+void parse_report_excerpt (Buf *buf);
+
 /* The classes of ASCII characters the readers test, tabled once from
  * the character tests themselves, so that ASCII text is read a byte at
  * a time with the same answers. */

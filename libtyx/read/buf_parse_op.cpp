@@ -114,6 +114,10 @@ void special_report (const Ident *ident, const char *what)
 
 Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
 {
+  // Operators that group to the right nest a step in each other.
+  ParseDepth depth;
+  if (depth.refused("buf_parse_call_op_rec"))
+    return -1;
   ParseSave entry(buf);
   Call w;
   if (! call_init_op(&w))
