@@ -270,6 +270,10 @@ ParseDepth::~ParseDepth ()
 
 bool ParseDepth::refused (const char *who) const
 {
+  // Once a level is refused, the text around it is no form either:
+  // no level opens again until the outermost one has failed.
+  if (g_parse_depth_refused)
+    return true;
   if (g_parse_depth <= parse_depth_max)
     return false;
   char max[24];
@@ -279,6 +283,11 @@ bool ParseDepth::refused (const char *who) const
   err_puts(max);
   g_parse_depth_refused = true;
   return true;
+}
+
+bool parse_depth_refusing ()
+{
+  return g_parse_depth_refused;
 }
 
 void parse_report_excerpt (Buf *buf)
@@ -478,20 +487,30 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   ParseDepth depth;
   if (depth.refused("buf_parse_tag"))
     return -1;
+  // Held while the comments after the form are skipped, so that a
+  // refill keeps the form's text, as the level's save does.
+  ParseSave save(buf);
   // Fast path: before a literal there is no comment to skip and no
   // brace to choose on.
   if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
-    // Held while the comments after the form are skipped, so that a
-    // refill keeps the form's text, as the level's save does.
-    ParseSave save(buf);
-    if ((r = parse_expression(buf, dest)) <= 0)
-      return r;
-    Sw t = parse_comments(buf);
-    return t > 0 ? r + t : r;
+    if ((r = parse_expression(buf, dest)) > 0) {
+      Sw t = parse_comments(buf);
+      if (t > 0)
+        r += t;
+    }
   }
-  // "{" reads an operator expression whose first operand is a tuple,
-  // else a tuple, else a block.
-  return parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
+  else
+    // "{" reads an operator expression whose first operand is a
+    // tuple, else a tuple, else a block.
+    r = parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
+  // A level refused inside makes the whole form fail, whatever the
+  // readers around it made of the failure (an operator expression cut
+  // short, a callable read as a name).
+  if (r > 0 && parse_depth_refusing()) {
+    tag_clean(dest);
+    return save.fail(-1);
+  }
+  return r;
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)

@@ -71,6 +71,10 @@ public:
   bool refused (const char *who) const;
 };
 
+/* Whether a level was refused in the form being read: every form
+ * around it then fails. */
+bool parse_depth_refusing ();
+
 /* The excerpt of the text around the read position (err_inspect_buf),
  * reported by a reader that gives up; left out while a refused depth
  * unwinds, where every level would repeat the same text. */
