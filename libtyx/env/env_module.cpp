@@ -51,15 +51,21 @@ Tag tag_time_now (void)
   return tag;
 }
 
-bool file_mtime (const Str *path, Time *dest)
+// The status of the file at path; false when there is none.
+bool file_stat (const Str *path, struct stat *st)
 {
   char name[4096];
   if (path->size >= sizeof(name))
     return false;
   memcpy(name, path->ptr, path->size);
   name[path->size] = 0;
+  return stat(name, st) == 0;
+}
+
+bool file_mtime (const Str *path, Time *dest)
+{
   struct stat st;
-  if (stat(name, &st))
+  if (! file_stat(path, &st))
     return false;
   dest->tv_sec = st.st_mtim.tv_sec;
   dest->tv_nsec = st.st_mtim.tv_nsec;
@@ -301,6 +307,13 @@ bool env_load (Env *env, const Str *path)
     err_write_1("env_load: ");
     err_inspect_str(path);
     err_puts("");
+  }
+  struct stat st;
+  if (file_stat(path, &st) && S_ISDIR(st.st_mode)) {
+    err_write_1("env_load: ");
+    err_inspect_str(path);
+    err_puts(": is a directory");
+    return false;
   }
   Buf buf;
   if (! buf_init_alloc(&buf, LOAD_BUF_SIZE))
