@@ -253,6 +253,7 @@ __attribute__((tls_model("initial-exec")))
 thread_local Uw g_parse_depth = 0;
 
 // Set when a level is refused, until the outermost level ends.
+__attribute__((tls_model("initial-exec")))
 thread_local bool g_parse_depth_refused = false;
 
 } // namespace

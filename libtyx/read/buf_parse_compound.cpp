@@ -178,6 +178,30 @@ Sw key_name_ahead (Buf *buf)
 __attribute__((noinline))
 Sw key_name_sym (Buf *buf, const Sym **dest)
 {
+  // Fast path: an ASCII name that ends in the block, at a byte other
+  // than one starting a longer character, is interned from the block
+  // itself.
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw end = buf->rpos;
+  while (end < buf->wpos && end - buf->rpos <= key_name_max &&
+         buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]])
+    end++;
+  if (end < buf->wpos && end - buf->rpos <= key_name_max &&
+      buf->ptr[end] < 0x80) {
+    Uw length = end - buf->rpos;
+    if (! length || buf->ptr[end] != ':')
+      return 0;
+    Str text;
+    str_init(&text, nullptr, static_cast<U32>(length),
+             reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+    const Sym *sym = str_to_sym(&text);
+    if (! sym)
+      return -1;
+    while (buf->rpos <= end)
+      parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+    *dest = sym;
+    return static_cast<Sw>(length + 1);
+  }
   ParseSave save(buf);
   U8 bytes[key_name_max];
   Buf name;
