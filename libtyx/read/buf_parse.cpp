@@ -370,9 +370,27 @@ Sw buf_parse_comments (Buf *buf)
   }
 }
 
+Sw parse_gap_fast (Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw end = buf->rpos;
+  while (end < buf->wpos && buf->ptr[end] < 0x80 &&
+         ascii.space[buf->ptr[end]])
+    end++;
+  if (end >= buf->wpos || buf->ptr[end] >= 0x80 || buf->ptr[end] == '#')
+    return -1;
+  Sw total = static_cast<Sw>(end - buf->rpos);
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  return total;
+}
+
 Sw buf_parse_gap (Buf *buf)
 {
-  Sw total = 0;
+  Sw total = parse_gap_fast(buf);
+  if (total >= 0)
+    return total;
+  total = 0;
   for (;;) {
     Sw c = parse_comments(buf);
     if (c < 0)

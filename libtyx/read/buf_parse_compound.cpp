@@ -105,7 +105,10 @@ struct TagRun {
 
 Sw parse_gaps (Buf *buf, const char *who, int place)
 {
-  Sw total = 0;
+  Sw total = parse_gap_fast(buf);
+  if (total >= 0)
+    return total;
+  total = 0;
   for (;;) {
     Sw c = parse_comments(buf);
     if (c < 0) {

@@ -297,6 +297,12 @@ struct FormMark {
  * 0. */
 Sw form_ahead_take (Buf *buf, Tag *dest);
 
+/* Fast path of the gap readers: ASCII white space that ends in the
+ * block before a byte starting no comment and no longer character is
+ * the whole gap. Answers its count, or -1 (nothing read) where the
+ * general reader must go. */
+Sw parse_gap_fast (Buf *buf);
+
 /* The gap between two parts of a construct: comments and white space
  * of any kind, newlines included, repeated until neither advances, so
  * that a comment on a line of its own is skipped wherever white space
