@@ -157,6 +157,22 @@ void err_excerpt (Buf *buf)
 
 constexpr Uw key_name_max = 1024;
 
+// Fast path of the key readers: the end of an ASCII bare name at the
+// read position that ends in the block at an ASCII byte (the byte
+// there is no name's); false where the general reader must go.
+bool key_name_end (const Buf *buf, Uw *end)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw e = buf->rpos;
+  while (e < buf->wpos && e - buf->rpos <= key_name_max &&
+         buf->ptr[e] < 0x80 && ! ascii.sym_reserved[buf->ptr[e]])
+    e++;
+  if (e >= buf->wpos || e - buf->rpos > key_name_max || buf->ptr[e] >= 0x80)
+    return false;
+  *end = e;
+  return true;
+}
+
 // Whether a bare name and ":" (a key of a map or a list) are at the
 // read position, read in place: 1 when they are, 0 when not, or the
 // name reader's failing count; the read position is kept. Only then
@@ -164,6 +180,9 @@ constexpr Uw key_name_max = 1024;
 __attribute__((noinline))
 Sw key_name_ahead (Buf *buf)
 {
+  Uw end;
+  if (key_name_end(buf, &end))
+    return end > buf->rpos && buf->ptr[end] == ':';
   ParseSave save(buf);
   U8 bytes[key_name_max];
   Buf name;
@@ -181,16 +200,9 @@ Sw key_name_ahead (Buf *buf)
 __attribute__((noinline))
 Sw key_name_sym (Buf *buf, const Sym **dest)
 {
-  // Fast path: an ASCII name that ends in the block, at a byte other
-  // than one starting a longer character, is interned from the block
-  // itself.
-  const ParseAscii &ascii = g_parse_ascii;
-  Uw end = buf->rpos;
-  while (end < buf->wpos && end - buf->rpos <= key_name_max &&
-         buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]])
-    end++;
-  if (end < buf->wpos && end - buf->rpos <= key_name_max &&
-      buf->ptr[end] < 0x80) {
+  // Fast path: an ASCII name is interned from the block itself.
+  Uw end;
+  if (key_name_end(buf, &end)) {
     Uw length = end - buf->rpos;
     if (! length || buf->ptr[end] != ':')
       return 0;
