@@ -512,11 +512,22 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   // Fast path: before a literal there is no comment to skip and no
   // brace to choose on.
   if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
-    if ((r = parse_expression(buf, dest)) > 0) {
+    // The operand is read at the primary level, one level deeper, as
+    // parse_expression would read it.
+    Tag form = {};
+    {
+      ParseDepth primary;
+      r = primary.refused("buf_parse_tag_primary") ? -1
+        : parse_literal(buf, &form);
+    }
+    if (r > 0 && (r = parse_operand_rest(buf, &form, r)) > 0) {
       Sw t = parse_comments(buf);
       if (t > 0)
         r += t;
     }
+    if (r <= 0)
+      return save.fail(r);
+    *dest = form;
   }
   else
     // "{" reads an operator expression whose first operand is a

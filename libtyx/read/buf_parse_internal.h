@@ -245,6 +245,13 @@ Sw peek_ident_find (Buf *buf, Ident *dest);
  * and other bytes answer false. */
 bool parse_no_operator_here (const Buf *buf);
 
+/* After a first operand of r bytes, read into *form: the rest of an
+ * operator expression when a binary operator follows, *form becoming
+ * the whole call. Answers the form's count, or a negative error with
+ * *form released and the read position left for the caller to
+ * restore. */
+Sw parse_operand_rest (Buf *buf, Tag *form, Sw r);
+
 /* A form: a first operand, then the rest of an operator expression
  * when a binary operator follows; the operand is read once either way.
  * Same answers as buf_parse_pcall_op followed, on 0, by

@@ -243,6 +243,12 @@ namespace {
 // *left and the read position after it.
 Sw op_tail (Buf *buf, Tag *left, Call **dest)
 {
+  // Fast path: right after the operand, a byte that begins no
+  // operator's name (and no white space before one) ends the form.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80 &&
+      ! g_parse_ascii.space[buf->ptr[buf->rpos]] &&
+      parse_no_operator_here(buf))
+    return 0;
   ParseSave save(buf);
   Sw s = parse_spaces_but_newline(buf);
   Ident id;
@@ -272,26 +278,32 @@ Sw op_tail (Buf *buf, Tag *left, Call **dest)
 
 } // namespace
 
+Sw parse_operand_rest (Buf *buf, Tag *form, Sw r)
+{
+  Call *call;
+  Sw t = op_tail(buf, form, &call);
+  if (t < 0) {
+    tag_clean(form);
+    return t;
+  }
+  if (t > 0) {
+    form->type = TAG_PCALL;
+    form->data.pcall = call;
+  }
+  return r + t;
+}
+
 Sw parse_expression (Buf *buf, Tag *dest)
 {
   ParseSave save(buf);
-  Tag left = {};
-  Sw r = buf_parse_tag_primary(buf, &left);
+  Tag form = {};
+  Sw r = buf_parse_tag_primary(buf, &form);
   if (r <= 0)
     return save.fail(r);
-  Call *call;
-  Sw t = op_tail(buf, &left, &call);
-  if (t < 0) {
-    tag_clean(&left);
-    return save.fail(t);
-  }
-  if (! t) {
-    *dest = left;
-    return r;
-  }
-  dest->type = TAG_PCALL;
-  dest->data.pcall = call;
-  return r + t;
+  if ((r = parse_operand_rest(buf, &form, r)) < 0)
+    return save.fail(r);
+  *dest = form;
+  return r;
 }
 
 Sw buf_parse_pcall_op (Buf *buf, Call **dest)
