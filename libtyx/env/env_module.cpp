@@ -103,15 +103,15 @@ void report_excerpt (Buf *buf, const Str *path, const char *what)
   err_puts("");
 }
 
-// The loader's refill: a line of the file, after the block has grown
-// when a form fills it (the reader keeps every byte of a form being
-// read, so a form longer than the block could never complete).
 // Past the longest form: the reading ends there, reported once.
 Sw load_refill_stopped (Buf *)
 {
   return -1;
 }
 
+// The loader's refill: a line of the file, after the block has grown
+// when a form fills it (the reader keeps every byte of a form being
+// read, so a form longer than the block could never complete).
 Sw load_refill (Buf *buf)
 {
   if (buf->wpos >= buf->size && buf->rpos <= buf->wpos) {

@@ -1,6 +1,5 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
-#include <cstdio>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_compound.h"
@@ -277,11 +276,10 @@ bool ParseDepth::refused (const char *who) const
     return true;
   if (g_parse_depth <= parse_depth_max)
     return false;
-  char max[24];
-  snprintf(max, sizeof(max), "%lu", static_cast<unsigned long>(parse_depth_max));
   err_write_1(who);
   err_write_1(": depth > ");
-  err_puts(max);
+  err_inspect_uw_decimal(parse_depth_max);
+  err_puts("");
   g_parse_depth_refused = true;
   return true;
 }
