@@ -1,5 +1,7 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
+#include <pthread.h>
+#include <cstdint>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_compound.h"
@@ -255,6 +257,36 @@ thread_local Uw g_parse_depth = 0;
 __attribute__((tls_model("initial-exec")))
 thread_local bool g_parse_depth_refused = false;
 
+// The stack a level must leave free: what its readers, the reports of
+// a refusal and the caller's work after it may take; a quarter of a
+// smaller stack.
+constexpr Uw parse_stack_reserve = 512 * 1024;
+
+// The lowest stack address a level may reach on this thread, found
+// once; 1 where the thread's stack is not known (no guard).
+__attribute__((tls_model("initial-exec")))
+thread_local uintptr_t g_parse_stack_floor = 0;
+
+uintptr_t stack_floor ()
+{
+  if (g_parse_stack_floor)
+    return g_parse_stack_floor;
+  uintptr_t floor = 1;
+#ifdef __GLIBC__
+  pthread_attr_t attr;
+  if (! pthread_getattr_np(pthread_self(), &attr)) {
+    void *low;
+    size_t size;
+    if (! pthread_attr_getstack(&attr, &low, &size))
+      floor = reinterpret_cast<uintptr_t>(low) +
+        (size / 4 < parse_stack_reserve ? size / 4 : parse_stack_reserve);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+  g_parse_stack_floor = floor;
+  return floor;
+}
+
 } // namespace
 
 ParseDepth::ParseDepth ()
@@ -274,12 +306,21 @@ bool ParseDepth::refused (const char *who) const
   // no level opens again until the outermost one has failed.
   if (g_parse_depth_refused)
     return true;
-  if (g_parse_depth <= parse_depth_max)
+  // The count bounds the nesting alike in every build; the stack left
+  // guards a thread with a small stack, or a build whose frames are
+  // larger (sanitizers), where the count would not.
+  bool low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <
+    stack_floor();
+  if (g_parse_depth <= parse_depth_max && ! low)
     return false;
   err_write_1(who);
-  err_write_1(": depth > ");
-  err_inspect_uw_decimal(parse_depth_max);
-  err_puts("");
+  if (low)
+    err_puts(": stack exhausted");
+  else {
+    err_write_1(": depth > ");
+    err_inspect_uw_decimal(parse_depth_max);
+    err_puts("");
+  }
   g_parse_depth_refused = true;
   return true;
 }

@@ -60,7 +60,9 @@ constexpr Uw parse_depth_max = 5000;
 /* One level of nesting of the reader on this thread, held while a form,
  * an operand or an array level is read inside another. The level past
  * parse_depth_max is refused with the report "<who>: depth > <max>",
- * and its reader answers -1 like any reader that fails on its text. */
+ * and one that would leave less than a reserve of the thread's stack
+ * with "<who>: stack exhausted"; its reader answers -1 like any reader
+ * that fails on its text. */
 class ParseDepth {
 public:
   ParseDepth ();

@@ -1,6 +1,7 @@
 // The reader on input it must refuse without harm: text nested deeper
 // than the stack allows, and text that arrives a few bytes at a time
 // through a small block that refills and compacts under the readers.
+#include <pthread.h>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -78,15 +79,48 @@ std::string nest (const char *what, const char *open, const char *close,
   return r;
 }
 
+// The report of a refused level: the depth, or in a build whose frames
+// are larger (sanitizers) the stack left, whichever comes first.
+bool refused (const std::string &e)
+{
+  return e.find(": depth > 5000\n") != std::string::npos ||
+    e.find(": stack exhausted\n") != std::string::npos;
+}
+
 TEST_F(BadInput, NestingDeeperThanTheLimitIsRefused)
 {
   for (const auto &n : g_nests) {
     Sw r = read(nest(n.what, n.open, n.close, 10000));
     std::string e = err();
     EXPECT_LE(r, 0) << n.what;
-    EXPECT_NE(e.find(": depth > 5000\n"), std::string::npos) << n.what;
+    EXPECT_TRUE(refused(e)) << n.what;
     EXPECT_EQ(e.find("---HERE---"), std::string::npos) << n.what;
   }
+}
+
+// On a thread whose stack holds far fewer levels than the limit, the
+// reader stops before the stack runs out.
+TEST_F(BadInput, NestingIsRefusedBeforeASmallStackRunsOut)
+{
+  struct Run {
+    Env *env;
+    std::string text;
+    Sw answer;
+  } run = {env_, nest("list", "[", "]", 2000), 1};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [] (void *p) -> void * {
+      Run *r = static_cast<Run *>(p);
+      env_global_set(r->env);
+      r->answer = read(r->text);
+      return nullptr;
+    }, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.answer, -1);
+  EXPECT_EQ(err().substr(0, 31), "buf_parse_tag: stack exhausted\n");
 }
 
 // The daemon reads at securelevel 2: the same refusal there, in a
@@ -99,7 +133,7 @@ TEST_F(BadInput, NestingIsRefusedAtSecurelevel2)
       for (const auto &n : g_nests)
         if (std::string(n.what) != "fn") {
           ok = ok && read(nest(n.what, n.open, n.close, 10000)) <= 0 &&
-            err().find(": depth > 5000\n") != std::string::npos;
+            refused(err());
         }
       exit(ok ? 0 : 1);
     }, ::testing::ExitedWithCode(0), "");
