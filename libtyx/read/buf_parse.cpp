@@ -246,32 +246,22 @@ ParseAscii make_ascii ()
 // Made before any reading: the character tests read constant tables.
 const ParseAscii g_parse_ascii = make_ascii();
 
-namespace {
-
-// Initial-exec: the library is linked, not loaded late, and every
-// form read reaches this.
-__attribute__((tls_model("initial-exec")))
 thread_local Uw g_parse_depth = 0;
-
-// Set when a level is refused, until the outermost level ends.
-__attribute__((tls_model("initial-exec")))
 thread_local bool g_parse_depth_refused = false;
+thread_local uintptr_t g_parse_stack_floor = UINTPTR_MAX;
+
+namespace {
 
 // The stack a level must leave free: what its readers, the reports of
 // a refusal and the caller's work after it may take; a quarter of a
 // smaller stack.
 constexpr Uw parse_stack_reserve = 512 * 1024;
 
-// The lowest stack address a level may reach on this thread, found
-// once; 1 where the thread's stack is not known (no guard).
-__attribute__((tls_model("initial-exec")))
-thread_local uintptr_t g_parse_stack_floor = 0;
-
+// The lowest stack address a level may reach on this thread; 0 where
+// the thread's stack is not known (no guard).
 uintptr_t stack_floor ()
 {
-  if (g_parse_stack_floor)
-    return g_parse_stack_floor;
-  uintptr_t floor = 1;
+  uintptr_t floor = 0;
 #ifdef __GLIBC__
   pthread_attr_t attr;
   if (! pthread_getattr_np(pthread_self(), &attr)) {
@@ -283,34 +273,23 @@ uintptr_t stack_floor ()
     pthread_attr_destroy(&attr);
   }
 #endif
-  g_parse_stack_floor = floor;
   return floor;
 }
 
 } // namespace
 
-ParseDepth::ParseDepth ()
-{
-  g_parse_depth++;
-}
-
-ParseDepth::~ParseDepth ()
-{
-  if (! --g_parse_depth)
-    g_parse_depth_refused = false;
-}
-
-bool ParseDepth::refused (const char *who) const
+bool parse_depth_refuse (const char *who, uintptr_t frame)
 {
   // Once a level is refused, the text around it is no form either:
   // no level opens again until the outermost one has failed.
   if (g_parse_depth_refused)
     return true;
+  if (g_parse_stack_floor == UINTPTR_MAX)
+    g_parse_stack_floor = stack_floor();
   // The count bounds the nesting alike in every build; the stack left
   // guards a thread with a small stack, or a build whose frames are
   // larger (sanitizers), where the count would not.
-  bool low = reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <
-    stack_floor();
+  bool low = frame < g_parse_stack_floor;
   if (g_parse_depth <= parse_depth_max && ! low)
     return false;
   err_write_1(who);

@@ -6,6 +6,7 @@
 #ifndef TYX_BUF_PARSE_INTERNAL_H
 #define TYX_BUF_PARSE_INTERNAL_H
 
+#include <cstdint>
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
@@ -57,6 +58,22 @@ struct ParseSave {
  * evaluating and releasing what was read fit the stack. */
 constexpr Uw parse_depth_max = 5000;
 
+/* The reader's nesting on this thread: the levels open, whether one
+ * was refused (until the outermost ends), and the lowest stack address
+ * a level may reach (all ones until it is found). Initial-exec: the
+ * library is linked, not loaded late, and every form read reaches
+ * them. */
+extern thread_local Uw g_parse_depth
+  __attribute__((tls_model("initial-exec")));
+extern thread_local bool g_parse_depth_refused
+  __attribute__((tls_model("initial-exec")));
+extern thread_local uintptr_t g_parse_stack_floor
+  __attribute__((tls_model("initial-exec")));
+
+/* The general route of ParseDepth::refused: finds the stack floor when
+ * it is not known yet, and reports a level refused. */
+bool parse_depth_refuse (const char *who, uintptr_t frame);
+
 /* One level of nesting of the reader on this thread, held while a form,
  * an operand or an array level is read inside another. The level past
  * parse_depth_max is refused with the report "<who>: depth > <max>",
@@ -65,12 +82,23 @@ constexpr Uw parse_depth_max = 5000;
  * that fails on its text. */
 class ParseDepth {
 public:
-  ParseDepth ();
-  ~ParseDepth ();
+  ParseDepth () { g_parse_depth++; }
+  ~ParseDepth ()
+  {
+    if (! --g_parse_depth)
+      g_parse_depth_refused = false;
+  }
   ParseDepth (const ParseDepth &) = delete;
   ParseDepth & operator= (const ParseDepth &) = delete;
   // Whether this level is one too many; reported when it is.
-  bool refused (const char *who) const;
+  bool refused (const char *who) const
+  {
+    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (! g_parse_depth_refused && g_parse_depth <= parse_depth_max &&
+        frame >= g_parse_stack_floor)
+      return false;
+    return parse_depth_refuse(who, frame);
+  }
 };
 
 /* Whether a level was refused in the form being read: every form
