@@ -255,7 +255,7 @@ namespace {
 // The stack a level must leave free: what its readers, the reports of
 // a refusal and the caller's work after it may take; a quarter of a
 // smaller stack.
-constexpr Uw parse_stack_reserve = 512 * 1024;
+constexpr Uw parse_stack_reserve = 256 * 1024;
 
 // The lowest stack address a level may reach on this thread; 0 where
 // the thread's stack is not known (no guard).
