@@ -290,11 +290,13 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
   // every pair the printer writes reads back.
   Str quoted = {};
   if ((r = buf_parse_str(buf, &quoted)) > 0) {
-    // Fast path: a string that ends the element at once is the whole
-    // form that buf_parse_tag would read again from its start.
+    // Fast path: a string without interpolation that ends the element
+    // at once is the whole form that buf_parse_tag would read again
+    // from its start.
     if (buf->rpos < buf->wpos &&
         (buf->ptr[buf->rpos] == ']' ||
-         (buf->ptr[buf->rpos] == ',' && parse_no_operator_here(buf)))) {
+         (buf->ptr[buf->rpos] == ',' && parse_no_operator_here(buf))) &&
+        (quoted.size < 2 || ! memmem(quoted.ptr, quoted.size, "#{", 2))) {
       dest->type = TAG_STR;
       dest->data.str = quoted;
       return r;
