@@ -28,7 +28,14 @@ struct ParseSave {
     save.line = buf->line;
     save.rpos = buf->rpos;
     save.wpos = buf->wpos;
+    // The destructor pops it again, which the compiler cannot see
+    // through every inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
     buf->save = &save;
+#pragma GCC diagnostic pop
   }
   ~ParseSave () { buf->save = save.next; }
   // Rolls the read position back and answers r.
