@@ -1,0 +1,22 @@
+/* tyx: Base64 text (RFC 4648: standard alphabet, "=" padding) of the
+ * bytes of a Str, and back. */
+#ifndef TYX_BASE64_H
+#define TYX_BASE64_H
+
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+/* Each writes dest only on success and answers NULL when memory runs
+ * out. A non-empty result owns its bytes and has a zero byte behind
+ * them; an empty one owns nothing. The decoder reads the standard
+ * alphabet only and never refuses text: any other byte ("=", "-",
+ * "_", a line break) is skipped but keeps its place in its group of
+ * four, so only well-formed text, padded or not, decodes to the bytes
+ * that were encoded. */
+TYX_API Str * base64_encode (const Str *src, Str *dest);
+TYX_API Str * base64_decode (const Str *src, Str *dest);
+
+TYX_EXTERN_C_END
+
+#endif
