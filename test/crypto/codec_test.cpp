@@ -3,7 +3,7 @@
 
 namespace {
 
-class BaseCodecTest : public Captured {};
+class CodecTest : public Captured {};
 
 std::string encode (Str *(*f) (const Str *, Str *), const std::string &s)
 {
@@ -28,7 +28,7 @@ const Vector g_rfc4648[] = {
   {"foobar", "MZXW6YTBOI======", "Zm9vYmFy"},
 };
 
-TEST_F(BaseCodecTest, Rfc4648VectorsBothWays)
+TEST_F(CodecTest, Rfc4648VectorsBothWays)
 {
   for (const Vector &v : g_rfc4648) {
     EXPECT_EQ(encode(base32_encode, v.bytes), v.base32) << v.bytes;
@@ -39,7 +39,7 @@ TEST_F(BaseCodecTest, Rfc4648VectorsBothWays)
   EXPECT_EQ(err(), "");
 }
 
-TEST_F(BaseCodecTest, EveryByteValueAndLengthRoundTrips)
+TEST_F(CodecTest, EveryByteValueAndLengthRoundTrips)
 {
   std::string bytes;
   for (int i = 0; i < 300; i++)
@@ -55,7 +55,7 @@ TEST_F(BaseCodecTest, EveryByteValueAndLengthRoundTrips)
   }
 }
 
-TEST_F(BaseCodecTest, ResultsOwnAZeroTerminatedBlockAndEmptyOwnsNothing)
+TEST_F(CodecTest, ResultsOwnAZeroTerminatedBlockAndEmptyOwnsNothing)
 {
   Str src = str_of("fo");
   Str dest;
@@ -70,7 +70,7 @@ TEST_F(BaseCodecTest, ResultsOwnAZeroTerminatedBlockAndEmptyOwnsNothing)
 
 // The decoders never refuse text; a byte outside the alphabet keeps
 // its place in its group.
-TEST_F(BaseCodecTest, DecodersSkipBytesOutsideTheAlphabet)
+TEST_F(CodecTest, DecodersSkipBytesOutsideTheAlphabet)
 {
   struct Case {
     Str *(*decode) (const Str *, Str *);
