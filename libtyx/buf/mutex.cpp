@@ -66,13 +66,13 @@ void mutex_lock (Mutex *mutex)
 
 void mutex_unlock (Mutex *mutex)
 {
-  if (pthread_mutex_unlock(&mutex->mutex))
+  if (! mutex || pthread_mutex_unlock(&mutex->mutex))
     fail("mutex_unlock: pthread_mutex_unlock");
 }
 
 void mutex_clean (Mutex *mutex)
 {
-  if (mutex->ready && pthread_mutex_destroy(&mutex->mutex))
+  if (mutex && mutex->ready && pthread_mutex_destroy(&mutex->mutex))
     fail("mutex_clean: pthread_mutex_destroy");
 }
 

@@ -49,6 +49,7 @@ TEST_F(MutexTest, ZeroedMutexAndMarshalling)
 {
   Mutex zero = {};
   mutex_clean(&zero);  // not ready: nothing to destroy
+  mutex_delete(nullptr);
   Mutex *m = mutex_new();
   EXPECT_EQ(mutex_marshall(nullptr, true, &m), nullptr);
   Mutex *read = m;
@@ -81,6 +82,10 @@ TEST_F(MutexTest, MisuseEndsTheProcess)
       Mutex m;
       mutex_init(&m);
       mutex_unlock(&m);
+    }, "mutex_unlock: pthread_mutex_unlock");
+  EXPECT_DEATH({
+      to_stderr();
+      mutex_unlock(nullptr);
     }, "mutex_unlock: pthread_mutex_unlock");
   EXPECT_DEATH({
       to_stderr();
