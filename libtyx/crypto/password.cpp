@@ -7,7 +7,8 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/crypto/password.h"
-#include "libtyx/read/buf_parse.h"
+#include "libtyx/init/tag_init.h"
+#include "libtyx/number/str_random.h"
 #include "libtyx/text/str.h"
 
 namespace {
@@ -110,11 +111,16 @@ Str * crypt_sha512 (const Str *key, const Str *setting, Str *dest)
 
 Str * crypt_hash_password (const Str *password, Str *dest)
 {
-  char setting[sizeof(g_new_setting) - 1 + g_salt_size];
-  memcpy(setting, g_new_setting, sizeof(g_new_setting) - 1);
-  char *salt = setting + sizeof(g_new_setting) - 1;
-  for (Uw i = 0; i < g_salt_size; i++)
-    salt[i] = g_tyx_base64url.ptr[arc4random_uniform(g_tyx_base64url.size)];
+  Tag length;
+  tag_init_uw(&length, g_salt_size);
+  Str salt;
+  if (! str_init_random_base64(&salt, &length))
+    return nullptr;
+  const Uw prefix = sizeof(g_new_setting) - 1;
+  char setting[prefix + g_salt_size];
+  memcpy(setting, g_new_setting, prefix);
+  memcpy(setting + prefix, salt.ptr, g_salt_size);
+  str_clean(&salt);
   Str s = {nullptr, sizeof(setting), setting};
   return crypt_sha512(password, &s, dest);
 }
