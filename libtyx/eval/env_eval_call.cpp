@@ -163,11 +163,12 @@ bool resolve_definitions (Env *env, Call *call, CallRoute *route)
 }
 
 // The cache serves the environment that the operator table and the
-// callables' sharing rule are read from.
+// callables' sharing rule are read from: the current one, which
+// shares rather than copies (the flag copy_mode() reads of it).
 bool cacheable (Env *env)
 {
-  return env->loaded && env->facts && env == env_global() &&
-    ! copy_mode();
+  return env->loaded && env->facts && ! env->pass_by_copy &&
+    env == env_global();
 }
 
 // A hit puts on the callable the marks a fresh resolution would.
@@ -292,11 +293,23 @@ bool eval_operand (Env *env, const Tag *form, Tag *dest)
   return false;
 }
 
+// The value a plain form evaluates to, read in place: a constant
+// itself, an identifier its frame binding. NULL when evaluation would
+// do more (a module definition, a report), or copy a value that is
+// not a cell alone.
+const Tag * plain_value (Env *env, const Tag *form)
+{
+  if (form->type == TAG_IDENT)
+    return env_frames_get(env, form->data.ident.sym);
+  return form;
+}
+
 // Fast path: an arithmetic or comparison native with two plain
 // operands needs no argument list on the heap, no protect record and
-// no call-depth count, since nothing runs beneath it; operands that
-// are not both fixed-width go to cfn_apply as the general route sends
-// them. False with *handled unset: not this case.
+// no call-depth count, since nothing runs beneath it. Two fixed-width
+// values, read in place, are computed at once; any others are
+// evaluated and go to cfn_apply as the general route sends them.
+// False with *handled unset: not this case.
 bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
                      const List *forms, Tag *dest, bool *handled)
 {
@@ -315,6 +328,10 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
     err_stacktrace();
     abort();
   }
+  const Tag *a = plain_value(env, &forms->tag);
+  const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+  if (b && direct_fixed(d, a, b, dest))
+    return true;
   List node[2];
   node_link(&node[0], &node[1]);
   node_link(&node[1], nullptr);
