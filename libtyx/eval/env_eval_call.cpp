@@ -33,12 +33,16 @@ namespace {
 
 const Sw DEPTH_MAX = 256;
 
-// Releases a call whose argument forms may be borrowed.
+// Releases a call whose argument forms may be borrowed, as call_clean
+// releases what it owns.
 void release_call (Call *call, bool owned)
 {
-  if (! owned)
-    call->arguments = nullptr;
-  call_clean(call);
+  if (owned)
+    list_delete_all(call->arguments);
+  call->arguments = nullptr;
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = nullptr;
 }
 
 void set_callable (Call *call, Callable *callable)
@@ -168,7 +172,7 @@ bool resolve_definitions (Env *env, Call *call, CallRoute *route)
 bool cacheable (Env *env)
 {
   return env->loaded && env->facts && ! env->pass_by_copy &&
-    env == env_global();
+    env == g_tyx_env_global;
 }
 
 // A hit puts on the callable the marks a fresh resolution would.
@@ -501,8 +505,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   // The argument forms are the caller's, alive for the whole call: a
   // callable that only evaluates or reads them reads them in place,
   // one that receives them to keep gets a copy of its own.
-  Call copy;
-  call_init(&copy);
+  Call copy = {};
+  copy.ref_count = 1;
   copy.ident = call->ident;
   copy.arguments = call->arguments;
   bool owned = false;

@@ -4,9 +4,17 @@
 #define TYX_ENV_EVAL_INTERNAL_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/buf/securelevel_internal.h"
+
+/* Ends the process, after a report naming `function`. */
+[[noreturn]] void env_eval_refuse_securelevel (const char *function);
 
 /* Ends the process when the security level forbids evaluation. */
-void env_eval_check_securelevel (const char *function);
+inline void env_eval_check_securelevel (const char *function)
+{
+  if (securelevel_read() > 2)
+    env_eval_refuse_securelevel(function);
+}
 
 /* A list node of a caller's record, void, before `next`. Only the
  * type of its value is set: a List is large, and clearing the whole
