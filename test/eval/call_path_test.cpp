@@ -66,6 +66,23 @@ TEST_F(CallPath, ALocalBindingShadowsAModuleFunction)
   EXPECT_EQ(err(), "");
 }
 
+// A name that no frame has bound yet is not searched for in the
+// frames, until a binding of it is made; operands found outside the
+// frames go the general way.
+TEST_F(CallPath, NamesFirstBoundAfterUse)
+{
+  run_ok("def call_path_fresh_name = fn () { :module }");
+  Tag site = form("call_path_fresh_name()");
+  EXPECT_EQ(run_form(site), ":module");
+  run_ok("call_path_fresh_name = fn () { :local }");
+  EXPECT_EQ(run_form(site), ":local");
+  tag_clean(&site);
+  run_ok("def call_path_operand = 7");
+  EXPECT_EQ(run("call_path_operand + 1"), "8");
+  EXPECT_EQ(run("1 - call_path_operand"), "-6");
+  EXPECT_EQ(err(), "");
+}
+
 // Defined as a special operator after a first call as a function, the
 // name takes its forms unevaluated from the next call on.
 TEST_F(CallPath, ASpecialOperatorDefinedAfterFirstUse)
