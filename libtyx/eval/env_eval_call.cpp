@@ -199,6 +199,19 @@ Sw arity_upto_3 (const List *forms)
   return n;
 }
 
+// The cache's route for a call past the frames, its marks re-applied
+// and the call's name made the resolved one; NULL on a miss.
+const CallRoute * cached_route (Env *env, Call *call, Sw arity)
+{
+  const CallRoute *route = env_call_cache_find(env, &call->ident, arity);
+  if (! route)
+    return nullptr;
+  reapply_marks(route);
+  if (route->kind == CALL_ROUTE_MODULE)
+    call->ident = route->name;
+  return route;
+}
+
 // Resolution with the cache: the frames are read on every call, the
 // operator table and the module definitions only on a miss. A fast
 // resolution borrows the callable, from a frame binding or from the
@@ -224,12 +237,9 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed,
     }
   const Ident written = call->ident;
   Sw arity = arity_upto_3(call->arguments);
-  if (const CallRoute *route = env_call_cache_find(env, &written, arity)) {
-    reapply_marks(route);
+  if (const CallRoute *route = cached_route(env, call, arity)) {
     *borrowed = route->callable;
     *direct = static_cast<const DirectNative *>(route->note);
-    if (route->kind == CALL_ROUTE_MODULE)
-      call->ident = route->name;
     return true;
   }
   CallRoute route;
@@ -253,11 +263,20 @@ const List * next_node (const List *l)
 bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
 {
   Tag tmp = {};
-  const List *b = args ? next_node(args) : nullptr;
-  bool ok = (b && ! next_node(b) &&
-             direct_fixed(d, &args->tag, &b->tag, &tmp)) ||
-    direct_cast_bool(d, args, &tmp) ||
-    cfn_apply(cfn, args, &tmp) != nullptr;
+  bool ok = false;
+  switch (direct_kind(d)) {
+  case DirectKind::FIXED: {
+    const List *b = args ? next_node(args) : nullptr;
+    ok = b && ! next_node(b) && direct_fixed(d, &args->tag, &b->tag, &tmp);
+    break;
+  }
+  case DirectKind::CAST_BOOL:
+    ok = direct_cast_bool(d, args, &tmp);
+    break;
+  default:
+    break;
+  }
+  ok = ok || cfn_apply(cfn, args, &tmp) != nullptr;
   if (ok)
     *dest = tmp;
   return ok;
@@ -618,6 +637,58 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
 bool env_eval_call_drop (Env *env, const Call *call)
 {
   return eval_call(env, call, nullptr);
+}
+
+bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
+{
+  const List *type = cast->arguments;
+  const List *form = type ? next_node(type) : nullptr;
+  if (! form || next_node(form) || type->tag.type != TAG_PSYM ||
+      ! cast->ident.module || ! cacheable(env))
+    return eval_call(env, cast, dest);
+  env_eval_check_securelevel("env_eval_call");
+  Call copy = {};
+  copy.ident = cast->ident;
+  copy.arguments = cast->arguments;
+  const CallRoute *route = cached_route(env, &copy, 2);
+  const DirectNative *d = route ?
+    static_cast<const DirectNative *>(route->note) : nullptr;
+  if (! d || direct_kind(d) != DirectKind::CAST_BOOL ||
+      route->callable->data.cfn.macro ||
+      route->callable->data.cfn.special_operator)
+    return eval_call(env, cast, dest);
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  // From here the landing of the caller's loop undoes what the
+  // general route's own protect record would.
+  run->held = callable_new_ref(route->callable);
+  run->depth = env->stacktrace_depth++;
+  List node[2];
+  node_link(&node[0], &node[1]);
+  node_link(&node[1], nullptr);
+  bool ok = eval_operand(env, &type->tag, &node[0].tag);
+  if (ok && ! eval_operand(env, &form->tag, &node[1].tag)) {
+    tag_init_void(&node[1].tag);
+    ok = false;
+  }
+  if (ok)
+    ok = apply_native(&run->held->data.cfn, d, node, dest);
+  tag_clean(&node[0].tag);
+  tag_clean(&node[1].tag);
+  env_eval_test_unwind(env, run);
+  return ok;
+}
+
+void env_eval_test_unwind (Env *env, TestRun *run)
+{
+  if (! run->held)
+    return;
+  env->stacktrace_depth = run->depth;
+  callable_delete(run->held);
+  run->held = nullptr;
 }
 
 bool env_eval_call_callable (Env *env, Call *call, Tag *dest)

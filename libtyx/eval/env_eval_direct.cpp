@@ -143,12 +143,10 @@ bool direct_cast_bool (const DirectNative *d, const List *args, Tag *dest)
   if (d->kind != DirectKind::CAST_BOOL || ! value || next_node(value) ||
       value->tag.type != TAG_BOOL || args->tag.type != TAG_PSYM)
     return false;
+  // A Bool is its own truth, as bool_init_cast finds it.
   Tag tmp = {};
   tmp.type = TAG_BOOL;
-  const Sym *type = args->tag.data.psym;
-  if (bool_init_cast(&tmp.data.bool_, &type, &value->tag) !=
-      &tmp.data.bool_)
-    return false;
+  tmp.data.bool_ = value->tag.data.u8 != 0;
   *dest = tmp;
   return true;
 }

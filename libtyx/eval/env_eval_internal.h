@@ -65,6 +65,24 @@ void env_trace_pop (Env *env, TraceEntry *entry);
  * dropped, which lets an assignment move its value into its binding. */
 bool env_eval_call_drop (Env *env, const Call *call);
 
+/* A loop's test in progress: the callee it holds and the call depth
+ * to put back. Zeroed, no test runs. */
+struct TestRun {
+  Callable *held;
+  Sw depth;
+};
+
+/* Bool.cast(type, form), a loop's test, as env_eval_call computes it.
+ * Fast path: a cached route to the native cast runs without a protect
+ * record of its own, and a Bool needs no cast: any landing of the
+ * caller's loop (its protect record, a continue or a break out of the
+ * test) calls env_eval_test_unwind. */
+bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest);
+
+/* Releases what a test interrupted by a long jump holds; nothing when
+ * no test runs. */
+void env_eval_test_unwind (Env *env, TestRun *run);
+
 /* `a = b` as tag_equal matches it, the value dropped. An identifier
  * bound to a list built on its own old value, `l = [x | l]`, takes the
  * old list into the new one instead of a copy. */
