@@ -73,14 +73,14 @@ inline i128 fixed_value (const Tag *tag)
 /* A fixed-width, Bool or Character cell holding the low bits of v. */
 Tag * cell_fixed (Tag *dest, TagType type, i128 v);
 
+/* Written in place: `value` is read before dest is cleared, so dest
+ * may be the cell it was computed from. */
 template <typename T>
 inline Tag * cell_set (Tag *dest, TagType type, T value)
 {
-  Tag tmp;
-  std::memset(&tmp, 0, sizeof(Tag));
-  tmp.type = type;
-  std::memcpy(&tmp.data, &value, sizeof(T));
-  *dest = tmp;
+  std::memset(dest, 0, sizeof(Tag));
+  dest->type = type;
+  std::memcpy(&dest->data, &value, sizeof(T));
   return dest;
 }
 
