@@ -66,11 +66,30 @@ Sw log_line (Log *log, const char *verb, const Fact *fact)
   return r;
 }
 
+SetItem__tag * interned_item (const Tag *interned)
+{
+  return reinterpret_cast<SetItem__tag *>(const_cast<Tag *>(interned));
+}
+
+// The fact set's hash of a fact of interned values, mixed from the
+// hashes they were interned under: no value is read or hashed again.
+// Equal values of two types are interned apart, so, as with a hash of
+// the values themselves, their facts hash apart.
+Uw interned_fact_hash (const Fact *fact)
+{
+  U64 h = interned_item(fact->subject)->hash;
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL +
+    interned_item(fact->predicate)->hash;
+  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL +
+    interned_item(fact->object)->hash;
+  return static_cast<Uw>(h ^ (h >> 31));
+}
+
 // Releases one use of an interned value: the value is the first field
 // of its set item, so no hashing or search is needed to find it.
 void unref_interned (Facts *facts, Tag *interned)
 {
-  SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
+  SetItem__tag *item = interned_item(interned);
   if (item->usage-- == 1)
     set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
 }
@@ -312,6 +331,9 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   Fact *stored;
   Uw hash;
   int filled = 0;
+  FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
+                       facts->index_osp};
+  FactsIndexPlace place[4];
   if (! (tmp.subject = facts_ref_tag(facts, fact->subject))) {
     err_puts("facts_add_fact: facts_ref_tag subject");
     return nullptr;
@@ -327,13 +349,12 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     unref_interned(facts, tmp.predicate);
     return nullptr;
   }
-  if (! fact_hash_uw(&tmp, &hash)) {
-    err_puts("set_add__fact: fact_hash_uw");
-    err_puts("facts_add_fact: set_add__fact");
-    unref3(facts, &tmp);
-    return nullptr;
-  }
-  if ((item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+  hash = interned_fact_hash(&tmp);
+  // A value first interned by this addition is in no stored fact.
+  if (! (interned_item(tmp.subject)->usage == 1 ||
+         interned_item(tmp.predicate)->usage == 1 ||
+         interned_item(tmp.object)->usage == 1) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
     unref3(facts, &tmp);
     return &item->data;
   }
@@ -343,6 +364,11 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   tmp.id = facts->next_id;
+  // The indexes order facts by their values and id, never by their
+  // address: the places found for `tmp` are those of the stored copy,
+  // and the set's bucket comes in while they are searched.
+  set_prefetch__fact(&facts->facts, hash);
+  facts_index_locate(all, 4, &tmp, place);
   if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
                                        &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
@@ -352,7 +378,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   }
   stored = &item->data;
   for (; filled < 4; filled++)
-    if (! facts_index_insert(*index_of(facts, filled), stored)) {
+    if (! facts_index_insert_at(all[filled], place + filled, stored)) {
       err_write_1("facts_add_fact: skiplist_insert__fact ");
       err_puts(g_index_names[filled]);
       goto undo;
@@ -392,7 +418,8 @@ Fact ** facts_find_fact (Facts *facts, const Fact *fact, Fact **dest)
       ! *facts_find_tag(facts, fact->predicate, &tmp.predicate) ||
       ! *facts_find_tag(facts, fact->object, &tmp.object))
     return dest;
-  SetItem__fact *item = set_get__fact(&facts->facts, &tmp);
+  SetItem__fact *item = set_get_h__fact(&facts->facts, &tmp,
+                                        interned_fact_hash(&tmp));
   if (item)
     *dest = &item->data;
   return dest;

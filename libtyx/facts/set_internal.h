@@ -20,6 +20,12 @@ void   set_pool_clean (SetPool *pool);
 SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
                                         Uw hash, SetPool *pool);
 
+/* Asks for the bucket of a hash ahead of its use. */
+inline void set_prefetch__fact (const Set__fact *set, Uw hash)
+{
+  __builtin_prefetch(set->buckets + hash % set->max);
+}
+
 /* As set_remove_item__fact and set_add__tag, set_remove_item__tag with
  * the items of a pool. */
 bool set_remove_item_pooled__fact (Set__fact *set, SetItem__fact *item,
