@@ -109,6 +109,7 @@ FactsIndex ** index_of (Facts *facts, int i)
 }
 
 const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
+const char * const g_place_names[] = {"subject", "predicate", "object"};
 
 void fact_action_delete_all (FactAction *action)
 {
@@ -147,6 +148,28 @@ void grow (Set *set, Grow g)
 {
   if (set->count > set->max)
     g(set, set->max * 2);
+}
+
+void report_ref (const Tag *tag)
+{
+  err_write_1("facts_ref_tag: set_add__tag: ");
+  err_inspect_tag(tag);
+  err_write_1("\n");
+}
+
+// facts_ref_tag of a value whose hash is known.
+Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
+{
+  SetItem__tag *item = set_add_pooled_h__tag(&facts->tags, tag, hash,
+                                             &facts->tag_items);
+  if (! item) {
+    report_ref(tag);
+    return nullptr;
+  }
+  item->usage++;
+  Tag *interned = &item->data;
+  grow(&facts->tags, set_grow__tag);
+  return interned;
 }
 
 // Removes a fact known to be stored: the removal of `facts_remove_fact`
@@ -291,18 +314,12 @@ void facts_clean (Facts *facts)
 
 Tag * facts_ref_tag (Facts *facts, const Tag *tag)
 {
-  SetItem__tag *item = set_add_pooled__tag(&facts->tags, tag,
-                                           &facts->tag_items);
-  if (! item) {
-    err_write_1("facts_ref_tag: set_add__tag: ");
-    err_inspect_tag(tag);
-    err_write_1("\n");
+  Uw hash;
+  if (! set_hash__tag(tag, &hash)) {
+    report_ref(tag);
     return nullptr;
   }
-  item->usage++;
-  Tag *interned = &item->data;
-  grow(&facts->tags, set_grow__tag);
-  return interned;
+  return ref_tag_h(facts, tag, hash);
 }
 
 bool facts_unref_tag (Facts *facts, const Tag *tag)
@@ -334,21 +351,29 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
                        facts->index_osp};
   FactsIndexPlace place[4];
-  if (! (tmp.subject = facts_ref_tag(facts, fact->subject))) {
-    err_puts("facts_add_fact: facts_ref_tag subject");
-    return nullptr;
+  // The three values are hashed first: the subject's bucket, most
+  // often that of a new value, comes in meanwhile.
+  Uw value_hash[3];
+  const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
+  Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
+  for (int i = 0; i < 3; i++) {
+    if (! set_hash__tag(value[i], value_hash + i)) {
+      report_ref(value[i]);
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      return nullptr;
+    }
+    if (! i)
+      set_prefetch__tag(&facts->tags, value_hash[0]);
   }
-  if (! (tmp.predicate = facts_ref_tag(facts, fact->predicate))) {
-    err_puts("facts_add_fact: facts_ref_tag predicate");
-    unref_interned(facts, tmp.subject);
-    return nullptr;
-  }
-  if (! (tmp.object = facts_ref_tag(facts, fact->object))) {
-    err_puts("facts_add_fact: facts_ref_tag object");
-    unref_interned(facts, tmp.subject);
-    unref_interned(facts, tmp.predicate);
-    return nullptr;
-  }
+  for (int i = 0; i < 3; i++)
+    if (! (*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      for (int j = 0; j < i; j++)
+        unref_interned(facts, *interned[j]);
+      return nullptr;
+    }
   hash = interned_fact_hash(&tmp);
   // A value first interned by this addition is in no stored fact.
   if (! (interned_item(tmp.subject)->usage == 1 ||

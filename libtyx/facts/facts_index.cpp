@@ -98,7 +98,8 @@ struct Seek {
   }
 
   // The search waits on memory: each step asks for both facts it may
-  // look at next while this one is compared.
+  // look at next while this one is compared, then for the values of
+  // the one it will look at, whose fact has come in meanwhile.
   void prefetch (Fact * const *entries, U32 mid)
   {
     __builtin_prefetch(entries[(lo + mid) / 2]);
@@ -106,11 +107,28 @@ struct Seek {
       __builtin_prefetch(entries[(mid + 1 + hi) / 2]);
   }
 
+  void prefetch_values (Fact * const *entries)
+  {
+    if (lo == hi)
+      return;
+    const Fact *next = entries[(lo + hi) / 2];
+    __builtin_prefetch(next->subject);
+    __builtin_prefetch(next->predicate);
+    __builtin_prefetch(next->object);
+  }
+
+  // Enters a node: its entries span several cache lines, which its
+  // search would otherwise wait for one at a time.
   void bounds ()
   {
-    lo = depth < index->height ? 1 : 0;
+    bool inner = depth < index->height;
+    lo = inner ? 1 : 0;
     hi = node->count;
     equal = false;
+    Fact * const *entries = inner ? static_cast<Inner *>(node)->low
+      : leaf()->fact;
+    for (U32 i = 0; i < hi; i += 64 / sizeof(Fact *))
+      __builtin_prefetch(entries + i);
   }
 
   // False once the leaf and its slot (`lo`) are known.
@@ -125,6 +143,7 @@ struct Seek {
           hi = mid;
         else
           lo = mid + 1;
+        prefetch_values(inner->low);
         return true;
       }
       path->node[depth] = inner;
@@ -145,6 +164,7 @@ struct Seek {
       hi = mid;
       equal = r == 0;
     }
+    prefetch_values(leaf->fact);
     return true;
   }
 

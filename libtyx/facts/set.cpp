@@ -506,6 +506,21 @@ SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
   return SetOps<TagTraits>::add(set, data, pool);
 }
 
+Uw * set_hash__tag (const Tag *data, Uw *dest)
+{
+  if (! TagTraits::hash(data, dest)) {
+    err_puts(TagTraits::add_hash_error);
+    return nullptr;
+  }
+  return dest;
+}
+
+SetItem__tag * set_add_pooled_h__tag (Set__tag *set, const Tag *data,
+                                      Uw hash, SetPool *pool)
+{
+  return SetOps<TagTraits>::add_h(set, data, hash, pool);
+}
+
 bool set_remove_item_pooled__tag (Set__tag *set, SetItem__tag *item,
                                   SetPool *pool)
 {
