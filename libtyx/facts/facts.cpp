@@ -85,13 +85,78 @@ Uw interned_fact_hash (const Fact *fact)
   return static_cast<Uw>(h ^ (h >> 31));
 }
 
+// Values used by more than one fact, found again by their bits: a
+// value whose type holds it whole in one word hashes and compares by
+// that word alone, so an item of the same type and bits is the one
+// the set would find, and no hash is needed to find it.
+constexpr Uw RECENT = 2048;
+
+bool recent_bits (const Tag *tag, U64 *bits)
+{
+  const union tag_data *d = &tag->data;
+  switch (tag->type) {
+  case TAG_S8:   *bits = static_cast<U64>(d->s8);  return true;
+  case TAG_S16:  *bits = static_cast<U64>(d->s16); return true;
+  case TAG_S32:  *bits = static_cast<U64>(d->s32); return true;
+  case TAG_S64:  *bits = static_cast<U64>(d->s64); return true;
+  case TAG_SW:   *bits = static_cast<U64>(d->sw);  return true;
+  case TAG_U8:   *bits = d->u8;  return true;
+  case TAG_U16:  *bits = d->u16; return true;
+  case TAG_U32:  *bits = d->u32; return true;
+  case TAG_U64:  *bits = d->u64; return true;
+  case TAG_UW:   *bits = d->uw;  return true;
+  case TAG_PSYM: *bits = reinterpret_cast<uintptr_t>(d->psym); return true;
+  default:       return false;
+  }
+}
+
+SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
+{
+  if (! facts->recent || ! recent_bits(tag, bits))
+    return nullptr;
+  U64 h = (*bits ^ (static_cast<U64>(tag->type) << 56)) *
+    0x9E3779B97F4A7C15ULL;
+  return facts->recent + (h >> 53) % RECENT;
+}
+
+SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
+{
+  U64 bits, theirs;
+  SetItem__tag **slot = recent_slot(facts, tag, &bits);
+  if (! slot || ! *slot || (*slot)->data.type != tag->type)
+    return nullptr;
+  recent_bits(&(*slot)->data, &theirs);
+  return theirs == bits ? *slot : nullptr;
+}
+
+void recent_note (Facts *facts, SetItem__tag *item)
+{
+  U64 bits;
+  if (! facts->recent && recent_bits(&item->data, &bits))
+    facts->recent = static_cast<SetItem__tag **>
+      (alloc(RECENT * sizeof(SetItem__tag *)));
+  if (SetItem__tag **slot = recent_slot(facts, &item->data, &bits))
+    *slot = item;
+}
+
+// An item about to be removed is forgotten.
+void recent_forget (Facts *facts, SetItem__tag *item)
+{
+  U64 bits;
+  SetItem__tag **slot = recent_slot(facts, &item->data, &bits);
+  if (slot && *slot == item)
+    *slot = nullptr;
+}
+
 // Releases one use of an interned value: the value is the first field
 // of its set item, so no hashing or search is needed to find it.
 void unref_interned (Facts *facts, Tag *interned)
 {
   SetItem__tag *item = interned_item(interned);
-  if (item->usage-- == 1)
+  if (item->usage-- == 1) {
+    recent_forget(facts, item);
     set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
+  }
 }
 
 void unref3 (Facts *facts, const Fact *fact)
@@ -310,6 +375,8 @@ void facts_clean (Facts *facts)
   // Emptied by the removal, the fact set has only its buckets left.
   set_clean__fact(&facts->facts);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
+  free(facts->recent);
+  facts->recent = nullptr;
 }
 
 Tag * facts_ref_tag (Facts *facts, const Tag *tag)
@@ -327,8 +394,7 @@ bool facts_unref_tag (Facts *facts, const Tag *tag)
   SetItem__tag *item = set_get__tag(&facts->tags, tag);
   if (! item)
     return false;
-  if (item->usage-- == 1)
-    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
+  unref_interned(facts, &item->data);
   return true;
 }
 
@@ -351,22 +417,33 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
                        facts->index_osp};
   FactsIndexPlace place[4];
-  // The three values are hashed first: the subject's bucket, most
-  // often that of a new value, comes in meanwhile.
+  // The values not met lately are hashed first: the bucket of the
+  // first, most often a new value, comes in meanwhile.
   Uw value_hash[3];
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
+  SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
+  bool asked = false;
   for (int i = 0; i < 3; i++) {
+    if ((known[i] = recent_find(facts, value[i])))
+      continue;
     if (! set_hash__tag(value[i], value_hash + i)) {
       report_ref(value[i]);
       err_write_1("facts_add_fact: facts_ref_tag ");
       err_puts(g_place_names[i]);
       return nullptr;
     }
-    if (! i)
-      set_prefetch__tag(&facts->tags, value_hash[0]);
+    if (! asked) {
+      set_prefetch__tag(&facts->tags, value_hash[i]);
+      asked = true;
+    }
   }
-  for (int i = 0; i < 3; i++)
+  for (int i = 0; i < 3; i++) {
+    if (known[i]) {
+      known[i]->usage++;
+      *interned[i] = &known[i]->data;
+      continue;
+    }
     if (! (*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
       err_write_1("facts_add_fact: facts_ref_tag ");
       err_puts(g_place_names[i]);
@@ -374,6 +451,10 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
         unref_interned(facts, *interned[j]);
       return nullptr;
     }
+    // A value already in another fact is likely to come again.
+    if (interned_item(*interned[i])->usage > 1)
+      recent_note(facts, interned_item(*interned[i]));
+  }
   hash = interned_fact_hash(&tmp);
   // A value first interned by this addition is in no stored fact.
   if (! (interned_item(tmp.subject)->usage == 1 ||
