@@ -72,7 +72,8 @@ struct FactsIndexPlace {
 
 /* Finds the place of `fact` in each of `count` indexes. The searches
  * take turns, one compare each, so that their waits on memory overlap;
- * each makes the very compares a search of its index alone makes. */
+ * each compares as a search of its index alone would, and finds the
+ * same place. */
 void facts_index_locate (FactsIndex * const *index, int count,
                          const Fact *fact, FactsIndexPlace *place);
 /* Inserts `fact` at the place found for it and returns it; when a
