@@ -14,9 +14,8 @@ void * set_pool_take (SetPool *pool);
 void   set_pool_give (SetPool *pool, void *item);
 void   set_pool_clean (SetPool *pool);
 
-/* Adds an element known to be absent, with its hash, without
- * searching the chain again; NULL (set unchanged) when the item cannot
- * be made. */
+/* Adds an element known to be absent, with its hash, at the front of
+ * its chain; NULL (set unchanged) when the item cannot be made. */
 SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
                                         Uw hash, SetPool *pool);
 
