@@ -5,6 +5,7 @@
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/code/call.h"
 #include "libtyx/text/character.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -431,13 +432,29 @@ Sw buf_parse_new_tag (Buf *buf, Tag **dest)
   return r;
 }
 
-// The same reading as buf_parse_tag: a string literal, with
-// interpolations or not, reads as its text.
+// A form whose string literal with interpolations stays its text: the
+// call such a literal reads as is read again as a plain literal.
 Sw buf_parse_static_tag (Buf *buf, Tag *dest)
 {
+  ParseSave save(buf);
   Tag tmp = {};
   Sw r = buf_parse_tag(buf, &tmp);
-  if (r > 0)
-    *dest = tmp;
+  if (r <= 0)
+    return r;
+  const Call *call = tmp.type == TAG_PCALL ? tmp.data.pcall : nullptr;
+  if (call && (! call->ident.module || call->ident.module == &g_sym_TYX) &&
+      call->ident.sym == &g_sym_str && call->arguments &&
+      call->arguments->tag.type == TAG_PLIST) {
+    tag_clean(&tmp);
+    save.restore();
+    Str str;
+    if ((r = buf_parse_str(buf, &str)) > 0) {
+      *dest = Tag{};
+      dest->type = TAG_STR;
+      dest->data.str = str;
+    }
+    return r;
+  }
+  *dest = tmp;
   return r;
 }
