@@ -306,6 +306,33 @@ Sw buf_parse_character (Buf *buf, Character *dest)
 
 Sw buf_parse_sym (Buf *buf, const Sym **dest)
 {
+  // Fast path: ":" and an ASCII name that ends in the block at an ASCII
+  // byte that neither joins a longer name ("." and "[") nor starts a
+  // longer character, interned from the block itself.
+  if (buf->rpos + 1 < buf->wpos && buf->ptr[buf->rpos] == ':') {
+    const ParseAscii &ascii = g_parse_ascii;
+    Uw start = buf->rpos + 1;
+    Uw end = start;
+    while (end < buf->wpos && end - start <= name_max &&
+           buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]] &&
+           buf->ptr[end] != '[' && buf->ptr[end] != '.')
+      end++;
+    if (end > start && end < buf->wpos && end - start <= name_max &&
+        buf->ptr[end] < 0x80 && buf->ptr[end] != '[' &&
+        buf->ptr[end] != '.') {
+      Str text;
+      str_init(&text, nullptr, static_cast<U32>(end - start),
+               reinterpret_cast<const char *>(buf->ptr + start));
+      const Sym *sym = str_to_sym(&text);
+      if (! sym)
+        return -1;
+      Sw total = static_cast<Sw>(end - buf->rpos);
+      while (buf->rpos < end)
+        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      *dest = sym;
+      return total;
+    }
+  }
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, ":\"");
   if (r < 0)
