@@ -53,6 +53,7 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/skiplist.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/str_alphabet.h"
 #include "libtyx/text/str_join.h"
 #include "libtyx/text/str_transform.h"
 #include "libtyx/number/str_random.h"
