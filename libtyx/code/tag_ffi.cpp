@@ -1,6 +1,8 @@
 // Cells as native-call arguments and results.
 #include <cstring>
+#include <ffi.h>
 #include "libtyx/buf/io.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/cell/pointer.h"
@@ -23,6 +25,32 @@ bool refuse (const Tag *tag, const Sym *type)
   err_flush();
   err_stacktrace();
   return false;
+}
+
+// A raw address (a Ptr, a PtrFree, a Char* Pointer) reaches native code
+// only as a C pointer, or as a scalar read from it when it is not null,
+// and only at security level 0: the memory behind it is native trust.
+// It is never handed over as a record (a Str, a List, a struct...),
+// whose fields the native function would read from wherever it points.
+bool give_address (const Tag *tag, const Sym *type, void *address,
+                   void **dest)
+{
+  bool pointer = sym_is_pointer_type(type, nullptr) &&
+    type != &g_sym_Facts_star;
+  ffi_type *ffi = nullptr;
+  bool scalar = ! pointer && type != &g_sym_Void &&
+    sym_to_ffi_type(type, nullptr, &ffi) && ffi != &ffi_type_pointer &&
+    ffi != &ffi_type_void;
+  if (! pointer && ! (scalar && address))
+    return refuse(tag, type);
+  if (securelevel(0)) {
+    err_puts("tag_to_ffi_pointer: cannot pass an address with"
+             " securelevel > 0");
+    err_stacktrace();
+    return false;
+  }
+  *dest = address;
+  return true;
 }
 
 } // namespace
@@ -82,9 +110,18 @@ bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
       return true;
     }
     return refuse(tag, type);
-  case TAG_POINTER:
+  case TAG_POINTER: {
+    // Native code declared with the pointer's own type gets the record,
+    // whose first field is the address; C text gets the address itself.
+    const Pointer *p = &tag->data.pointer;
+    if (type == &g_sym_Char__star && p->pointer_type == type)
+      return give_address(tag, type, p->ptr, dest);
+    if (type != &g_sym_Pointer && type != &g_sym_Ptr &&
+        type != p->pointer_type)
+      return refuse(tag, type);
     *dest = &tag->data.pointer;
     return true;
+  }
   case TAG_PSTRUCT:
     if (type == &g_sym_Struct) {
       *dest = tag->data.pstruct;
@@ -128,12 +165,14 @@ bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
     *dest = tag->data.ptag;
     return true;
   case TAG_PTR:
-    *dest = type == &g_sym_Ptr ? static_cast<void *>(&tag->data)
-      : tag->data.ptr;
+    if (type != &g_sym_Ptr)
+      return give_address(tag, type, tag->data.ptr, dest);
+    *dest = &tag->data;
     return true;
   case TAG_PTR_FREE:
-    *dest = (type == &g_sym_Ptr || type == &g_sym_PtrFree) ?
-      static_cast<void *>(&tag->data) : tag->data.ptr_free;
+    if (type != &g_sym_Ptr && type != &g_sym_PtrFree)
+      return give_address(tag, type, tag->data.ptr_free, dest);
+    *dest = &tag->data;
     return true;
   case TAG_STR:
     if (type == &g_sym_Str) {
