@@ -101,6 +101,12 @@ bool pointer_interface (const ffi_cif *cif)
   return true;
 }
 
+// The callee was declared with pointer arguments and a pointer result
+// of other names: the same calling convention, which clang's function
+// sanitizer cannot know.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
                     void *rvalue)
 {

@@ -400,7 +400,9 @@ Sw inspect_call (Sink &s, const Call *call)
   bool special = false;
   if (! read_is_special_operator(id, &special))
     return -1;
-  if (special)
+  // A special operator given another count of arguments than its own
+  // was read as a plain call, and prints as one.
+  if (special && read_special_operator_arity(id) == arity)
     return call_special_operator(s, call);
   Sw total = 0;
   if (add(&total, ident_of(s, id)))
