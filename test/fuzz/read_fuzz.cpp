@@ -1,0 +1,62 @@
+// Fuzz target: the reader, over the whole input in memory, then over a
+// small Buf refilled a few bytes at a time. Every value read prints and
+// reads back as itself, and a buffer that holds the whole input reads
+// the same values however it is refilled.
+#include <cstring>
+#include <string>
+#include "fuzz.h"
+
+namespace {
+
+struct Read {
+  std::string printed;
+};
+
+bool take (Tag *form, void *context)
+{
+  fuzz::check_printed(form);
+  Buf buf;
+  Pretty pretty = {};
+  Sw size = buf_inspect_tag_size(&pretty, form);
+  auto *read = static_cast<Read *>(context);
+  if (size > 0 && buf_init_alloc(&buf, static_cast<Uw>(size))) {
+    buf_inspect_tag(&buf, form);
+    read->printed.append(reinterpret_cast<char *>(buf.ptr), buf.wpos);
+    buf_clean(&buf);
+  }
+  read->printed += '\n';
+  return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
+{
+  fuzz::begin();
+  securelevel(1);
+  // Native code in program text ends the process above level 0.
+  if (memmem(data, size, "cfn", 3))
+    return 0;
+  Buf memory;
+  buf_init_const(&memory, size, data);
+  Read whole;
+  Sw last = fuzz::forms(&memory, take, &whole);
+  buf_clean(&memory);
+  if (! size)
+    return 0;
+  // The first byte chooses how the input trickles in.
+  Uw chunk = 1 + data[0] % 8;
+  Uw capacity = Uw(32) << (data[0] / 8 % 6);
+  fuzz::Source source = {data, size, 0, chunk};
+  Buf refilled;
+  if (! fuzz::init_refilled(&refilled, capacity, &source))
+    return 0;
+  Read pieces;
+  Sw last_pieces = fuzz::forms(&refilled, take, &pieces);
+  buf_clean(&refilled);
+  if (capacity >= size &&
+      (pieces.printed != whole.printed || (last > 0) != (last_pieces > 0)))
+    fuzz::fail("a refilled Buf reads other values than the same bytes in"
+               " memory", nullptr);
+  return 0;
+}
