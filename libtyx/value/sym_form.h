@@ -19,10 +19,11 @@ enum : U8 {
   SYM_FORM_IDENT_KEYWORD  = 32,
 };
 
-/* Whether an identifier of this name, written bare, reads as something
- * else: a keyword (if, true, void...) or another construct (a name
- * that begins with "-", "%" or "?"). The printer's own keywords are
- * written bare; an identifier value so named is written quoted. */
+/* Whether an identifier of this name, written bare, may read as
+ * something else: a keyword (if, true, void...), or a name that does
+ * not begin with a letter or "_" (an operator, a negation, a map, a
+ * variable). The printer's own keywords and operators are written
+ * bare; an identifier value so named is written quoted. */
 bool sym_ident_reads_otherwise (const Sym *sym);
 
 /* The form of sym: for an interned symbol worked out once and kept,

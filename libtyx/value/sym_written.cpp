@@ -28,13 +28,11 @@ constexpr AsciiSet g_sym_reserved("\"#'(),.:;[]{}");
 constexpr AsciiSet g_ident_reserved("#(),.;[]{}");
 constexpr AsciiSet g_ident_first_reserved("\"'():[]{}");
 // Words the reader takes for another construct wherever an identifier
-// may stand, and first characters it takes for another construct (a
-// negation, a map or struct, a variable).
+// may stand.
 constexpr const char *g_ident_keywords[] = {
   "cfn", "cow", "do", "else", "end", "false", "fn", "if", "macro",
   "quote", "then", "true", "unquote", "void",
 };
-constexpr AsciiSet g_ident_first_construct("%-?");
 
 // Upper-case head after the start and after each "." and a "[" in the
 // body: the form of an array type name such as Uw[] or HTTP.Request[].
@@ -129,7 +127,12 @@ bool sym_ident_reads_otherwise (const Sym *sym)
   for (const char *word : g_ident_keywords)
     if (sym->size == strlen(word) && ! memcmp(sym->ptr, word, sym->size))
       return true;
-  return g_ident_first_construct.has(static_cast<U8>(sym->ptr[0]));
+  // Past a letter or "_" the reader may take the name for another
+  // construct: an operator, a negation, a map, a variable.
+  Str cursor = *sym;
+  Character c;
+  return str_read_character_utf8(&cursor, &c) <= 0 ||
+    ! (c == '_' || character_is_alphabetic(c));
 }
 
 bool sym_is_module (const Sym *sym)

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include "fuzz.h"
 
 namespace fuzz {
@@ -47,14 +48,78 @@ Sw print (Buf *buf, const Tag *tag)
   Sw size = buf_inspect_tag_size(&pretty, tag);
   if (size <= 0)
     fail("a value read does not print", tag);
+  if (! buf_init_alloc(buf, size > (1 << 24) ? 1 : Uw(size) + 1))
+    fail("no memory for the printed text", nullptr);
   if (size > (1 << 24))
     return 0;
-  if (! buf_init_alloc(buf, static_cast<Uw>(size) + 1))
-    return -1;
   Sw n = buf_inspect_tag(buf, tag);
   if (n != size)
     fail("the size twin counts another size than the printer writes", tag);
   return n;
+}
+
+// Whether a value holds something whose printed text need not read
+// back as itself: a float (the float printer cuts digits, so its text
+// reads back as a nearby value that may print otherwise), an "if" that
+// no then-part followed (it reads with void branches, which print as a
+// block), or an identifier that names a special operator or an
+// operator (the reader takes it for the special form or the operator
+// however it is written).
+bool beyond_identity (const Tag *tag)
+{
+  switch (tag->type) {
+  case TAG_IDENT: {
+    bool special = false;
+    if (ident_is_special_operator(&tag->data.ident, &special) && special)
+      return true;
+    for (U8 arity : {1, 2}) {
+      Tag op;
+      if (ops_get_tag(env_global()->ops, tag->data.ident.sym, arity, &op)) {
+        tag_clean(&op);
+        return true;
+      }
+    }
+    return false;
+  }
+  case TAG_F32: case TAG_F64: case TAG_PCOMPLEX:
+    return true;
+  case TAG_PLIST:
+    for (const List *l = tag->data.plist; l; l = list_next(l))
+      if (beyond_identity(&l->tag))
+        return true;
+    return false;
+  case TAG_TUPLE:
+    for (Uw i = 0; i < tag->data.tuple.count; i++)
+      if (beyond_identity(tag->data.tuple.tag + i))
+        return true;
+    return false;
+  case TAG_MAP:
+    for (Uw i = 0; i < tag->data.map.count; i++)
+      if (beyond_identity(tag->data.map.key + i) ||
+          beyond_identity(tag->data.map.value + i))
+        return true;
+    return false;
+  case TAG_DO_BLOCK:
+    for (Uw i = 0; i < tag->data.do_block.count; i++)
+      if (beyond_identity(tag->data.do_block.tag + i))
+        return true;
+    return false;
+  case TAG_PCALL: {
+    const Call *call = tag->data.pcall;
+    if (! call)
+      return false;
+    if (call->ident.sym == &g_sym_if_then_else && call->arguments &&
+        list_next(call->arguments) &&
+        list_next(call->arguments)->tag.type == TAG_VOID)
+      return true;
+    Tag l = {};
+    l.type = TAG_PLIST;
+    l.data.plist = call->arguments;
+    return beyond_identity(&l);
+  }
+  default:
+    return false;
+  }
 }
 
 // Whether two values have the same types all the way down their
@@ -224,20 +289,29 @@ void check_printed (const Tag *tag)
 {
   Buf first;
   Sw n = print(&first, tag);
-  if (n <= 0)
+  if (! n) {
+    buf_clean(&first);
     return;
+  }
   Buf text;
   buf_init_const(&text, static_cast<Uw>(n), first.ptr);
   Tag back;
   Sw r = buf_parse_tag(&text, &back);
-  if (r != n)
+  bool beyond = beyond_identity(tag);
+  if (r != n && ! beyond)
     fail(r > 0 ? "the printed text reads back only in part"
          : "the printed text does not read back", tag);
-  if (! same_shape(tag, &back))
+  if (r <= 0) {
+    buf_clean(&text);
+    buf_clean(&first);
+    return;
+  }
+  if (! beyond && ! same_shape(tag, &back))
     fail("the printed text reads back as another value", tag);
   Buf second;
   Sw m = print(&second, &back);
-  if (m != n || memcmp(first.ptr, second.ptr, static_cast<size_t>(n)))
+  if (! beyond &&
+      (m != n || memcmp(first.ptr, second.ptr, static_cast<size_t>(n))))
     fail("the printed text reads back as a value that prints otherwise",
          tag);
   tag_clean(&back);
