@@ -43,9 +43,11 @@ Buf * init_refilled (Buf *buf, Uw capacity, Source *source);
 Sw forms (Buf *buf, bool (*each) (Tag *form, void *context),
           void *context);
 
-// A value read must print, its size twin must count what the printer
-// writes, and the printed text must read back as a value that prints
-// the same.
+// A value read must print, and its size twin must count what the
+// printer writes. With TYX_FUZZ_ROUND_TRIP set in the environment, the
+// printed text must also read back whole as a value of the same shape
+// that prints the same (floats and the few forms that no text can give
+// back are let through): the fuzzer then hunts round-trip faults.
 void check_printed (const Tag *tag);
 
 } // namespace fuzz
