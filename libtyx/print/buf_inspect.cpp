@@ -80,15 +80,24 @@ Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
 
 } // namespace
 
+namespace {
+
+// The module of an identifier and its ".", unless it is the module
+// being defined; false when a write fails.
+bool ident_module (Sink &s, const Ident *ident, Sw *total)
+{
+  return ! ident->module || ident->module == print_defmodule() ||
+    (add(total, inspect_sym(s, ident->module)) &&
+     add(total, s.write_1(".")));
+}
+
+} // namespace
+
 Sw inspect_ident (Sink &s, const Ident *ident)
 {
   Sw total = 0;
-  if (ident->module && ident->module != print_defmodule()) {
-    if (! add(&total, inspect_sym(s, ident->module)) ||
-        ! add(&total, s.write_1(".")))
-      return total;
-  }
-  add(&total, inspect_ident_sym(s, ident->sym));
+  if (ident_module(s, ident, &total))
+    add(&total, inspect_ident_sym(s, ident->sym));
   return total;
 }
 
@@ -102,12 +111,8 @@ Sw inspect_ident_value (Sink &s, const Ident *ident)
   if (! ident->sym || ! (sym_form(ident->sym) & SYM_FORM_IDENT_KEYWORD))
     return inspect_ident(s, ident);
   Sw total = 0;
-  if (ident->module && ident->module != print_defmodule()) {
-    if (! add(&total, inspect_sym(s, ident->module)) ||
-        ! add(&total, s.write_1(".")))
-      return total;
-  }
-  add(&total, inspect_ident_sym_reserved(s, ident->sym));
+  if (ident_module(s, ident, &total))
+    add(&total, inspect_ident_sym_reserved(s, ident->sym));
   return total;
 }
 

@@ -10,58 +10,47 @@ namespace {
 
 typedef Sw (*Reader) (Buf *buf, Tag *dest);
 
+// A reader of a scalar, its value put in a cell.
+template <class T, Sw (*f) (Buf *, T *), Tag * (*init) (Tag *, T)>
+Sw scalar (Buf *buf, Tag *dest)
+{
+  T v;
+  Sw r = f(buf, &v);
+  if (r > 0)
+    init(dest, v);
+  return r;
+}
+
+// A reader of text, the Str it reads moved into a cell.
+template <Sw (*f) (Buf *, Str *)>
+Sw text (Buf *buf, Tag *dest)
+{
+  Str s;
+  Sw r = f(buf, &s);
+  if (r > 0) {
+    *dest = {};
+    dest->type = TAG_STR;
+    dest->data.str = s;
+  }
+  return r;
+}
+
 template <Sw (*f) (Buf *, Character *)>
 Sw character (Buf *buf, Tag *dest)
 {
-  Character c;
-  Sw r = f(buf, &c);
-  if (r > 0)
-    tag_init_character(dest, c);
-  return r;
+  return scalar<Character, f, tag_init_character>(buf, dest);
 }
 
 template <Sw (*f) (Buf *, U8 *)>
 Sw digit (Buf *buf, Tag *dest)
 {
-  U8 d;
-  Sw r = f(buf, &d);
-  if (r > 0)
-    tag_init_u8(dest, d);
-  return r;
+  return scalar<U8, f, tag_init_u8>(buf, dest);
 }
 
 template <Sw (*f) (Buf *, U64 *)>
 Sw u64 (Buf *buf, Tag *dest)
 {
-  U64 n;
-  Sw r = f(buf, &n);
-  if (r > 0)
-    tag_init_u64(dest, n);
-  return r;
-}
-
-Sw str (Buf *buf, Tag *dest)
-{
-  Str s;
-  Sw r = buf_parse_str(buf, &s);
-  if (r > 0) {
-    *dest = {};
-    dest->type = TAG_STR;
-    dest->data.str = s;
-  }
-  return r;
-}
-
-Sw sym_str (Buf *buf, Tag *dest)
-{
-  Str s;
-  Sw r = buf_parse_sym_str(buf, &s);
-  if (r > 0) {
-    *dest = {};
-    dest->type = TAG_STR;
-    dest->data.str = s;
-  }
-  return r;
+  return scalar<U64, f, tag_init_u64>(buf, dest);
 }
 
 // The fixed-width readers answer the cell or NULL: the bytes consumed
@@ -76,7 +65,8 @@ Sw fixed (Buf *buf, Tag *dest)
 }
 
 const Reader g_readers[] = {
-  buf_parse_tag_str, buf_parse_str_eval, str, sym_str,
+  buf_parse_tag_str, buf_parse_str_eval, text<buf_parse_str>,
+  text<buf_parse_sym_str>,
   buf_parse_tag_character, character<buf_parse_str_character>,
   character<buf_parse_str_character_unicode>, buf_parse_tag_sym,
   buf_parse_tag_bool, buf_parse_tag_void, buf_parse_tag_number,
