@@ -370,6 +370,9 @@ Sw inspect_call (Sink &s, const Call *call)
       return call_if_then_else(s, call);
     if (id->sym == &g_sym_match)
       return inspect_match(s, call);
+    // The reader makes index calls itself, operator or none.
+    if (id->sym == &g_sym__brackets && call_arity(call) == 2)
+      return call_brackets(s, call);
   }
   if (is_str_call(call))
     return call_str(s, call);

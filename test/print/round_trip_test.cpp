@@ -67,6 +67,9 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {":\"U8[]x\"", nullptr},
     // A special operator called with another count of arguments.
     {"match(x)", nullptr},
+    // Index calls, whether or not an operator names them.
+    {"c[0]", nullptr},
+    {"m[1][x]", nullptr},
   };
   for (const auto &c : cases) {
     Tag tag = read(c.text);
