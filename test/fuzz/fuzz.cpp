@@ -204,9 +204,8 @@ Env * begin ()
     }
     g_err_fd = fileno(err);
     // The environment's own Bufs stay referenced: no leak to report.
-    static Buf *kept[2];
-    kept[0] = env->out;
-    kept[1] = env->err;
+    g_env_bufs[0] = env->out;
+    g_env_bufs[1] = env->err;
     env->out = sink(null);
     env->err = sink(g_err_fd);
   }
@@ -217,6 +216,7 @@ Env * begin ()
 }
 
 jmp_buf *g_landing;
+Buf *g_env_bufs[2];
 
 void fail (const char *what, const Tag *tag)
 {

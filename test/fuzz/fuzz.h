@@ -26,6 +26,10 @@ Env * begin ();
 // block), and fuzzing must go on past them. Disarmed by the jump.
 extern jmp_buf *g_landing;
 
+// The environment's own output and error Bufs, set aside for the
+// process's life.
+extern Buf *g_env_bufs[2];
+
 // Bytes handed to a Buf a few at a time, as a descriptor would.
 struct Source {
   const U8 *data;
