@@ -10,6 +10,7 @@ PACKAGES="
   libffi-dev
   libtommath-dev
   libmd-dev
+  libcrypt-dev
   unicode-data
   lua5.4 python3
 "

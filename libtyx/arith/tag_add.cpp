@@ -14,6 +14,7 @@
 #include "libtyx/arith/complex_arith.h"
 #include "libtyx/number/integer.h"
 #include "libtyx/number/ratio.h"
+#include "libtyx/text/str_join.h"
 #include "libtyx/base/tyx_assert.h"
 
 namespace tag_arith {
@@ -551,24 +552,11 @@ const NumberOp k_add_op = {
 
 Tag * add_str (const Str *a, const Str *b, Tag *dest)
 {
-  Uw size = static_cast<Uw>(a->size) + b->size;
-  if (size > U32_MAX) {
-    err_puts("str_init_concatenate: size > U32_MAX");
-    return nullptr;
-  }
-  char *block = static_cast<char *>(alloc(size + 1));
-  if (! block)
-    return nullptr;
-  if (a->size)
-    memcpy(block, a->ptr, a->size);
-  if (b->size)
-    memcpy(block + a->size, b->ptr, b->size);
   Tag tmp;
   memset(&tmp, 0, sizeof(Tag));
   tmp.type = TAG_STR;
-  tmp.data.str.free = block;
-  tmp.data.str.size = static_cast<U32>(size);
-  tmp.data.str.ptr = block;
+  if (! str_init_concatenate(&tmp.data.str, a, b))
+    return nullptr;
   *dest = tmp;
   return dest;
 }

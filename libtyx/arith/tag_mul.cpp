@@ -10,6 +10,7 @@
 #include "libtyx/arith/complex_arith.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/number/integer.h"
+#include "libtyx/text/str_join.h"
 #include "libtyx/base/tyx_assert.h"
 
 using namespace tag_arith;
@@ -56,30 +57,6 @@ const NumberOp k_mul_op = {
   complex_new_mul,
 };
 
-// The bytes of src repeated count times, owned by dest; the empty Str
-// for a count of 0 or an empty src.
-Str * str_repeat (Str *dest, const Str *src, Uw count)
-{
-  if (! count || ! src->size) {
-    memset(dest, 0, sizeof(Str));
-    return dest;
-  }
-  if (count > U32_MAX / src->size) {
-    err_puts("str_init_mul: size > U32_MAX");
-    return nullptr;
-  }
-  Uw size = count * src->size;
-  char *block = static_cast<char *>(alloc(size + 1));
-  if (! block)
-    return nullptr;
-  for (Uw i = 0; i < count; i++)
-    memcpy(block + i * src->size, src->ptr, src->size);
-  dest->free = block;
-  dest->size = static_cast<U32>(size);
-  dest->ptr = block;
-  return dest;
-}
-
 Tag * mul_str (const Tag *a, const Tag *b, Tag *dest)
 {
   Uw count = 0;
@@ -91,7 +68,7 @@ Tag * mul_str (const Tag *a, const Tag *b, Tag *dest)
   Tag tmp;
   memset(&tmp, 0, sizeof(Tag));
   tmp.type = TAG_STR;
-  if (! str_repeat(&tmp.data.str, &a->data.str, count)) {
+  if (! str_init_mul(&tmp.data.str, &a->data.str, count)) {
     err_puts("tag_mul: str_init_mul");
     return nullptr;
   }

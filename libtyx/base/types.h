@@ -156,6 +156,7 @@ typedef struct buf_save       BufSave;        /* buf/buf_save.h */
 typedef struct buf            Buf;            /* buf/buf.h */
 typedef struct buf_rw         BufRW;          /* buf/buf_rw.h */
 typedef struct log            Log;            /* buf/log.h */
+typedef struct mutex          Mutex;          /* buf/mutex.h */
 typedef struct ht             Ht;             /* compound/ht.h */
 typedef struct ht             Ops;            /* compound/ht.h */
 typedef struct call           Call;           /* code/call.h */
@@ -171,6 +172,14 @@ typedef struct unwind_protect UnwindProtect;  /* env/unwind_protect.h */
 typedef struct loop_context   LoopContext;    /* env/unwind_protect.h */
 typedef struct error_handler  ErrorHandler;   /* env/error_handler.h */
 typedef struct counter        Counter;        /* env/counter.h */
+typedef struct queue          Queue;          /* compound/queue.h */
+typedef struct sequence       Sequence;       /* compound/sequence.h */
+
+/* Records the core passes by pointer only: the marshalling writer and
+ * reader, and the window library's window, which owns scenes. */
+typedef struct marshall       Marshall;
+typedef struct marshall_read  MarshallRead;
+typedef struct window         Window;
 
 /* Text: owns its bytes exactly when `free` is set. */
 struct str {

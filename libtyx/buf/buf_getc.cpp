@@ -8,8 +8,6 @@
 #include "libtyx/buf/file.h"
 #include "libtyx/buf/io.h"
 
-namespace {
-
 Sw buf_getc_refill (Buf *buf)
 {
   if (buf->rpos > buf->wpos || buf->wpos > buf->size)
@@ -19,7 +17,10 @@ Sw buf_getc_refill (Buf *buf)
   return buf_refill_line(buf, "buf_getc_refill: getc: ");
 }
 
-} // namespace
+bool buf_getc_failed (const Buf *buf)
+{
+  return buf->user_ptr && ferror(static_cast<FILE *>(buf->user_ptr));
+}
 
 Buf * buf_getc_open_r (Buf *buf, const Str *path)
 {

@@ -15,4 +15,12 @@ void buf_sink_discard (Buf *buf, Uw n);
  * A read error reports name and the system's text and answers -1. */
 Sw buf_refill_line (Buf *buf, const char *name);
 
+/* The refill of a Buf opened by buf_getc_open_r: one line appended,
+ * 0 at the end of the file. */
+Sw buf_getc_refill (Buf *buf);
+
+/* Whether reading the file of a Buf opened by buf_getc_open_r failed
+ * (a refill that answered -1 for an error, not for the end). */
+bool buf_getc_failed (const Buf *buf);
+
 #endif

@@ -350,7 +350,21 @@ Sw buf_read_1 (Buf *buf, const char *text)
 {
   if (first_byte_differs(buf, text))
     return 0;
-  return read_1(buf, text);
+  // Fast path: a text of ASCII bytes already in a sound block is
+  // compared and stepped over in place, lines counted as reading it
+  // character by character counts them.
+  Uw n = 0;
+  for (; text[n]; n++) {
+    U8 byte = static_cast<U8>(text[n]);
+    if (byte >= 0x80 || buf->rpos + n >= buf->wpos || buf->wpos > buf->size)
+      return read_1(buf, text);
+    if (buf->ptr[buf->rpos + n] != byte)
+      return 0;
+  }
+  for (Uw i = 0; i < n; i++)
+    count_character(buf, static_cast<U8>(text[i]));
+  buf->rpos += n;
+  return static_cast<Sw>(n);
 }
 
 Sw buf_ignore (Buf *buf, Uw n)

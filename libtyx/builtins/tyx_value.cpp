@@ -2,6 +2,9 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/builtins/tyx_value.h"
+#include "libtyx/print/str_cast.h"
+#include "libtyx/text/str.h"
+#include "libtyx/value/sym.h"
 
 Sw tyx_puts (const Tag *value)
 {
@@ -16,4 +19,14 @@ Sw tyx_puts (const Tag *value)
   if (flushed < 0)
     return flushed;
   return text + newline;
+}
+
+Str * tyx_str (const Tag *value, Str *dest)
+{
+  if (value->type == TAG_PLIST)
+    return str_init_concatenate_list(dest, value->data.plist);
+  if (value->type == TAG_STR)
+    return str_init_copy(dest, &value->data.str);
+  const Sym *type = &g_sym_Str;
+  return str_init_cast(dest, &type, value);
 }

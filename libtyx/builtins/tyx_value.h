@@ -7,6 +7,9 @@
 TYX_EXTERN_C_BEGIN
 
 TYX_API Sw tyx_puts (const Tag *value);
+/* The text of a value: a List's elements joined, a Str copied, any
+ * other value as str_init_cast gives it. */
+TYX_API Str * tyx_str (const Tag *value, Str *dest);
 
 TYX_EXTERN_C_END
 

@@ -164,3 +164,16 @@ Call * call_init_call_cast (Call *call, const Sym *type)
   *call = tmp;
   return call;
 }
+
+Call ** pcall_init_call_cast (Call **dest, const Sym *type)
+{
+  Call *call = static_cast<Call *>(alloc(sizeof(Call)));
+  if (! call)
+    return nullptr;
+  if (! call_init_call_cast(call, type)) {
+    free(call);
+    return nullptr;
+  }
+  *dest = call;
+  return dest;
+}

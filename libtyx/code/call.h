@@ -34,6 +34,8 @@ TYX_API Call * call_init_call_cast (Call *call, const Sym *type);
 /* Pointer slots, as held by a Call tag. */
 TYX_API Call ** pcall_init (Call **dest);
 TYX_API Call ** pcall_init_copy (Call **dest, Call * const *src);
+/* A new call of cast in the module `type` (call_init_call_cast). */
+TYX_API Call ** pcall_init_call_cast (Call **dest, const Sym *type);
 TYX_API void    pcall_clean (Call **call);
 
 TYX_EXTERN_C_END

@@ -174,19 +174,84 @@ void map_delete (Map *map)
   free(map);
 }
 
+namespace {
+
+// Below this count a map is sorted in place by insertion; above it,
+// by merging runs of that length through a scratch block.
+constexpr Uw sort_run = 16;
+
+bool key_before (const Map *map, Uw a, Uw b)
+{
+  return compare_tag(map->key + a, map->key + b) < 0;
+}
+
+// Insertion sort of the pairs [from, to): a pair moves left only past
+// keys that it orders strictly before, so equal keys keep their order.
+void sort_insertion (Map *map, Uw from, Uw to)
+{
+  for (Uw i = from + 1; i < to; i++) {
+    Uw j = i;
+    while (j > from && key_before(map, i, j - 1))
+      j--;
+    if (j == i)
+      continue;
+    Tag k = map->key[i];
+    Tag v = map->value[i];
+    memmove(map->key + j + 1, map->key + j, (i - j) * sizeof(Tag));
+    memmove(map->value + j + 1, map->value + j, (i - j) * sizeof(Tag));
+    map->key[j] = k;
+    map->value[j] = v;
+  }
+}
+
+// Merges the sorted pairs [from, mid) and [mid, to) through the
+// scratch blocks; on equal keys the left pair comes first.
+void sort_merge (Map *map, Tag *keys, Tag *values, Uw from, Uw mid, Uw to)
+{
+  Uw n = mid - from;
+  memcpy(keys, map->key + from, n * sizeof(Tag));
+  memcpy(values, map->value + from, n * sizeof(Tag));
+  Uw i = 0, j = mid, k = from;
+  while (i < n && j < to) {
+    if (compare_tag(map->key + j, keys + i) < 0) {
+      map->key[k] = map->key[j];
+      map->value[k++] = map->value[j++];
+    }
+    else {
+      map->key[k] = keys[i];
+      map->value[k++] = values[i++];
+    }
+  }
+  memcpy(map->key + k, keys + i, (n - i) * sizeof(Tag));
+  memcpy(map->value + k, values + i, (n - i) * sizeof(Tag));
+}
+
+} // namespace
+
 Map * map_sort (Map *map)
 {
-  // Every pass runs to its end and equal keys never swap: stable.
-  for (Uw n = map->count; n > 0; n--)
-    for (Uw i = 1; i < n; i++)
-      if (compare_tag(map->key + i, map->key + i - 1) < 0) {
-        Tag k = map->key[i];
-        map->key[i] = map->key[i - 1];
-        map->key[i - 1] = k;
-        Tag v = map->value[i];
-        map->value[i] = map->value[i - 1];
-        map->value[i - 1] = v;
-      }
+  // Stable: equal keys keep the order they were given in.
+  Uw count = map->count;
+  Tag *keys = count > sort_run ?
+    static_cast<Tag *>(malloc(count * sizeof(Tag))) : nullptr;
+  Tag *values = keys ?
+    static_cast<Tag *>(malloc(count * sizeof(Tag))) : nullptr;
+  if (! values) {
+    // Small, or no scratch memory: insertion sort serves alone.
+    free(keys);
+    sort_insertion(map, 0, count);
+    return map;
+  }
+  for (Uw from = 0; from < count; from += sort_run)
+    sort_insertion(map, from,
+                   count - from < sort_run ? count : from + sort_run);
+  for (Uw width = sort_run; width < count; width *= 2)
+    for (Uw from = 0; from + width < count; from += 2 * width) {
+      Uw to = count - from < 2 * width ? count : from + 2 * width;
+      sort_merge(map, keys, values, from, from + width, to);
+    }
+  free(keys);
+  free(values);
   return map;
 }
 

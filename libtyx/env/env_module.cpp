@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_getc.h"
+#include "libtyx/buf/buf_internal.h"
+#include "libtyx/buf/buf_save.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/arith/compare.h"
@@ -33,6 +35,8 @@
 namespace {
 
 const Uw LOAD_BUF_SIZE = 65536;
+// The longest form a source file may hold: the block grows to it.
+const Uw LOAD_FORM_MAX = 16777216;
 const Uw EXCERPT_SIZE = 40;
 
 Tag tag_time_now (void)
@@ -47,15 +51,21 @@ Tag tag_time_now (void)
   return tag;
 }
 
-bool file_mtime (const Str *path, Time *dest)
+// The status of the file at path; false when there is none.
+bool file_stat (const Str *path, struct stat *st)
 {
   char name[4096];
   if (path->size >= sizeof(name))
     return false;
   memcpy(name, path->ptr, path->size);
   name[path->size] = 0;
+  return stat(name, st) == 0;
+}
+
+bool file_mtime (const Str *path, Time *dest)
+{
   struct stat st;
-  if (stat(name, &st))
+  if (! file_stat(path, &st))
     return false;
   dest->tv_sec = st.st_mtim.tv_sec;
   dest->tv_nsec = st.st_mtim.tv_nsec;
@@ -91,6 +101,54 @@ void report_excerpt (Buf *buf, const Str *path, const char *what)
   str_init(&excerpt, nullptr, i, p);
   err_inspect_str(&excerpt);
   err_puts("");
+}
+
+// Past the longest form: the reading ends there, reported once.
+Sw load_refill_stopped (Buf *)
+{
+  return -1;
+}
+
+// The loader's refill: a line of the file, after the block has grown
+// when a form fills it (the reader keeps every byte of a form being
+// read, so a form longer than the block could never complete).
+Sw load_refill (Buf *buf)
+{
+  if (buf->wpos >= buf->size && buf->rpos <= buf->wpos) {
+    if (buf->size >= LOAD_FORM_MAX) {
+      err_write_1("env_load: a form is longer than ");
+      err_inspect_uw_decimal(LOAD_FORM_MAX);
+      err_puts(" bytes");
+      buf->refill = load_refill_stopped;
+      return -1;
+    }
+    Uw size = buf->size * 2 < LOAD_FORM_MAX ? buf->size * 2 : LOAD_FORM_MAX;
+    U8 *block = static_cast<U8 *>(realloc(buf->ptr, size + 1));
+    if (! block) {
+      err_puts("env_load: no memory to grow the buffer");
+      return -1;
+    }
+    buf->ptr = block;
+    buf->size = size;
+  }
+  return buf_getc_refill(buf);
+}
+
+// Whether the form just read, from `start`, ends where a form may:
+// at the end of its line, before a comment, or before a closing
+// bracket that no form takes (reported as such by the next read). A
+// form followed by other text on its line is the part of a longer
+// form that failed to read (the left operand of an operator, the name
+// of a call); what follows it is no form of its own.
+bool form_ends (Buf *buf, const BufSave *start)
+{
+  if (buf->rpos > start->rpos && buf->ptr[buf->rpos - 1] == '\n')
+    return true;
+  if (buf_ignore_spaces_but_newline(buf) < 0)
+    return true;
+  U8 next;
+  return buf_peek_u8(buf, &next) <= 0 || next == '\n' || next == '#' ||
+    next == ')' || next == ']' || next == '}';
 }
 
 // Rebinding of __DIR__ and __FILE__ for the time a file is read.
@@ -250,6 +308,13 @@ bool env_load (Env *env, const Str *path)
     err_inspect_str(path);
     err_puts("");
   }
+  struct stat st;
+  if (file_stat(path, &st) && S_ISDIR(st.st_mode)) {
+    err_write_1("env_load: ");
+    err_inspect_str(path);
+    err_puts(": is a directory");
+    return false;
+  }
   Buf buf;
   if (! buf_init_alloc(&buf, LOAD_BUF_SIZE))
     return false;
@@ -257,6 +322,7 @@ bool env_load (Env *env, const Str *path)
     buf_clean(&buf);
     return false;
   }
+  buf.refill = load_refill;
   ReadTimeFile r = {};
   if (! read_time_file_set(env, path, &r)) {
     err_write_1("env_load: ");
@@ -279,17 +345,27 @@ bool env_load (Env *env, const Str *path)
     U8 next;
     if (buf_peek_u8(&buf, &next) <= 0)
       break;
+    // The form's text stays in the block until it is known complete.
+    BufSave start;
+    buf_save_init(&buf, &start);
     Tag form;
     Sw n = buf_parse_tag(&buf, &form);
     // A form that begins but does not complete, or text that no
     // reader takes, stops the load: it must neither loop nor pass for
-    // a complete file.
+    // a complete file, and no part of it is evaluated.
+    if (n > 0 && ! form_ends(&buf, &start)) {
+      tag_clean(&form);
+      n = -1;
+    }
     if (n <= 0) {
+      buf_save_restore_rpos(&buf, &start);
+      buf_save_clean(&buf, &start);
       report_excerpt(&buf, path, n < 0 ? "form does not complete"
                      : "no form can be read");
       ok = false;
       break;
     }
+    buf_save_clean(&buf, &start);
     Tag value;
     if (! evaluate_tag(env, &form, &value)) {
       err_write_1("env_load: env_eval_tag: ");
@@ -302,6 +378,10 @@ bool env_load (Env *env, const Str *path)
     tag_clean(&value);
     tag_clean(&form);
   }
+  // A file that cannot be read (a directory, a failing device) fails
+  // the load, wherever reading stopped.
+  if (ok && buf_getc_failed(&buf))
+    ok = false;
   read_time_file_restore(&r);
   buf_getc_close(&buf);
   buf_clean(&buf);

@@ -15,6 +15,8 @@
 #include "libtyx/cell/quote.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/str_join.h"
+#include "libtyx/print/str_cast.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/tag.h"

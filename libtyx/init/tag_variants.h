@@ -37,7 +37,7 @@
   BUILT(map_from_lists, TAG_MAP, map, map_init_from_lists,                 \
        (const List *keys, const List *values), (keys, values))            \
   BUILT0(pcall, TAG_PCALL, pcall, pcall_init)                             \
-  WAIT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,           \
+  BUILT(pcall_call_cast, TAG_PCALL, pcall, pcall_init_call_cast,          \
        (const Sym *type), (type))                                         \
   BUILT(pcall_copy, TAG_PCALL, pcall, pcall_init_copy,                    \
        (Call * const *src), (src))                                        \
@@ -97,19 +97,19 @@
         (const char *text), (text))                                       \
   BUILT(str_alloc_copy, TAG_STR, str, str_init_alloc_copy,                \
         (Uw size, const void *bytes), (size, bytes))                      \
-  WAIT(str_cast, TAG_STR, str, str_init_cast,                             \
-       (const Sym **type, const Tag *src), (type, src))                   \
-  WAIT(str_concatenate, TAG_STR, str, str_init_concatenate,               \
+  BUILT(str_cast, TAG_STR, str, str_init_cast,                            \
+       (const Sym * const *type, const Tag *src), (type, src))            \
+  BUILT(str_concatenate, TAG_STR, str, str_init_concatenate,              \
        (const Str *a, const Str *b), (a, b))                              \
-  WAIT(str_concatenate_list, TAG_STR, str, str_init_concatenate_list,     \
+  BUILT(str_concatenate_list, TAG_STR, str, str_init_concatenate_list,    \
        (const List *src), (src))                                          \
-  WAIT(str_concatenate_plist, TAG_STR, str, str_init_concatenate_plist,   \
-       (List **src), (src))                                               \
+  BUILT(str_concatenate_plist, TAG_STR, str, str_init_concatenate_plist,  \
+       (List * const *src), (src))                                        \
   BUILT(str_copy, TAG_STR, str, str_init_copy, (const Str *src), (src))   \
   BUILT0(str_empty, TAG_STR, str, str_init_empty)                         \
-  WAIT(str_inspect_buf, TAG_STR, str, str_init_inspect_buf,               \
+  BUILT(str_inspect_buf, TAG_STR, str, str_init_inspect_buf,              \
        (const Buf *buf), (buf))                                           \
-  WAIT(str_inspect_str, TAG_STR, str, str_init_inspect_str,               \
+  BUILT(str_inspect_str, TAG_STR, str, str_init_inspect_str,              \
        (const Str *src), (src))                                           \
   INLINE(sw, TAG_SW, sw, Sw)                                              \
   BUILT(tuple, TAG_TUPLE, tuple, tuple_init, (Uw count), (count))          \

@@ -119,11 +119,10 @@ Sw inspect_uw (Sink &s, Uw x)
   return inspect_fixed(s, &t);
 }
 
+// Alone, the elements print with their own cast prefixes: only the
+// array printer has written the type they would leave out.
 Sw inspect_array_data (Sink &s, const Array *a)
 {
-  if (! s.counting() || ! a->dimension_count)
-    return inspect_array_data_raw(s, a);
-  InspectType type(sym_array_type(a->array_type));
   return inspect_array_data_raw(s, a);
 }
 

@@ -39,8 +39,8 @@ const Row g_rows[] = {
 };
 
 // The code of a type symbol that has a row; arrays and pointers by
-// their form. Cow has no row in the size twin.
-bool row_code (const Sym *type, bool size_twin, TagType *code)
+// their form.
+bool row_code (const Sym *type, TagType *code)
 {
   if (type == &g_sym_Array || sym_is_array_type(type)) {
     *code = TAG_ARRAY;
@@ -48,8 +48,6 @@ bool row_code (const Sym *type, bool size_twin, TagType *code)
   }
   for (const Row &row : g_rows)
     if (row.sym == type) {
-      if (size_twin && type == &g_sym_Cow)
-        return false;
       *code = row.code;
       return true;
     }
@@ -69,7 +67,7 @@ Sw inspect (Sink &s, const Sym *type, const void *data)
   memset(&view, 0, sizeof(view));
   if (type == &g_sym_Void)
     return inspect_tag(s, &view);
-  if (row_code(type, s.counting(), &view.type)) {
+  if (row_code(type, &view.type)) {
     Uw size;
     if (! sym_type_size(type, &size) || size > sizeof(view.data))
       return -1;

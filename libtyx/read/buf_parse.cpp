@@ -1,10 +1,15 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
+#include <pthread.h>
+#include <cstdint>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/code/call.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/text/character.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -192,6 +197,16 @@ Sw parse_primary (Buf *buf, Tag *dest, Uw first)
                       primary_level_count - first);
 }
 
+// The primary levels from `first` on, entered from outside the chain:
+// one level of nesting more.
+Sw parse_primary_nested (Buf *buf, Tag *dest, Uw first)
+{
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag_primary"))
+    return -1;
+  return parse_primary(buf, dest, first);
+}
+
 // On "{": an operator expression whose first operand is a tuple, or
 // a block; a tuple that fails gives its first form back to the block.
 Sw parse_brace (Buf *buf, Tag *dest)
@@ -231,6 +246,75 @@ ParseAscii make_ascii ()
 
 // Made before any reading: the character tests read constant tables.
 const ParseAscii g_parse_ascii = make_ascii();
+
+thread_local Uw g_parse_depth = 0;
+thread_local bool g_parse_depth_refused = false;
+thread_local uintptr_t g_parse_stack_floor = UINTPTR_MAX;
+
+namespace {
+
+// The stack a level must leave free: what its readers, the reports of
+// a refusal and the caller's work after it may take; a quarter of a
+// smaller stack.
+constexpr Uw parse_stack_reserve = 256 * 1024;
+
+// The lowest stack address a level may reach on this thread; 0 where
+// the thread's stack is not known (no guard).
+uintptr_t stack_floor ()
+{
+  uintptr_t floor = 0;
+#ifdef __GLIBC__
+  pthread_attr_t attr;
+  if (! pthread_getattr_np(pthread_self(), &attr)) {
+    void *low;
+    size_t size;
+    if (! pthread_attr_getstack(&attr, &low, &size))
+      floor = reinterpret_cast<uintptr_t>(low) +
+        (size / 4 < parse_stack_reserve ? size / 4 : parse_stack_reserve);
+    pthread_attr_destroy(&attr);
+  }
+#endif
+  return floor;
+}
+
+} // namespace
+
+bool parse_depth_refuse (const char *who, uintptr_t frame)
+{
+  // Once a level is refused, the text around it is no form either:
+  // no level opens again until the outermost one has failed.
+  if (g_parse_depth_refused)
+    return true;
+  if (g_parse_stack_floor == UINTPTR_MAX)
+    g_parse_stack_floor = stack_floor();
+  // The count bounds the nesting alike in every build; the stack left
+  // guards a thread with a small stack, or a build whose frames are
+  // larger (sanitizers), where the count would not.
+  bool low = frame < g_parse_stack_floor;
+  if (g_parse_depth <= parse_depth_max && ! low)
+    return false;
+  err_write_1(who);
+  if (low)
+    err_puts(": stack exhausted");
+  else {
+    err_write_1(": depth > ");
+    err_inspect_uw_decimal(parse_depth_max);
+    err_puts("");
+  }
+  g_parse_depth_refused = true;
+  return true;
+}
+
+bool parse_depth_refusing ()
+{
+  return g_parse_depth_refused;
+}
+
+void parse_report_excerpt (Buf *buf)
+{
+  if (! g_parse_depth_refused)
+    err_inspect_buf(buf);
+}
 
 Sw parse_skip_spaces (Buf *buf, bool newline)
 {
@@ -305,9 +389,27 @@ Sw buf_parse_comments (Buf *buf)
   }
 }
 
+Sw parse_gap_fast (Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw end = buf->rpos;
+  while (end < buf->wpos && buf->ptr[end] < 0x80 &&
+         ascii.space[buf->ptr[end]])
+    end++;
+  if (end >= buf->wpos || buf->ptr[end] >= 0x80 || buf->ptr[end] == '#')
+    return -1;
+  Sw total = static_cast<Sw>(end - buf->rpos);
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  return total;
+}
+
 Sw buf_parse_gap (Buf *buf)
 {
-  Sw total = 0;
+  Sw total = parse_gap_fast(buf);
+  if (total >= 0)
+    return total;
+  total = 0;
   for (;;) {
     Sw c = parse_comments(buf);
     if (c < 0)
@@ -373,45 +475,131 @@ Sw form_ahead_take (Buf *buf, Tag *dest)
   return a->span_.replay(buf, a->anchor_.save);
 }
 
+namespace {
+
+// A byte that starts no comment, no white space, no identifier, no
+// keyword and no "(Ident)" cast: a form starting with it is read by
+// the first-character dispatch alone, with nothing to skip before it.
+bool starts_literal (U8 byte)
+{
+  return byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
+    (byte >= '0' && byte <= '9');
+}
+
+// The last level of the chain for a form that starts_literal: what
+// parse_levels does there, without its skip of comments before the
+// form, which finds none.
+Sw parse_literal (Buf *buf, Tag *dest)
+{
+  ParseSave save(buf);
+  Sw r = parse_dispatch(buf, dest);
+  if (r <= 0)
+    return r;
+  Sw t = parse_comments(buf);
+  return t > 0 ? r + t : r;
+}
+
+// Whether the text at the read position is a name that is no symbol
+// yet, followed by neither "[" nor ".": every reader before the
+// dispatch then answers 0 (no special operator, no prefix operator,
+// no index, no member, no match). The name is read without interning,
+// into the IdentAhead open on the Buf, where the dispatch finds it.
+bool unknown_name_here (Buf *buf)
+{
+  ParseSave save(buf);
+  Ident ident = {};
+  Sw r = parse_ident_find(buf, &ident);
+  bool unknown = r > 0 && ! ident.sym && buf->rpos < buf->wpos &&
+    buf->ptr[buf->rpos] != '[' && buf->ptr[buf->rpos] != '.';
+  save.restore();
+  return unknown;
+}
+
+} // namespace
+
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  // "{" reads an operator expression whose first operand is a tuple,
-  // else a tuple, else a block.
   Sw r = form_ahead_take(buf, dest);
   if (r > 0)
     return r;
-  return parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag"))
+    return -1;
+  // Held while the comments after the form are skipped, so that a
+  // refill keeps the form's text, as the level's save does.
+  ParseSave save(buf);
+  // Fast path: before a literal there is no comment to skip and no
+  // brace to choose on.
+  if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
+    // The operand is read at the primary level, one level deeper, as
+    // parse_expression would read it.
+    Tag form = {};
+    {
+      ParseDepth primary;
+      r = primary.refused("buf_parse_tag_primary") ? -1
+        : parse_literal(buf, &form);
+    }
+    if (r > 0 && (r = parse_operand_rest(buf, &form, r)) > 0) {
+      Sw t = parse_comments(buf);
+      if (t > 0)
+        r += t;
+    }
+    if (r <= 0)
+      return save.fail(r);
+    *dest = form;
+  }
+  else
+    // "{" reads an operator expression whose first operand is a
+    // tuple, else a tuple, else a block.
+    r = parse_levels(buf, dest, &level_tag, 1, &level_tag_brace);
+  // A level refused inside makes the whole form fail, whatever the
+  // readers around it made of the failure (an operator expression cut
+  // short, a callable read as a name).
+  if (r > 0 && parse_depth_refusing()) {
+    tag_clean(dest);
+    return save.fail(-1);
+  }
+  return r;
 }
 
 Sw buf_parse_tag_primary (Buf *buf, Tag *dest)
 {
-  // Fast path: a byte that starts no identifier, no keyword and no
-  // "(Ident)" cast leaves every reader before the dispatch with
-  // nothing to read.
+  ParseDepth depth;
+  if (depth.refused("buf_parse_tag_primary"))
+    return -1;
+  // Fast path: a literal leaves every reader before the dispatch with
+  // nothing to read; "{" too, though it needs the level's skip.
   if (buf->rpos < buf->wpos) {
     U8 byte = buf->ptr[buf->rpos];
-    if (byte == '"' || byte == '\'' || byte == ':' || byte == '[' ||
-        byte == '{' || (byte >= '0' && byte <= '9'))
+    if (starts_literal(byte))
+      return parse_literal(buf, dest);
+    if (byte == '{')
       return parse_primary(buf, dest, 3);
   }
   IdentAhead ahead(buf);
+  // Fast path: a name no symbol has (a negative number, "%" before a
+  // map) goes to the dispatch; "(" may begin an "(Ident)" cast, which
+  // index and member access read.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] != '(' &&
+      unknown_name_here(buf))
+    return parse_primary(buf, dest, 3);
   return parse_primary(buf, dest, 0);
 }
 
 Sw buf_parse_tag_primary_2 (Buf *buf, Tag *dest)
 {
   IdentAhead ahead(buf);
-  return parse_primary(buf, dest, 1);
+  return parse_primary_nested(buf, dest, 1);
 }
 
 Sw buf_parse_tag_primary_3 (Buf *buf, Tag *dest)
 {
-  return parse_primary(buf, dest, 2);
+  return parse_primary_nested(buf, dest, 2);
 }
 
 Sw buf_parse_tag_primary_4 (Buf *buf, Tag *dest)
 {
-  return parse_primary(buf, dest, 3);
+  return parse_primary_nested(buf, dest, 3);
 }
 
 Sw buf_parse_new_tag (Buf *buf, Tag **dest)
@@ -431,13 +619,29 @@ Sw buf_parse_new_tag (Buf *buf, Tag **dest)
   return r;
 }
 
-// The same reading as buf_parse_tag: a string literal, with
-// interpolations or not, reads as its text.
+// A form whose string literal with interpolations stays its text: the
+// call such a literal reads as is read again as a plain literal.
 Sw buf_parse_static_tag (Buf *buf, Tag *dest)
 {
+  ParseSave save(buf);
   Tag tmp = {};
   Sw r = buf_parse_tag(buf, &tmp);
-  if (r > 0)
-    *dest = tmp;
+  if (r <= 0)
+    return r;
+  const Call *call = tmp.type == TAG_PCALL ? tmp.data.pcall : nullptr;
+  if (call && (! call->ident.module || call->ident.module == &g_sym_TYX) &&
+      call->ident.sym == &g_sym_str && call->arguments &&
+      call->arguments->tag.type == TAG_PLIST) {
+    tag_clean(&tmp);
+    save.restore();
+    Str str;
+    if ((r = buf_parse_str(buf, &str)) > 0) {
+      *dest = Tag{};
+      dest->type = TAG_STR;
+      dest->data.str = str;
+    }
+    return r;
+  }
+  *dest = tmp;
   return r;
 }

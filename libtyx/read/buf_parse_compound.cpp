@@ -85,10 +85,15 @@ struct TagRun {
     tags[count] = Tag{};
     return tags + count++;
   }
-  // The block, which may hold room for more tags than count; the run
-  // is left empty.
+  // The block, cut to count tags (a value keeps its block for its
+  // lifetime, and most hold few); the run is left empty.
   Tag * take ()
   {
+    if (count && count < room) {
+      Tag *cut = static_cast<Tag *>(realloc(tags, count * sizeof(Tag)));
+      if (cut)
+        tags = cut;
+    }
     Tag *t = tags;
     tags = nullptr;
     count = room = 0;
@@ -100,7 +105,10 @@ struct TagRun {
 
 Sw parse_gaps (Buf *buf, const char *who, int place)
 {
-  Sw total = 0;
+  Sw total = parse_gap_fast(buf);
+  if (total >= 0)
+    return total;
+  total = 0;
   for (;;) {
     Sw c = parse_comments(buf);
     if (c < 0) {
@@ -144,10 +152,26 @@ Sw list_gaps (Buf *buf, int place)
 
 void err_excerpt (Buf *buf)
 {
-  err_inspect_buf(buf);
+  parse_report_excerpt(buf);
 }
 
 constexpr Uw key_name_max = 1024;
+
+// Fast path of the key readers: the end of an ASCII bare name at the
+// read position that ends in the block at an ASCII byte (the byte
+// there is no name's); false where the general reader must go.
+bool key_name_end (const Buf *buf, Uw *end)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw e = buf->rpos;
+  while (e < buf->wpos && e - buf->rpos <= key_name_max &&
+         buf->ptr[e] < 0x80 && ! ascii.sym_reserved[buf->ptr[e]])
+    e++;
+  if (e >= buf->wpos || e - buf->rpos > key_name_max || buf->ptr[e] >= 0x80)
+    return false;
+  *end = e;
+  return true;
+}
 
 // Whether a bare name and ":" (a key of a map or a list) are at the
 // read position, read in place: 1 when they are, 0 when not, or the
@@ -156,6 +180,9 @@ constexpr Uw key_name_max = 1024;
 __attribute__((noinline))
 Sw key_name_ahead (Buf *buf)
 {
+  Uw end;
+  if (key_name_end(buf, &end))
+    return end > buf->rpos && buf->ptr[end] == ':';
   ParseSave save(buf);
   U8 bytes[key_name_max];
   Buf name;
@@ -173,6 +200,23 @@ Sw key_name_ahead (Buf *buf)
 __attribute__((noinline))
 Sw key_name_sym (Buf *buf, const Sym **dest)
 {
+  // Fast path: an ASCII name is interned from the block itself.
+  Uw end;
+  if (key_name_end(buf, &end)) {
+    Uw length = end - buf->rpos;
+    if (! length || buf->ptr[end] != ':')
+      return 0;
+    Str text;
+    str_init(&text, nullptr, static_cast<U32>(length),
+             reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+    const Sym *sym = str_to_sym(&text);
+    if (! sym)
+      return -1;
+    while (buf->rpos <= end)
+      parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+    *dest = sym;
+    return static_cast<Sw>(length + 1);
+  }
   ParseSave save(buf);
   U8 bytes[key_name_max];
   Buf name;
@@ -245,9 +289,21 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
   // A quoted name and a colon stand for the same shorthand, so that
   // every pair the printer writes reads back.
   Str quoted = {};
-  if ((r = buf_parse_str(buf, &quoted)) > 0 &&
-      (r = name_pair(buf, save, &quoted, r, dest)) != 0)
-    return r;
+  if ((r = buf_parse_str(buf, &quoted)) > 0) {
+    // Fast path: a string without interpolation that ends the element
+    // at once is the whole form that buf_parse_tag would read again
+    // from its start.
+    if (buf->rpos < buf->wpos &&
+        (buf->ptr[buf->rpos] == ']' ||
+         (buf->ptr[buf->rpos] == ',' && parse_no_operator_here(buf))) &&
+        (quoted.size < 2 || ! memmem(quoted.ptr, quoted.size, "#{", 2))) {
+      dest->type = TAG_STR;
+      dest->data.str = quoted;
+      return r;
+    }
+    if ((r = name_pair(buf, save, &quoted, r, dest)) != 0)
+      return r;
+  }
   Tag form = {};
   r = buf_parse_tag(buf, &form);
   if (r <= 0) {
@@ -852,6 +908,9 @@ template <typename Pass>
 Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
                       Pass &pass)
 {
+  ParseDepth depth;
+  if (depth.refused(Pass::name))
+    return -1;
   ArrayLevel<Pass> lv(buf, pass);
   auto step = [&] (const char *place, Sw v) {
     if (v < 0)
@@ -917,11 +976,13 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
   return total;
 }
 
-// The first pass: reads the elements only to count them, and measures
-// the dimensions.
+// The measuring pass: reads the elements to count them, and measures
+// the dimensions; the elements are kept in order when `kept` is given,
+// so that the text need not be read a second time.
 struct Measure {
   static constexpr const char *name = "buf_parse_array_dimensions_rec";
   static constexpr bool measures = true;
+  TagRun *kept = nullptr;
   struct Mark {};
   Mark mark () { return {}; }
   void release (Mark) {}
@@ -933,7 +994,14 @@ struct Measure {
       lv.say("buf_parse_tag");
       return lv.fail(r);
     }
-    tag_clean(&element);
+    Tag *slot = kept ? kept->push() : nullptr;
+    if (slot)
+      *slot = element;
+    else {
+      tag_clean(&element);
+      if (kept)
+        return lv.fail(-1);
+    }
     return r;
   }
 };
@@ -980,7 +1048,11 @@ Sw buf_parse_array_dimensions_rec (Buf *buf, Array *dest, Uw *counters,
   return parse_array_level(buf, dest, counters, level, pass);
 }
 
-Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
+namespace {
+
+// The dimensions and, when kept is given, the elements of array text,
+// in one reading; answers as buf_parse_array_dimensions.
+Sw parse_array_measure (Buf *buf, Array *dest, TagRun *kept)
 {
   Uw size;
   if (! sym_type_size(dest->element_type, &size))
@@ -1000,7 +1072,9 @@ Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
   Array measured = *dest;
   measured.dimensions = dims;
   dims[dest->dimension_count - 1].item_size = size;
-  Sw r = buf_parse_array_dimensions_rec(buf, &measured, counters, 0);
+  Measure pass;
+  pass.kept = kept;
+  Sw r = parse_array_level(buf, &measured, counters, 0, pass);
   free(counters);
   if (r < 0) {
     err_write_1("buf_parse_array_dimensions: buf_parse_array_dimensions_rec: ");
@@ -1014,6 +1088,27 @@ Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
   else
     free(dims);
   return r;
+}
+
+// Dimensions and elements read in one pass: the elements kept by the
+// measuring pass are those the filling pass would read again.
+Sw parse_array_once (Buf *buf, Array *dest)
+{
+  TagRun kept;
+  Sw r = parse_array_measure(buf, dest, &kept);
+  if (r <= 0)
+    return r;
+  dest->count = kept.count;
+  dest->tag = kept.count ? kept.take() : nullptr;
+  dest->size = dest->dimensions[0].count * dest->dimensions[0].item_size;
+  return r;
+}
+
+} // namespace
+
+Sw buf_parse_array_dimensions (Buf *buf, Array *dest)
+{
+  return parse_array_measure(buf, dest, nullptr);
 }
 
 Sw buf_peek_array_dimensions (Buf *buf, Array *dest)
@@ -1097,9 +1192,8 @@ Sw buf_parse_array (Buf *buf, Array *dest)
     return save.fail(r);
   total += r;
   if ((r = buf_peek_array_dimension_count(buf, &array)) <= 0 ||
-      (array.dimension_count &&
-       (r = buf_peek_array_dimensions(buf, &array)) <= 0) ||
-      (r = buf_parse_array_data(buf, &array)) <= 0) {
+      (r = array.dimension_count ? parse_array_once(buf, &array)
+       : buf_parse_array_data(buf, &array)) <= 0) {
     array_clean(&array);
     return save.fail(r);
   }

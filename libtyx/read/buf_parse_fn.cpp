@@ -41,7 +41,7 @@ void refuse (const char *message)
 void report_at (Buf *buf, const char *message)
 {
   err_puts(message);
-  err_inspect_buf(buf);
+  parse_report_excerpt(buf);
   err_write_1("\n");
 }
 
@@ -176,8 +176,9 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
+  // Looked up, never interned: any name is tried here.
   Ident keyword = {};
-  if ((r = buf_parse_ident(buf, &keyword)) <= 0)
+  if ((r = parse_ident_find(buf, &keyword)) <= 0)
     return save.fail(r);
   if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
     return save.fail(0);
@@ -439,7 +440,7 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       err_write_1("buf_parse_do_block_inner: line ");
       err_inspect_sw_decimal(buf->line);
       err_puts(": missing separator: ");
-      err_inspect_buf(buf);
+      parse_report_excerpt(buf);
       err_write_1("\n");
       return fail(r);
     }

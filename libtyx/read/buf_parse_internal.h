@@ -6,6 +6,7 @@
 #ifndef TYX_BUF_PARSE_INTERNAL_H
 #define TYX_BUF_PARSE_INTERNAL_H
 
+#include <cstdint>
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
@@ -14,22 +15,107 @@
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/base/types.h"
 
+/* The saved position of one parse operation, pushed on the Buf's save
+ * stack for the operation's lifetime. Every parse operation keeps one,
+ * so the stack operations of buf_save.h are written out here inline,
+ * with the same effect. */
 struct ParseSave {
   Buf *buf;
   BufSave save;
-  explicit ParseSave (Buf *b) : buf(b) { buf_save_init(buf, &save); }
-  ~ParseSave () { buf_save_clean(buf, &save); }
+  explicit ParseSave (Buf *b) : buf(b)
+  {
+    save.next = buf->save;
+    save.line = buf->line;
+    save.rpos = buf->rpos;
+    save.wpos = buf->wpos;
+    // The destructor pops it again, which the compiler cannot see
+    // through every inlining.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpragmas"
+#pragma GCC diagnostic ignored "-Wunknown-warning-option"
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+    buf->save = &save;
+#pragma GCC diagnostic pop
+  }
+  ~ParseSave () { buf->save = save.next; }
   // Rolls the read position back and answers r.
   Sw fail (Sw r)
   {
-    buf_save_restore_rpos(buf, &save);
+    restore();
     return r;
   }
-  void restore () { buf_save_restore_rpos(buf, &save); }
-  void update () { buf_save_update(buf, &save); }
+  void restore ()
+  {
+    buf->line = save.line;
+    buf->rpos = save.rpos;
+  }
+  void update ()
+  {
+    save.line = buf->line;
+    save.rpos = buf->rpos;
+    save.wpos = buf->wpos;
+  }
   ParseSave (const ParseSave &) = delete;
   ParseSave & operator= (const ParseSave &) = delete;
 };
+
+/* How deep forms may nest in the text read, counted in the levels that
+ * a ParseDepth marks. Deep enough for any program written by hand (a
+ * form nested a thousand deep reads), and shallow enough that reading,
+ * evaluating and releasing what was read fit the stack. */
+constexpr Uw parse_depth_max = 5000;
+
+/* The reader's nesting on this thread: the levels open, whether one
+ * was refused (until the outermost ends), and the lowest stack address
+ * a level may reach (all ones until it is found). Initial-exec: the
+ * library is linked, not loaded late, and every form read reaches
+ * them. */
+extern thread_local Uw g_parse_depth
+  __attribute__((tls_model("initial-exec")));
+extern thread_local bool g_parse_depth_refused
+  __attribute__((tls_model("initial-exec")));
+extern thread_local uintptr_t g_parse_stack_floor
+  __attribute__((tls_model("initial-exec")));
+
+/* The general route of ParseDepth::refused: finds the stack floor when
+ * it is not known yet, and reports a level refused. */
+bool parse_depth_refuse (const char *who, uintptr_t frame);
+
+/* One level of nesting of the reader on this thread, held while a form,
+ * an operand or an array level is read inside another. The level past
+ * parse_depth_max is refused with the report "<who>: depth > <max>",
+ * and one that would leave less than a reserve of the thread's stack
+ * with "<who>: stack exhausted"; its reader answers -1 like any reader
+ * that fails on its text. */
+class ParseDepth {
+public:
+  ParseDepth () { g_parse_depth++; }
+  ~ParseDepth ()
+  {
+    if (! --g_parse_depth)
+      g_parse_depth_refused = false;
+  }
+  ParseDepth (const ParseDepth &) = delete;
+  ParseDepth & operator= (const ParseDepth &) = delete;
+  // Whether this level is one too many; reported when it is.
+  bool refused (const char *who) const
+  {
+    uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (! g_parse_depth_refused && g_parse_depth <= parse_depth_max &&
+        frame >= g_parse_stack_floor)
+      return false;
+    return parse_depth_refuse(who, frame);
+  }
+};
+
+/* Whether a level was refused in the form being read: every form
+ * around it then fails. */
+bool parse_depth_refusing ();
+
+/* The excerpt of the text around the read position (err_inspect_buf),
+ * reported by a reader that gives up; left out while a refused depth
+ * unwinds, where every level would repeat the same text. */
+void parse_report_excerpt (Buf *buf);
 
 /* The classes of ASCII characters the readers test, tabled once from
  * the character tests themselves, so that ASCII text is read a byte at
@@ -189,6 +275,20 @@ inline Sw parse_read_1 (Buf *buf, const char *text)
 Sw parse_ident_find (Buf *buf, Ident *dest);
 Sw peek_ident_find (Buf *buf, Ident *dest);
 
+/* Fast path: whether the text at the read position certainly names no
+ * operator of the current table, seen from its first byte with no
+ * name read. Only an ASCII byte that begins no operator's name is
+ * certain; an upper-case letter (a module prefix), "_" (a quoted name)
+ * and other bytes answer false. */
+bool parse_no_operator_here (const Buf *buf);
+
+/* After a first operand of r bytes, read into *form: the rest of an
+ * operator expression when a binary operator follows, *form becoming
+ * the whole call. Answers the form's count, or a negative error with
+ * *form released and the read position left for the caller to
+ * restore. */
+Sw parse_operand_rest (Buf *buf, Tag *form, Sw r);
+
 /* A form: a first operand, then the rest of an operator expression
  * when a binary operator follows; the operand is read once either way.
  * Same answers as buf_parse_pcall_op followed, on 0, by
@@ -240,6 +340,12 @@ struct FormMark {
  * *dest, the read position to its end, and answers its count; else
  * 0. */
 Sw form_ahead_take (Buf *buf, Tag *dest);
+
+/* Fast path of the gap readers: ASCII white space that ends in the
+ * block before a byte starting no comment and no longer character is
+ * the whole gap. Answers its count, or -1 (nothing read) where the
+ * general reader must go. */
+Sw parse_gap_fast (Buf *buf);
 
 /* The gap between two parts of a construct: comments and white space
  * of any kind, newlines included, repeated until neither advances, so

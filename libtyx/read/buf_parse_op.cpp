@@ -43,6 +43,33 @@ bool op_lookup (const Sym *sym, U8 arity, OpInfo *dest)
   return true;
 }
 
+} // namespace
+
+bool parse_no_operator_here (const Buf *buf)
+{
+  if (buf->rpos >= buf->wpos)
+    return false;
+  U8 byte = buf->ptr[buf->rpos];
+  if (byte >= 0x80 || byte == '_' || g_parse_ascii.uppercase[byte])
+    return false;
+  // A byte that begins no identifier begins no operator's name.
+  if (g_parse_ascii.ident_first_reserved[byte])
+    return true;
+  Ops *ops = read_ops();
+  return ! ops || ! read_ops_ready() || ! ops_name_may_start(ops, byte);
+}
+
+namespace {
+
+// The next identifier when it may name an operator: answers as
+// peek_ident_find, or 0 where no operator can be.
+Sw peek_operator (Buf *buf, Ident *dest)
+{
+  if (parse_no_operator_here(buf))
+    return 0;
+  return peek_ident_find(buf, dest);
+}
+
 Tag * left_of (Call *call) { return &call->arguments->tag; }
 Tag * right_of (Call *call) { return &call->arguments->next.data.plist->tag; }
 
@@ -87,6 +114,10 @@ void special_report (const Ident *ident, const char *what)
 
 Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
 {
+  // Operators that group to the right nest a step in each other.
+  ParseDepth depth;
+  if (depth.refused("buf_parse_call_op_rec"))
+    return -1;
   ParseSave entry(buf);
   Call w;
   if (! call_init_op(&w))
@@ -106,7 +137,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
   OpInfo current = {};
   OpInfo next;
   bool first = true;
-  if ((r = peek_ident_find(buf, &id)) <= 0)
+  if ((r = peek_operator(buf, &id)) <= 0)
     goto fail;
   if (! op_lookup(id.sym, 2, &next)) {
     r = 0;
@@ -149,7 +180,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     total += r;
     after.update();
     if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-        peek_ident_find(buf, &id) <= 0)
+        peek_operator(buf, &id) <= 0)
       goto finish;
     if (! op_lookup(id.sym, 2, &next) && ! op_lookup(id.sym, 1, &next))
       goto finish;
@@ -184,7 +215,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
       right_of(&w)->data.pcall = p;
       after.update();
       if ((s = parse_spaces_but_newline(buf)) < 0 || ! continues(buf) ||
-          peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
+          peek_operator(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &next))
         goto finish;
       gap = s;
     }
@@ -212,11 +243,17 @@ namespace {
 // *left and the read position after it.
 Sw op_tail (Buf *buf, Tag *left, Call **dest)
 {
+  // Fast path: right after the operand, a byte that begins no
+  // operator's name (and no white space before one) ends the form.
+  if (buf->rpos < buf->wpos && buf->ptr[buf->rpos] < 0x80 &&
+      ! g_parse_ascii.space[buf->ptr[buf->rpos]] &&
+      parse_no_operator_here(buf))
+    return 0;
   ParseSave save(buf);
   Sw s = parse_spaces_but_newline(buf);
   Ident id;
   OpInfo op;
-  if (s < 0 || peek_ident_find(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
+  if (s < 0 || peek_operator(buf, &id) <= 0 || ! op_lookup(id.sym, 2, &op))
     return save.fail(0);
   Call call;
   if (! call_init_op(&call))
@@ -241,26 +278,32 @@ Sw op_tail (Buf *buf, Tag *left, Call **dest)
 
 } // namespace
 
+Sw parse_operand_rest (Buf *buf, Tag *form, Sw r)
+{
+  Call *call;
+  Sw t = op_tail(buf, form, &call);
+  if (t < 0) {
+    tag_clean(form);
+    return t;
+  }
+  if (t > 0) {
+    form->type = TAG_PCALL;
+    form->data.pcall = call;
+  }
+  return r + t;
+}
+
 Sw parse_expression (Buf *buf, Tag *dest)
 {
   ParseSave save(buf);
-  Tag left = {};
-  Sw r = buf_parse_tag_primary(buf, &left);
+  Tag form = {};
+  Sw r = buf_parse_tag_primary(buf, &form);
   if (r <= 0)
     return save.fail(r);
-  Call *call;
-  Sw t = op_tail(buf, &left, &call);
-  if (t < 0) {
-    tag_clean(&left);
-    return save.fail(t);
-  }
-  if (! t) {
-    *dest = left;
-    return r;
-  }
-  dest->type = TAG_PCALL;
-  dest->data.pcall = call;
-  return r + t;
+  if ((r = parse_operand_rest(buf, &form, r)) < 0)
+    return save.fail(r);
+  *dest = form;
+  return r;
 }
 
 Sw buf_parse_pcall_op (Buf *buf, Call **dest)

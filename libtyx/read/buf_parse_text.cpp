@@ -1,8 +1,10 @@
 // Literals made of text: strings with escapes and three quoting forms,
 // characters, symbols, booleans and void.
+#include <cstring>
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/str_parse_eval.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/text/character.h"
 #include "libtyx/text/str.h"
@@ -252,16 +254,27 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   return r;
 }
 
-// A literal with interpolations ("#{" form "}") reads as its text, as
-// every string literal does.
+// A literal with interpolations ("#{" form "}") reads as the call that
+// joins its pieces; a malformed one is a parse error (-2).
 Sw buf_parse_str_eval (Buf *buf, Tag *dest)
 {
+  ParseSave save(buf);
   Str str;
   Sw r = buf_parse_str(buf, &str);
   if (r <= 0)
     return r;
-  dest->type = TAG_STR;
-  dest->data.str = str;
+  // Fast path: without "#{" the decoded text is the value as it is.
+  if (str.size < 2 || ! memmem(str.ptr, str.size, "#{", 2)) {
+    dest->type = TAG_STR;
+    dest->data.str = str;
+    return r;
+  }
+  Tag tmp = {};
+  bool ok = str_parse_eval(&str, &tmp);
+  str_clean(&str);
+  if (! ok)
+    return save.fail(-2);
+  *dest = tmp;
   return r;
 }
 
@@ -326,6 +339,33 @@ Sw buf_parse_character (Buf *buf, Character *dest)
 
 Sw buf_parse_sym (Buf *buf, const Sym **dest)
 {
+  // Fast path: ":" and an ASCII name that ends in the block at an ASCII
+  // byte that neither joins a longer name ("." and "[") nor starts a
+  // longer character, interned from the block itself.
+  if (buf->rpos + 1 < buf->wpos && buf->ptr[buf->rpos] == ':') {
+    const ParseAscii &ascii = g_parse_ascii;
+    Uw start = buf->rpos + 1;
+    Uw end = start;
+    while (end < buf->wpos && end - start <= name_max &&
+           buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]] &&
+           buf->ptr[end] != '[' && buf->ptr[end] != '.')
+      end++;
+    if (end > start && end < buf->wpos && end - start <= name_max &&
+        buf->ptr[end] < 0x80 && buf->ptr[end] != '[' &&
+        buf->ptr[end] != '.') {
+      Str text;
+      str_init(&text, nullptr, static_cast<U32>(end - start),
+               reinterpret_cast<const char *>(buf->ptr + start));
+      const Sym *sym = str_to_sym(&text);
+      if (! sym)
+        return -1;
+      Sw total = static_cast<Sw>(end - buf->rpos);
+      while (buf->rpos < end)
+        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      *dest = sym;
+      return total;
+    }
+  }
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, ":\"");
   if (r < 0)

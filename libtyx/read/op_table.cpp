@@ -322,6 +322,41 @@ U64 ops_stamp (void)
   return g_stamp.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+struct FirstBytes {
+  const Ops *ops;
+  U64 stamp;
+  bool byte[256];
+};
+
+// Initial-exec: the library is linked, not loaded late, and the
+// reader asks this after every operand.
+__attribute__((tls_model("initial-exec")))
+thread_local FirstBytes g_first_bytes = {};
+
+} // namespace
+
+bool ops_name_may_start (Ops *ops, U8 byte)
+{
+  FirstBytes &f = g_first_bytes;
+  U64 stamp = ops_stamp();
+  if (f.ops != ops || f.stamp != stamp) {
+    memset(f.byte, 0, sizeof(f.byte));
+    for (Uw i = 0; i < ops->size; i++)
+      for (const List *node = ops->buckets[i]; node;
+           node = node->next.type == TAG_PLIST ? node->next.data.plist
+             : nullptr) {
+        const Op *op = op_of(&node->tag);
+        if (op && op->sym && op->sym->size)
+          f.byte[static_cast<U8>(op->sym->ptr[0])] = true;
+      }
+    f.ops = ops;
+    f.stamp = stamp;
+  }
+  return f.byte[byte];
+}
+
 const Op * ops_find (Ops *ops, const Sym *sym, U8 arity)
 {
   const Tag *found = find_tag(ops, sym, arity);

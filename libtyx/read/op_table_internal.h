@@ -14,4 +14,10 @@ const Op * ops_find (Ops *ops, const Sym *sym, U8 arity);
  * that a cache of ops_find answers checks it in one compare. */
 U64 ops_stamp (void);
 
+/* Whether the name of some operator of ops begins with this byte: a
+ * reader that finds none after an operand need not read a name there.
+ * Answered from a table of first bytes kept per thread, built again
+ * when the table or the stamp moves. */
+bool ops_name_may_start (Ops *ops, U8 byte);
+
 #endif

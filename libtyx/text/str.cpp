@@ -178,19 +178,16 @@ Str * str_new_1_alloc (const char *text)
   return heap_or_clean(&tmp);
 }
 
-// An exact-size copy with no zero byte after it. An empty text is a
-// valid empty record that owns nothing.
+// A copy in an owned block with a zero byte after it, as every owned
+// text has one for the C functions it is handed to. An empty text is
+// a valid empty record that owns nothing.
 Str * str_new_cpy (const void *bytes, Uw size)
 {
   if (! size)
     return str_new_empty();
-  if (! size_fits("str_new_cpy", size))
+  Str tmp;
+  if (! alloc_copy(&tmp, "str_new_cpy", size, bytes))
     return nullptr;
-  char *block = static_cast<char *>(alloc(size));
-  if (! block)
-    return nullptr;
-  memcpy(block, bytes, size);
-  Str tmp = make(block, size, block);
   return heap_or_clean(&tmp);
 }
 

@@ -31,6 +31,7 @@
 #include "libtyx/cell/quote.h"
 #include "libtyx/number/ratio.h"
 #include "libtyx/text/str.h"
+#include "libtyx/print/str_cast.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_internal.h"
 #include "libtyx/compound/struct_type.h"
@@ -256,15 +257,7 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_PtrFree)
     return ptr_free_init_cast(as<void *>(data), ptype, src);
   if (type == &g_sym_Ratio)   return ratio_init_cast(as<Ratio>(data), ptype, src);
-  if (type == &g_sym_Str) {
-    // Conversions of other values to text come with the Str casts.
-    if (src->type == TAG_STR)
-      return str_init_copy(as<Str>(data), &src->data.str);
-    err_write_1("str_init_cast: cannot cast ");
-    err_write_tag_type_name(src->type);
-    err_puts(" to Str");
-    return nullptr;
-  }
+  if (type == &g_sym_Str)   return str_init_cast(as<Str>(data), ptype, src);
   if (type == &g_sym_Struct)
     return pstruct_init_cast(as<Struct *>(data), ptype, src);
   if (type == &g_sym_StructType)

@@ -483,6 +483,7 @@ TEST_F(TagOpTest, StrRepetition)
   Tag e = str_tag(""), huge = u64(U64_MAX);
   ASSERT_TRUE(tag_mul(&e, &huge, &r));
   EXPECT_EQ(str_of(r), "");
+  tag_clean(&r);
   EXPECT_EQ(err(), "");
 
   Tag minus = s8(-1);

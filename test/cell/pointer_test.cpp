@@ -171,9 +171,11 @@ TEST_F(PointerTest, PrintRawData)
   same(&g_sym_Void, nullptr, &none);
   EXPECT_EQ(data_buf_inspect(buf, sym_1("Unknown"), &none), -1);
   EXPECT_EQ(err(), "data_buf_inspect: unknown type: Unknown\n");
-  Pretty pretty{};
-  EXPECT_EQ(data_buf_inspect_size(&pretty, &g_sym_Cow, &none), -1);
-  EXPECT_EQ(err(), "data_buf_inspect_size: unknown type: Cow\n");
+  // The twin counts a Cow as the printer prints it.
+  Tag cow{};
+  ASSERT_TRUE(tag_init_1(&cow, "cow 1"));
+  same(&g_sym_Cow, &cow.data.pcow, &cow);
+  tag_clean(&cow);
   tag_clean(values + 3);
   buf_delete(buf);
   buf_delete(want);

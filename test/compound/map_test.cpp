@@ -125,6 +125,34 @@ TEST_F(MapTest, FromListsSortsByKeyAndKeepsDuplicates)
     value_free(t);
 }
 
+// Sizes on both sides of the point where sorting switches from
+// insertion to merging, with keys that repeat and numbers of several
+// types that compare by value: keys come out ordered, and equal keys
+// in the order given (the value is the position given).
+TEST_F(MapTest, SortIsOrderedAndStable)
+{
+  for (Uw count : {0u, 1u, 2u, 15u, 16u, 17u, 33u, 100u, 257u}) {
+    Map m;
+    ASSERT_TRUE(map_init(&m, count));
+    Uw seed = 12345;
+    for (Uw i = 0; i < count; i++) {
+      seed = seed * 1103515245 + 12345;
+      U8 k = static_cast<U8>((seed >> 16) % 23);
+      m.key[i] = i % 3 ? u8(k) : s64(k);
+      m.value[i] = u32(static_cast<U32>(i));
+    }
+    map_sort(&m);
+    for (Uw i = 1; i < count; i++) {
+      S8 c = compare_tag(m.key + i - 1, m.key + i);
+      EXPECT_LE(c, 0) << count << " " << i;
+      if (! c)
+        EXPECT_LT(m.value[i - 1].data.u32, m.value[i].data.u32)
+          << count << " " << i;
+    }
+    map_clean(&m);
+  }
+}
+
 TEST_F(MapTest, LookupComparesNumbersByValue)
 {
   Tag keys = list({u8(1), sym("x")}), values = list({str("one"), u8(9)});

@@ -159,4 +159,53 @@ TEST_F(ReadOnce, OperatorTrees)
   EXPECT_EQ(err(), "");
 }
 
+// A string element that ends its element is taken as read; one with
+// an interpolation reads as the call that joins its pieces, as it does
+// alone.
+TEST_F(ReadOnce, StringElementsOfLists)
+{
+  Tag tag = {};
+  ASSERT_GT(buf_parse_tag(text("[\"a\", \"b#{1}c\", \"d\" + \"e\"]"), &tag), 0);
+  ASSERT_EQ(tag.type, TAG_PLIST);
+  const List *l = tag.data.plist;
+  EXPECT_EQ(print(&l->tag), "\"a\"");
+  l = list_next(l);
+  ASSERT_EQ(l->tag.type, TAG_PCALL);
+  Tag alone = {};
+  ASSERT_GT(buf_parse_tag(text("\"b#{1}c\""), &alone), 0);
+  EXPECT_EQ(print(&l->tag), print(&alone));
+  tag_clean(&alone);
+  l = list_next(l);
+  EXPECT_EQ(tree(&l->tag), "(+ \"d\" \"e\")");
+  tag_clean(&tag);
+  EXPECT_EQ(err(), "");
+}
+
+// After an operand the reader looks for an operator only where some
+// operator's name begins: an operator defined with a first byte that
+// none had is found by the next read, in a list as at the top.
+TEST_F(ReadOnce, AnOperatorDefinedLaterIsFound)
+{
+  const char *texts[] = {"1 @@ 2", "[1 @@ 2, 3]", "\"a\" @@ \"b\""};
+  const char *before[] = {"1", "<fail>", "\"a\""};
+  const char *after[] = {"(@@ 1 2)", "[(@@ 1 2), 3]", "(@@ \"a\" \"b\")"};
+  auto read = [&] (const char *t) {
+    Tag tag = {};
+    if (buf_parse_tag(text(t), &tag) <= 0)
+      return std::string("<fail>");
+    std::string s = tag.type == TAG_PLIST ?
+      "[" + tree(&tag.data.plist->tag) + ", " +
+      tree(&list_next(tag.data.plist)->tag) + "]" : tree(&tag);
+    tag_clean(&tag);
+    return s;
+  };
+  for (Uw i = 0; i < 3; i++)
+    EXPECT_EQ(read(texts[i]), before[i]) << texts[i];
+  err();
+  ASSERT_TRUE(def_op("@@", 2, 10, 1));
+  for (Uw i = 0; i < 3; i++)
+    EXPECT_EQ(read(texts[i]), after[i]) << texts[i];
+  EXPECT_EQ(err(), "");
+}
+
 } // namespace

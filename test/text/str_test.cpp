@@ -47,8 +47,10 @@ TEST_F(StrTest, ExactCopiesOfEmptyTextAreValid)
   str_delete(a);
   str_delete(b);
   EXPECT_EQ(err(), "");
-  Str *c = str_new_cpy("abc", 3);
+  Str *c = str_new_cpy("abcd", 3);
   EXPECT_EQ(text(*c), "abc");
+  // Owned, so C code may read it up to a zero byte.
+  EXPECT_STREQ(c->ptr, "abc");
   str_delete(c);
 }
 

@@ -1,0 +1,220 @@
+// The reader on input it must refuse without harm: text nested deeper
+// than the stack allows, and text that arrives a few bytes at a time
+// through a small block that refills and compacts under the readers.
+#include <pthread.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include "op_table_fixture.h"
+
+namespace {
+
+class BadInput : public OpsEnv {
+protected:
+  void SetUp () override
+  {
+    OpsEnv::SetUp();
+    standard_ops();
+  }
+  static std::string repeat (const std::string &s, Uw n)
+  {
+    std::string r;
+    for (Uw i = 0; i < n; i++)
+      r += s;
+    return r;
+  }
+  static std::string print (const Tag *tag)
+  {
+    Buf out;
+    buf_init_alloc(&out, 4096);
+    buf_inspect_tag(&out, tag);
+    std::string text = buf_text(&out);
+    buf_clean(&out);
+    return text;
+  }
+  // Reads the text from memory: the answer, the value released.
+  static Sw read (const std::string &text)
+  {
+    Buf buf;
+    buf_init_const(&buf, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    Tag tag = {};
+    Sw r = buf_parse_tag(&buf, &tag);
+    if (r > 0)
+      tag_clean(&tag);
+    return r;
+  }
+};
+
+// Each construct that nests, ten thousand deep: refused with one report
+// of the depth, not a crash; the readers of the levels that give up
+// report as they do for any failure, without their excerpts.
+const struct { const char *what, *open, *close; } g_nests[] = {
+  {"list", "[", "]"},
+  {"map", "%{a: ", "}"},
+  {"tuple", "{1, ", "}"},
+  {"parentheses", "(", ")"},
+  {"operands", "(1 + ", ")"},
+  {"right grouping", "a = ", ""},
+  {"prefix", "- ", ""},
+  {"block", "do\n", "\nend"},
+  {"call", "f(", ")"},
+  {"cast", "(U8) ", ""},
+  {"quote", "quote ", ""},
+  {"fn", "fn (x) { if x then ", " else x end }"},
+  {"array", "", ""},
+};
+
+std::string nest (const char *what, const char *open, const char *close,
+                  Uw depth)
+{
+  std::string o = open, c = close, r;
+  if (std::string(what) == "array")
+    o = "{", c = "}", r = "(U8[]) ";
+  for (Uw i = 0; i < depth; i++)
+    r += o;
+  r += "1";
+  for (Uw i = 0; i < depth; i++)
+    r += c;
+  return r;
+}
+
+// The report of a refused level: the depth, or in a build whose frames
+// are larger (sanitizers) the stack left, whichever comes first.
+bool refused (const std::string &e)
+{
+  return e.find(": depth > 5000\n") != std::string::npos ||
+    e.find(": stack exhausted\n") != std::string::npos;
+}
+
+TEST_F(BadInput, NestingDeeperThanTheLimitIsRefused)
+{
+  for (const auto &n : g_nests) {
+    Sw r = read(nest(n.what, n.open, n.close, 10000));
+    std::string e = err();
+    EXPECT_LE(r, 0) << n.what;
+    EXPECT_TRUE(refused(e)) << n.what;
+    EXPECT_EQ(e.find("---HERE---"), std::string::npos) << n.what;
+  }
+}
+
+// On a thread whose stack holds far fewer levels than the limit, the
+// reader stops before the stack runs out.
+TEST_F(BadInput, NestingIsRefusedBeforeASmallStackRunsOut)
+{
+  struct Run {
+    Env *env;
+    std::string text;
+    Sw answer;
+  } run = {env_, nest("list", "[", "]", 2000), 1};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 256 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [] (void *p) -> void * {
+      Run *r = static_cast<Run *>(p);
+      env_global_set(r->env);
+      r->answer = read(r->text);
+      return nullptr;
+    }, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_EQ(run.answer, -1);
+  EXPECT_EQ(err().substr(0, 31), "buf_parse_tag: stack exhausted\n");
+}
+
+// The daemon reads at securelevel 2: the same refusal there, in a
+// child, since the level is never lowered.
+TEST_F(BadInput, NestingIsRefusedAtSecurelevel2)
+{
+  EXPECT_EXIT({
+      securelevel(2);
+      bool ok = true;
+      for (const auto &n : g_nests)
+        if (std::string(n.what) != "fn") {
+          ok = ok && read(nest(n.what, n.open, n.close, 10000)) <= 0 &&
+            refused(err());
+        }
+      exit(ok ? 0 : 1);
+    }, ::testing::ExitedWithCode(0), "");
+}
+
+// Up to the limit a form reads: the levels a list takes (two each).
+TEST_F(BadInput, NestingUpToTheLimitReads)
+{
+  std::string text = nest("list", "[", "]", 2499);
+  EXPECT_EQ(read(text), static_cast<Sw>(text.size()));
+  EXPECT_EQ(err(), "");
+  EXPECT_LT(read(nest("list", "[", "]", 2501)), 0);
+  EXPECT_EQ(err().substr(0, 28), "buf_parse_tag: depth > 5000\n");
+}
+
+// A source handing over a few bytes at each refill.
+struct Dribble {
+  std::string text;
+  Uw pos;
+  Uw step;
+};
+
+Sw dribble_refill (Buf *buf)
+{
+  Dribble *d = static_cast<Dribble *>(buf->user_ptr);
+  Uw n = d->text.size() - d->pos;
+  if (n > d->step)
+    n = d->step;
+  if (n > buf->size - buf->wpos)
+    n = buf->size - buf->wpos;
+  memcpy(buf->ptr + buf->wpos, d->text.data() + d->pos, n);
+  buf->wpos += n;
+  d->pos += n;
+  return static_cast<Sw>(n);
+}
+
+// Forms read one after another through a block little longer than the
+// longest of them, filled a few bytes at a time, so that refills
+// compact the block in the middle of every kind of reader (a module
+// name at the end of the block among them): each form reads as it
+// does from memory.
+TEST_F(BadInput, FormsReadThroughASmallRefillingBlock)
+{
+  const char *forms[] = {
+    "Foo.Bar.Baz", "Mod.name", "Mod.name[1]", "a.b.c", "abc", "-12",
+    "123456789012345678901234567890", "1.5e3", "0x1F", "(U8) 3",
+    "\"a string\\n with \\u+41 escapes\"", "'x'", ":sym", ":\"quoted\"",
+    "[1, 2 | [3]]", "[a: 1, \"b c\": 2]", "%{a: 1, \"b\" => 2}",
+    "{1, 2}", "{ 1 }", "1 + 2 * 3", "a = b = c", "- 4", "f(1, g(2))",
+    "(U8[]) {{1, 2}, {3, 4}}", "# comment\n 7", "true", "void",
+    "fn (x) { x }", "if a then b else c end", "TYX.Op",
+  };
+  std::string text;
+  Uw longest = 0;
+  for (const char *f : forms) {
+    text += f;
+    text += "\n";
+    longest = std::max(longest, strlen(f));
+  }
+  for (Uw step : {1u, 2u, 3u, 7u}) {
+    Dribble d = {text, 0, step};
+    Buf buf;
+    ASSERT_TRUE(buf_init_alloc(&buf, longest + 4));
+    buf.refill = dribble_refill;
+    buf.user_ptr = &d;
+    for (const char *f : forms) {
+      while (buf_ignore_spaces(&buf) > 0) {}
+      Tag got = {};
+      Sw r = buf_parse_tag(&buf, &got);
+      ASSERT_EQ(r, static_cast<Sw>(strlen(f))) << f << " step " << step;
+      Buf mem;
+      buf_init_1_const(&mem, f);
+      Tag want = {};
+      ASSERT_EQ(buf_parse_tag(&mem, &want), r) << f;
+      EXPECT_EQ(print(&got), print(&want)) << f << " step " << step;
+      tag_clean(&got);
+      tag_clean(&want);
+    }
+    buf_clean(&buf);
+  }
+  EXPECT_EQ(err(), "");
+}
+
+} // namespace
