@@ -284,6 +284,9 @@ TEST_F(CfnTest, AddressesAndNullRecords)
   } refused[] = {
     {abs_, ptr(nullptr), "tag_to_ffi_pointer: cannot cast Ptr to S32\n"},
     {greet, ptr(text), "tag_to_ffi_pointer: cannot cast Ptr to Str\n"},
+    // A native record (a handle) is given its address, but never null.
+    {make("abs", "S32", {"Mutex"}), ptr(nullptr),
+     "tag_to_ffi_pointer: cannot cast Ptr to Mutex\n"},
     {greet, pointer("U8*", text),
      "tag_to_ffi_pointer: cannot cast Pointer to Str\n"},
     {strlen_, pointer("U8*", text),
