@@ -107,10 +107,8 @@ bool evaluate (Tag *form, void *context)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
 {
   Env *env = fuzz::begin();
-  securelevel(1);
-  // Native code in program text ends the process above level 0, and a
-  // loop may never end: neither is a fault.
-  if (memmem(data, size, "cfn", 3) || memmem(data, size, "while", 5))
+  // A loop may never end: no fault.
+  if (! fuzz::at_level_1(data, size) || memmem(data, size, "while", 5))
     return 0;
   save(env);
   static Buf buf;

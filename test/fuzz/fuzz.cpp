@@ -215,6 +215,12 @@ Env * begin ()
   return env;
 }
 
+bool at_level_1 (const uint8_t *data, size_t size)
+{
+  securelevel(1);
+  return ! memmem(data, size, "cfn", 3);
+}
+
 jmp_buf *g_landing;
 Buf *g_env_bufs[2];
 

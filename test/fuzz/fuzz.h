@@ -17,6 +17,11 @@ namespace fuzz {
 // the first time, then empties the error file for the next input.
 Env * begin ();
 
+// Raises the security level to 1 and answers whether the input is
+// worth running there: text that names native code ("cfn") ends the
+// process on purpose when it is read above level 0.
+bool at_level_1 (const uint8_t *data, size_t size);
+
 // Ends the process with the reason when a check fails.
 [[noreturn]] void fail (const char *what, const Tag *tag);
 

@@ -88,8 +88,7 @@ const Reader g_readers[] = {
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
 {
   fuzz::begin();
-  securelevel(1);
-  if (! size || memmem(data, size, "cfn", 3))
+  if (! fuzz::at_level_1(data, size) || ! size)
     return 0;
   Reader read = g_readers[data[0] % std::size(g_readers)];
   Buf buf;

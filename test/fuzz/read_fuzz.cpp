@@ -36,9 +36,7 @@ bool take (Tag *form, void *context)
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
 {
   fuzz::begin();
-  securelevel(1);
-  // Native code in program text ends the process above level 0.
-  if (memmem(data, size, "cfn", 3))
+  if (! fuzz::at_level_1(data, size))
     return 0;
   Buf memory;
   buf_init_const(&memory, size, data);
