@@ -164,6 +164,28 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
   }
 }
 
+// Two integers of one type, the most frequent pair in the facts
+// indexes: the rule of mixed numbers gives the same order. False for
+// any other pair.
+inline bool same_fixed (const Tag *a, const Tag *b, S8 *r)
+{
+  if (a->type != b->type)
+    return false;
+  switch (a->type) {
+  case TAG_S8:  *r = order(a->data.s8, b->data.s8);   return true;
+  case TAG_S16: *r = order(a->data.s16, b->data.s16); return true;
+  case TAG_S32: *r = order(a->data.s32, b->data.s32); return true;
+  case TAG_S64: *r = order(a->data.s64, b->data.s64); return true;
+  case TAG_SW:  *r = order(a->data.sw, b->data.sw);   return true;
+  case TAG_U8:  *r = order(a->data.u8, b->data.u8);   return true;
+  case TAG_U16: *r = order(a->data.u16, b->data.u16); return true;
+  case TAG_U32: *r = order(a->data.u32, b->data.u32); return true;
+  case TAG_U64: *r = order(a->data.u64, b->data.u64); return true;
+  case TAG_UW:  *r = order(a->data.uw, b->data.uw);   return true;
+  default:      return false;
+  }
+}
+
 const Tag * deref (const Tag *t)
 {
   if (t && t->type == TAG_PVAR && t->data.pvar && t->data.pvar->bound)
@@ -227,23 +249,9 @@ S8 compare_tag (const Tag *a, const Tag *b)
     return 1;
   a = deref(a);
   b = deref(b);
-  // Two integers of one type, the most frequent pair in the facts
-  // indexes: the rule of mixed numbers gives the same order.
-  if (a->type == b->type)
-    switch (a->type) {
-    case TAG_S8:  return order(a->data.s8, b->data.s8);
-    case TAG_S16: return order(a->data.s16, b->data.s16);
-    case TAG_S32: return order(a->data.s32, b->data.s32);
-    case TAG_S64: return order(a->data.s64, b->data.s64);
-    case TAG_SW:  return order(a->data.sw, b->data.sw);
-    case TAG_U8:  return order(a->data.u8, b->data.u8);
-    case TAG_U16: return order(a->data.u16, b->data.u16);
-    case TAG_U32: return order(a->data.u32, b->data.u32);
-    case TAG_U64: return order(a->data.u64, b->data.u64);
-    case TAG_UW:  return order(a->data.uw, b->data.uw);
-    default:      break;
-    }
   S8 r;
+  if (same_fixed(a, b, &r))
+    return r;
   if (compare_numbers(a, b, &r))
     return r;
   if (a->type != b->type)
@@ -609,10 +617,18 @@ const Tag * part (const Fact *f, Part p)
 }
 
 // Stored facts share their interned values: one place of two facts is
-// most often the same value, found equal without reading it.
+// most often the same value, found equal without reading it, or two
+// integers of one type, ordered without the general route's checks
+// (the open ends are void cells and a variable is no integer, so
+// neither takes this path).
 S8 compare_place (const Tag *a, const Tag *b)
 {
-  return a == b ? 0 : compare_tag_deref(a, b);
+  if (a == b)
+    return 0;
+  S8 r;
+  if (a && b && same_fixed(a, b, &r))
+    return r;
+  return compare_tag_deref(a, b);
 }
 
 S8 compare_parts (const Fact *a, const Fact *b, Part p0, Part p1, Part p2)

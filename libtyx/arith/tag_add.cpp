@@ -31,16 +31,6 @@ Class num_class (TagType type)
   }
 }
 
-bool is_fixed (TagType type)
-{
-  return type >= TAG_SW && type <= TAG_UW;
-}
-
-bool is_signed (TagType type)
-{
-  return type >= TAG_SW && type <= TAG_S8;
-}
-
 bool is_wide (TagType type)
 {
   return type == TAG_SW || type == TAG_S64 || type == TAG_U64 ||
@@ -54,26 +44,6 @@ unsigned width (TagType type)
   case TAG_S16: case TAG_U16:                return 16;
   case TAG_CHARACTER: case TAG_S32: case TAG_U32: return 32;
   default:                                   return 64;
-  }
-}
-
-i128 fixed_value (const Tag *tag)
-{
-  switch (tag->type) {
-  case TAG_BOOL:      return tag->data.u8 ? 1 : 0;
-  case TAG_CHARACTER: return tag->data.character;
-  case TAG_SW:        return tag->data.sw;
-  case TAG_S64:       return tag->data.s64;
-  case TAG_S32:       return tag->data.s32;
-  case TAG_S16:       return tag->data.s16;
-  case TAG_S8:        return tag->data.s8;
-  case TAG_U8:        return tag->data.u8;
-  case TAG_U16:       return tag->data.u16;
-  case TAG_U32:       return tag->data.u32;
-  case TAG_U64:       return tag->data.u64;
-  case TAG_UW:        return tag->data.uw;
-  default:            TYX_ASSERT(! "fixed_value: not a fixed-width type");
-                      return 0;
   }
 }
 
@@ -129,6 +99,8 @@ Integer * integer_init_mag (Integer *dest, u128 mag, bool negative)
   return nullptr;
 }
 
+} // namespace
+
 Tag * cell_integer (Tag *dest, u128 mag, bool negative)
 {
   Integer i;
@@ -142,32 +114,10 @@ Tag * cell_integer (Tag *dest, u128 mag, bool negative)
   return dest;
 }
 
-} // namespace
-
 Integer * integer_init_i128 (Integer *dest, i128 v)
 {
   return v < 0 ? integer_init_mag(dest, -static_cast<u128>(v), true)
                : integer_init_mag(dest, static_cast<u128>(v), false);
-}
-
-Tag * narrow_u128 (u128 v, Tag *dest)
-{
-  if (v <= U8_MAX)  return cell_set(dest, TAG_U8, static_cast<U8>(v));
-  if (v <= U16_MAX) return cell_set(dest, TAG_U16, static_cast<U16>(v));
-  if (v <= U32_MAX) return cell_set(dest, TAG_U32, static_cast<U32>(v));
-  if (v <= U64_MAX) return cell_set(dest, TAG_U64, static_cast<U64>(v));
-  return cell_integer(dest, v, false);
-}
-
-Tag * narrow (i128 v, Tag *dest)
-{
-  if (v >= 0)
-    return narrow_u128(static_cast<u128>(v), dest);
-  if (v >= S8_MIN)  return cell_set(dest, TAG_S8, static_cast<S8>(v));
-  if (v >= S16_MIN) return cell_set(dest, TAG_S16, static_cast<S16>(v));
-  if (v >= S32_MIN) return cell_set(dest, TAG_S32, static_cast<S32>(v));
-  if (v >= S64_MIN) return cell_set(dest, TAG_S64, static_cast<S64>(v));
-  return cell_integer(dest, -static_cast<u128>(v), true);
 }
 
 F32 as_f32 (const Tag *tag)

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include "libtyx/base/types.h"
+#include "libtyx/base/tyx_assert.h"
 
 namespace tag_arith {
 
@@ -30,33 +31,84 @@ enum Route : U8 {
 typedef Route Table[6][6];
 
 Class num_class (TagType type);
-bool  is_fixed (TagType type);
-bool  is_signed (TagType type);      /* S8 ... Sw */
 bool  is_wide (TagType type);        /* Sw, S64, U64, Uw */
 unsigned width (TagType type);       /* 8, 16, 32 or 64 bits */
 
+/* The tests, values and narrowing of fixed-width cells are inline:
+ * the evaluator's direct path computes with them on every operator
+ * call. */
+inline bool is_fixed (TagType type)
+{
+  return type >= TAG_SW && type <= TAG_UW;
+}
+
+/* S8 ... Sw */
+inline bool is_signed (TagType type)
+{
+  return type >= TAG_SW && type <= TAG_S8;
+}
+
 /* The exact value of a fixed-width cell (or of a Bool as 0 or 1 and a
  * Character as its code point). */
-i128 fixed_value (const Tag *tag);
+inline i128 fixed_value (const Tag *tag)
+{
+  switch (tag->type) {
+  case TAG_BOOL:      return tag->data.u8 ? 1 : 0;
+  case TAG_CHARACTER: return tag->data.character;
+  case TAG_SW:        return tag->data.sw;
+  case TAG_S64:       return tag->data.s64;
+  case TAG_S32:       return tag->data.s32;
+  case TAG_S16:       return tag->data.s16;
+  case TAG_S8:        return tag->data.s8;
+  case TAG_U8:        return tag->data.u8;
+  case TAG_U16:       return tag->data.u16;
+  case TAG_U32:       return tag->data.u32;
+  case TAG_U64:       return tag->data.u64;
+  case TAG_UW:        return tag->data.uw;
+  default:            TYX_ASSERT(! "fixed_value: not a fixed-width type");
+                      return 0;
+  }
+}
 
 /* A fixed-width, Bool or Character cell holding the low bits of v. */
 Tag * cell_fixed (Tag *dest, TagType type, i128 v);
 
+/* Written in place: `value` is read before dest is cleared, so dest
+ * may be the cell it was computed from. */
 template <typename T>
 inline Tag * cell_set (Tag *dest, TagType type, T value)
 {
-  Tag tmp;
-  std::memset(&tmp, 0, sizeof(Tag));
-  tmp.type = type;
-  std::memcpy(&tmp.data, &value, sizeof(T));
-  *dest = tmp;
+  std::memset(dest, 0, sizeof(Tag));
+  dest->type = type;
+  std::memcpy(&dest->data, &value, sizeof(T));
   return dest;
 }
 
+/* An Integer of magnitude `mag`, negated when `negative`. NULL when
+ * it cannot be built. */
+Tag * cell_integer (Tag *dest, u128 mag, bool negative);
+
 /* The smallest of U8 ... U64 (v >= 0) or S8 ... S64 (v < 0) that
  * holds v, else an Integer. NULL when that Integer cannot be built. */
-Tag * narrow (i128 v, Tag *dest);
-Tag * narrow_u128 (u128 v, Tag *dest);
+inline Tag * narrow_u128 (u128 v, Tag *dest)
+{
+  if (v <= U8_MAX)  return cell_set(dest, TAG_U8, static_cast<U8>(v));
+  if (v <= U16_MAX) return cell_set(dest, TAG_U16, static_cast<U16>(v));
+  if (v <= U32_MAX) return cell_set(dest, TAG_U32, static_cast<U32>(v));
+  if (v <= U64_MAX) return cell_set(dest, TAG_U64, static_cast<U64>(v));
+  return cell_integer(dest, v, false);
+}
+
+inline Tag * narrow (i128 v, Tag *dest)
+{
+  if (v >= 0)
+    return narrow_u128(static_cast<u128>(v), dest);
+  if (v >= S8_MIN)  return cell_set(dest, TAG_S8, static_cast<S8>(v));
+  if (v >= S16_MIN) return cell_set(dest, TAG_S16, static_cast<S16>(v));
+  if (v >= S32_MIN) return cell_set(dest, TAG_S32, static_cast<S32>(v));
+  if (v >= S64_MIN) return cell_set(dest, TAG_S64, static_cast<S64>(v));
+  return cell_integer(dest, -static_cast<u128>(v), true);
+}
 /* An Integer holding v, beyond what fixed-width types hold. */
 Integer * integer_init_i128 (Integer *dest, i128 v);
 

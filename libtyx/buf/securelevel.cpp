@@ -1,13 +1,9 @@
 // The process-wide security level, 0 to 3, only ever raised.
 #include <atomic>
 #include "libtyx/buf/securelevel.h"
+#include "libtyx/buf/securelevel_internal.h"
 
-namespace {
-
-// Shared by all threads; raised from any of them.
 std::atomic<U8> g_securelevel {0};
-
-} // namespace
 
 U8 securelevel (U8 level)
 {

@@ -4,12 +4,30 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/base/tyx_assert.h"
+
+std::atomic<U64> g_binding_names[BINDING_NAME_BITS / 64];
+
+namespace {
+
+void name_mark (const Sym *name)
+{
+  Uw bit = binding_name_bit(name);
+  U64 mask = U64{1} << (bit & 63);
+  std::atomic<U64> &word = g_binding_names[bit / 64];
+  if (! (word.load(std::memory_order_relaxed) & mask))
+    word.fetch_or(mask, std::memory_order_relaxed);
+}
+
+} // namespace
 
 Binding * binding_init (Binding *binding, const Sym *name, Binding *next)
 {
   TYX_ASSERT(binding);
+  if (name)
+    name_mark(name);
   binding->name = name;
   tag_init_void(&binding->value);
   binding->next = next;

@@ -567,18 +567,28 @@ const Sym ** env_module (Env *env, const Sym **dest)
   return dest;
 }
 
+namespace {
+
+// A node of the caller's record holding a symbol: only the cells'
+// types and pointers are written, as clearing a whole List costs more
+// than the rest of a function call's set-up.
+List * sym_node (List *node, const Sym *sym, List *next)
+{
+  node->tag.type = TAG_PSYM;
+  node->tag.data.psym = sym;
+  node->next.type = TAG_PLIST;
+  node->next.data.plist = next;
+  return node;
+}
+
+} // namespace
+
 List * env_module_search_list (const Sym *module, List *nodes)
 {
-  List *tyx = &nodes[1];
-  list_init(tyx, nullptr);
-  tyx->tag.type = TAG_PSYM;
-  tyx->tag.data.psym = &g_sym_TYX;
+  List *tyx = sym_node(&nodes[1], &g_sym_TYX, nullptr);
   if (module == &g_sym_TYX)
     return tyx;
-  list_init(&nodes[0], tyx);
-  nodes[0].tag.type = TAG_PSYM;
-  nodes[0].tag.data.psym = module;
-  return &nodes[0];
+  return sym_node(&nodes[0], module, tyx);
 }
 
 List ** env_module_search_modules (Env *env, const Sym *module, List **dest)

@@ -82,9 +82,12 @@ void frame_delete_all (Frame *frame)
 }
 
 // Every call of a bare name walks the frames: the bindings are read
-// in place here rather than through binding_get.
+// in place here rather than through binding_get, and a name never
+// bound is not searched for.
 const Tag * frame_get (const Frame *frame, const Sym *name)
 {
+  if (! binding_name_maybe_used(name))
+    return nullptr;
   for (; frame; frame = frame->next)
     for (const Binding *b = frame->bindings; b; b = b->next)
       if (b->name == name)
@@ -269,6 +272,8 @@ Frame * frame_binding_delete (Frame *frame, const Sym *name)
 
 const Tag * env_frames_get (const Env *env, const Sym *name)
 {
+  if (! binding_name_maybe_used(name))
+    return nullptr;
   if (const Tag *value = frame_get(env->frame, name))
     return value;
   return frame_get(env->global_frame, name);

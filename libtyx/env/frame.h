@@ -7,7 +7,9 @@
 
 TYX_EXTERN_C_BEGIN
 
-/* Binding lists. */
+/* Binding lists. A binding linked into a frame gets its name through
+ * binding_init (or the constructors built on it): frame searches skip
+ * names that no binding was ever made for that way. */
 TYX_API Binding *  binding_init (Binding *binding, const Sym *name,
                                  Binding *next);
 TYX_API Binding *  binding_new (const Sym *name, Binding *next);

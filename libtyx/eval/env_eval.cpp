@@ -32,13 +32,11 @@
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
 
-void env_eval_check_securelevel (const char *function)
+void env_eval_refuse_securelevel (const char *function)
 {
-  if (securelevel(0) > 2) {
-    err_write_1(function);
-    err_puts(": cannot eval with securelevel > 2");
-    abort();
-  }
+  err_write_1(function);
+  err_puts(": cannot eval with securelevel > 2");
+  abort();
 }
 
 namespace {

@@ -33,12 +33,16 @@ namespace {
 
 const Sw DEPTH_MAX = 256;
 
-// Releases a call whose argument forms may be borrowed.
+// Releases a call whose argument forms may be borrowed, as call_clean
+// releases what it owns.
 void release_call (Call *call, bool owned)
 {
-  if (! owned)
-    call->arguments = nullptr;
-  call_clean(call);
+  if (owned)
+    list_delete_all(call->arguments);
+  call->arguments = nullptr;
+  if (call->callable)
+    callable_delete(call->callable);
+  call->callable = nullptr;
 }
 
 void set_callable (Call *call, Callable *callable)
@@ -163,11 +167,12 @@ bool resolve_definitions (Env *env, Call *call, CallRoute *route)
 }
 
 // The cache serves the environment that the operator table and the
-// callables' sharing rule are read from.
+// callables' sharing rule are read from: the current one, which
+// shares rather than copies (the flag copy_mode() reads of it).
 bool cacheable (Env *env)
 {
-  return env->loaded && env->facts && env == env_global() &&
-    ! copy_mode();
+  return env->loaded && env->facts && ! env->pass_by_copy &&
+    env == g_tyx_env_global;
 }
 
 // A hit puts on the callable the marks a fresh resolution would.
@@ -192,6 +197,19 @@ Sw arity_upto_3 (const List *forms)
     forms = forms->next.type == TAG_PLIST ? forms->next.data.plist
       : nullptr;
   return n;
+}
+
+// The cache's route for a call past the frames, its marks re-applied
+// and the call's name made the resolved one; NULL on a miss.
+const CallRoute * cached_route (Env *env, Call *call, Sw arity)
+{
+  const CallRoute *route = env_call_cache_find(env, &call->ident, arity);
+  if (! route)
+    return nullptr;
+  reapply_marks(route);
+  if (route->kind == CALL_ROUTE_MODULE)
+    call->ident = route->name;
+  return route;
 }
 
 // Resolution with the cache: the frames are read on every call, the
@@ -219,12 +237,9 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed,
     }
   const Ident written = call->ident;
   Sw arity = arity_upto_3(call->arguments);
-  if (const CallRoute *route = env_call_cache_find(env, &written, arity)) {
-    reapply_marks(route);
+  if (const CallRoute *route = cached_route(env, call, arity)) {
     *borrowed = route->callable;
     *direct = static_cast<const DirectNative *>(route->note);
-    if (route->kind == CALL_ROUTE_MODULE)
-      call->ident = route->name;
     return true;
   }
   CallRoute route;
@@ -248,11 +263,20 @@ const List * next_node (const List *l)
 bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
 {
   Tag tmp = {};
-  const List *b = args ? next_node(args) : nullptr;
-  bool ok = (b && ! next_node(b) &&
-             direct_fixed(d, &args->tag, &b->tag, &tmp)) ||
-    direct_cast_bool(d, args, &tmp) ||
-    cfn_apply(cfn, args, &tmp) != nullptr;
+  bool ok = false;
+  switch (direct_kind(d)) {
+  case DirectKind::FIXED: {
+    const List *b = args ? next_node(args) : nullptr;
+    ok = b && ! next_node(b) && direct_fixed(d, &args->tag, &b->tag, &tmp);
+    break;
+  }
+  case DirectKind::CAST_BOOL:
+    ok = direct_cast_bool(d, args, &tmp);
+    break;
+  default:
+    break;
+  }
+  ok = ok || cfn_apply(cfn, args, &tmp) != nullptr;
   if (ok)
     *dest = tmp;
   return ok;
@@ -292,11 +316,23 @@ bool eval_operand (Env *env, const Tag *form, Tag *dest)
   return false;
 }
 
+// The value a plain form evaluates to, read in place: a constant
+// itself, an identifier its frame binding. NULL when evaluation would
+// do more (a module definition, a report), or copy a value that is
+// not a cell alone.
+const Tag * plain_value (Env *env, const Tag *form)
+{
+  if (form->type == TAG_IDENT)
+    return env_frames_get(env, form->data.ident.sym);
+  return form;
+}
+
 // Fast path: an arithmetic or comparison native with two plain
 // operands needs no argument list on the heap, no protect record and
-// no call-depth count, since nothing runs beneath it; operands that
-// are not both fixed-width go to cfn_apply as the general route sends
-// them. False with *handled unset: not this case.
+// no call-depth count, since nothing runs beneath it. Two fixed-width
+// values, read in place, are computed at once; any others are
+// evaluated and go to cfn_apply as the general route sends them.
+// False with *handled unset: not this case.
 bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
                      const List *forms, Tag *dest, bool *handled)
 {
@@ -315,6 +351,10 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
     err_stacktrace();
     abort();
   }
+  const Tag *a = plain_value(env, &forms->tag);
+  const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+  if (b && direct_fixed(d, a, b, dest))
+    return true;
   List node[2];
   node_link(&node[0], &node[1]);
   node_link(&node[1], nullptr);
@@ -484,8 +524,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   // The argument forms are the caller's, alive for the whole call: a
   // callable that only evaluates or reads them reads them in place,
   // one that receives them to keep gets a copy of its own.
-  Call copy;
-  call_init(&copy);
+  Call copy = {};
+  copy.ref_count = 1;
   copy.ident = call->ident;
   copy.arguments = call->arguments;
   bool owned = false;
@@ -597,6 +637,58 @@ bool env_eval_call (Env *env, const Call *call, Tag *dest)
 bool env_eval_call_drop (Env *env, const Call *call)
 {
   return eval_call(env, call, nullptr);
+}
+
+bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
+{
+  const List *type = cast->arguments;
+  const List *form = type ? next_node(type) : nullptr;
+  if (! form || next_node(form) || type->tag.type != TAG_PSYM ||
+      ! cast->ident.module || ! cacheable(env))
+    return eval_call(env, cast, dest);
+  env_eval_check_securelevel("env_eval_call");
+  Call copy = {};
+  copy.ident = cast->ident;
+  copy.arguments = cast->arguments;
+  const CallRoute *route = cached_route(env, &copy, 2);
+  const DirectNative *d = route ?
+    static_cast<const DirectNative *>(route->note) : nullptr;
+  if (! d || direct_kind(d) != DirectKind::CAST_BOOL ||
+      route->callable->data.cfn.macro ||
+      route->callable->data.cfn.special_operator)
+    return eval_call(env, cast, dest);
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  // From here the landing of the caller's loop undoes what the
+  // general route's own protect record would.
+  run->held = callable_new_ref(route->callable);
+  run->depth = env->stacktrace_depth++;
+  List node[2];
+  node_link(&node[0], &node[1]);
+  node_link(&node[1], nullptr);
+  bool ok = eval_operand(env, &type->tag, &node[0].tag);
+  if (ok && ! eval_operand(env, &form->tag, &node[1].tag)) {
+    tag_init_void(&node[1].tag);
+    ok = false;
+  }
+  if (ok)
+    ok = apply_native(&run->held->data.cfn, d, node, dest);
+  tag_clean(&node[0].tag);
+  tag_clean(&node[1].tag);
+  env_eval_test_unwind(env, run);
+  return ok;
+}
+
+void env_eval_test_unwind (Env *env, TestRun *run)
+{
+  if (! run->held)
+    return;
+  env->stacktrace_depth = run->depth;
+  callable_delete(run->held);
+  run->held = nullptr;
 }
 
 bool env_eval_call_callable (Env *env, Call *call, Tag *dest)

@@ -10,21 +10,9 @@
 #include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
 
-enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
+namespace {
 
 using Native = void (*) (void);
-using Arith = Tag * (*) (const Tag *, const Tag *, Tag *);
-using Compare = Bool * (*) (const Tag *, const Tag *, Bool *);
-
-struct DirectNative {
-  DirectKind kind;
-  FixedOp op;
-  Native ptr;
-  const Sym *result;     // the declared result type
-  const Sym *types[3];   // the declared argument types
-};
-
-namespace {
 
 template <typename F>
 Native native (F *f)
@@ -97,11 +85,6 @@ const DirectNative * direct_native_cfn (const Cfn *cfn)
   return &k_none;
 }
 
-DirectKind direct_kind (const DirectNative *d)
-{
-  return d->kind;
-}
-
 // The integer route of the arithmetic on two fixed-width cells, with
 // its own functions: the exact result narrowed to the smallest type.
 bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
@@ -130,10 +113,7 @@ bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
   case FixedOp::GE: r = x >= y; break;
   default:          return false;
   }
-  Tag tmp = {};
-  tmp.type = TAG_BOOL;
-  tmp.data.bool_ = r;
-  *dest = tmp;
+  cell_set(dest, TAG_BOOL, r);
   return true;
 }
 
@@ -143,12 +123,10 @@ bool direct_cast_bool (const DirectNative *d, const List *args, Tag *dest)
   if (d->kind != DirectKind::CAST_BOOL || ! value || next_node(value) ||
       value->tag.type != TAG_BOOL || args->tag.type != TAG_PSYM)
     return false;
+  // A Bool is its own truth, as bool_init_cast finds it.
   Tag tmp = {};
   tmp.type = TAG_BOOL;
-  const Sym *type = args->tag.data.psym;
-  if (bool_init_cast(&tmp.data.bool_, &type, &value->tag) !=
-      &tmp.data.bool_)
-    return false;
+  tmp.data.bool_ = value->tag.data.u8 != 0;
   *dest = tmp;
   return true;
 }

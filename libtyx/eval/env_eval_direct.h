@@ -15,12 +15,25 @@ enum class DirectKind : U8 {
   CAST_BOOL    /* bool_init_cast, declared (Result, Sym, Tag) */
 };
 
-struct DirectNative;
+enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
+
+/* An entry of the table of direct natives. */
+struct DirectNative {
+  DirectKind kind;
+  FixedOp op;
+  void (*ptr) (void);    /* the native's address */
+  const Sym *result;     /* the declared result type */
+  const Sym *types[3];   /* the declared argument types */
+};
 
 /* What a callable is to the direct paths; never NULL. */
 const DirectNative * direct_native (const Callable *callable);
 const DirectNative * direct_native_cfn (const Cfn *cfn);
-DirectKind direct_kind (const DirectNative *d);
+
+inline DirectKind direct_kind (const DirectNative *d)
+{
+  return d->kind;
+}
 
 /* Fast path: a FIXED native on two fixed-width integers, computed as
  * the native computes it; such operands make it neither fail nor

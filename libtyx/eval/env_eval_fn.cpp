@@ -229,7 +229,7 @@ bool eval_macro_result (FnCall *c, Tag *dest)
 
 bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
 {
-  if (securelevel(0) > 2) {
+  if (securelevel_read() > 2) {
     err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
     abort();
   }

@@ -4,9 +4,17 @@
 #define TYX_ENV_EVAL_INTERNAL_H
 
 #include "libtyx/base/types.h"
+#include "libtyx/buf/securelevel_internal.h"
+
+/* Ends the process, after a report naming `function`. */
+[[noreturn]] void env_eval_refuse_securelevel (const char *function);
 
 /* Ends the process when the security level forbids evaluation. */
-void env_eval_check_securelevel (const char *function);
+inline void env_eval_check_securelevel (const char *function)
+{
+  if (securelevel_read() > 2)
+    env_eval_refuse_securelevel(function);
+}
 
 /* A list node of a caller's record, void, before `next`. Only the
  * type of its value is set: a List is large, and clearing the whole
@@ -56,6 +64,24 @@ void env_trace_pop (Env *env, TraceEntry *entry);
 /* A call whose value is not wanted: as env_eval_call, the value
  * dropped, which lets an assignment move its value into its binding. */
 bool env_eval_call_drop (Env *env, const Call *call);
+
+/* A loop's test in progress: the callee it holds and the call depth
+ * to put back. Zeroed, no test runs. */
+struct TestRun {
+  Callable *held;
+  Sw depth;
+};
+
+/* Bool.cast(type, form), a loop's test, as env_eval_call computes it.
+ * Fast path: a cached route to the native cast runs without a protect
+ * record of its own, and a Bool needs no cast: any landing of the
+ * caller's loop (its protect record, a continue or a break out of the
+ * test) calls env_eval_test_unwind. */
+bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest);
+
+/* Releases what a test interrupted by a long jump holds; nothing when
+ * no test runs. */
+void env_eval_test_unwind (Env *env, TestRun *run);
 
 /* `a = b` as tag_equal matches it, the value dropped. An identifier
  * bound to a list built on its own old value, `l = [x | l]`, takes the

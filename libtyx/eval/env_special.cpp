@@ -9,6 +9,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_special.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/buf/io.h"
@@ -113,12 +114,14 @@ bool let_bind (Let *l, const Tag *form)
 struct While {
   Env *env;
   Call cond;
+  TestRun test;
   Tag value;
   LoopContext lc;
 };
 
 void while_leave (While *w)
 {
+  env_eval_test_unwind(w->env, &w->test);
   env_unwind_protect_pop(w->env, &w->lc.protect);
   env_loop_context_pop(w->env, &w->lc);
   call_clean(&w->cond);
@@ -242,8 +245,9 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   for (;;) {
     // A continue lands here and tests the condition again.
     setjmp(w.lc.continue_buf);
+    env_eval_test_unwind(env, &w.test);
     Tag test;
-    if (! env_eval_call(env, &w.cond, &test))
+    if (! env_eval_test(env, &w.cond, &w.test, &test))
       break;
     if (test.type != TAG_BOOL) {
       tag_clean(&test);

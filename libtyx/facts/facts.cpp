@@ -66,13 +66,97 @@ Sw log_line (Log *log, const char *verb, const Fact *fact)
   return r;
 }
 
+SetItem__tag * interned_item (const Tag *interned)
+{
+  return reinterpret_cast<SetItem__tag *>(const_cast<Tag *>(interned));
+}
+
+// The fact set's hash of a fact of interned values, mixed from the
+// hashes they were interned under: no value is read or hashed again.
+// Equal values of two types are interned apart, so, as with a hash of
+// the values themselves, their facts hash apart.
+Uw interned_fact_hash (const Fact *fact)
+{
+  U64 h = interned_item(fact->subject)->hash;
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL +
+    interned_item(fact->predicate)->hash;
+  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL +
+    interned_item(fact->object)->hash;
+  return static_cast<Uw>(h ^ (h >> 31));
+}
+
+// Values used by more than one fact, found again by their bits: a
+// value whose type holds it whole in one word hashes and compares by
+// that word alone, so an item of the same type and bits is the one
+// the set would find, and no hash is needed to find it.
+constexpr Uw RECENT = 2048;
+
+bool recent_bits (const Tag *tag, U64 *bits)
+{
+  const union tag_data *d = &tag->data;
+  switch (tag->type) {
+  case TAG_S8:   *bits = static_cast<U64>(d->s8);  return true;
+  case TAG_S16:  *bits = static_cast<U64>(d->s16); return true;
+  case TAG_S32:  *bits = static_cast<U64>(d->s32); return true;
+  case TAG_S64:  *bits = static_cast<U64>(d->s64); return true;
+  case TAG_SW:   *bits = static_cast<U64>(d->sw);  return true;
+  case TAG_U8:   *bits = d->u8;  return true;
+  case TAG_U16:  *bits = d->u16; return true;
+  case TAG_U32:  *bits = d->u32; return true;
+  case TAG_U64:  *bits = d->u64; return true;
+  case TAG_UW:   *bits = d->uw;  return true;
+  case TAG_PSYM: *bits = reinterpret_cast<uintptr_t>(d->psym); return true;
+  default:       return false;
+  }
+}
+
+SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
+{
+  if (! facts->recent || ! recent_bits(tag, bits))
+    return nullptr;
+  U64 h = (*bits ^ (static_cast<U64>(tag->type) << 56)) *
+    0x9E3779B97F4A7C15ULL;
+  return facts->recent + (h >> 53) % RECENT;
+}
+
+SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
+{
+  U64 bits, theirs;
+  SetItem__tag **slot = recent_slot(facts, tag, &bits);
+  if (! slot || ! *slot || (*slot)->data.type != tag->type)
+    return nullptr;
+  recent_bits(&(*slot)->data, &theirs);
+  return theirs == bits ? *slot : nullptr;
+}
+
+void recent_note (Facts *facts, SetItem__tag *item)
+{
+  U64 bits;
+  if (! facts->recent && recent_bits(&item->data, &bits))
+    facts->recent = static_cast<SetItem__tag **>
+      (alloc(RECENT * sizeof(SetItem__tag *)));
+  if (SetItem__tag **slot = recent_slot(facts, &item->data, &bits))
+    *slot = item;
+}
+
+// An item about to be removed is forgotten.
+void recent_forget (Facts *facts, SetItem__tag *item)
+{
+  U64 bits;
+  SetItem__tag **slot = recent_slot(facts, &item->data, &bits);
+  if (slot && *slot == item)
+    *slot = nullptr;
+}
+
 // Releases one use of an interned value: the value is the first field
 // of its set item, so no hashing or search is needed to find it.
 void unref_interned (Facts *facts, Tag *interned)
 {
-  SetItem__tag *item = reinterpret_cast<SetItem__tag *>(interned);
-  if (item->usage-- == 1)
+  SetItem__tag *item = interned_item(interned);
+  if (item->usage-- == 1) {
+    recent_forget(facts, item);
     set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
+  }
 }
 
 void unref3 (Facts *facts, const Fact *fact)
@@ -90,6 +174,7 @@ FactsIndex ** index_of (Facts *facts, int i)
 }
 
 const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
+const char * const g_place_names[] = {"subject", "predicate", "object"};
 
 void fact_action_delete_all (FactAction *action)
 {
@@ -128,6 +213,28 @@ void grow (Set *set, Grow g)
 {
   if (set->count > set->max)
     g(set, set->max * 2);
+}
+
+void report_ref (const Tag *tag)
+{
+  err_write_1("facts_ref_tag: set_add__tag: ");
+  err_inspect_tag(tag);
+  err_write_1("\n");
+}
+
+// facts_ref_tag of a value whose hash is known.
+Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
+{
+  SetItem__tag *item = set_add_pooled_h__tag(&facts->tags, tag, hash,
+                                             &facts->tag_items);
+  if (! item) {
+    report_ref(tag);
+    return nullptr;
+  }
+  item->usage++;
+  Tag *interned = &item->data;
+  grow(&facts->tags, set_grow__tag);
+  return interned;
 }
 
 // Removes a fact known to be stored: the removal of `facts_remove_fact`
@@ -268,22 +375,18 @@ void facts_clean (Facts *facts)
   // Emptied by the removal, the fact set has only its buckets left.
   set_clean__fact(&facts->facts);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
+  free(facts->recent);
+  facts->recent = nullptr;
 }
 
 Tag * facts_ref_tag (Facts *facts, const Tag *tag)
 {
-  SetItem__tag *item = set_add_pooled__tag(&facts->tags, tag,
-                                           &facts->tag_items);
-  if (! item) {
-    err_write_1("facts_ref_tag: set_add__tag: ");
-    err_inspect_tag(tag);
-    err_write_1("\n");
+  Uw hash;
+  if (! set_hash__tag(tag, &hash)) {
+    report_ref(tag);
     return nullptr;
   }
-  item->usage++;
-  Tag *interned = &item->data;
-  grow(&facts->tags, set_grow__tag);
-  return interned;
+  return ref_tag_h(facts, tag, hash);
 }
 
 bool facts_unref_tag (Facts *facts, const Tag *tag)
@@ -291,8 +394,7 @@ bool facts_unref_tag (Facts *facts, const Tag *tag)
   SetItem__tag *item = set_get__tag(&facts->tags, tag);
   if (! item)
     return false;
-  if (item->usage-- == 1)
-    set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
+  unref_interned(facts, &item->data);
   return true;
 }
 
@@ -312,28 +414,53 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   Fact *stored;
   Uw hash;
   int filled = 0;
-  if (! (tmp.subject = facts_ref_tag(facts, fact->subject))) {
-    err_puts("facts_add_fact: facts_ref_tag subject");
-    return nullptr;
+  FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
+                       facts->index_osp};
+  FactsIndexPlace place[4];
+  // The values not met lately are hashed first: the bucket of the
+  // first, most often a new value, comes in meanwhile.
+  Uw value_hash[3];
+  const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
+  SetItem__tag *known[3];
+  Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
+  bool asked = false;
+  for (int i = 0; i < 3; i++) {
+    if ((known[i] = recent_find(facts, value[i])))
+      continue;
+    if (! set_hash__tag(value[i], value_hash + i)) {
+      report_ref(value[i]);
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      return nullptr;
+    }
+    if (! asked) {
+      set_prefetch__tag(&facts->tags, value_hash[i]);
+      asked = true;
+    }
   }
-  if (! (tmp.predicate = facts_ref_tag(facts, fact->predicate))) {
-    err_puts("facts_add_fact: facts_ref_tag predicate");
-    unref_interned(facts, tmp.subject);
-    return nullptr;
+  for (int i = 0; i < 3; i++) {
+    if (known[i]) {
+      known[i]->usage++;
+      *interned[i] = &known[i]->data;
+      continue;
+    }
+    if (! (*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      for (int j = 0; j < i; j++)
+        unref_interned(facts, *interned[j]);
+      return nullptr;
+    }
+    // A value already in another fact is likely to come again.
+    if (interned_item(*interned[i])->usage > 1)
+      recent_note(facts, interned_item(*interned[i]));
   }
-  if (! (tmp.object = facts_ref_tag(facts, fact->object))) {
-    err_puts("facts_add_fact: facts_ref_tag object");
-    unref_interned(facts, tmp.subject);
-    unref_interned(facts, tmp.predicate);
-    return nullptr;
-  }
-  if (! fact_hash_uw(&tmp, &hash)) {
-    err_puts("set_add__fact: fact_hash_uw");
-    err_puts("facts_add_fact: set_add__fact");
-    unref3(facts, &tmp);
-    return nullptr;
-  }
-  if ((item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+  hash = interned_fact_hash(&tmp);
+  // A value first interned by this addition is in no stored fact.
+  if (! (interned_item(tmp.subject)->usage == 1 ||
+         interned_item(tmp.predicate)->usage == 1 ||
+         interned_item(tmp.object)->usage == 1) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
     unref3(facts, &tmp);
     return &item->data;
   }
@@ -343,6 +470,11 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   tmp.id = facts->next_id;
+  // The indexes order facts by their values and id, never by their
+  // address: the places found for `tmp` are those of the stored copy,
+  // and the set's bucket comes in while they are searched.
+  set_prefetch__fact(&facts->facts, hash);
+  facts_index_locate(all, 4, &tmp, place);
   if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
                                        &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
@@ -352,7 +484,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   }
   stored = &item->data;
   for (; filled < 4; filled++)
-    if (! facts_index_insert(*index_of(facts, filled), stored)) {
+    if (! facts_index_insert_at(all[filled], place + filled, stored)) {
       err_write_1("facts_add_fact: skiplist_insert__fact ");
       err_puts(g_index_names[filled]);
       goto undo;
@@ -392,7 +524,8 @@ Fact ** facts_find_fact (Facts *facts, const Fact *fact, Fact **dest)
       ! *facts_find_tag(facts, fact->predicate, &tmp.predicate) ||
       ! *facts_find_tag(facts, fact->object, &tmp.object))
     return dest;
-  SetItem__fact *item = set_get__fact(&facts->facts, &tmp);
+  SetItem__fact *item = set_get_h__fact(&facts->facts, &tmp,
+                                        interned_fact_hash(&tmp));
   if (item)
     *dest = &item->data;
   return dest;

@@ -45,6 +45,9 @@ struct facts {
   /* Moves on every addition and removal; a value names one state of
    * one database, so a cache of look-ups checks it in one compare. */
   U64 stamp;
+  /* Interned values found again by their bits, without hashing
+   * (facts.cpp); NULL until one is noted. */
+  SetItem__tag **recent;
 };
 
 #define FACTS_SET_MAX 1024

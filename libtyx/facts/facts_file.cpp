@@ -150,41 +150,39 @@ Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
 {
   ParseSave save(buf);
   Tag *slots[3] = {s, p, o};
+  int read = 0;
+  // Every failure gives back the values read so far.
+  auto fail = [&] (Sw r) {
+    for (int j = 0; j < read; j++) {
+      tag_clean(slots[j]);
+      tag_init_void(slots[j]);
+    }
+    return save.fail(r);
+  };
   Sw r = buf_read_1(buf, "{");
   if (r <= 0)
     return r;
   Sw total = r;
   for (int i = 0; i < 3; i++) {
     if ((r = gaps(buf)) < 0)
-      return save.fail(r);
+      return fail(r);
     total += r;
     Tag value = {};
-    if ((r = buf_parse_static_tag(buf, &value)) <= 0) {
-      for (int j = 0; j < i; j++) {
-        tag_clean(slots[j]);
-        tag_init_void(slots[j]);
-      }
-      return save.fail(r);
-    }
-    *slots[i] = value;
+    if ((r = buf_parse_static_tag(buf, &value)) <= 0)
+      return fail(r);
+    *slots[read++] = value;
     total += r;
-    if ((r = gaps(buf)) < 0 ||
-        (i < 2 && (total += r, r = buf_read_1(buf, ",")) < 0)) {
-      for (int j = 0; j <= i; j++) {
-        tag_clean(slots[j]);
-        tag_init_void(slots[j]);
-      }
-      return save.fail(r);
-    }
+    if ((r = gaps(buf)) < 0)
+      return fail(r);
     total += r;
-  }
-  if ((r = buf_read_1(buf, "}")) <= 0) {
-    for (int j = 0; j < 3; j++) {
-      tag_clean(slots[j]);
-      tag_init_void(slots[j]);
+    if (i < 2) {
+      if ((r = buf_read_1(buf, ",")) < 0)
+        return fail(r);
+      total += r;
     }
-    return save.fail(r);
   }
+  if ((r = buf_read_1(buf, "}")) <= 0)
+    return fail(r);
   return total + r;
 }
 
@@ -199,30 +197,121 @@ void err_line (const char *what, const Buf *buf, const Str *path)
   err_puts("");
 }
 
+// Brings the rest of the input into the block; false when it does not
+// fit there whole.
+bool rest_in_block (Buf *buf)
+{
+  if (buf->read_only || ! buf->refill)
+    return true;
+  for (;;) {
+    if (buf_refill_compact(buf, 0) < 0 || buf->wpos == buf->size)
+      return false;
+    Uw have = buf->wpos - buf->rpos;
+    if (buf_refill(buf, static_cast<Sw>(have + 1)) < 0)
+      return true;
+  }
+}
+
+// The source of a copy of the rest of the input: it has nothing more
+// to give, and notes that the reader asked.
+Sw note_end (Buf *buf)
+{
+  *static_cast<bool *>(buf->user_ptr) = true;
+  return 0;
+}
+
+const char * const verbs[] = {"add ", "remove ", "replace "};
+
+// Reads one whole line, verb, fact and newline, from a line start;
+// nothing is applied and nothing is consumed.
+bool reads_line (Buf *buf)
+{
+  ParseSave save(buf);
+  for (const char *verb : verbs) {
+    Sw r = buf_read_1(buf, verb);
+    if (r < 0)
+      return false;
+    if (! r)
+      continue;
+    FactW w;
+    if (buf_parse_fact_w(buf, &w) <= 0)
+      break;
+    fact_w_clean(&w);
+    bool whole = buf_read_1(buf, "\n") > 0;
+    save.restore();
+    return whole;
+  }
+  save.restore();
+  return false;
+}
+
+// Sets a copy of the rest of the input to be read from `at`: a read
+// may have compacted it.
+void rewind_copy (Buf *copy, const U8 *rest, Uw size, Uw at)
+{
+  memcpy(copy->ptr, rest, size);
+  copy->rpos = at;
+  copy->wpos = size;
+}
+
+// Whether the line at the start of `rest` can only be finished by more
+// input: the reader, given a copy of the rest, asks past its end.
+bool ends_early (const U8 *rest, Uw size)
+{
+  Buf copy;
+  bool ended = false;
+  if (! buf_init_alloc(&copy, size))
+    return false;
+  rewind_copy(&copy, rest, size, 0);
+  copy.refill = note_end;
+  copy.user_ptr = &ended;
+  Sw r = 0;
+  for (const char *verb : verbs)
+    if ((r = buf_read_1(&copy, verb)))
+      break;
+  FactW w;
+  if (r > 0 && buf_parse_fact_w(&copy, &w) > 0) {
+    fact_w_clean(&w);
+    buf_read_1(&copy, "\n");
+  }
+  // No whole line may follow: a line damaged before the end is no cut.
+  for (Uw i = 0; ended && i < size; i++)
+    if (rest[i] == '\n') {
+      rewind_copy(&copy, rest, size, i + 1);
+      ended = ! reads_line(&copy);
+    }
+  buf_clean(&copy);
+  return ended;
+}
+
+// Whether the input from the start of a line on is that line cut short
+// by a crash, a change that never completed: text with no newline, or
+// a line that only more input could finish, with no whole line after
+// it. The read position is kept.
+bool cut_short (Buf *buf, BufSave *line)
+{
+  ParseSave here(buf);
+  buf_save_restore_rpos(buf, line);
+  bool cut = false;
+  if (rest_in_block(buf)) {
+    Uw size = buf->wpos - buf->rpos;
+    const U8 *rest = buf->ptr + buf->rpos;
+    cut = ! memchr(rest, '\n', size) || ends_early(rest, size);
+  }
+  here.restore();
+  return cut;
+}
+
 // Whether every byte of the input was read; a last line cut short
-// before its newline is a change that never completed and counts as
-// read.
+// counts as read.
 bool at_end (Buf *buf)
 {
   U8 c;
-  Sw r;
-  while ((r = buf_peek_u8(buf, &c)) > 0) {
-    if (c == '\n')
-      return false;
-    if (buf_ignore(buf, 1) <= 0)
-      return false;
-  }
-  return r < 0;
-}
-
-// Whether the rest of the input is one line cut short before its
-// newline; nothing is consumed.
-bool cut_off (Buf *buf)
-{
-  ParseSave save(buf);
-  bool cut = at_end(buf);
-  save.restore();
-  return cut;
+  Sw r = buf_peek_u8(buf, &c);
+  if (r <= 0)
+    return r < 0;
+  ParseSave line(buf);
+  return cut_short(buf, &line.save);
 }
 
 Sw dump_to (Facts *facts, FILE *fp)
@@ -452,31 +541,30 @@ Sw facts_load (Facts *facts, Buf *buf, const Str *path)
     bool replace = r > 0;
     if (! replace && (r = buf_read_1(buf, "add ")) <= 0)
       break;
+    FactW w;
+    Sw f = buf_parse_fact_w(buf, &w);
+    Sw n = 0;
+    if (f > 0 && (n = buf_read_1(buf, "\n")) <= 0)
+      fact_w_clean(&w);
     // A last line cut short by a crash never completed its change:
     // like a log line, it is left unread.
-    if (cut_off(buf)) {
+    if ((f <= 0 || n <= 0) && cut_short(buf, &line.save)) {
       line.restore();
       break;
     }
-    total += r;
-    FactW w;
-    Sw f = buf_parse_fact_w(buf, &w);
     if (f <= 0) {
       err_line("invalid fact", buf, path);
       err_inspect_buf(buf);
       err_puts("");
       return -1;
     }
-    total += f;
-    Sw n = buf_read_1(buf, "\n");
     if (n <= 0) {
-      fact_w_clean(&w);
       err_line("missing newline", buf, path);
       err_inspect_buf(buf);
       err_puts("");
       return -1;
     }
-    total += n;
+    total += r + f + n;
     if (! facts_env_eval(&w)) {
       fact_w_clean(&w);
       err_line("fact_w_eval", buf, path);

@@ -12,20 +12,12 @@ constexpr U32 W = FACTS_INDEX_WIDTH;
 // A node below a quarter full is merged with a sibling or takes some
 // of its entries.
 constexpr U32 LOW_FILL = W / 4;
-// Far more levels than any memory fills: an insertion that would add
-// one more fails.
-constexpr int MAX_HEIGHT = 24;
+constexpr int MAX_HEIGHT = FACTS_INDEX_MAX_HEIGHT;
 
 using Leaf = FactsIndexLeaf;
 using Inner = FactsIndexInner;
 using Node = FactsIndexNode;
-
-// The inner nodes from the root down to a leaf and the child taken in
-// each.
-struct Path {
-  Inner *node[MAX_HEIGHT];
-  U32 at[MAX_HEIGHT];
-};
+using Path = FactsIndexPath;
 
 Leaf * leaf_new ()
 {
@@ -69,58 +61,115 @@ Fact * highest (const FactsIndex *index)
   return index->last->fact[index->last->count - 1];
 }
 
-// The last child whose lowest fact does not sort after `key`; the
-// first when all do.
-U32 child_for (const FactsIndex *index, const Inner *inner, const Fact *key)
-{
-  U32 lo = 1, hi = inner->count;
-  while (lo < hi) {
-    U32 mid = (lo + hi) / 2;
-    __builtin_prefetch(inner->low[(lo + mid) / 2]);
-    if (mid + 1 < hi)
-      __builtin_prefetch(inner->low[(mid + 1 + hi) / 2]);
-    if (index->compare(key, inner->low[mid]) < 0)
-      hi = mid;
-    else
-      lo = mid + 1;
-  }
-  return lo - 1;
-}
+// A search for the slot of a key, down from the root: in each inner
+// node the last child whose lowest fact does not sort after the key
+// (the first when all do), then in the leaf the first slot whose fact
+// does not sort before it (with `after`, that sorts after it). Each
+// step makes one compare, so several searches can take turns.
+struct Seek {
+  const FactsIndex *index;
+  const Fact *key;
+  Path *path;
+  Node *node;
+  U32 lo;
+  U32 hi;
+  U8 depth;
+  bool after;
+  // In the leaf: the fact at `hi` compares equal to the key.
+  bool equal;
 
-// The first slot whose fact does not sort before `key` (with `after`,
-// that sorts after it).
-U32 leaf_bound (const FactsIndex *index, const Leaf *leaf, const Fact *key,
-                bool after)
-{
-  U32 lo = 0, hi = leaf->count;
-  while (lo < hi) {
-    U32 mid = (lo + hi) / 2;
-    // The search waits on memory: ask for both facts it may look at
-    // next while this one is compared.
-    __builtin_prefetch(leaf->fact[(lo + mid) / 2]);
+  void start (const FactsIndex *x, const Fact *k, bool a, Path *p)
+  {
+    index = x;
+    key = k;
+    after = a;
+    path = p;
+    node = x->root;
+    depth = 0;
+    bounds();
+  }
+
+  // The leaf and slot of a search run to its end.
+  void run (const FactsIndex *x, const Fact *k, bool a, Path *p)
+  {
+    start(x, k, a, p);
+    while (step())
+      ;
+  }
+
+  // The search waits on memory: each step asks for both facts it may
+  // look at next while this one is compared, then for the values of
+  // the one it will look at, whose fact has come in meanwhile.
+  void prefetch (Fact * const *entries, U32 mid)
+  {
+    __builtin_prefetch(entries[(lo + mid) / 2]);
     if (mid + 1 < hi)
-      __builtin_prefetch(leaf->fact[(mid + 1 + hi) / 2]);
+      __builtin_prefetch(entries[(mid + 1 + hi) / 2]);
+  }
+
+  void prefetch_values (Fact * const *entries)
+  {
+    if (lo == hi)
+      return;
+    const Fact *next = entries[(lo + hi) / 2];
+    __builtin_prefetch(next->subject);
+    __builtin_prefetch(next->predicate);
+    __builtin_prefetch(next->object);
+  }
+
+  // Enters a node: its entries span several cache lines, which its
+  // search would otherwise wait for one at a time.
+  void bounds ()
+  {
+    bool inner = depth < index->height;
+    lo = inner ? 1 : 0;
+    hi = node->count;
+    equal = false;
+    Fact * const *entries = inner ? static_cast<Inner *>(node)->low
+      : leaf()->fact;
+    for (U32 i = 0; i < hi; i += 64 / sizeof(Fact *))
+      __builtin_prefetch(entries + i);
+  }
+
+  // False once the leaf and its slot (`lo`) are known.
+  bool step ()
+  {
+    while (depth < index->height) {
+      Inner *inner = static_cast<Inner *>(node);
+      if (lo < hi) {
+        U32 mid = (lo + hi) / 2;
+        prefetch(inner->low, mid);
+        if (index->compare(key, inner->low[mid]) < 0)
+          hi = mid;
+        else
+          lo = mid + 1;
+        prefetch_values(inner->low);
+        return true;
+      }
+      path->node[depth] = inner;
+      path->at[depth] = lo - 1;
+      node = inner->child[lo - 1];
+      depth++;
+      bounds();
+    }
+    if (lo == hi)
+      return false;
+    Leaf *leaf = this->leaf();
+    U32 mid = (lo + hi) / 2;
+    prefetch(leaf->fact, mid);
     S8 r = index->compare(key, leaf->fact[mid]);
     if (r > 0 || (after && r == 0))
       lo = mid + 1;
-    else
+    else {
       hi = mid;
+      equal = r == 0;
+    }
+    prefetch_values(leaf->fact);
+    return true;
   }
-  return lo;
-}
 
-Leaf * descend (const FactsIndex *index, const Fact *key, Path *path)
-{
-  Node *node = index->root;
-  for (U8 d = 0; d < index->height; d++) {
-    Inner *inner = static_cast<Inner *>(node);
-    U32 i = child_for(index, inner, key);
-    path->node[d] = inner;
-    path->at[d] = i;
-    node = inner->child[i];
-  }
-  return static_cast<Leaf *>(node);
-}
+  Leaf * leaf () const { return static_cast<Leaf *>(node); }
+};
 
 Leaf * descend_last (const FactsIndex *index, Path *path)
 {
@@ -240,7 +289,7 @@ void link_leaf_after (FactsIndex *index, Leaf *leaf, Leaf *right)
 // so that a failure leaves the index as it was.
 struct Spares {
   Leaf *leaf = nullptr;
-  Inner *inner[MAX_HEIGHT + 1] = {};
+  Inner *inner[MAX_HEIGHT + 1];   // the first `inners` are taken
   int inners = 0;
 
   bool take (const FactsIndex *index, const Path *path, const Leaf *full)
@@ -441,41 +490,73 @@ void facts_index_remove_all (FactsIndex *index)
   index->version++;
 }
 
-Fact * facts_index_insert (FactsIndex *index, Fact *fact)
+void facts_index_locate (FactsIndex * const *index, int count,
+                         const Fact *fact, FactsIndexPlace *place)
 {
-  Path path;
-  Leaf *leaf;
-  U32 at;
-  bool append = index->count && index->compare(fact, highest(index)) > 0;
-  if (append) {
-    leaf = index->last;
-    // A fact that sorts after all goes at the end of the last leaf.
-    if (leaf->count < W) {
-      leaf->fact[leaf->count++] = fact;
-      index->count++;
-      index->version++;
-      return fact;
+  // Searches take turns by groups: a few waits in flight at once are
+  // what the memory system overlaps.
+  constexpr int GROUP = 4;
+  for (int base = 0; base < count; base += GROUP) {
+    Seek seek[GROUP];
+    int seeks = 0;
+    for (int i = base; i < count && i < base + GROUP; i++) {
+      const FactsIndex *x = index[i];
+      FactsIndexPlace *p = place + i;
+      p->equal = nullptr;
+      p->append = x->count && x->compare(fact, highest(x)) > 0;
+      if (! p->append) {
+        seek[seeks++].start(x, fact, false, &p->path);
+        continue;
+      }
+      p->leaf = x->last;
+      p->at = x->last->count;
+      // Only a full last leaf needs the path to split it.
+      if (p->at == W)
+        descend_last(x, &p->path);
     }
-    descend_last(index, &path);
-    at = W;
+    for (bool busy = true; busy; ) {
+      busy = false;
+      for (int j = 0; j < seeks; j++)
+        busy |= seek[j].step();
+    }
+    for (int i = base, j = 0; j < seeks; i++) {
+      FactsIndexPlace *p = place + i;
+      if (p->append)
+        continue;
+      p->leaf = seek[j].leaf();
+      p->at = seek[j].lo;
+      if (seek[j++].equal)
+        p->equal = p->leaf->fact[p->at];
+    }
   }
-  else {
-    leaf = descend(index, fact, &path);
-    at = leaf_bound(index, leaf, fact, false);
-    if (at < leaf->count && index->compare(fact, leaf->fact[at]) == 0)
-      return leaf->fact[at];
+}
+
+Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
+                              Fact *fact)
+{
+  if (place->equal)
+    return place->equal;
+  Path *path = &place->path;
+  Leaf *leaf = place->leaf;
+  U32 at = place->at;
+  // A fact that sorts after all goes at the end of the last leaf.
+  if (place->append && leaf->count < W) {
+    leaf->fact[leaf->count++] = fact;
+    index->count++;
+    index->version++;
+    return fact;
   }
   Spares spares;
-  if (! spares.take(index, &path, leaf))
+  if (! spares.take(index, path, leaf))
     return nullptr;
   if (leaf->count == W)
-    insert_split(index, &path, leaf, at, fact, append, &spares);
+    insert_split(index, path, leaf, at, fact, place->append, &spares);
   else {
     open_gap(leaf->fact, leaf->count, at);
     leaf->fact[at] = fact;
     leaf->count++;
     if (at == 0)
-      set_low(&path, index->height - 1, fact);
+      set_low(path, index->height - 1, fact);
   }
   index->count++;
   index->version++;
@@ -505,9 +586,11 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
     descend_last(index, &path);
   }
   else {
-    leaf = descend(index, fact, &path);
-    at = leaf_bound(index, leaf, fact, false);
-    if (at == leaf->count || index->compare(fact, leaf->fact[at]) != 0)
+    Seek seek;
+    seek.run(index, fact, false, &path);
+    leaf = seek.leaf();
+    at = seek.lo;
+    if (! seek.equal)
       return false;
   }
   close_gap(leaf->fact, leaf->count, at);
@@ -539,8 +622,10 @@ void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
     return;
   }
   Path path;
-  *leaf = descend(index, key, &path);
-  *slot = leaf_bound(index, *leaf, key, after);
+  Seek seek;
+  seek.run(index, key, after, &path);
+  *leaf = seek.leaf();
+  *slot = seek.lo;
 }
 
 Fact * facts_index_before (const FactsIndexLeaf *leaf, U64 slot)

@@ -48,10 +48,40 @@ void         facts_index_delete (FactsIndex *index);
 /* Drops every fact; the index stays usable. */
 void         facts_index_remove_all (FactsIndex *index);
 
-/* Inserts `fact` and returns it; when a fact that compares equal is
- * already there, returns that one and inserts nothing. NULL (index
- * unchanged) when a node cannot be allocated. */
-Fact * facts_index_insert (FactsIndex *index, Fact *fact);
+/* Far more levels than any memory fills: an insertion that would add
+ * one more fails. */
+constexpr int FACTS_INDEX_MAX_HEIGHT = 24;
+
+/* The inner nodes from the root down to a leaf and the child taken in
+ * each. */
+struct FactsIndexPath {
+  FactsIndexInner *node[FACTS_INDEX_MAX_HEIGHT];
+  U32 at[FACTS_INDEX_MAX_HEIGHT];
+};
+
+/* Where a fact goes in an index: after every fact (`append`), or at a
+ * slot of a leaf; `equal` is the fact already there that compares
+ * equal, if any. Valid while the index is unchanged. */
+struct FactsIndexPlace {
+  FactsIndexPath path;
+  FactsIndexLeaf *leaf;
+  U32 at;
+  bool append;
+  Fact *equal;
+};
+
+/* Finds the place of `fact` in each of `count` indexes. The searches
+ * take turns, one compare each, so that their waits on memory overlap;
+ * each compares as a search of its index alone would, and finds the
+ * same place. */
+void facts_index_locate (FactsIndex * const *index, int count,
+                         const Fact *fact, FactsIndexPlace *place);
+/* Inserts `fact` at the place found for it and returns it; when a
+ * fact that compares equal is already there, returns that one and
+ * inserts nothing. NULL (index unchanged) when a node cannot be
+ * allocated. */
+Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
+                              Fact *fact);
 /* Removes the fact that compares equal to `fact`; false when none. */
 bool   facts_index_remove (FactsIndex *index, const Fact *fact);
 

@@ -481,7 +481,20 @@ void set_pool_clean (SetPool *pool)
 SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
                                         Uw hash, SetPool *pool)
 {
-  return SetOps<FactTraits>::add_absent_h(set, data, hash, pool);
+  // At the front of its chain, whose first item then need not be read:
+  // the fact set is searched, never walked in order.
+  SetItem__fact **bucket = set->buckets + hash % set->max;
+  SetItem__fact *item = SetOps<FactTraits>::item_new(data, hash, *bucket,
+                                                     pool);
+  if (! item) {
+    err_puts(FactTraits::add_item_error);
+    return nullptr;
+  }
+  if (*bucket)
+    set->collisions++;
+  *bucket = item;
+  set->count++;
+  return item;
 }
 
 bool set_remove_item_pooled__fact (Set__fact *set, SetItem__fact *item,
@@ -504,6 +517,21 @@ SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
                                     SetPool *pool)
 {
   return SetOps<TagTraits>::add(set, data, pool);
+}
+
+Uw * set_hash__tag (const Tag *data, Uw *dest)
+{
+  if (! TagTraits::hash(data, dest)) {
+    err_puts(TagTraits::add_hash_error);
+    return nullptr;
+  }
+  return dest;
+}
+
+SetItem__tag * set_add_pooled_h__tag (Set__tag *set, const Tag *data,
+                                      Uw hash, SetPool *pool)
+{
+  return SetOps<TagTraits>::add_h(set, data, hash, pool);
 }
 
 bool set_remove_item_pooled__tag (Set__tag *set, SetItem__tag *item,

@@ -14,11 +14,28 @@ void * set_pool_take (SetPool *pool);
 void   set_pool_give (SetPool *pool, void *item);
 void   set_pool_clean (SetPool *pool);
 
-/* Adds an element known to be absent, with its hash, without
- * searching the chain again; NULL (set unchanged) when the item cannot
- * be made. */
+/* Adds an element known to be absent, with its hash, at the front of
+ * its chain; NULL (set unchanged) when the item cannot be made. */
 SetItem__fact * set_add_absent_h__fact (Set__fact *set, const Fact *data,
                                         Uw hash, SetPool *pool);
+
+/* Asks for the bucket of a hash ahead of its use. */
+inline void set_prefetch__fact (const Set__fact *set, Uw hash)
+{
+  __builtin_prefetch(set->buckets + hash % set->max);
+}
+
+inline void set_prefetch__tag (const Set__tag *set, Uw hash)
+{
+  __builtin_prefetch(set->buckets + hash % set->max);
+}
+
+/* set_add_pooled__tag in two steps: the hash a set of tags files a
+ * value under (NULL after the report of a value that cannot be
+ * hashed), then the addition under that hash. */
+Uw * set_hash__tag (const Tag *data, Uw *dest);
+SetItem__tag * set_add_pooled_h__tag (Set__tag *set, const Tag *data,
+                                      Uw hash, SetPool *pool);
 
 /* As set_remove_item__fact and set_add__tag, set_remove_item__tag with
  * the items of a pool. */

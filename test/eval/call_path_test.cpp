@@ -52,17 +52,35 @@ TEST_F(CallPath, AChangedDefinitionIsSeenByTheNextCallOfTheSameSite)
   expect_stacks_empty();
 }
 
+// A local binding shadows a module function from the next call of the
+// same site on, also for a name that no frame had bound before, which
+// the frames are not searched for until a binding of it is made.
 TEST_F(CallPath, ALocalBindingShadowsAModuleFunction)
 {
-  run_ok("def g = fn () { :module }");
-  Tag site = form("g()");
-  EXPECT_EQ(run_form(site), ":module");
-  run_ok("g = fn () { :local }");
-  EXPECT_EQ(run_form(site), ":local");
+  const std::string names[] = {"g", "call_path_fresh_name"};
+  Tag sites[2];
+  for (int i = 0; i < 2; i++) {
+    const std::string &n = names[i];
+    run_ok(("def " + n + " = fn () { :module }").c_str());
+    sites[i] = form((n + "()").c_str());
+    EXPECT_EQ(run_form(sites[i]), ":module") << n;
+    run_ok((n + " = fn () { :local }").c_str());
+    EXPECT_EQ(run_form(sites[i]), ":local") << n;
+  }
   run_ok("def h = fn (g) { g() }");
   EXPECT_EQ(run("h(fn () { :argument })"), ":argument");
-  EXPECT_EQ(run_form(site), ":local");
-  tag_clean(&site);
+  EXPECT_EQ(run_form(sites[0]), ":local");
+  tag_clean(&sites[0]);
+  tag_clean(&sites[1]);
+  EXPECT_EQ(err(), "");
+}
+
+// Operands found outside the frames go the general way.
+TEST_F(CallPath, OperandsDefinedInAModule)
+{
+  run_ok("def call_path_operand = 7");
+  EXPECT_EQ(run("call_path_operand + 1"), "8");
+  EXPECT_EQ(run("1 - call_path_operand"), "-6");
   EXPECT_EQ(err(), "");
 }
 

@@ -165,6 +165,28 @@ TEST_F(Special, BreakAndContinueCrossCalls)
   expect_stacks_empty();
 }
 
+// Jumps out of the condition, whose Bool is taken without a cast:
+// the loop puts back the call depth and what the test held.
+TEST_F(Special, JumpsOutOfAWhileCondition)
+{
+  Sw depth = env_->stacktrace_depth;
+  const Case cases[] = {
+    {"do\n  i = 0\n  while if 3 - i then i < 5 else break end do\n"
+     "    i = i + 1\n  end\n  i\nend", "3"},
+    {"do\n  i = 0\n  while if (i = i + 1) < 4 then continue else false end"
+     " do\n    1\n  end\n  i\nend", "4"},
+    {"block :b do\n  while if 1 then return 7 else true end do 1 end\nend",
+     "7"},
+    {"do\n  i = 0\n  while i < 3 do\n    i = i + 1\n  end\n  i\nend", "3"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(run(c.text), c.value) << c.text;
+    EXPECT_EQ(env_->stacktrace_depth, depth) << c.text;
+  }
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
+}
+
 TEST_F(Special, WhileFailures)
 {
   EXPECT_EQ(run("while x do 1 end"), "<failed>");

@@ -192,6 +192,65 @@ TEST_F(FactsFile, UnreadInputIsNeverRewritten)
   EXPECT_EQ(system(("test $(ls '" + dir_ + "' | wc -l) = 1").c_str()), 0);
 }
 
+// A crash can cut the last line of a facts file anywhere; whatever is
+// left of it, on one line or several, is a change that never happened.
+TEST_F(FactsFile, EveryCutOfTheLastLineIsSkipped)
+{
+  struct {
+    std::string before;  // whole lines
+    std::string last;
+  } cases[] = {
+    // Dump part.
+    {"add {:a, :p, 1}\n", "add {:c, :p, \"x, y\"}\n"},
+    {"add {:a, :p, 1}\n", "add {:d,\n  :p,\n  %{k: [1, 2]}}\n"},
+    // Log part.
+    {"add {:a, :p, 1}\nadd {:b, :p, [1,\n  2]}\nremove {:a, :p, 1}\n",
+     "add {\"e\", :p, [1,\n  -2]}\n"},
+    {"add {:b, :p, [1,\n  2]}\nremove {:a, :p, 1}\n",
+     "remove {:b,\n  :p, [1,\n  2]}\n"},
+  };
+  std::string p = path("db.facts");
+  Str sp = str(p);
+  for (const auto &c : cases) {
+    Facts *expected = facts_new();
+    ASSERT_GT(load(expected, header + c.before), 0) << err();
+    std::string want = dump(expected);
+    facts_delete(expected);
+    for (Uw cut = 1; cut < c.last.size(); cut++) {
+      std::string text = header + c.before + c.last.substr(0, cut);
+      Facts *loaded = facts_new();
+      write(p, text);
+      EXPECT_GT(facts_load_file(loaded, &sp), 0) << text << err();
+      EXPECT_EQ(dump(loaded), want) << text;
+      facts_delete(loaded);
+      // Opening folds what was read into the file and drops the cut.
+      loaded = facts_new();
+      EXPECT_GT(facts_open_file(loaded, &sp), 0) << text << err();
+      EXPECT_EQ(read(p), want) << text;
+      facts_delete(loaded);
+      // The reader may report the end it ran into; the loaders report
+      // nothing.
+      EXPECT_EQ(err().find("facts_"), std::string::npos) << text;
+    }
+  }
+}
+
+// A last line that more input could not mend, or one with a whole line
+// after it, is damage, not a cut.
+TEST_F(FactsFile, DamageIsNoCut)
+{
+  std::string p = path("db.facts");
+  Str sp = str(p);
+  const char *tails[] = {"add {:c, ]}\n", "add {:c, :p, 1} \n",
+                         "add {:c,\n  :p\nadd {:d, :p, 1}\n",
+                         "add {\"c, :p, 1}\nadd {:d, :p, 1}\n"};
+  for (const char *tail : tails) {
+    write(p, header + "add {:a, :p, 1}\n" + tail);
+    EXPECT_EQ(facts_load_file(facts_, &sp), -1) << tail;
+    EXPECT_NE(err(), "") << tail;
+  }
+}
+
 TEST_F(FactsFile, LoadFileAppliesTheWholeFile)
 {
   std::string p = path("m.facts");

@@ -118,6 +118,35 @@ TEST_F(FactsTest, ValueUsedTwiceInOneFactIsInternedOnce)
   EXPECT_EQ(facts_->tags.count, 0u);
 }
 
+// A value met again is found without hashing: it is the set's own
+// item, its uses counted through removals and additions, and a value
+// of another type with the same bits stays apart.
+TEST_F(FactsTest, ValuesMetAgainAreTheSetsOwn)
+{
+  for (int round = 0; round < 2; round++) {
+    add(1, 2, 3);
+    add(4, 2, 3);
+    EXPECT_EQ(usage(u8(2)), 2u);
+    EXPECT_EQ(usage(u8(3)), 2u);
+    EXPECT_TRUE(remove(1, 2, 3));
+    EXPECT_TRUE(remove(4, 2, 3));
+    EXPECT_EQ(facts_->tags.count, 0u);
+  }
+  add(5, 2, 3);
+  EXPECT_EQ(usage(u8(2)), 1u);
+  Tag s = u8(5), p = u8(2), o{}, minus{};
+  o.type = TAG_U64;
+  o.data.u64 = 3;
+  minus.type = TAG_S8;
+  minus.data.s8 = -1;
+  ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &o));
+  ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &minus));
+  o.data.u64 = ~0ULL;
+  ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &o));
+  // 5, 2, U8 3, U64 3, S8 -1 and U64 all ones.
+  EXPECT_EQ(facts_->tags.count, 6u);
+}
+
 TEST_F(FactsTest, RemovingAnAbsentFactChangesNothing)
 {
   open_log();
