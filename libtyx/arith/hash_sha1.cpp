@@ -3,6 +3,7 @@
 #include "libtyx/arith/hash_sha1.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define TYX_SHA_NI 1
 #endif
@@ -61,11 +62,16 @@ void blocks_native (uint32_t state[5], const U8 *data, Uw count)
 
 #undef ROUNDS4
 
+// Asked of cpuid itself: not every compiler's __builtin_cpu_supports
+// knows "sha". SSSE3 and SSE4.1 are bits 9 and 19 of leaf 1's ecx, SHA
+// bit 29 of leaf 7's ebx.
 bool cpu_has_sha ()
 {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1")
-    && __builtin_cpu_supports("ssse3");
+  unsigned a, b, c, d;
+  if (! __get_cpuid(1, &a, &b, &c, &d) ||
+      ! (c & (1u << 9)) || ! (c & (1u << 19)))
+    return false;
+  return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & (1u << 29));
 }
 
 bool g_native = cpu_has_sha();

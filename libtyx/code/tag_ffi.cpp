@@ -1,6 +1,8 @@
 // Cells as native-call arguments and results.
 #include <cstring>
+#include <ffi.h>
 #include "libtyx/buf/io.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/cell/pointer.h"
@@ -23,6 +25,57 @@ bool refuse (const Tag *tag, const Sym *type)
   err_flush();
   err_stacktrace();
   return false;
+}
+
+// The runtime's own value types: a native function declared with one
+// reads the runtime's record, which no raw address stands for.
+bool runtime_type (const Sym *type)
+{
+  static const Sym * const types[] = {
+    &g_sym_Array, &g_sym_Block, &g_sym_Call, &g_sym_Callable, &g_sym_Cfn,
+    &g_sym_Complex, &g_sym_Cow, &g_sym_F128, &g_sym_Fact, &g_sym_Facts,
+    &g_sym_Facts_star, &g_sym_Fn, &g_sym_Ident, &g_sym_Integer, &g_sym_List,
+    &g_sym_Map, &g_sym_Pointer, &g_sym_Ptag, &g_sym_PtrFree, &g_sym_Quote,
+    &g_sym_Ratio, &g_sym_Result, &g_sym_Str, &g_sym_Struct,
+    &g_sym_StructType, &g_sym_Sym, &g_sym_Time, &g_sym_Tuple,
+    &g_sym_Unquote, &g_sym_Var, &g_sym_Void,
+  };
+  for (const Sym *t : types)
+    if (type == t)
+      return true;
+  return sym_is_array_type(type);
+}
+
+// A raw address (a Ptr, a PtrFree, a Char* Pointer) reaches native code
+// only at security level 0, the memory behind it being native trust: as
+// a C pointer; as a native record (a handle such as a Mutex, a struct's
+// data block) when it is not null; or as a scalar read from it when it
+// is not null. It is never handed over as one of the runtime's own
+// records (a Str, a List, a Sym...), whose fields the native function
+// would read from wherever it points.
+bool give_address (const Tag *tag, const Sym *type, void *address,
+                   void **dest)
+{
+  bool pointer = sym_is_pointer_type(type, nullptr) &&
+    type != &g_sym_Facts_star;
+  ffi_type *ffi = nullptr;
+  bool record = false;
+  if (! pointer && ! runtime_type(type)) {
+    if (! sym_to_ffi_type(type, nullptr, &ffi))
+      return false;
+    record = ffi == &ffi_type_pointer;
+  }
+  bool scalar = ffi && ffi != &ffi_type_pointer && ffi != &ffi_type_void;
+  if (! pointer && ! ((record || scalar) && address))
+    return refuse(tag, type);
+  if (securelevel(0)) {
+    err_puts("tag_to_ffi_pointer: cannot pass an address with"
+             " securelevel > 0");
+    err_stacktrace();
+    return false;
+  }
+  *dest = address;
+  return true;
 }
 
 } // namespace
@@ -82,9 +135,18 @@ bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
       return true;
     }
     return refuse(tag, type);
-  case TAG_POINTER:
+  case TAG_POINTER: {
+    // Native code declared with the pointer's own type gets the record,
+    // whose first field is the address; C text gets the address itself.
+    const Pointer *p = &tag->data.pointer;
+    if (type == &g_sym_Char__star && p->pointer_type == type)
+      return give_address(tag, type, p->ptr, dest);
+    if (type != &g_sym_Pointer && type != &g_sym_Ptr &&
+        type != p->pointer_type)
+      return refuse(tag, type);
     *dest = &tag->data.pointer;
     return true;
+  }
   case TAG_PSTRUCT:
     if (type == &g_sym_Struct) {
       *dest = tag->data.pstruct;
@@ -128,12 +190,14 @@ bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
     *dest = tag->data.ptag;
     return true;
   case TAG_PTR:
-    *dest = type == &g_sym_Ptr ? static_cast<void *>(&tag->data)
-      : tag->data.ptr;
+    if (type != &g_sym_Ptr)
+      return give_address(tag, type, tag->data.ptr, dest);
+    *dest = &tag->data;
     return true;
   case TAG_PTR_FREE:
-    *dest = (type == &g_sym_Ptr || type == &g_sym_PtrFree) ?
-      static_cast<void *>(&tag->data) : tag->data.ptr_free;
+    if (type != &g_sym_Ptr && type != &g_sym_PtrFree)
+      return give_address(tag, type, tag->data.ptr_free, dest);
+    *dest = &tag->data;
     return true;
   case TAG_STR:
     if (type == &g_sym_Str) {

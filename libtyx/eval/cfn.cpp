@@ -101,6 +101,12 @@ bool pointer_interface (const ffi_cif *cif)
   return true;
 }
 
+// The callee was declared with pointer arguments and a pointer result
+// of other names: the same calling convention, which clang's function
+// sanitizer cannot know.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
 void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
                     void *rvalue)
 {
@@ -119,6 +125,29 @@ void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
     break;
   }
   *static_cast<P *>(rvalue) = r;
+}
+
+// A native function given a record reads it: a cell whose record
+// pointer is null has none to give, whatever the security level. Only
+// a Tag parameter, which receives the cell itself, may see such a cell.
+bool lacks_record (const Tag *tag, const Sym *type)
+{
+  if (type == &g_sym_Tag)
+    return false;
+  if (tag->type == TAG_PVAR && tag->data.pvar && tag->data.pvar->bound)
+    tag = &tag->data.pvar->value;
+  switch (tag->type) {
+  case TAG_PCALL:        return ! tag->data.pcall;
+  case TAG_PCALLABLE:    return ! tag->data.pcallable;
+  case TAG_PCOMPLEX:     return ! tag->data.pcomplex;
+  case TAG_PCOW:         return ! tag->data.pcow;
+  case TAG_PFACTS:       return ! tag->data.pfacts;
+  case TAG_PSTRUCT:      return ! tag->data.pstruct;
+  case TAG_PSTRUCT_TYPE: return ! tag->data.pstruct_type;
+  case TAG_PSYM:         return ! tag->data.psym;
+  case TAG_PTAG:         return ! tag->data.ptag;
+  default:               return false;
+  }
 }
 
 } // namespace
@@ -264,7 +293,10 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   bool direct = cfn->cif.rtype != &ffi_type_pointer ||
     ((cfn->result_type == &g_sym_Ptr ||
       sym_is_pointer_type(cfn->result_type, nullptr)) && ! cfn->arg_result);
-  if (direct) {
+  if (direct && c.result.type == TAG_POINTER)
+    // The returned address becomes the one the Pointer holds.
+    rvalue = &c.result.data.pointer.ptr;
+  else if (direct) {
     // libffi widens a small integer result to a whole register; the
     // cell's payload has room for it.
     if (! tag_to_ffi_pointer(&c.result, cfn->result_type, &rvalue)) {
@@ -317,6 +349,16 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
         c.arg_ptrs[i] = c.values + i;
         expected_ret = c.values[i];
         continue;
+      }
+      if (lacks_record(&arg->tag, type)) {
+        // The cell would not print: its type names it.
+        err_write_1("cfn_apply: ");
+        err_inspect_str(cfn->c_name);
+        err_write_1(": NULL ");
+        err_puts(type->ptr);
+        err_stacktrace();
+        call_free(&c);
+        return nullptr;
       }
       if (cfn->cif.arg_types[i] == &ffi_type_pointer) {
         if (! tag_to_ffi_pointer(&arg->tag, type, c.values + i)) {

@@ -24,33 +24,33 @@ namespace {
 // What tells one member of the family from another. Sw and Uw share
 // their C types with S64 and U64, so the members are told apart by
 // these records, not by their value types.
-#define MEMBER(Name, t, Type, Code, Wide, Keyword, Prefix)              \
+#define MEMBER(Name, t, Type, Wide, Prefix)                             \
   struct M_ ## Name {                                                   \
     using T = Type;                                                     \
     using I = Wide;  /* intermediate of the float rule */              \
-    static constexpr TagType code = Code;                               \
     static constexpr const Sym *own = &g_sym_ ## Name;                  \
     static constexpr const char *own_name = #Name;                      \
-    static constexpr const char *parse_failure =                        \
+    [[maybe_unused]] static constexpr const char *parse_failure =       \
       #t "_init_str: buf_parse_" #t;                                    \
     static constexpr const char *cast_prefix = Prefix;                  \
-    static constexpr const char *stacktrace = #t "_cast: stacktrace:";  \
+    [[maybe_unused]] static constexpr const char *stacktrace =          \
+      #t "_cast: stacktrace:";                                          \
     static T from_integer (const Integer *a) { return integer_to_ ## t(a); } \
     static T from_ratio (const Ratio *r) { return ratio_to_ ## t(r); }  \
     static Sw parse (Buf *buf, T *dest)                                 \
     { return number_parse(number_hooks().parse_ ## t, buf, dest); }     \
   };
 
-MEMBER(S8,  s8,  S8,  TAG_S8,  S32, "(S8)",  "s8_cast: cannot cast ")
-MEMBER(S16, s16, S16, TAG_S16, S32, "(S16)", "s16_cast: cannot cast ")
-MEMBER(S32, s32, S32, TAG_S32, S32, "(S32)", "s32_cast: cannot cast ")
-MEMBER(S64, s64, S64, TAG_S64, S64, "(S64)", "s64_cast: cannot cast ")
-MEMBER(Sw,  sw,  Sw,  TAG_SW,  S64, "(Sw)",  "sw_cast: cannot cast ")
-MEMBER(U8,  u8,  U8,  TAG_U8,  U32, nullptr, "u8_init_cast: cannot cast ")
-MEMBER(U16, u16, U16, TAG_U16, U32, nullptr, "u16_init_cast: cannot cast ")
-MEMBER(U32, u32, U32, TAG_U32, U32, nullptr, "u32_init_cast: cannot cast ")
-MEMBER(U64, u64, U64, TAG_U64, U64, nullptr, "u64_init_cast: cannot cast ")
-MEMBER(Uw,  uw,  Uw,  TAG_UW,  U64, nullptr, "uw_init_cast: cannot cast ")
+MEMBER(S8,  s8,  S8,  S32, "s8_cast: cannot cast ")
+MEMBER(S16, s16, S16, S32, "s16_cast: cannot cast ")
+MEMBER(S32, s32, S32, S32, "s32_cast: cannot cast ")
+MEMBER(S64, s64, S64, S64, "s64_cast: cannot cast ")
+MEMBER(Sw,  sw,  Sw,  S64, "sw_cast: cannot cast ")
+MEMBER(U8,  u8,  U8,  U32, "u8_init_cast: cannot cast ")
+MEMBER(U16, u16, U16, U32, "u16_init_cast: cannot cast ")
+MEMBER(U32, u32, U32, U32, "u32_init_cast: cannot cast ")
+MEMBER(U64, u64, U64, U64, "u64_init_cast: cannot cast ")
+MEMBER(Uw,  uw,  Uw,  U64, "uw_init_cast: cannot cast ")
 
 #undef MEMBER
 

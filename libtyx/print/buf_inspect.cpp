@@ -80,19 +80,41 @@ Sw inspect_ident_sym_reserved (Sink &s, const Sym *sym)
 
 } // namespace
 
+namespace {
+
+// The module of an identifier and its ".", unless it is the module
+// being defined; false when a write fails.
+bool ident_module (Sink &s, const Ident *ident, Sw *total)
+{
+  return ! ident->module || ident->module == print_defmodule() ||
+    (add(total, inspect_sym(s, ident->module)) &&
+     add(total, s.write_1(".")));
+}
+
+} // namespace
+
 Sw inspect_ident (Sink &s, const Ident *ident)
 {
   Sw total = 0;
-  if (ident->module && ident->module != print_defmodule()) {
-    if (! add(&total, inspect_sym(s, ident->module)) ||
-        ! add(&total, s.write_1(".")))
-      return total;
-  }
-  add(&total, inspect_ident_sym(s, ident->sym));
+  if (ident_module(s, ident, &total))
+    add(&total, inspect_ident_sym(s, ident->sym));
   return total;
 }
 
 namespace {
+
+// An identifier value whose bare name would read as a keyword or as
+// another construct is written quoted; the printer's own keywords and
+// operators, written through inspect_ident, stay bare.
+Sw inspect_ident_value (Sink &s, const Ident *ident)
+{
+  if (! ident->sym || ! (sym_form(ident->sym) & SYM_FORM_IDENT_KEYWORD))
+    return inspect_ident(s, ident);
+  Sw total = 0;
+  if (ident_module(s, ident, &total))
+    add(&total, inspect_ident_sym_reserved(s, ident->sym));
+  return total;
+}
 
 Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes)
 {
@@ -362,7 +384,7 @@ Sw inspect_tag (Sink &s, const Tag *tag)
   case TAG_PCOMPLEX:  return inspect_complex(s, tag->data.pcomplex);
   case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
   case TAG_STR:       return inspect_str(s, &tag->data.str);
-  case TAG_IDENT:     return inspect_ident(s, &tag->data.ident);
+  case TAG_IDENT:     return inspect_ident_value(s, &tag->data.ident);
   case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
   case TAG_DO_BLOCK:  return inspect_do_block(s, &tag->data.do_block);
   case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);

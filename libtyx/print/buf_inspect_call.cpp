@@ -369,6 +369,9 @@ Sw inspect_call (Sink &s, const Call *call)
       return call_if_then_else(s, call);
     if (id->sym == &g_sym_match)
       return inspect_match(s, call);
+    // The reader makes index calls itself, operator or none.
+    if (id->sym == &g_sym__brackets && call_arity(call) == 2)
+      return call_brackets(s, call);
   }
   if (is_str_call(call))
     return call_str(s, call);
@@ -399,7 +402,9 @@ Sw inspect_call (Sink &s, const Call *call)
   bool special = false;
   if (! read_is_special_operator(id, &special))
     return -1;
-  if (special)
+  // A special operator given another count of arguments than its own
+  // was read as a plain call, and prints as one.
+  if (special && read_special_operator_arity(id) == arity)
     return call_special_operator(s, call);
   Sw total = 0;
   if (add(&total, ident_of(s, id)))

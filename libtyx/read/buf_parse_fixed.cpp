@@ -19,7 +19,7 @@ namespace {
     using T = Type;                                                     \
     using U = std::make_unsigned_t<Type>;                               \
     static constexpr TagType code = Code;                               \
-    static constexpr const char *keyword = Keyword;                     \
+    [[maybe_unused]] static constexpr const char *keyword = Keyword;    \
     static constexpr const char *base_name = "buf_parse_" #t "_base: "; \
     static T ceiling (T a, T b) { return ceiling_ ## t(a, b); }         \
     static Sw inspect (T v) { return err_inspect_ ## t(v); }            \

@@ -19,11 +19,12 @@
 
 namespace {
 
-// One ASCII digit of value below radix (16: either case).
+// One ASCII digit of value below radix (16: either case): one byte, so
+// that an overlong UTF-8 form of a digit is no digit.
 Sw parse_ascii_digit (Buf *buf, unsigned radix, U8 *dest)
 {
-  Character c;
-  Sw r = buf_peek_character_utf8(buf, &c);
+  U8 c;
+  Sw r = buf_peek_u8(buf, &c);
   if (r <= 0)
     return r;
   unsigned v;

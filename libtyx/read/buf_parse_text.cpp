@@ -287,6 +287,41 @@ Sw buf_parse_tag_str (Buf *buf, Tag *dest)
   return buf_parse_str_eval(buf, dest);
 }
 
+namespace {
+
+// A character that is not printable, as the printer writes it: the
+// byte escapes of its UTF-8 encoding, as in a string literal.
+Sw parse_character_bytes (Buf *buf, Character *dest)
+{
+  ParseSave save(buf);
+  char bytes[4];
+  Uw n = 0;
+  Uw want = 1;
+  Sw total = 0;
+  while (n < want) {
+    U8 byte;
+    Sw r = buf_peek_1(buf, "\\x");
+    if (r > 0)
+      r = buf_parse_str_u8(buf, &byte);
+    if (r <= 0)
+      return save.fail(r);
+    total += r;
+    if (! n)
+      want = byte < 0x80 ? 1 : byte >> 5 == 6 ? 2 : byte >> 4 == 14 ? 3
+        : byte >> 3 == 30 ? 4 : 0;
+    bytes[n++] = static_cast<char>(byte);
+  }
+  Str text;
+  str_init(&text, nullptr, n, bytes);
+  Character c;
+  if (str_peek_character_utf8(&text, &c) != static_cast<Sw>(n))
+    return save.fail(0);
+  *dest = c;
+  return total;
+}
+
+} // namespace
+
 Sw buf_parse_character (Buf *buf, Character *dest)
 {
   ParseSave save(buf);
@@ -295,7 +330,9 @@ Sw buf_parse_character (Buf *buf, Character *dest)
     return r;
   Sw total = r;
   Character c;
-  if ((r = buf_parse_str_character(buf, &c)) <= 0)
+  if (! (r = buf_parse_str_character(buf, &c)))
+    r = parse_character_bytes(buf, &c);
+  if (r <= 0)
     return save.fail(r);
   total += r;
   if ((r = buf_read_1(buf, "'")) <= 0)

@@ -37,6 +37,7 @@ U8 compute (const Sym *sym)
     (sym_has_ident_reserved_characters(sym) ? SYM_FORM_IDENT_RESERVED : 0) |
     (sym_is_module(sym) ? SYM_FORM_MODULE : 0) |
     (sym_is_array_type(sym) ? SYM_FORM_ARRAY_TYPE : 0) |
+    (sym_ident_reads_otherwise(sym) ? SYM_FORM_IDENT_KEYWORD : 0) |
     (ascii_run(sym->ptr, sym->size) == sym->size ? SYM_FORM_ASCII : 0));
 }
 

@@ -6,16 +6,25 @@
 #include "libtyx/base/types.h"
 
 /* The answers of sym_has_reserved_characters,
- * sym_has_ident_reserved_characters, sym_is_module and
- * sym_is_array_type, one bit each; and whether every byte of the text
- * is ASCII other than a newline, so that writing it copies it. */
+ * sym_has_ident_reserved_characters, sym_is_module, sym_is_array_type
+ * and sym_ident_reads_otherwise, one bit each; and whether every byte
+ * of the text is ASCII other than a newline, so that writing it copies
+ * it. */
 enum : U8 {
   SYM_FORM_RESERVED       = 1,
   SYM_FORM_IDENT_RESERVED = 2,
   SYM_FORM_MODULE         = 4,
   SYM_FORM_ARRAY_TYPE     = 8,
   SYM_FORM_ASCII          = 16,
+  SYM_FORM_IDENT_KEYWORD  = 32,
 };
+
+/* Whether an identifier of this name, written bare, may read as
+ * something else: a keyword (if, true, void...), or a name that does
+ * not begin with a letter or "_" (an operator, a negation, a map, a
+ * variable). The printer's own keywords and operators are written
+ * bare; an identifier value so named is written quoted. */
+bool sym_ident_reads_otherwise (const Sym *sym);
 
 /* The form of sym: for an interned symbol worked out once and kept,
  * found by address without a lock; computed for any other record. */

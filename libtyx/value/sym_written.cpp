@@ -1,8 +1,10 @@
 // How a symbol can be written: bare after ":", as an identifier, as a
 // module name, or quoted. Only the text is looked at.
+#include <cstring>
 #include "libtyx/text/character.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_form.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ private:
 constexpr AsciiSet g_sym_reserved("\"#'(),.:;[]{}");
 constexpr AsciiSet g_ident_reserved("#(),.;[]{}");
 constexpr AsciiSet g_ident_first_reserved("\"'():[]{}");
+// Words the reader takes for another construct wherever an identifier
+// may stand.
+constexpr const char *g_ident_keywords[] = {
+  "cfn", "cow", "do", "else", "end", "false", "fn", "if", "macro",
+  "quote", "then", "true", "unquote", "void",
+};
 
 // Upper-case head after the start and after each "." and a "[" in the
 // body: the form of an array type name such as Uw[] or HTTP.Request[].
@@ -73,20 +81,19 @@ bool sym_has_reserved_characters (const Sym *sym)
   Character c;
   Character next;
   for (;;) {
+    // A byte that starts no character (0 before the end) is written
+    // only by a quoted name's byte escape.
     Sw r = str_read_character_utf8(&cursor, &c);
     if (! r)
-      return false;
+      return cursor.size != 0;
     if (r < 0)
       return true;
     if (array_type && c == '[') {
       if (str_read_character_utf8(&cursor, &c) <= 0)
         return true;
-      if (c == ']') {
-        // What follows the brackets is tested here and read again
-        // in the next round.
-        if (str_peek_character_utf8(&cursor, &c) <= 0)
-          return false;
-      }
+      // The reader ends an array type name at its brackets.
+      if (c == ']')
+        return cursor.size != 0;
     }
     if (c == '.') {
       if (str_peek_character_utf8(&cursor, &next) <= 0 ||
@@ -104,13 +111,28 @@ bool sym_has_ident_reserved_characters (const Sym *sym)
   Character c;
   Sw r = str_read_character_utf8(&cursor, &c);
   if (r <= 0)
-    return r < 0;
+    return r < 0 || cursor.size;
   if (ident_first_character_is_reserved(c))
     return true;
   while ((r = str_read_character_utf8(&cursor, &c)) > 0)
     if (ident_character_is_reserved(c))
       return true;
-  return r < 0;
+  return r < 0 || cursor.size;
+}
+
+bool sym_ident_reads_otherwise (const Sym *sym)
+{
+  if (! sym->size)
+    return false;
+  for (const char *word : g_ident_keywords)
+    if (sym->size == strlen(word) && ! memcmp(sym->ptr, word, sym->size))
+      return true;
+  // Past a letter or "_" the reader may take the name for another
+  // construct: an operator, a negation, a map, a variable.
+  Str cursor = *sym;
+  Character c;
+  return str_read_character_utf8(&cursor, &c) <= 0 ||
+    ! (c == '_' || character_is_alphabetic(c));
 }
 
 bool sym_is_module (const Sym *sym)

@@ -381,3 +381,53 @@ TEST_F(DefBuiltins, RefusedAboveTheirSecurityLevel)
 }
 
 } // namespace
+
+namespace {
+
+// A typed pointer, a Ptr or a PtrFree never stands for the record a
+// builtin takes, null or not, at any security level: each call is
+// refused at the native boundary with a report, before the builtin.
+TEST_F(DefBuiltins, AddressesAreNotRecordsAtTheBoundary)
+{
+  const struct {
+    const char *text;
+    const char *report;
+  } cases[] = {
+    {"def (Ptr) 0", "cannot cast Ptr to Call"},
+    {"defcounter (PtrFree) 0", "cannot cast PtrFree to Call"},
+    {"counter_get((Ptr) 0)", "cannot cast Ptr to Ident"},
+    {"counter_increase((Ptr) 0, 1)", "cannot cast Ptr to Ident"},
+    {"counter_decrease((PtrFree) 0, 1)", "cannot cast PtrFree to Ident"},
+    {"quote_cfn((Ptr) 0)", "cannot cast Ptr to Sym"},
+    {"defmodule (Ptr) 0 do 1 end", "cannot cast Ptr to Sym"},
+    {"write((U8*) 0)", "cannot cast Pointer to Str"},
+    {"write((Ptr) 0)", "cannot cast Ptr to Str"},
+    {"load((Char*) 0)", "cannot cast Pointer to Str"},
+    {"load((Ptr) 0)", "cannot cast Ptr to Str"},
+    {"maybe_reload((PtrFree) 0)", "cannot cast PtrFree to Str"},
+    {"maybe_reload((Ptr) 5)", "cannot cast Ptr to Str"},
+  };
+  auto refused = [&] (U8 level) {
+    securelevel(level);
+    bool ok = true;
+    for (const auto &c : cases) {
+      std::string got = eval(c.text);
+      got += "\n" + err();
+      std::string want = std::string("<failed>\n") +
+        (strstr(c.text, "(Ptr) 5") ? "buf_parse_ptr: non-null Ptr 0x5\n"
+         : "") + "tag_to_ffi_pointer: " + c.report + "\n";
+      if (got.rfind(want, 0) != 0) {
+        fprintf(stderr, "level %d: %s: %s", level, c.text, got.c_str());
+        ok = false;
+      }
+    }
+    return ok;
+  };
+  EXPECT_TRUE(refused(0));
+  // The level is raised for the rest of the process: raise it in one.
+  for (U8 level : {1, 2})
+    EXPECT_EXIT(_exit(refused(level) ? 0 : 1),
+                testing::ExitedWithCode(0), "") << (int) level;
+}
+
+} // namespace

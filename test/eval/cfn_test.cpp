@@ -248,6 +248,68 @@ TEST_F(CfnTest, ArgumentConversionRefused)
             "cfn_apply: tag_to_ffi_pointer 4\n");
 }
 
+// Addresses reach native code only as C pointers, or as a scalar read
+// from a non-null address, and only at security level 0; never as a
+// record. A cell whose record pointer is null gives no record.
+TEST_F(CfnTest, AddressesAndNullRecords)
+{
+  static char text[] = "abc";
+  S32 n = -9;
+  auto ptr = [] (void *p) {
+    Tag t{};
+    t.type = TAG_PTR;
+    t.data.ptr = p;
+    return t;
+  };
+  auto pointer = [] (const char *type, void *p) {
+    Tag t{};
+    t.type = TAG_POINTER;
+    pointer_init(&t.data.pointer, sym_1(type), nullptr, p);
+    return t;
+  };
+  Cfn *strlen_ = ready("strlen", "Uw", {"Char*"});
+  Cfn *abs_ = ready("abs", "S32", {"S32"});
+  Cfn *greet = ready("cfn_test_greet", "Str", {"Result", "Str"});
+  Tag r;
+  ASSERT_TRUE(call(strlen_, {ptr(text)}, &r)) << err();
+  EXPECT_EQ(r.data.uw, 3u);
+  ASSERT_TRUE(call(strlen_, {pointer("Char*", text)}, &r)) << err();
+  EXPECT_EQ(r.data.uw, 3u);
+  ASSERT_TRUE(call(abs_, {ptr(&n)}, &r)) << err();
+  EXPECT_EQ(r.data.s32, 9);
+  const struct {
+    Cfn *cfn;
+    Tag arg;
+    const char *report;
+  } refused[] = {
+    {abs_, ptr(nullptr), "tag_to_ffi_pointer: cannot cast Ptr to S32\n"},
+    {greet, ptr(text), "tag_to_ffi_pointer: cannot cast Ptr to Str\n"},
+    // A native record (a handle) is given its address, but never null.
+    {make("abs", "S32", {"Mutex"}), ptr(nullptr),
+     "tag_to_ffi_pointer: cannot cast Ptr to Mutex\n"},
+    {greet, pointer("U8*", text),
+     "tag_to_ffi_pointer: cannot cast Pointer to Str\n"},
+    {strlen_, pointer("U8*", text),
+     "tag_to_ffi_pointer: cannot cast Pointer to Char*\n"},
+    {make("abs", "S32", {"Sym"}), [] { Tag t{}; t.type = TAG_PSYM;
+                                       return t; }(),
+     "cfn_apply: \"abs\": NULL Sym\n"},
+  };
+  for (const auto &c : refused) {
+    EXPECT_FALSE(call(c.cfn, {c.arg}, &r));
+    EXPECT_EQ(err().rfind(c.report, 0), 0u) << c.report;
+  }
+  // Above level 0 an address is refused even where a pointer is
+  // declared.
+  EXPECT_EXIT({
+      securelevel(1);
+      bool refused = ! call(strlen_, {ptr(text)}, &r) &&
+        err().rfind("tag_to_ffi_pointer: cannot pass an address with"
+                    " securelevel > 0\n", 0) == 0;
+      _exit(refused ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
+}
+
 TEST_F(CfnTest, NoAddressFails)
 {
   // Prepared but never linked: no call can happen, so no result.

@@ -155,7 +155,12 @@ TEST_F(RoundTrip, PartialsAndRefusals)
     {":a.b", 2, TAG_PSYM},
     {"Foo.bar", 7, TAG_IDENT},
     {"U8[1]", 2, TAG_PSYM},
-    {"'\\x41'", 0, TAG_TUPLE},
+    // The byte escapes the printer writes for a character that is not
+    // printable; a byte that begins no character is none.
+    {"'\\x41'", 6, TAG_CHARACTER},
+    {"'\\xC2\\x85'", 10, TAG_CHARACTER},
+    {"'\\xC2'", 0, TAG_TUPLE},
+    {"'\\x80'", 0, TAG_TUPLE},
     {"'\"'", 0, TAG_TUPLE},
     {"\"abc", 0, TAG_TUPLE},
     {"trueish", 7, TAG_IDENT},

@@ -62,8 +62,12 @@ TEST(SymWritten, Forms)
     {"\xC3\xA9t\xC3\xA9", false, false, false}, // été
     {"a\xE3\x80\x80" "b", true, true, false},   // ideographic space
     {"a\xC3", true, true, false},               // cut sequence
-    {"a\x80 b", false, false, false},           // scan ends at 0x80
-    {"A\x80[", false, true, true},
+    // A byte that starts no character is written only by an escape.
+    {"a\x80 b", true, true, false},
+    {"A\x80[", true, true, true},
+    {"a\x80", true, true, false},
+    // The reader ends an array type name at its brackets.
+    {"Uw[]x", true, true, false},
   };
   for (const auto &k : cases) {
     Sym s = sym(k.text);

@@ -1,0 +1,68 @@
+// Fuzz target: the reader, over the whole input in memory, then over a
+// small Buf refilled a few bytes at a time. Every value read prints
+// (and reads back as itself, see check_printed), and a buffer that
+// holds the whole input reads the same values however it is refilled.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "fuzz.h"
+
+namespace {
+
+struct Read {
+  std::vector<std::string> printed;
+};
+
+bool take (Tag *form, void *context)
+{
+  fuzz::check_printed(form);
+  Buf buf;
+  Pretty pretty = {};
+  Sw size = buf_inspect_tag_size(&pretty, form);
+  auto *read = static_cast<Read *>(context);
+  std::string text;
+  if (size > 0 && buf_init_alloc(&buf, static_cast<Uw>(size))) {
+    buf_inspect_tag(&buf, form);
+    text.assign(reinterpret_cast<char *>(buf.ptr), buf.wpos);
+    buf_clean(&buf);
+  }
+  read->printed.push_back(text);
+  return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
+{
+  fuzz::begin();
+  if (! fuzz::at_level_1(data, size))
+    return 0;
+  Buf memory;
+  buf_init_const(&memory, size, data);
+  Read whole;
+  fuzz::forms(&memory, take, &whole);
+  buf_clean(&memory);
+  if (! size)
+    return 0;
+  // The first byte chooses how the input trickles in.
+  Uw chunk = 1 + data[0] % 8;
+  Uw capacity = Uw(32) << (data[0] / 8 % 6);
+  fuzz::Source source = {data, size, 0, chunk};
+  Buf refilled;
+  if (! fuzz::init_refilled(&refilled, capacity, &source))
+    return 0;
+  Read pieces;
+  fuzz::forms(&refilled, take, &pieces);
+  buf_clean(&refilled);
+  // A refill that finds the end answers as an error where the end of
+  // memory answers 0, so the last form may be read in one and not in
+  // the other: the forms read by both must be the same.
+  size_t both = std::min(whole.printed.size(), pieces.printed.size());
+  if (capacity >= size &&
+      ! std::equal(whole.printed.begin(), whole.printed.begin() + both,
+                   pieces.printed.begin()))
+    fuzz::fail("a refilled Buf reads other values than the same bytes in"
+               " memory", nullptr);
+  return 0;
+}

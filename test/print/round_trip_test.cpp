@@ -1,0 +1,103 @@
+// Values read from text print as text that reads back as the same
+// value: names that would read as something else print quoted, and
+// every character prints in a form the reader takes.
+#include <string>
+#include "started.h"
+
+namespace {
+
+class PrintReadBack : public Started {
+protected:
+  // The language's operators and special operators are known.
+  PrintReadBack () { module_library_ = true; }
+
+  // Reads the whole text; its answer must be the text's size.
+  Tag read (const std::string &text)
+  {
+    Buf buf;
+    buf_init_const(&buf, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    Tag tag = {};
+    Sw r = buf_parse_tag(&buf, &tag);
+    EXPECT_EQ(r, static_cast<Sw>(text.size())) << text << "\n" << err();
+    buf_clean(&buf);
+    return tag;
+  }
+
+  std::string print (const Tag *tag)
+  {
+    Buf buf;
+    buf_init_alloc(&buf, 4096);
+    Sw r = buf_inspect_tag(&buf, tag);
+    EXPECT_GT(r, 0) << err();
+    std::string text = buf_text(&buf);
+    buf_clean(&buf);
+    return text;
+  }
+};
+
+TEST_F(PrintReadBack, NamesAndCharacters)
+{
+  const struct {
+    const char *text;
+    const char *printed;   // NULL: the text itself
+  } cases[] = {
+    // Characters that are not printable, as their UTF-8 byte escapes.
+    {"'\\u+7'", "'\\x07'"},
+    {"'\\x07'", nullptr},
+    {"'\\u+85'", "'\\xC2\\x85'"},
+    {"'\\u+200B'", "'\\xE2\\x80\\x8B'"},
+    // Identifiers named as keywords or beginning as other constructs.
+    {"_\"if\"", nullptr},
+    {"_\"true\"", nullptr},
+    {"_\"void\"", nullptr},
+    {"_\"do\"", nullptr},
+    {"_\"quote\"", nullptr},
+    {"_\"cow\"", nullptr},
+    {"_\"?a\"", nullptr},
+    {"_\"-a\"", nullptr},
+    {"_\"%a\"", nullptr},
+    {"{_\"false\", _\"end\", if_x}", nullptr},
+    {"_\"a b\"", nullptr},
+    // Bytes that begin no UTF-8 character, in symbols and identifiers.
+    {":\"a\\xBC\"", nullptr},
+    {":\"\\xBC\\xBC\"", nullptr},
+    {"_\"a\\xBC\"", nullptr},
+    // A name the reader would end at the brackets of an array type.
+    {":\"U8[]x\"", nullptr},
+    // A special operator called with another count of arguments.
+    {"match(x)", nullptr},
+    // Index calls, whether or not an operator names them.
+    {"c[0]", nullptr},
+    {"m[1][x]", nullptr},
+  };
+  for (const auto &c : cases) {
+    Tag tag = read(c.text);
+    std::string printed = print(&tag);
+    EXPECT_EQ(printed, c.printed ? c.printed : c.text) << c.text;
+    Tag back = read(printed);
+    EXPECT_EQ(back.type, tag.type) << c.text;
+    EXPECT_EQ(print(&back), printed) << c.text;
+    tag_clean(&back);
+    tag_clean(&tag);
+  }
+  EXPECT_EQ(err(), "");
+}
+
+// An ASCII digit is one byte: an overlong UTF-8 form is no digit.
+TEST_F(PrintReadBack, OverlongDigitIsNoDigit)
+{
+  Sw (*digits[]) (Buf *, U8 *) = {buf_parse_digit_bin, buf_parse_digit_oct,
+                                   buf_parse_digit_dec, buf_parse_digit_hex};
+  for (auto digit : digits) {
+    Buf buf;
+    buf_init_1_const(&buf, "\xC0\xB1");
+    U8 d = 9;
+    EXPECT_EQ(digit(&buf, &d), 0);
+    EXPECT_EQ(buf.rpos, 0u);
+    EXPECT_EQ(d, 9);
+    buf_clean(&buf);
+  }
+}
+
+} // namespace
