@@ -440,6 +440,8 @@ FormMark::FormMark (Buf *b)
   : buf(b), ahead(g_form_ahead && g_form_ahead->buf_ == b ? g_form_ahead
                   : nullptr)
 {
+  // No answer until end: a mark never ended gives nothing back.
+  span.result = -1;
   if (ahead)
     span.begin(buf, ahead->anchor_.save);
 }
@@ -452,27 +454,33 @@ void FormMark::end (Sw r)
 
 bool FormMark::give_back (Tag *form)
 {
-  if (! ahead || ahead != g_form_ahead || span.result <= 0)
+  if (! ahead || ahead != g_form_ahead || span.result < 0)
     return false;
   if (ahead->held_)
     tag_clean(&ahead->form_);
-  ahead->form_ = *form;
-  *form = Tag{};
+  ahead->form_ = Tag{};
+  if (span.result > 0) {
+    ahead->form_ = *form;
+    *form = Tag{};
+  }
   ahead->held_ = true;
   ahead->span_ = span;
   return true;
 }
 
-Sw form_ahead_take (Buf *buf, Tag *dest)
+bool form_ahead_take (Buf *buf, Tag *dest, Sw *result)
 {
   FormAhead *a = g_form_ahead;
   if (! a || a->buf_ != buf || ! a->held_ ||
       ! a->span_.starts_here(buf, a->anchor_.save))
-    return 0;
-  *dest = a->form_;
-  a->form_ = Tag{};
+    return false;
   a->held_ = false;
-  return a->span_.replay(buf, a->anchor_.save);
+  *result = a->span_.replay(buf, a->anchor_.save);
+  if (*result > 0) {
+    *dest = a->form_;
+    a->form_ = Tag{};
+  }
+  return true;
 }
 
 namespace {
@@ -519,8 +527,8 @@ bool unknown_name_here (Buf *buf)
 
 Sw buf_parse_tag (Buf *buf, Tag *dest)
 {
-  Sw r = form_ahead_take(buf, dest);
-  if (r > 0)
+  Sw r;
+  if (form_ahead_take(buf, dest, &r))
     return r;
   ParseDepth depth;
   if (depth.refused("buf_parse_tag"))

@@ -621,8 +621,8 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
     return r;
   Sw total = r;
   TagRun elements;
-  // Text that is no tuple gives its first form back: a block reader
-  // tried next begins with the same form.
+  // Text that is no tuple gives its first form back, or the failure
+  // to read one: a block reader tried next begins with the same form.
   FormMark first(buf);
   auto fail = [&] (Sw v) {
     if (! v && elements.count)
@@ -639,10 +639,11 @@ Sw buf_parse_tuple (Buf *buf, Tuple *dest)
       return fail(-2);
     if (at_first)
       first = FormMark(buf);
-    if ((r = buf_parse_tag(buf, element)) <= 0)
-      return fail(r);
+    r = buf_parse_tag(buf, element);
     if (at_first)
       first.end(r);
+    if (r <= 0)
+      return fail(r);
     total += r;
     if ((r = gaps(buf)) < 0)
       return fail(r);

@@ -298,7 +298,8 @@ Sw parse_expression (Buf *buf, Tag *dest);
 
 /* A form read while trying one construct and given back when that
  * construct failed: the next buf_parse_tag at the same position takes
- * it instead of reading the text again. This keeps reading linear
+ * it instead of reading the text again. A form that failed to read
+ * (answered 0) is given back too, as its failure. This keeps reading linear
  * where alternatives begin with the same form (a tuple and a block
  * after "{", a match pattern and the body form it turns out to be),
  * which would otherwise double the time with each level of nesting.
@@ -315,7 +316,7 @@ public:
 
 private:
   friend struct FormMark;
-  friend Sw form_ahead_take (Buf *buf, Tag *dest);
+  friend bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
   Buf *buf_;
   FormAhead *outer_;
   ParseSave anchor_;
@@ -327,7 +328,8 @@ private:
 /* Where a form is read, noted around one buf_parse_tag: begin before
  * it, end after it; give_back hands the form (moved) to the FormAhead
  * open on the Buf, or answers false when none is, and the caller
- * keeps it. */
+ * keeps it. A form that answered 0 is handed as that answer, and the
+ * caller keeps *form. */
 struct FormMark {
   explicit FormMark (Buf *buf);
   void end (Sw result);
@@ -338,9 +340,10 @@ struct FormMark {
 };
 
 /* The form given back at the read position, if any: moves it into
- * *dest, the read position to its end, and answers its count; else
- * 0. */
-Sw form_ahead_take (Buf *buf, Tag *dest);
+ * *dest, the read position to its end, sets *result to its count (0
+ * for a form that failed to read there) and answers true; else
+ * false. */
+bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
 
 /* Fast path of the gap readers: ASCII white space that ends in the
  * block before a byte starting no comment and no longer character is

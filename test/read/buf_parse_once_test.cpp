@@ -126,6 +126,20 @@ TEST_F(ReadOnce, FormsNestedAThousandDeep)
   EXPECT_EQ(err(), "");
 }
 
+// Unclosed braces: each "{" is tried as a tuple, then as a block that
+// begins with the same failed form, which must not be read again.
+TEST_F(ReadOnce, UnclosedBracesFailOnce)
+{
+  for (Uw depth : {1, 1000}) {
+    std::string t = repeat("{", depth) + "x y";
+    Tag tag = {};
+    EXPECT_LE(buf_parse_tag(text(t), &tag), 0) << depth;
+    EXPECT_EQ(in_.rpos, 0u) << depth;
+    tag_clean(&tag);
+    err();
+  }
+}
+
 // Negative numbers begin like a name: trying them as operators,
 // special operators or access must intern nothing.
 TEST_F(ReadOnce, NumbersInternNothing)
