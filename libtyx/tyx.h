@@ -87,6 +87,7 @@
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/unquote.h"
+#include "libtyx/value/time.h"
 #include "libtyx/value/void.h"
 #include "libtyx/env/named_block.h"
 #include "libtyx/code/call.h"
