@@ -59,6 +59,7 @@
 #include "libtyx/read/str_parse_eval.h"
 #include "libtyx/print/str_cast.h"
 #include "libtyx/print/inspect.h"
+#include "libtyx/compound/file_list.h"
 #include "libtyx/compound/str_access.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_read.h"
