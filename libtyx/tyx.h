@@ -44,6 +44,7 @@
 #include "libtyx/read/tag_text.h"
 #include "libtyx/facts/facts_file.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/plist.h"
 #include "libtyx/init/list_init.h"
 #include "libtyx/buf/log.h"
 #include "libtyx/compound/map.h"
@@ -52,6 +53,7 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/skiplist.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/str_alphabet.h"
 #include "libtyx/text/str_join.h"
 #include "libtyx/text/str_transform.h"
 #include "libtyx/number/str_random.h"
@@ -130,7 +132,10 @@
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/eval_text.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/print/buf_inspect_fn.h"
+#include "libtyx/print/plist_join.h"
+#include "libtyx/print/to_lisp.h"
 
 #endif

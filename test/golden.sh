@@ -2,7 +2,9 @@
 # golden.sh RUNNER PROGRAM.tyx: runs the program with the runner in an
 # empty temporary directory and compares its standard output, error
 # and exit status with PROGRAM.out, PROGRAM.err and PROGRAM.status
-# (missing files stand for nothing written and status 0).
+# (missing files stand for nothing written and status 0). Addresses
+# change from run to run: in the error output every address past the
+# first page reads 0xADDRESS.
 runner=$1
 program=$2
 base=${program%.tyx}
@@ -14,6 +16,7 @@ cd "$dir" || exit 1
 # The braces keep the shell's own note of a killed program out of err.
 { "$runner" "$name" > out 2> err; } 2> /dev/null
 status=$?
+sed -E -i 's/0x[0-9a-f]{5,}/0xADDRESS/g' err
 fail=0
 check () {
   if [ -f "$base.$1" ]; then expected="$base.$1"; else expected=/dev/null; fi

@@ -5,6 +5,7 @@
 #include "libtyx/arith/hash.h"
 #include "libtyx/arith/hash_sha1.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/data.h"
 #include "libtyx/value/value_internal.h"
@@ -127,6 +128,21 @@ U64 digest (Hash *h)
   return r;
 }
 
+// A fresh hash fed one value and finished into *dest; NULL when the
+// value cannot be fed.
+template <typename V, typename T>
+T * hash_into (V value, bool (*feed) (Hash *, V), T (*finish) (Hash *),
+               T *dest)
+{
+  Hash h;
+  hash_init(&h);
+  bool fed = feed(&h, value);
+  if (fed)
+    *dest = finish(&h);
+  hash_clean(&h);
+  return fed ? dest : nullptr;
+}
+
 } // namespace
 
 U64 hash_to_u64 (Hash *h)
@@ -171,6 +187,26 @@ Uw hash_tag (const Tag *tag)
   Uw r = hash_to_uw(&h);
   hash_clean(&h);
   return r;
+}
+
+Uw * tag_hash_uw (const Tag *tag, Uw *dest)
+{
+  if (hash_into(tag, hash_update_tag, hash_to_uw, dest))
+    return dest;
+  err_write_1("tag_hash_uw: hash_update_tag: ");
+  err_inspect_tag(tag);
+  err_write_1("\n");
+  return nullptr;
+}
+
+U64 * tag_hash_u64 (const Tag *tag, U64 *dest)
+{
+  return hash_into(tag, hash_update_tag, hash_to_u64, dest);
+}
+
+Uw * ident_hash_uw (const Ident *ident, Uw *dest)
+{
+  return hash_into(ident, hash_update_ident, hash_to_uw, dest);
 }
 
 bool hash_update_1 (Hash *h, const char *text)
@@ -486,24 +522,12 @@ bool hash_update_void (Hash *h)
   return mark(h, "void");
 }
 
-namespace {
-
-template <typename T>
-Uw * hash_uw (bool (*update) (Hash *, T), T value, Uw *dest)
-{
-  Hash h;
-  hash_init(&h);
-  bool ok = update(&h, value);
-  if (ok)
-    *dest = hash_to_uw(&h);
-  hash_clean(&h);
-  return ok ? dest : nullptr;
-}
-
-} // namespace
-
-Uw * u8_hash_uw (U8 value, Uw *dest)   { return hash_uw(hash_update_u8, value, dest); }
-Uw * u16_hash_uw (U16 value, Uw *dest) { return hash_uw(hash_update_u16, value, dest); }
-Uw * u32_hash_uw (U32 value, Uw *dest) { return hash_uw(hash_update_u32, value, dest); }
-Uw * u64_hash_uw (U64 value, Uw *dest) { return hash_uw(hash_update_u64, value, dest); }
-Uw * uw_hash_uw (Uw value, Uw *dest)   { return hash_uw(hash_update_uw, value, dest); }
+#define TYX_HASH_UW(t, T)                                             \
+  Uw * t ## _hash_uw (T value, Uw *dest)                              \
+  { return hash_into(value, hash_update_ ## t, hash_to_uw, dest); }
+TYX_HASH_UW(u8, U8)
+TYX_HASH_UW(u16, U16)
+TYX_HASH_UW(u32, U32)
+TYX_HASH_UW(u64, U64)
+TYX_HASH_UW(uw, Uw)
+#undef TYX_HASH_UW

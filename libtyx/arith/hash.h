@@ -16,6 +16,11 @@ TYX_API U64    hash_to_u64 (Hash *h);
 TYX_API void   hash_clean (Hash *h);
 /* The hash of one value; ends the process when it cannot be fed. */
 TYX_API Uw     hash_tag (const Tag *tag);
+/* The same into dest; NULL when it cannot be fed (tag_hash_uw after a
+ * report naming the value). */
+TYX_API Uw *   tag_hash_uw (const Tag *tag, Uw *dest);
+TYX_API U64 *  tag_hash_u64 (const Tag *tag, U64 *dest);
+TYX_API Uw *   ident_hash_uw (const Ident *ident, Uw *dest);
 /* The hash of an unsigned fixed-width value. */
 TYX_API Uw *   u8_hash_uw (U8 value, Uw *dest);
 TYX_API Uw *   u16_hash_uw (U16 value, Uw *dest);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/time.h"
@@ -416,6 +417,8 @@ Tag * number_op (const NumberOp &op, const Tag *a, const Tag *b, Tag *dest)
              break;
   }
   refuse(op.name, a, op.text, b);
+  if (op.stacktrace)
+    err_stacktrace();
   return nullptr;
 }
 
@@ -482,7 +485,7 @@ Tag * add_integer (const Tag *a, const Tag *b, Tag *dest)
 
 const NumberOp k_add_op = {
   "tag_add", " + ", &k_add, add_f32, add_f64, add_integer, ratio_add,
-  complex_new_add,
+  complex_new_add, true,
 };
 
 Tag * add_str (const Str *a, const Str *b, Tag *dest)
@@ -538,6 +541,7 @@ Tag * tag_add (const Tag *a, const Tag *b, Tag *dest)
   }
   if (refused) {
     refuse("tag_add", a, " + ", b);
+    err_stacktrace();
     return nullptr;
   }
   return r;

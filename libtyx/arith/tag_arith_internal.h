@@ -159,6 +159,9 @@ struct NumberOp {
   Tag * (*integer) (const Tag *a, const Tag *b, Tag *dest);
   RatioOp ratio;
   ComplexNewOp complex;
+  /* Whether a refusal is followed by the evaluator's stack trace
+   * (addition only). */
+  bool stacktrace;
 };
 /* NULL after a report: the refusal, under the operator's name and
  * text, of a pair the table refuses, or the report of a failed route. */

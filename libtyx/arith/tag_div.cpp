@@ -74,7 +74,7 @@ Tag * div_integer (const Tag *a, const Tag *b, Tag *dest)
 
 const NumberOp k_div_op = {
   "tag_div", " / ", &k_div, div_f32, div_f64, div_integer, ratio_div,
-  complex_new_div,
+  complex_new_div, false,
 };
 
 } // namespace

@@ -54,7 +54,7 @@ Tag * mul_integer (const Tag *a, const Tag *b, Tag *dest)
 
 const NumberOp k_mul_op = {
   "tag_mul", " * ", &k_mul, mul_f32, mul_f64, mul_integer, ratio_mul,
-  complex_new_mul,
+  complex_new_mul, false,
 };
 
 Tag * mul_str (const Tag *a, const Tag *b, Tag *dest)

@@ -47,7 +47,7 @@ Tag * pow_integer (const Tag *a, const Tag *b, Tag *dest)
 
 const NumberOp k_pow_op = {
   "tag_pow", " ^ ", &k_pow, pow_f32, pow_f64, pow_integer, ratio_pow,
-  complex_new_pow,
+  complex_new_pow, false,
 };
 
 } // namespace

@@ -47,7 +47,7 @@ Tag * sub_integer (const Tag *a, const Tag *b, Tag *dest)
 
 const NumberOp k_sub_op = {
   "tag_sub", " - ", &k_sub, sub_f32, sub_f64, sub_integer, ratio_sub,
-  complex_new_sub,
+  complex_new_sub, false,
 };
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "libtyx/cell/cow.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/value/data.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 
@@ -72,6 +75,40 @@ Cow * cow_init_copy (Cow *cow, const Cow *src)
 Cow * cow_new_copy (const Cow *src)
 {
   return cow_new_with([&] (Cow *c) { return cow_init_copy(c, src); });
+}
+
+Cow * cow_init_cast (Cow *cow, const Sym * const *type, const Tag *src)
+{
+  if (*type == &g_sym_Cow) {
+    err_puts("cow_init_cast: cannot cast to Cow");
+    return nullptr;
+  }
+  // The source converted in place into the read-write version, which
+  // the freeze then copies to the read-only one.
+  Cow tmp;
+  if (! cow_init(&tmp, *type))
+    return nullptr;
+  Tag *rw = &tmp.list->tag;
+  void *payload;
+  if (! sym_to_tag_type(*type, &rw->type) ||
+      ! tag_to_pointer(rw, *type, &payload) ||
+      ! data_init_cast(payload, type, src)) {
+    *rw = Tag{};
+    cow_clean(&tmp);
+    return nullptr;
+  }
+  if (! cow_freeze(&tmp)) {
+    cow_clean(&tmp);
+    return nullptr;
+  }
+  tmp.ref_count = 1;
+  *cow = tmp;
+  return cow;
+}
+
+Cow * cow_new_cast (const Sym * const *type, const Tag *src)
+{
+  return cow_new_with([&] (Cow *c) { return cow_init_cast(c, type, src); });
 }
 
 Cow * cow_init_tag_copy (Cow *cow, const Sym *type, const Tag *value)

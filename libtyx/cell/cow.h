@@ -14,6 +14,9 @@ TYX_API Cow * cow_new_copy (const Cow *src);
 TYX_API Cow * cow_init_tag_copy (Cow *cow, const Sym *type,
                                  const Tag *value);
 TYX_API Cow * cow_new_tag_copy (const Sym *type, const Tag *value);
+TYX_API Cow * cow_init_cast (Cow *cow, const Sym * const *type,
+                             const Tag *src);
+TYX_API Cow * cow_new_cast (const Sym * const *type, const Tag *src);
 TYX_API Cow * cow_new_ref (Cow *cow);
 TYX_API void  cow_delete (Cow *cow);
 TYX_API void  cow_clean (Cow *cow);

@@ -3,11 +3,23 @@
 #include "libtyx/cell/cow.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/pcow.h"
+#include "libtyx/cell/var.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/value_internal.h"
 
 Cow ** pcow_init (Cow **dest, const Sym *type)
 {
   Cow *cow = cow_new(type);
+  if (! cow)
+    return nullptr;
+  *dest = cow;
+  return dest;
+}
+
+Cow ** pcow_init_cast (Cow **dest, const Sym * const *type,
+                       const Tag *src)
+{
+  Cow *cow = cow_new_cast(type, src);
   if (! cow)
     return nullptr;
   *dest = cow;
@@ -54,4 +66,19 @@ Tag * pcow_assign (Cow * const *slot, const Tag *value, Tag *dest)
   tmp.data.pcow = cow;
   *dest = tmp;
   return dest;
+}
+
+Tag * tag_assign (const Tag *target, const Tag *value, Tag *dest)
+{
+  switch (target->type) {
+  case TAG_PCOW:
+    return pcow_assign(&target->data.pcow, value, dest);
+  case TAG_PVAR:
+    return var_assign(target->data.pvar, value, dest);
+  default:
+    err_write_1("tag_assign: cannot assign to ");
+    err_write_tag_type_name(target->type);
+    err_puts("");
+    return nullptr;
+  }
 }

@@ -137,10 +137,46 @@ Call ** pcall_init_copy (Call **dest, Call * const *src)
   return dest;
 }
 
+Call ** pcall_init_cast (Call **dest, const Sym * const *type,
+                         const Tag *src)
+{
+  if (src->type == TAG_PCALL)
+    return pcall_init_copy(dest, &src->data.pcall);
+  err_cast_refused("call_init_cast", src->type, type, &g_sym_Call);
+  return nullptr;
+}
+
 void pcall_clean (Call **call)
 {
   if (*call)
     call_delete(*call);
+}
+
+Ident * pcall_ident (Call * const *slot, Ident *dest)
+{
+  if (! slot || ! *slot || ! dest) {
+    err_puts("pcall_ident: invalid argument");
+    return nullptr;
+  }
+  *dest = (*slot)->ident;
+  return dest;
+}
+
+const Sym ** pcall_sym (Call * const *slot, const Sym **dest)
+{
+  if (! slot || ! *slot || ! (*slot)->ident.sym || ! dest) {
+    err_puts("pcall_sym: invalid argument");
+    return nullptr;
+  }
+  *dest = (*slot)->ident.sym;
+  return dest;
+}
+
+bool tag_is_cast (const Tag *tag, const Sym *module)
+{
+  return tag && module && tag->type == TAG_PCALL &&
+    tag->data.pcall->ident.module == module &&
+    tag->data.pcall->ident.sym == &g_sym_cast;
 }
 
 // cast in the module `type`, with the type symbol and a Void slot for

@@ -38,6 +38,16 @@ TYX_API Call ** pcall_init_copy (Call **dest, Call * const *src);
 TYX_API Call ** pcall_init_call_cast (Call **dest, const Sym *type);
 TYX_API void    pcall_clean (Call **call);
 
+/* A Call cell's call copied; the identifier and the symbol a slot's
+ * call names. */
+TYX_API Call ** pcall_init_cast (Call **dest, const Sym * const *type,
+                                 const Tag *src);
+TYX_API Ident * pcall_ident (Call * const *slot, Ident *dest);
+TYX_API const Sym ** pcall_sym (Call * const *slot, const Sym **dest);
+
+/* Whether the cell is a call of <module>.cast; false for NULL. */
+TYX_API bool    tag_is_cast (const Tag *tag, const Sym *module);
+
 TYX_EXTERN_C_END
 
 #endif

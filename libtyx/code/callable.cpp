@@ -230,3 +230,18 @@ Callable ** pcallable_init_cast (Callable **dest, const Sym * const *type,
   err_puts(" aka Callable.");
   return nullptr;
 }
+
+S8 tag_arity (const Tag *tag)
+{
+  if (tag->type != TAG_PCALLABLE || ! tag->data.pcallable)
+    return -1;
+  const Callable *callable = tag->data.pcallable;
+  switch (callable->type) {
+  case CALLABLE_CFN:
+    return cfn_arity(&callable->data.cfn);
+  case CALLABLE_FN:
+    return fn_arity(&callable->data.fn);
+  default:
+    return -1;
+  }
+}

@@ -47,6 +47,8 @@ TYX_API Callable ** pcallable_init_cast (Callable **dest,
 
 /* Names a Callable or Var held by the tag that has no name yet. */
 TYX_API Tag *       tag_set_name_if_null (Tag *tag, const Ident *name);
+/* The arity of the callable a cell holds; -1 for any other cell. */
+TYX_API S8          tag_arity (const Tag *tag);
 
 TYX_EXTERN_C_END
 

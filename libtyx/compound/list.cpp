@@ -1,9 +1,13 @@
 // List, a chain of heap nodes, each an element and a continuation.
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/compare.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/compound/key_path.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/number/fixed_width.h"
+#include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
 
@@ -243,6 +247,33 @@ Tag * list_at (const List *list, Uw position, Tag *dest)
     return nullptr;
   }
   return tag_init_copy(dest, &list->tag);
+}
+
+Tag * list_access (const List *list, const List *key_path, Tag *dest)
+{
+  // A key that is no number selects nothing, and that is no error.
+  const Sym *type = &g_sym_Uw;
+  Uw position;
+  if (! tag_is_number(&key_path->tag) ||
+      ! uw_init_cast(&position, &type, &key_path->tag))
+    return tag_init_void(dest);
+  const List *rest = key_path_rest(key_path);
+  if (! rest)
+    return list_at(list, position, dest);
+  Tag tmp;
+  if (! list_at(list, position, &tmp))
+    return nullptr;
+  Tag *r = key_path_access(&tmp, rest, dest);
+  tag_clean(&tmp);
+  return r;
+}
+
+bool list_has (const List *list, const Tag *item)
+{
+  for (; list; list = list_next(list))
+    if (! compare_tag(&list->tag, item))
+      return true;
+  return false;
 }
 
 bool list_is_alist (const List *list)

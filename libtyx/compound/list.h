@@ -31,6 +31,9 @@ TYX_API void   list_f_clean (List **field);
 TYX_API List * list_next (const List *list);
 TYX_API Sw     list_length (const List *list);
 TYX_API Tag *  list_at (const List *list, Uw position, Tag *dest);
+TYX_API Tag *  list_access (const List *list, const List *key_path,
+                            Tag *dest);
+TYX_API bool   list_has (const List *list, const Tag *item);
 TYX_API bool   list_is_alist (const List *list);
 TYX_API bool   tag_is_alist (const Tag *tag);
 TYX_API bool   list_is_plist (const List *list);

@@ -7,12 +7,14 @@
 #include "libtyx/arith/hash.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/buf/securelevel.h"
+#include "libtyx/compound/key_path.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/map.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_internal.h"
 #include "libtyx/compound/struct_type.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
@@ -22,7 +24,7 @@
 
 namespace {
 
-StructCleanCall g_clean_call = nullptr;
+CallableCall g_clean_call = nullptr;
 
 // The address a Ptr or PtrFree cell holds.
 void * held_address (const Tag *src)
@@ -77,7 +79,7 @@ Struct ** slot_init (Struct **slot, F make)
 
 } // namespace
 
-void struct_clean_call_set (StructCleanCall call)
+void struct_clean_call_set (CallableCall call)
 {
   g_clean_call = call;
 }
@@ -468,6 +470,37 @@ Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
   }
   *dest = tmp;
   return dest;
+}
+
+Tag * struct_access (Struct *s, const List *key_path, Tag *dest)
+{
+  // A struct may be a request or a session: the reports name its
+  // module, never its contents.
+  const Tag *key = &key_path->tag;
+  if (key->type != TAG_PSYM) {
+    err_write_1("struct_access: key is not a Sym: (");
+    err_write_sym(s->pstruct_type->module);
+    err_write_1(", ");
+    err_inspect_tag(key);
+    err_puts(")");
+    return nullptr;
+  }
+  const List *rest = key_path_rest(key_path);
+  Tag tmp;
+  if (! struct_access_sym(s, key->data.psym, rest ? &tmp : dest)) {
+    err_write_1("struct_access: struct_access_sym(");
+    err_write_sym(s->pstruct_type->module);
+    err_write_1(", ");
+    err_inspect_tag(key);
+    err_puts(")");
+    err_stacktrace();
+    return nullptr;
+  }
+  if (! rest)
+    return dest;
+  Tag *r = key_path_access(&tmp, rest, dest);
+  tag_clean(&tmp);
+  return r;
 }
 
 Struct * struct_set (Struct *s, const Sym *key, const Tag *value)

@@ -42,6 +42,8 @@ TYX_API const Sym ** struct_get_var_type (const Struct *s, const Sym *key,
                                           const Sym **dest);
 TYX_API Tag *        struct_access_sym (Struct *s, const Sym *key,
                                         Tag *dest);
+TYX_API Tag *        struct_access (Struct *s, const List *key_path,
+                                    Tag *dest);
 TYX_API Struct *     struct_set (Struct *s, const Sym *key,
                                  const Tag *value);
 

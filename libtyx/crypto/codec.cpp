@@ -3,7 +3,8 @@
 // most significant first, each written as a character of the
 // exported alphabet.
 #include <cstdlib>
-#include "libtyx/base/alloc.h"
+#include "libtyx/text/str_alphabet.h"
+#include "libtyx//base/alloc.h"
 #include "libtyx/crypto/codec.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/text/str.h"

@@ -55,17 +55,6 @@ Counter * entry_counter (const Tag *tag, const char *report)
   return static_cast<Counter *>(tag->data.pstruct->data);
 }
 
-Uw ident_hash (const Ident *ident)
-{
-  Hash h;
-  hash_init(&h);
-  if (! hash_update_ident(&h, ident))
-    abort();
-  Uw r = hash_to_uw(&h);
-  hash_clean(&h);
-  return r;
-}
-
 // An operator call `=` with an identifier on its left.
 bool is_equal_call (const Call *call)
 {
@@ -153,8 +142,11 @@ S8 counter_ht_compare (const Tag *a, const Tag *b)
 
 Uw counter_ht_hash (const Tag *tag)
 {
-  return ident_hash(&entry_counter(tag, "counter_ht_hash: invalid argument")
-                    ->ident);
+  Uw h;
+  if (! ident_hash_uw(&entry_counter(tag, "counter_ht_hash: invalid argument")
+                      ->ident, &h))
+    abort();
+  return h;
 }
 
 Counter ** counter_ht_find (Ht *ht, const Ident *ident, Counter **dest)

@@ -711,3 +711,48 @@ bool * env_module_has_symbol (Env *env, const Sym *module, const Sym *sym,
   Ident ident = {module, sym};
   return env_module_has_ident(env, module, &ident, dest);
 }
+
+bool module_load (const Sym *module)
+{
+  return env_module_load(env_global(), module);
+}
+
+bool module_ensure_loaded (const Sym *module)
+{
+  return env_module_ensure_loaded(env_global(), module);
+}
+
+bool module_maybe_reload (const Sym *module)
+{
+  return env_module_maybe_reload(env_global(), module);
+}
+
+bool * module_is_loading (const Sym *module, bool *dest)
+{
+  return env_module_is_loading(env_global(), module, dest);
+}
+
+const Time ** module_load_time (const Sym *module, const Time **dest)
+{
+  return env_module_load_time(env_global(), module, dest);
+}
+
+bool * module_has_ident (const Sym *module, const Ident *ident, bool *dest)
+{
+  return env_module_has_ident(env_global(), module, ident, dest);
+}
+
+bool * module_has_symbol (const Sym *module, const Sym *sym, bool *dest)
+{
+  return env_module_has_symbol(env_global(), module, sym, dest);
+}
+
+bool sym_search_modules (const Sym *sym, const Sym **dest)
+{
+  return env_sym_search_modules(env_global(), sym, dest);
+}
+
+Ident * ident_resolve_module (const Ident *ident, Ident *dest)
+{
+  return env_ident_resolve_module(env_global(), ident, dest);
+}

@@ -35,6 +35,21 @@ TYX_API bool *       env_module_has_ident (Env *env, const Sym *module,
 TYX_API bool *       env_module_has_symbol (Env *env, const Sym *module,
                                             const Sym *sym, bool *dest);
 
+/* The same on the thread's current environment. */
+TYX_API bool         module_load (const Sym *module);
+TYX_API bool         module_ensure_loaded (const Sym *module);
+TYX_API bool         module_maybe_reload (const Sym *module);
+TYX_API bool *       module_is_loading (const Sym *module, bool *dest);
+TYX_API const Time ** module_load_time (const Sym *module,
+                                        const Time **dest);
+TYX_API bool *       module_has_ident (const Sym *module,
+                                       const Ident *ident, bool *dest);
+TYX_API bool *       module_has_symbol (const Sym *module, const Sym *sym,
+                                        bool *dest);
+TYX_API bool         sym_search_modules (const Sym *sym, const Sym **dest);
+TYX_API Ident *      ident_resolve_module (const Ident *ident,
+                                           Ident *dest);
+
 TYX_EXTERN_C_END
 
 #endif

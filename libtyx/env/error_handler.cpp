@@ -10,6 +10,7 @@
 #include "libtyx/env/error_handler.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/print/buf_inspect.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/env/unwind_protect_internal.h"
@@ -41,15 +42,30 @@ void raise_owned (Env *env, Tag *value)
 
 void report (Env *env, const Tag *value)
 {
-  (void) value;
   if (! err_is_open(env))
     return;
-  // The value itself is written between these once the printer is in.
   buf_write_1(env->err, "error: ");
+  buf_inspect_tag(env->err, value);
   buf_write_1(env->err, "\n");
 }
 
 } // namespace
+
+void error_print (Buf *buf, const ErrorHandler *handler)
+{
+  buf_write_1(buf, "error: ");
+  buf_inspect_tag(buf, &handler->value);
+  buf_write_1(buf, "\nStacktrace:\n");
+  error_print_stacktrace(buf, handler->stacktrace);
+}
+
+void error_print_stacktrace (Buf *buf, const List *stacktrace)
+{
+  for (; stacktrace; stacktrace = list_next(stacktrace)) {
+    buf_inspect_tag(buf, &stacktrace->tag);
+    buf_write_1(buf, "\n");
+  }
+}
 
 ErrorHandler * error_handler_init (ErrorHandler *handler,
                                    ErrorHandler *next)

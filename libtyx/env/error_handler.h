@@ -34,6 +34,11 @@ TYX_API void           env_error_tag (Env *env, const Tag *value);
 TYX_API void           env_error_f (Env *env, const char *format, ...)
   __attribute__((format(printf, 2, 3)));
 
+/* A caught error and its stack trace, one element a line, written to
+ * buf without flushing; write errors are not reported. */
+TYX_API void error_print (Buf *buf, const ErrorHandler *handler);
+TYX_API void error_print_stacktrace (Buf *buf, const List *stacktrace);
+
 TYX_EXTERN_C_END
 
 #endif

@@ -19,6 +19,7 @@ void install ()
   struct_clean_call_set([] (Callable *clean, List *args, Tag *dest) {
     return env_eval_call_callable_args(env_global(), clean, args, dest);
   });
+  plist_call_set(eval_callable_call);
 
   // Environment, modules and definitions.
   evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});

@@ -176,15 +176,6 @@ FactsIndex ** index_of (Facts *facts, int i)
 const char * const g_index_names[] = {"index", "spo", "pos", "osp"};
 const char * const g_place_names[] = {"subject", "predicate", "object"};
 
-void fact_action_delete_all (FactAction *action)
-{
-  while (action) {
-    FactAction *next = action->next;
-    free(action);
-    action = next;
-  }
-}
-
 // The environment's own database is closed to changes above security
 // level 1; removals stay open while the environment is being cleaned.
 void refuse_add (const Facts *facts, const char *message)
@@ -287,6 +278,15 @@ void undo (Facts *facts, FactAction *action)
 }
 
 } // namespace
+
+void fact_action_delete_all (FactAction *action)
+{
+  while (action) {
+    FactAction *next = action->next;
+    free(action);
+    action = next;
+  }
+}
 
 Facts * facts_init (Facts *facts)
 {

@@ -97,6 +97,8 @@ TYX_API FactsTransaction * facts_transaction_init (FactsTransaction *t);
 TYX_API void    facts_transaction_start (Facts *facts, FactsTransaction *t);
 TYX_API void    facts_transaction_end (Facts *facts, FactsTransaction *t);
 TYX_API FactsTransaction * facts_transaction_clean (FactsTransaction *t);
+/* Frees the chain of action records, not what they refer to. */
+TYX_API void fact_action_delete_all (FactAction *action);
 TYX_API bool    facts_transaction_find (Facts *facts,
                                         const FactsTransaction *t);
 TYX_API Facts * facts_transaction_rollback (Facts *facts,

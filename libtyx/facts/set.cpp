@@ -10,27 +10,10 @@
 #include "libtyx/facts/fact.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/arith/hash.h"
-#include "libtyx/print/io_inspect.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/tag.h"
 
 namespace {
-
-// A value's hash, with the report of a value that cannot be hashed.
-Uw * tag_hash (const Tag *tag, Uw *dest)
-{
-  Hash h;
-  hash_init(&h);
-  if (! hash_update_tag(&h, tag)) {
-    hash_clean(&h);
-    err_write_1("tag_hash_uw: hash_update_tag: ");
-    err_inspect_tag(tag);
-    err_write_1("\n");
-    return nullptr;
-  }
-  *dest = hash_to_uw(&h);
-  return dest;
-}
 
 /* What differs between the instances: the element, its hash, its
  * equality, its copy into an item and its release. */
@@ -62,7 +45,7 @@ struct TagTraits {
   static constexpr const char *add_hash_error = "set_add__tag: tag_hash_uw";
   static constexpr const char *add_item_error =
     "set_add_h__tag: set_item_new__tag";
-  static Uw * hash (Arg data, Uw *dest) { return tag_hash(data, dest); }
+  static Uw * hash (Arg data, Uw *dest) { return tag_hash_uw(data, dest); }
   static bool equal (const Item *item, Arg data)
   {
     return compare_tag(&item->data, data) == 0;

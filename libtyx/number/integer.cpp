@@ -558,3 +558,15 @@ bool integer_needs_cast (const Integer *a)
   const Bounds &b = bounds();
   return mp_cmp(a, &b.s64_min) != MP_LT && mp_cmp(a, &b.u64_max) != MP_GT;
 }
+
+#define TYX_TAG_CAST_INTEGER_DEFINE(t, T, code)                        \
+  Tag * tag_cast_integer_to_ ## t (Tag *tag)                           \
+  {                                                                    \
+    if (tag->type != TAG_INTEGER)                                      \
+      return nullptr;                                                  \
+    T value = integer_to_ ## t(&tag->data.integer);                    \
+    tag_clean(tag);                                                    \
+    return tag_init_inline(tag, code, value);                          \
+  }
+TYX_TAG_CAST_INTEGER(TYX_TAG_CAST_INTEGER_DEFINE)
+#undef TYX_TAG_CAST_INTEGER_DEFINE

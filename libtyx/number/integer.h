@@ -58,6 +58,17 @@ TYX_API Uw  integer_to_uw (const Integer *a);
 TYX_API F32 integer_to_f32 (const Integer *a);
 TYX_API F64 integer_to_f64 (const Integer *a);
 
+/* A cell holding an Integer turned in place into the fixed-width value
+ * integer_to_<t> gives; NULL, the cell unchanged, for any other cell. */
+#define TYX_TAG_CAST_INTEGER(X)                                        \
+  X(s8, S8, TAG_S8) X(s16, S16, TAG_S16) X(s32, S32, TAG_S32)          \
+  X(s64, S64, TAG_S64) X(u8, U8, TAG_U8) X(u16, U16, TAG_U16)          \
+  X(u32, U32, TAG_U32) X(u64, U64, TAG_U64)
+#define TYX_TAG_CAST_INTEGER_DECLARE(t, T, code)                       \
+  TYX_API Tag * tag_cast_integer_to_ ## t (Tag *tag);
+TYX_TAG_CAST_INTEGER(TYX_TAG_CAST_INTEGER_DECLARE)
+#undef TYX_TAG_CAST_INTEGER_DECLARE
+
 /* Arithmetic into a fresh destination. */
 TYX_API Integer * integer_add (const Integer *a, const Integer *b,
                                Integer *dest);

@@ -74,7 +74,7 @@ Str * str_init_random_base32 (Str *str, const Tag *length)
     return nullptr;
   if (! n)
     return str_init_alloc(str, 0);
-  return random_text(str, n, (5 * n + 35) / 8, k_str_base32, 5);
+  return random_text(str, n, (5 * n + 35) / 8, g_tyx_base32.ptr, 5);
 }
 
 Str * str_init_random_base64 (Str *str, const Tag *length)
@@ -82,5 +82,5 @@ Str * str_init_random_base64 (Str *str, const Tag *length)
   Uw n;
   if (! length_of("str_init_random_base64", length, &n))
     return nullptr;
-  return random_text(str, n, (3 * n + 3) / 4, k_str_base64url, 6);
+  return random_text(str, n, (3 * n + 3) / 4, g_tyx_base64url.ptr, 6);
 }

@@ -227,8 +227,7 @@ Sw str_eval (Sink &s, const List *pieces)
         return total;
       continue;
     }
-    if (p->type == TAG_PCALL && p->data.pcall->ident.module == &g_sym_Str &&
-        p->data.pcall->ident.sym == &g_sym_cast && arg(p->data.pcall, 1))
+    if (tag_is_cast(p, &g_sym_Str) && arg(p->data.pcall, 1))
       p = arg(p->data.pcall, 1);
     if (! piece(&total, s.write_1("#{")) ||
         ! piece(&total, inspect_tag(s, p)) ||

@@ -4,6 +4,7 @@
 #include "libtyx/compound/array.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_compound.h"
+#include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
@@ -227,6 +228,11 @@ Sw inspect_struct_type (Sink &s, const StructType *st)
 TYX_TWINS(buf_inspect_list, inspect_list(s, v), const List *v)
 TYX_TWINS(buf_inspect_list_tag, inspect_list_tag(s, v), const Tag *v)
 TYX_TWINS(buf_inspect_plist, inspect_list(s, *v), List * const *v)
+
+Sw buf_inspect_plist_paren (Buf *buf, List * const *list)
+{
+  return buf_inspect_list_paren(buf, *list);
+}
 TYX_TWINS(buf_inspect_map, inspect_map(s, v), const Map *v)
 TYX_TWINS(buf_inspect_tuple, inspect_tuple(s, v), const Tuple *v)
 TYX_TWINS(buf_inspect_struct, inspect_struct(s, v), const Struct *v)

@@ -35,6 +35,9 @@ TYX_BUF_INSPECT_TWINS(time, const Time *)
 
 #undef TYX_BUF_INSPECT_TWINS
 
+/* The list a slot holds as a parenthesised argument list; no twin. */
+TYX_API Sw buf_inspect_plist_paren (Buf *buf, List * const *list);
+
 /* One nesting level of an array's elements at `depth`; the cursors
  * (raw data, or element tags when the array has no data) advance
  * through every level below it. */

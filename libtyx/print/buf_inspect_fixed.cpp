@@ -2,7 +2,8 @@
 // cast prefix, and the digits in any base. One template per kind; the
 // exported names are stamped out per width and base below.
 #include <type_traits>
-#include "libtyx/print/buf_inspect.h"
+#include "libtyx/text/str_alphabet.h"
+#include "libtyx//print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/value/cast_needed.h"

@@ -10,16 +10,6 @@
 
 TYX_EXTERN_C_BEGIN
 
-/* Digit sets, shared with the printer: the character at index d is the digit of value d. */
-TYX_API extern const Str g_tyx_base_binary;
-TYX_API extern const Str g_tyx_base_octal;
-TYX_API extern const Str g_tyx_base_decimal;
-TYX_API extern const Str g_tyx_base_hexadecimal;
-TYX_API extern const Str g_tyx_bases_hexadecimal[2];
-TYX_API extern const Str g_tyx_base32;
-TYX_API extern const Str g_tyx_base64;
-TYX_API extern const Str g_tyx_base64url;
-
 /* Entry points and comments. */
 TYX_API Sw buf_parse_tag (Buf *buf, Tag *dest);
 TYX_API Sw buf_parse_new_tag (Buf *buf, Tag **dest);

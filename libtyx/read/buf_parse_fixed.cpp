@@ -3,7 +3,8 @@
 // every overflow caught before it happens.
 #include <limits>
 #include <type_traits>
-#include "libtyx/read/buf_parse.h"
+#include "libtyx/text/str_alphabet.h"
+#include "libtyx//read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/number/ceiling.h"

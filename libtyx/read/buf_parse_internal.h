@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
@@ -423,6 +424,29 @@ T * parse_new_1 (const char *text, T * (*init) (T *, const char *))
     return nullptr;
   }
   return p;
+}
+
+/* One construct read by `parse` from the whole text into *dest;
+ * otherwise what was read is released (with clean), the parser's
+ * result r reported (with report) and NULL answered, dest untouched. */
+template <typename T, typename Clean, typename Report>
+T * read_whole (T *dest, const char *text, Sw (*parse) (Buf *, T *),
+                Clean clean, Report report)
+{
+  Buf buf;
+  Uw size = strlen(text);
+  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
+  T tmp = {};
+  Sw r = parse(&buf, &tmp);
+  buf_clean(&buf);
+  if (r <= 0 || static_cast<Uw>(r) != size) {
+    if (r > 0)
+      clean(&tmp);
+    report(r);
+    return nullptr;
+  }
+  *dest = tmp;
+  return dest;
 }
 
 /* Moves one character of the input into a name buffer; -1 when it

@@ -6,6 +6,7 @@
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/read/str_parse_eval.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/buf/io.h"
 #include "libtyx/text/character.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
@@ -74,8 +75,11 @@ Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
   }
   if (! digits)
     return save.fail(r);
-  if (above)
+  if (above) {
+    // The report that writing such a code point into the text gives.
+    err_puts("buf_write_character_utf8: character_utf8_size");
     return save.fail(-1);
+  }
   *dest = static_cast<Character>(v);
   return 1 + digits;
 }

@@ -2,6 +2,7 @@
 // one literal of the value's kind.
 #include <cstring>
 #include "libtyx/buf/buf.h"
+#include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/cell/cow.h"
@@ -13,33 +14,11 @@
 #include "libtyx/compound/tuple.h"
 #include "libtyx/read/value_text.h"
 #include "libtyx/read/buf_parse_fn.h"
+#include "libtyx/code/call.h"
 #include "libtyx/code/do_block.h"
 #include "libtyx/code/fn.h"
 
 namespace {
-
-// Reads one construct of the whole text into *dest; otherwise releases
-// what was read (with clean), reports the parser's result r (with
-// report) and answers NULL.
-template <typename T, typename Clean, typename Report>
-T * read_whole (T *dest, const char *text, Sw (*parse) (Buf *, T *),
-                Clean clean, Report report)
-{
-  Buf buf;
-  Uw size = strlen(text);
-  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
-  T tmp = {};
-  Sw r = parse(&buf, &tmp);
-  buf_clean(&buf);
-  if (r <= 0 || static_cast<Uw>(r) != size) {
-    if (r > 0)
-      clean(&tmp);
-    report(r);
-    return nullptr;
-  }
-  *dest = tmp;
-  return dest;
-}
 
 void delete_list (List **list)
 {
@@ -115,6 +94,19 @@ Map * map_init_1 (Map *map, const char *text)
 Map * map_new_1 (const char *text)
 {
   return parse_new_1(text, map_init_1);
+}
+
+Call ** pcall_init_1 (Call **dest, const char *text)
+{
+  return read_whole(dest, text, buf_parse_pcall, pcall_clean, [=] (Sw r) {
+    err_write_1("call_init_1: invalid call: ");
+    err_write_1(text);
+    err_write_1(": ");
+    err_inspect_sw_decimal(r);
+    err_write_1(" != ");
+    err_inspect_uw_decimal(strlen(text));
+    err_puts("");
+  });
 }
 
 Var ** pvar_init_1 (Var **dest, const char *text)

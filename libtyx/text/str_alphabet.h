@@ -1,10 +1,22 @@
-/* tyx: the RFC 4648 alphabets the text encoders write; internal
- * (C++). The reader's digit sets hold the same characters. */
+/* tyx: digit sets and the RFC 4648 alphabets, shared by the number
+ * reader, the printer and the text encoders: the character at index d
+ * is the digit of value d. */
 #ifndef TYX_STR_ALPHABET_H
 #define TYX_STR_ALPHABET_H
 
-inline constexpr char k_str_base32[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
-inline constexpr char k_str_base64url[] =
-  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+#include "libtyx/base/types.h"
+
+TYX_EXTERN_C_BEGIN
+
+TYX_API extern const Str g_tyx_base_binary;
+TYX_API extern const Str g_tyx_base_octal;
+TYX_API extern const Str g_tyx_base_decimal;
+TYX_API extern const Str g_tyx_base_hexadecimal;
+TYX_API extern const Str g_tyx_bases_hexadecimal[2];
+TYX_API extern const Str g_tyx_base32;
+TYX_API extern const Str g_tyx_base64;
+TYX_API extern const Str g_tyx_base64url;
+
+TYX_EXTERN_C_END
 
 #endif

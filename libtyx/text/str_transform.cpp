@@ -179,12 +179,12 @@ Str * str_init_base64url (Str *str, const void *bytes, Uw length)
     U8 b0 = in[i];
     U8 b1 = left > 1 ? in[i + 1] : 0;
     U8 b2 = left > 2 ? in[i + 2] : 0;
-    block[n++] = k_str_base64url[b0 >> 2];
-    block[n++] = k_str_base64url[((b0 & 3) << 4) | (b1 >> 4)];
+    block[n++] = g_tyx_base64url.ptr[b0 >> 2];
+    block[n++] = g_tyx_base64url.ptr[((b0 & 3) << 4) | (b1 >> 4)];
     if (left > 1)
-      block[n++] = k_str_base64url[((b1 & 15) << 2) | (b2 >> 6)];
+      block[n++] = g_tyx_base64url.ptr[((b1 & 15) << 2) | (b2 >> 6)];
     if (left > 2)
-      block[n++] = k_str_base64url[b2 & 63];
+      block[n++] = g_tyx_base64url.ptr[b2 & 63];
   }
   tmp.size = static_cast<U32>(n);
   *str = tmp;

@@ -91,15 +91,7 @@ Bool * bool_init_cast (Bool *dest, const Sym **type, const Tag *src)
     *dest = t;
     return dest;
   }
-  err_write_1("bool_cast: cannot cast ");
-  err_write_tag_type_name(src->type);
-  if (! type || *type == &g_sym_Bool)
-    err_puts(" to Bool");
-  else {
-    err_write_1(" to ");
-    err_write_sym(*type);
-    err_puts(" aka Bool");
-  }
+  err_cast_refused("bool_cast", src->type, type, &g_sym_Bool);
   return nullptr;
 }
 

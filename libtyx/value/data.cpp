@@ -19,6 +19,7 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/plist.h"
 #include "libtyx/compound/map.h"
 #include "libtyx/cell/pointer.h"
 #include "libtyx/cell/ptr.h"
@@ -268,6 +269,8 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_Complex)
     return pcomplex_init_cast(as<Complex *>(data), ptype, src);
   if (type == &g_sym_Ident)   return ident_init_cast(as<Ident>(data), ptype, src);
+  if (type == &g_sym_Call)    return pcall_init_cast(as<Call *>(data), ptype, src);
+  if (type == &g_sym_List)    return plist_init_cast(as<List *>(data), ptype, src);
   if (type == &g_sym_Ptag)    return ptag_init_cast(as<Tag *>(data), ptype, src);
   if (type == &g_sym_Sym)     return psym_init_cast(as<const Sym *>(data), ptype, src);
   if (type == &g_sym_Var)     return pvar_init_cast(as<Var *>(data), ptype, src);

@@ -176,6 +176,21 @@ void err_write_tag_type_name (TagType type)
     err_write_1(tag_type_to_string(type));
 }
 
+void err_cast_refused (const char *name, TagType source,
+                       const Sym * const *type, const Sym *own)
+{
+  err_write_1(name);
+  err_write_1(": cannot cast ");
+  err_write_tag_type_name(source);
+  err_write_1(" to ");
+  if (type && *type != own) {
+    err_write_sym(*type);
+    err_write_1(" aka ");
+  }
+  err_write_str(own);
+  err_write_1("\n");
+}
+
 Uw * sym_type_size (const Sym *type, Uw *dest)
 {
   if (is_array(type)) {

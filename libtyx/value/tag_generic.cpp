@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include "libtyx/value/bool.h"
 #include "libtyx/buf/io.h"
+#include "libtyx/print/io_inspect.h"
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
@@ -406,8 +407,8 @@ bool tag_to_pointer (Tag *tag, const Sym *type, void **dest)
     err_write_tag_type_name(tag->type);
     err_write_1(" to ");
     err_write_str(type);
-    // The report ends with a blank line.
     err_write_u8('\n');
+    err_stacktrace();
     err_write_u8('\n');
     err_flush();
     return false;

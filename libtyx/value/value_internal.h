@@ -13,6 +13,12 @@ void err_write_sym (const Sym *sym);
  * names no type. */
 void err_write_tag_type_name (TagType type);
 
+/* The line a refused cast writes: "<name>: cannot cast <source> to
+ * <own>", or "... to <type> aka <own>" when the requested type is
+ * another symbol. */
+void err_cast_refused (const char *name, TagType source,
+                       const Sym * const *type, const Sym *own);
+
 /* The read-only version of a copy-on-write cell: the second element
  * of its version list; NULL when it was never frozen. */
 const Tag * cow_frozen (const Cow *cow);

@@ -282,8 +282,7 @@ TEST_F(Unwind, RaiseWithoutAHandlerWritesAndGoesOn)
   rewind(fp);
   char line[64] = {};
   ASSERT_NE(fgets(line, sizeof(line), fp), nullptr);
-  EXPECT_EQ(strncmp(line, "error: ", 7), 0);
-  EXPECT_EQ(line[strlen(line) - 1], '\n');
+  EXPECT_STREQ(line, "error: \"raised\"\n");
   buf_file_close(buf);
   buf_delete(buf);
   fclose(fp);

@@ -1,6 +1,7 @@
 // Reading in time linear in the text: forms nested deep, numbers that
 // intern nothing, and operator trees that keep their shape.
 #include <functional>
+#include <pthread.h>
 #include <string>
 #include "op_table_fixture.h"
 
@@ -21,6 +22,7 @@ protected:
     buf_clean(&out_);
     OpsEnv::TearDown();
   }
+public:
   // A Buf over the text, grown to hold it.
   Buf * text (const std::string &t)
   {
@@ -32,6 +34,7 @@ protected:
     buf_write_1(&in_, t.c_str());
     return &in_;
   }
+protected:
   // The value printed, checked against its size twin.
   std::string print (const Tag *tag)
   {
@@ -96,12 +99,30 @@ TEST_F(ReadOnce, FormsNestedAThousandDeep)
      repeat(" end", depth)},
     {"if in fn", fn_if(depth)},
   };
-  for (const auto &c : cases) {
-    Tag tag = {};
-    EXPECT_EQ(buf_parse_tag(text(c.text), &tag),
-              static_cast<Sw>(c.text.size())) << c.what;
-    tag_clean(&tag);
-  }
+  // On a thread of its own with a roomy stack, so that builds with
+  // larger frames (the sanitizers) stay clear of the stack guard.
+  struct Run {
+    ReadOnce *test;
+    Env *env;
+    const decltype(cases) *table;
+  } run = {this, env_, &cases};
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, 64 << 20), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(&thread, &attr, [] (void *p) -> void * {
+      Run *r = static_cast<Run *>(p);
+      env_global_set(r->env);
+      for (const auto &c : *r->table) {
+        Tag tag = {};
+        EXPECT_EQ(buf_parse_tag(r->test->text(c.text), &tag),
+                  static_cast<Sw>(c.text.size())) << c.what;
+        tag_clean(&tag);
+      }
+      return nullptr;
+    }, &run), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
   EXPECT_EQ(err(), "");
 }
 

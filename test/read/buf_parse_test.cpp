@@ -135,11 +135,16 @@ TEST_F(Parse, StringEscapesAndLimits)
 {
   Str s;
   // Above the last code point: refused, not wrapped.
+  const std::string refused =
+    "buf_write_character_utf8: character_utf8_size\n";
   EXPECT_EQ(buf_parse_str(text("\"\\u+110000\""), &s), -1);
+  EXPECT_EQ(err(), refused);
   EXPECT_EQ(buf_parse_str(text("\"\\u+100000041\""), &s), -1);
+  EXPECT_EQ(err(), refused);
   EXPECT_EQ(buf_.rpos, 0u);
   Character c = 0;
   EXPECT_EQ(buf_parse_character(text("'\\u+110000'"), &c), -1);
+  EXPECT_EQ(err(), refused);
   EXPECT_EQ(buf_parse_character(text("'\\u+10FFFF'"), &c), 11);
   EXPECT_EQ(c, 0x10FFFFu);
   // The digits run on.
