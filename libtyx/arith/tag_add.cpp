@@ -9,6 +9,7 @@
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/number/complex.h"
@@ -447,22 +448,6 @@ List ** list_append_copies (List **dest, const List *a, const List *b)
   return dest;
 }
 
-Time * time_normalise (i128 sec, i128 nsec, Time *dest)
-{
-  const i128 billion = 1000000000;
-  i128 carry = nsec / billion;
-  nsec -= carry * billion;
-  if (nsec < 0) {
-    nsec += billion;
-    carry--;
-  }
-  sec += carry;
-  dest->tv_sec = static_cast<S64>(sec);
-  dest->tv_nsec = static_cast<S64>(nsec);
-  dest->tag = nullptr;
-  return dest;
-}
-
 } // namespace tag_arith
 
 using namespace tag_arith;
@@ -550,10 +535,7 @@ Tag * tag_add (const Tag *a, const Tag *b, Tag *dest)
     Tag tmp;
     memset(&tmp, 0, sizeof(Tag));
     tmp.type = TAG_TIME;
-    time_normalise(static_cast<i128>(a->data.time.tv_sec) +
-                   b->data.time.tv_sec,
-                   static_cast<i128>(a->data.time.tv_nsec) +
-                   b->data.time.tv_nsec, &tmp.data.time);
+    time_init_add(&tmp.data.time, &a->data.time, &b->data.time);
     *dest = tmp;
     r = dest;
   }

@@ -141,10 +141,6 @@ Tag * reduce_integer (Integer *result, Tag *dest, const char *fail_line);
 /* A new list of copies of the elements of a, then of b. */
 List ** list_append_copies (List **dest, const List *a, const List *b);
 
-/* Seconds and nanoseconds with the nanoseconds brought into 0 to
- * 999,999,999; no pair of tags. */
-Time * time_normalise (i128 sec, i128 nsec, Time *dest);
-
 /* "<fn>: invalid tag type: <a><text><b>" on one line. */
 void refuse (const char *fn, const Tag *a, const char *text, const Tag *b);
 /* "<fn>: invalid tag type: <a>" on one line. */

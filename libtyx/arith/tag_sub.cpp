@@ -1,6 +1,7 @@
 // Subtraction.
 #include <cstring>
 #include "libtyx/number/ratio.h"
+#include "libtyx/value/time.h"
 #include "libtyx//arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/number/complex.h"
@@ -60,10 +61,7 @@ Tag * tag_sub (const Tag *a, const Tag *b, Tag *dest)
     Tag tmp;
     memset(&tmp, 0, sizeof(Tag));
     tmp.type = TAG_TIME;
-    time_normalise(static_cast<i128>(a->data.time.tv_sec) -
-                   b->data.time.tv_sec,
-                   static_cast<i128>(a->data.time.tv_nsec) -
-                   b->data.time.tv_nsec, &tmp.data.time);
+    time_sub(&a->data.time, &b->data.time, &tmp.data.time);
     *dest = tmp;
     return dest;
   }

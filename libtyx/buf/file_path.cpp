@@ -1,7 +1,10 @@
-// Paths: access tests, the directory part of a path, the working
-// directory and the search along the search path.
+// Paths: access, existence and type tests, the parts of a path, the
+// working directory and the search along the search path.
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include "libtyx/buf/io.h"
 #include "libtyx/buf/buf_hooks.h"
 #include "libtyx/buf/file_path.h"
 #include "libtyx/text/str.h"
@@ -25,6 +28,60 @@ int access_mode (const Sym *mode)
         ! memcmp(mode->ptr, m.letters, mode->size))
       return m.mode;
   return F_OK;
+}
+
+// The path as a C string in buf, which holds PATH_SIZE bytes; false
+// when it does not fit.
+bool c_path (const Str *path, char *buf)
+{
+  if (path->size >= PATH_SIZE)
+    return false;
+  memcpy(buf, path->ptr, path->size);
+  buf[path->size] = 0;
+  return true;
+}
+
+// "<fn>: <error text>: <path>" for errno.
+void report_errno (const char *fn, const char *path)
+{
+  const char *error = strerror(errno);
+  err_write_1(fn);
+  err_write_1(": ");
+  err_write_1(error);
+  err_write_1(": ");
+  err_puts(path);
+}
+
+// dest answers whether path is of the type bits; false when it is
+// missing, NULL with a report on any other error.
+Bool * file_is_type (const Str *path, Bool *dest, bool follow,
+                     mode_t type, const char *fn)
+{
+  char buf[PATH_SIZE];
+  if (! c_path(path, buf)) {
+    errno = ENAMETOOLONG;
+    report_errno(fn, "");
+    return nullptr;
+  }
+  struct stat st;
+  if ((follow ? stat(buf, &st) : lstat(buf, &st))) {
+    if (errno != ENOENT) {
+      report_errno(fn, buf);
+      return nullptr;
+    }
+    *dest = false;
+    return dest;
+  }
+  *dest = (st.st_mode & S_IFMT) == type;
+  return dest;
+}
+
+// The path's bytes from start on; an empty Str when there are none.
+Str * path_tail (const Str *path, Uw start, Str *dest)
+{
+  if (start >= path->size)
+    return str_init_empty(dest);
+  return str_init_alloc_copy(dest, path->size - start, path->ptr + start);
 }
 
 // The entry after l in a search path list; NULL at its end.
@@ -56,11 +113,55 @@ void file_search_path_set (SearchPath search_path)
 bool file_access (const Str *path, const Sym *mode)
 {
   char buf[PATH_SIZE];
-  if (path->size >= PATH_SIZE)
+  if (! c_path(path, buf))
     return false;
-  memcpy(buf, path->ptr, path->size);
-  buf[path->size] = 0;
   return ! access(buf, access_mode(mode));
+}
+
+Bool * file_exists (const Str *path, Bool *dest)
+{
+  char buf[PATH_SIZE];
+  struct stat st;
+  *dest = c_path(path, buf) && ! lstat(buf, &st);
+  return dest;
+}
+
+Str * file_ext (const Str *path, Str *dest)
+{
+  for (Uw i = path->size; i > 1; i--)
+    if (path->ptr[i - 1] == '.')
+      return path_tail(path, i, dest);
+  return str_init_empty(dest);
+}
+
+Bool * file_is_directory (const Str *path, Bool *dest)
+{
+  return file_is_type(path, dest, true, S_IFDIR, "file_is_directory");
+}
+
+Bool file_is_directory_1 (const char *path)
+{
+  Str s;
+  str_init_1(&s, nullptr, path);
+  Bool r = false;
+  if (! file_is_directory(&s, &r)) {
+    err_puts("file_is_directory_1: file_is_directory_1: file_is_directory");
+    return false;
+  }
+  return r;
+}
+
+Bool * file_is_regular (const Str *path, Bool *dest)
+{
+  return file_is_type(path, dest, false, S_IFREG, "file_is_regular");
+}
+
+Str * file_name (const Str *path, Str *dest)
+{
+  for (Uw i = path->size; i > 0; i--)
+    if (path->ptr[i - 1] == '/')
+      return path_tail(path, i, dest);
+  return str_init_copy(dest, path);
 }
 
 Str * file_dirname (const Str *path, Str *dest)

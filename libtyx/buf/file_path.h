@@ -1,5 +1,6 @@
-/* tyx: paths: access tests, the directory part of a path, the working
- * directory and the search along the environment's search path. */
+/* tyx: paths: access, existence and type tests, the parts of a path,
+ * the working directory and the search along the environment's search
+ * path. */
 #ifndef TYX_FILE_PATH_H
 #define TYX_FILE_PATH_H
 
@@ -11,6 +12,21 @@ TYX_API bool  file_access (const Str *path, const Sym *mode);
 TYX_API Str * file_dirname (const Str *path, Str *dest);
 TYX_API Str * file_pwd (Str *dest);
 TYX_API Str * file_search (const Str *name, const Sym *mode, Str *dest);
+/* True when lstat succeeds: a dangling symbolic link exists. */
+TYX_API Bool * file_exists (const Str *path, Bool *dest);
+/* The text after the path's last "." unless that dot is its first byte;
+ * the last dot anywhere in the path counts. */
+TYX_API Str *  file_ext (const Str *path, Str *dest);
+/* Follows symbolic links; false for a missing path, NULL with a report
+ * on any other error. */
+TYX_API Bool * file_is_directory (const Str *path, Bool *dest);
+/* file_is_directory, and false with a second report when it fails. */
+TYX_API Bool   file_is_directory_1 (const char *path);
+/* Does not follow symbolic links; false for a missing path, NULL with a
+ * report on any other error. */
+TYX_API Bool * file_is_regular (const Str *path, Bool *dest);
+/* The text after the last "/"; the whole path when it has none. */
+TYX_API Str *  file_name (const Str *path, Str *dest);
 
 TYX_EXTERN_C_END
 

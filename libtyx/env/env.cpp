@@ -22,6 +22,7 @@
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 #include "libtyx/init/tag_init.h"
 
 __thread Env *g_tyx_env_global = nullptr;
@@ -186,17 +187,6 @@ bool find_module_path (Env *env)
   return false;
 }
 
-Time * time_now (Time *dest)
-{
-  struct timespec ts = {};
-  if (clock_gettime(CLOCK_REALTIME, &ts))
-    return nullptr;
-  dest->tv_sec = ts.tv_sec;
-  dest->tv_nsec = ts.tv_nsec;
-  dest->tag = nullptr;
-  return dest;
-}
-
 // Start-up's later steps: the operator and counters tables, then the
 // modules TYX and Init. A dump to restore or to write fails start-up.
 bool later_steps (Env *env)
@@ -344,7 +334,7 @@ Env * env_init (Env *env, int *argc, char ***argv)
   if (! (env->search_modules_default = list_new_psym(&g_sym_TYX, nullptr)))
     return fail(env);
   env->search_modules = env->search_modules_default;
-  if (! later_steps(env) || ! time_now(&env->boot_time))
+  if (! later_steps(env) || ! time_init_now(&env->boot_time))
     return fail(env);
   return env;
 }
@@ -449,14 +439,5 @@ List ** env_args (const Env *env, List **dest)
 Time * env_uptime (const Env *env, Time *dest)
 {
   Time now;
-  if (! time_now(&now))
-    return nullptr;
-  Time tmp = {now.tv_sec - env->boot_time.tv_sec,
-              now.tv_nsec - env->boot_time.tv_nsec, nullptr};
-  if (tmp.tv_nsec < 0) {
-    tmp.tv_nsec += 1000000000;
-    tmp.tv_sec--;
-  }
-  *dest = tmp;
-  return dest;
+  return time_sub(time_init_now(&now), &env->boot_time, dest);
 }

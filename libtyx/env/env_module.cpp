@@ -16,6 +16,7 @@
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/evaluator.h"
 #include "libtyx/env/env_module.h"
+#include "libtyx/init/tag_init.h"
 #include "libtyx/env/env_module_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
@@ -38,18 +39,6 @@ const Uw LOAD_BUF_SIZE = 65536;
 // The longest form a source file may hold: the block grows to it.
 const Uw LOAD_FORM_MAX = 16777216;
 const Uw EXCERPT_SIZE = 40;
-
-Tag tag_time_now (void)
-{
-  Tag tag;
-  memset(&tag, 0, sizeof(Tag));
-  tag.type = TAG_TIME;
-  struct timespec ts = {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tag.data.time.tv_sec = ts.tv_sec;
-  tag.data.time.tv_nsec = ts.tv_nsec;
-  return tag;
-}
 
 // The status of the file at path; false when there is none.
 bool file_stat (const Str *path, struct stat *st)
@@ -249,7 +238,7 @@ bool env_module_load (Env *env, const Sym *module)
       str_clean(&path);
   }
   if (source) {
-    time = tag_time_now();
+    tag_init_time_now(&time);
     ok = env_load(env, &path);
     str_clean(&path);
     if (! ok) {
@@ -270,7 +259,7 @@ bool env_module_load (Env *env, const Sym *module)
       ok = false;
     }
     else {
-      time = tag_time_now();
+      tag_init_time_now(&time);
       if (facts_load_file(env->facts, &path) < 0) {
         err_write_1("env_module_load: ");
         err_write_str(module);
@@ -397,7 +386,8 @@ bool env_load (Env *env, const Str *path)
   s.data.str = *path;
   s.data.str.free = nullptr;
   Tag p = tag_sym(&g_sym_load_time);
-  Tag time = tag_time_now();
+  Tag time;
+  tag_init_time_now(&time);
   facts_replace_tags(env->facts, &s, &p, &time);
   if (env->trace) {
     err_write_1("env_load: ");

@@ -47,8 +47,5 @@
   DEFINE_LIST_FAMILIES(v, params, args)
 #define DEFINE_BUILT0(v, code, field, ctor)                             \
   DEFINE_LIST_FAMILIES(v, (), ())
-#define DEFINE_WAIT(v, code, field, ctor, params, args)
-#define DEFINE_WAIT0(v, code, field, ctor)
 
-TYX_TAG_VARIANTS(DEFINE_INLINE, DEFINE_RECORD, DEFINE_BUILT, DEFINE_BUILT0,
-                 DEFINE_WAIT, DEFINE_WAIT0)
+TYX_TAG_VARIANTS(DEFINE_INLINE, DEFINE_RECORD, DEFINE_BUILT, DEFINE_BUILT0)

@@ -24,18 +24,14 @@ TYX_EXTERN_C_BEGIN
 #define TYX_DECLARE_BUILT0(v, code, field, ctor)                        \
   TYX_API List * list_init_##v (List *dest, List *next);                \
   TYX_API List * list_new_##v (List *next);
-#define TYX_DECLARE_WAIT(v, code, field, ctor, params, args)
-#define TYX_DECLARE_WAIT0(v, code, field, ctor)
 
 TYX_TAG_VARIANTS(TYX_DECLARE_INLINE, TYX_DECLARE_RECORD, TYX_DECLARE_BUILT,
-                 TYX_DECLARE_BUILT0, TYX_DECLARE_WAIT, TYX_DECLARE_WAIT0)
+                 TYX_DECLARE_BUILT0)
 
 #undef TYX_DECLARE_INLINE
 #undef TYX_DECLARE_RECORD
 #undef TYX_DECLARE_BUILT
 #undef TYX_DECLARE_BUILT0
-#undef TYX_DECLARE_WAIT
-#undef TYX_DECLARE_WAIT0
 
 TYX_EXTERN_C_END
 

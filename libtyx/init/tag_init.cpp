@@ -20,6 +20,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/cell/unquote.h"
 #include "libtyx/compound/map.h"
@@ -69,8 +70,7 @@ Tag * renewed (Tag *dest, Tag *result)
 
 #define COUNT_ONE(...) + 1
 constexpr int VARIANT_COUNT = 0
-  TYX_TAG_VARIANTS(COUNT_ONE, COUNT_ONE, COUNT_ONE, COUNT_ONE, COUNT_ONE,
-                   COUNT_ONE);
+  TYX_TAG_VARIANTS(COUNT_ONE, COUNT_ONE, COUNT_ONE, COUNT_ONE);
 static_assert(VARIANT_COUNT == 68, "the families have 68 variants");
 #undef COUNT_ONE
 
@@ -106,8 +106,5 @@ static_assert(VARIANT_COUNT == 68, "the families have 68 variants");
                       return ctor(&t->data.field, TYX_UNPAREN args))
 #define DEFINE_BUILT0(v, code, field, ctor)                             \
   DEFINE_TAG_FAMILIES(v, code, (), (), return ctor(&t->data.field))
-#define DEFINE_WAIT(v, code, field, ctor, params, args)
-#define DEFINE_WAIT0(v, code, field, ctor)
 
-TYX_TAG_VARIANTS(DEFINE_INLINE, DEFINE_RECORD, DEFINE_BUILT, DEFINE_BUILT0,
-                 DEFINE_WAIT, DEFINE_WAIT0)
+TYX_TAG_VARIANTS(DEFINE_INLINE, DEFINE_RECORD, DEFINE_BUILT, DEFINE_BUILT0)

@@ -29,18 +29,14 @@ TYX_EXTERN_C_BEGIN
   TYX_API Tag * tag_init_##v (Tag *dest);                       \
   TYX_API Tag * tag_new_##v (void);                             \
   TYX_API Tag * tag_##v (Tag *dest);
-#define TYX_DECLARE_WAIT(v, code, field, ctor, params, args)
-#define TYX_DECLARE_WAIT0(v, code, field, ctor)
 
 TYX_TAG_VARIANTS(TYX_DECLARE_INLINE, TYX_DECLARE_RECORD, TYX_DECLARE_BUILT,
-                 TYX_DECLARE_BUILT0, TYX_DECLARE_WAIT, TYX_DECLARE_WAIT0)
+                 TYX_DECLARE_BUILT0)
 
 #undef TYX_DECLARE_INLINE
 #undef TYX_DECLARE_RECORD
 #undef TYX_DECLARE_BUILT
 #undef TYX_DECLARE_BUILT0
-#undef TYX_DECLARE_WAIT
-#undef TYX_DECLARE_WAIT0
 
 TYX_EXTERN_C_END
 

@@ -2,20 +2,16 @@
  * families tag_init_<v>, tag_new_<v>, tag_<v>, list_init_<v> and
  * list_new_<v>, in their fixed order.
  *
- * TYX_TAG_VARIANTS(INLINE, RECORD, BUILT, BUILT0, WAIT, WAIT0) calls
+ * TYX_TAG_VARIANTS(INLINE, RECORD, BUILT, BUILT0) calls
  *   INLINE (v, code, field, Type)            the argument is the payload
  *   RECORD (v, code, field, Type)            *argument is the payload
  *   BUILT  (v, code, field, ctor, (params), (args))
  *   BUILT0 (v, code, field, ctor)            a constructor without arguments
- *   WAIT, WAIT0: as BUILT, BUILT0 for a variant whose payload constructor
- *   the library lacks: none of its five members is defined, and
- *   test/exports/tag_init.txt and list_init.txt name them in comments.
- *   A row turns into BUILT or BUILT0 once its constructor exists (its
- *   header then goes into tag_init.cpp). */
+ */
 #ifndef TYX_TAG_VARIANTS_H
 #define TYX_TAG_VARIANTS_H
 
-#define TYX_TAG_VARIANTS(INLINE, RECORD, BUILT, BUILT0, WAIT, WAIT0)      \
+#define TYX_TAG_VARIANTS(INLINE, RECORD, BUILT, BUILT0)                  \
   BUILT(array, TAG_ARRAY, array, array_init,                               \
        (const Sym *array_type, Uw dimension_count, const Uw *dimensions), \
        (array_type, dimension_count, dimensions))                         \
@@ -115,9 +111,9 @@
   BUILT(tuple, TAG_TUPLE, tuple, tuple_init, (Uw count), (count))          \
   BUILT(tuple_2, TAG_TUPLE, tuple, tuple_init_2,                           \
        (const Tag *a, const Tag *b), (a, b))                              \
-  WAIT(time_add, TAG_TIME, time, time_init_add,                           \
+  BUILT(time_add, TAG_TIME, time, time_init_add,                           \
        (const Time *a, const Time *b), (a, b))                            \
-  WAIT0(time_now, TAG_TIME, time, time_init_now)                          \
+  BUILT0(time_now, TAG_TIME, time, time_init_now)                          \
   INLINE(u8, TAG_U8, u8, U8)                                              \
   INLINE(u16, TAG_U16, u16, U16)                                          \
   INLINE(u32, TAG_U32, u32, U32)                                          \

@@ -25,6 +25,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/unquote.h"
 
@@ -223,13 +224,7 @@ void tag_clean (Tag *tag)
   case TAG_PSTRUCT_TYPE:
     pstruct_type_clean(&tag->data.pstruct_type);
     break;
-  case TAG_TIME:
-    if (tag->data.time.tag) {
-      tag_clean(&tag->data.time.tag[0]);
-      tag_clean(&tag->data.time.tag[1]);
-      free(tag->data.time.tag);
-    }
-    break;
+  case TAG_TIME:     time_clean(&tag->data.time);        break;
   default:                                       break;
   }
 }
@@ -328,25 +323,8 @@ Tag * tag_init_copy (Tag *tag, const Tag *src)
   case TAG_PCALLABLE:
     return pcallable_init_copy(&tag->data.pcallable,
                                &src->data.pcallable) ? tag : nullptr;
-  case TAG_TIME: {
-    // A time written with forms for its parts owns a pair of tags.
-    Time t = {src->data.time.tv_sec, src->data.time.tv_nsec, nullptr};
-    if (src->data.time.tag) {
-      if (! (t.tag = static_cast<Tag *>(alloc(2 * sizeof(Tag)))))
-        return nullptr;
-      if (! tag_init_copy(&t.tag[0], &src->data.time.tag[0])) {
-        free(t.tag);
-        return nullptr;
-      }
-      if (! tag_init_copy(&t.tag[1], &src->data.time.tag[1])) {
-        tag_clean(&t.tag[0]);
-        free(t.tag);
-        return nullptr;
-      }
-    }
-    tag->data.time = t;
-    return tag;
-  }
+  case TAG_TIME:
+    return time_init_copy(&tag->data.time, &src->data.time) ? tag : nullptr;
   default:
     break;
   }
