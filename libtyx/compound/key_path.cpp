@@ -8,6 +8,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 
 Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
 {
@@ -28,6 +29,8 @@ Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
     return struct_access(tag->data.pstruct, key_path, dest);
   case TAG_STR:
     return str_access(&tag->data.str, &path, dest);
+  case TAG_TIME:
+    return time_access(&tag->data.time, &path, dest);
   default:
     return tag_init_void(dest);
   }
