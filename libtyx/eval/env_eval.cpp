@@ -13,6 +13,7 @@
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
+#include "libtyx/eval/env_eval_quote.h"
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
@@ -85,8 +86,7 @@ bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
   case TAG_PVAR:
     return env_eval_var(env, tag->data.pvar, dest);
   case TAG_QUOTE:
-    err_puts("env_eval_tag: quote evaluation is not available");
-    return false;
+    return env_eval_quote(env, &tag->data.quote, dest);
   case TAG_TIME:
     return env_eval_time(env, &tag->data.time, dest);
   case TAG_TUPLE:

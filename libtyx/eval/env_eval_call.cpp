@@ -714,6 +714,7 @@ bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
 bool env_eval_call_callable_args (Env *env, Callable *callable,
                                   List *arguments, Tag *dest)
 {
+  env_eval_check_securelevel("env_eval_call_callable_args");
   switch (callable->type) {
   case CALLABLE_CFN:
     return env_eval_call_cfn_args(env, &callable->data.cfn, arguments,
