@@ -3,8 +3,13 @@
 #ifndef TYX_ENV_EVAL_INTERNAL_H
 #define TYX_ENV_EVAL_INTERNAL_H
 
+#include <cstdlib>
 #include "libtyx/base/types.h"
 #include "libtyx/buf/securelevel_internal.h"
+#include "libtyx/cell/cow.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/value/tag.h"
 
 /* Ends the process, after a report naming `function`. */
 [[noreturn]] void env_eval_refuse_securelevel (const char *function);
@@ -97,5 +102,76 @@ void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
  * binding the same names, and keeps no matched value. */
 bool env_eval_match_list (Env *env, bool macro, const List *patterns,
                           const List *values);
+
+/* Shapes that evaluation and the quote walk both rebuild: the same
+ * structure, each part made by `part (const Tag *src, Tag *dest)`,
+ * which answers false after its report. On false nothing built is
+ * left. */
+
+/* Node by node; the tail of the last node (the empty list, or the tail
+ * after the bar) goes through `part` into the new last node's tail. */
+template <typename F>
+bool list_rebuild (const List *list, List **dest, F part)
+{
+  List *first = nullptr;
+  List **link = &first;
+  for (const List *l = list; l; l = list_next(l)) {
+    List *node = list_new(nullptr);
+    if (! node)
+      goto fail;
+    *link = node;
+    if (! part(&l->tag, &node->tag))
+      goto fail;
+    if (l->next.type != TAG_PLIST) {
+      if (! part(&l->next, &node->next))
+        goto fail;
+      break;
+    }
+    link = &node->next.data.plist;
+  }
+  *dest = first;
+  return true;
+ fail:
+  list_delete_all(first);
+  return false;
+}
+
+template <typename F>
+bool complex_rebuild (const Complex *c, Complex **dest, F part)
+{
+  Complex *tmp = complex_new();
+  if (! tmp)
+    return false;
+  if (! part(&c->x, &tmp->x)) {
+    free(tmp);
+    return false;
+  }
+  if (! part(&c->y, &tmp->y)) {
+    tag_clean(&tmp->x);
+    free(tmp);
+    return false;
+  }
+  *dest = tmp;
+  return true;
+}
+
+/* A new cell of the same type, its value made from the current one,
+ * then frozen. */
+template <typename F>
+bool cow_rebuild (Cow *cow, Cow **dest, F part)
+{
+  Cow *tmp = cow_new(cow->type);
+  if (! tmp)
+    return false;
+  const Tag *ro = cow_read_only(cow);
+  Tag void_tag = {};
+  if (! part(ro ? ro : &void_tag, cow_read_write(tmp)) ||
+      ! cow_freeze(tmp)) {
+    cow_delete(tmp);
+    return false;
+  }
+  *dest = tmp;
+  return true;
+}
 
 #endif

@@ -24,6 +24,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/env/unwind_protect.h"
 #include "libtyx/eval/env_eval.h"
+#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_eval_quote.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/number/complex.h"
@@ -73,41 +74,16 @@ bool walk_tags (Walk &w, const Tag *src, Uw count, Tag *dest)
   return true;
 }
 
-List * walk_list_nodes (Walk &w, const List *list, bool *ok)
-{
-  List *first = nullptr;
-  List **link = &first;
-  for (const List *l = list; l; l = list_next(l)) {
-    List *node = list_new(nullptr);
-    if (! node)
-      goto fail;
-    *link = node;
-    if (! walk_tag(w, &l->tag, &node->tag))
-      goto fail;
-    if (l->next.type != TAG_PLIST) {
-      // An unquote in tail position splices its value in as the tail.
-      if (! walk_tag(w, &l->next, &node->next))
-        goto fail;
-      break;
-    }
-    link = &node->next.data.plist;
-  }
-  *ok = true;
-  return first;
- fail:
-  list_delete_all(first);
-  *ok = false;
-  return nullptr;
-}
-
+// An unquote in tail position splices its value in as the tail.
 bool walk_list (Walk &w, const List *list, Tag *dest)
 {
-  bool ok;
-  List *first = walk_list_nodes(w, list, &ok);
-  if (! ok)
+  List *tmp = nullptr;
+  if (! list_rebuild(list, &tmp, [&w] (const Tag *src, Tag *part) {
+        return walk_tag(w, src, part);
+      }))
     return false;
   tag_set_type(dest, TAG_PLIST);
-  dest->data.plist = first;
+  dest->data.plist = tmp;
   return true;
 }
 
@@ -155,9 +131,10 @@ bool walk_call (Walk &w, const Call *call, Tag *dest)
   if (! tmp)
     return false;
   ident_init_copy(&tmp->ident, &call->ident);
-  bool ok;
-  tmp->arguments = walk_list_nodes(w, call->arguments, &ok);
-  if (! ok ||
+  if (! list_rebuild(call->arguments, &tmp->arguments,
+                    [&w] (const Tag *src, Tag *part) {
+                      return walk_tag(w, src, part);
+                    }) ||
       (call->callable &&
        ! pcallable_init_copy(&tmp->callable, &call->callable))) {
     call_delete(tmp);
@@ -170,18 +147,11 @@ bool walk_call (Walk &w, const Call *call, Tag *dest)
 
 bool walk_complex (Walk &w, const Complex *c, Tag *dest)
 {
-  Complex *tmp = complex_new();
-  if (! tmp)
+  Complex *tmp = nullptr;
+  if (! complex_rebuild(c, &tmp, [&w] (const Tag *src, Tag *part) {
+        return walk_tag(w, src, part);
+      }))
     return false;
-  if (! walk_tag(w, &c->x, &tmp->x)) {
-    free(tmp);
-    return false;
-  }
-  if (! walk_tag(w, &c->y, &tmp->y)) {
-    tag_clean(&tmp->x);
-    free(tmp);
-    return false;
-  }
   tag_set_type(dest, TAG_PCOMPLEX);
   dest->data.pcomplex = tmp;
   return true;
@@ -189,16 +159,11 @@ bool walk_complex (Walk &w, const Complex *c, Tag *dest)
 
 bool walk_cow (Walk &w, Cow *cow, Tag *dest)
 {
-  Cow *tmp = cow_new(cow->type);
-  if (! tmp)
+  Cow *tmp = nullptr;
+  if (! cow_rebuild(cow, &tmp, [&w] (const Tag *src, Tag *part) {
+        return walk_tag(w, src, part);
+      }))
     return false;
-  const Tag *ro = cow_read_only(cow);
-  Tag void_tag = {};
-  if (! walk_tag(w, ro ? ro : &void_tag, cow_read_write(tmp)) ||
-      ! cow_freeze(tmp)) {
-    cow_delete(tmp);
-    return false;
-  }
   tag_set_type(dest, TAG_PCOW);
   dest->data.pcow = tmp;
   return true;

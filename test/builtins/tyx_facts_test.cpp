@@ -18,15 +18,6 @@ protected:
                              "s = ?"})
       ASSERT_EQ(run(text), text[0] == 's' ? "?" : "true") << err();
   }
-
-  // Reports that end the process go to the real standard error, where
-  // a death test reads them.
-  void err_to_stderr ()
-  {
-    Buf *buf = buf_new_alloc(1024);
-    buf_file_open_w(buf, stderr);
-    env_->err = buf;
-  }
 };
 
 struct Case {
