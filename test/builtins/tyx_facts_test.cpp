@@ -234,4 +234,20 @@ TEST_F(TyxFacts, ChangesAboveLevelOneEndTheProcess)
   }
 }
 
+// Above level 2 even a native callback is refused before it runs.
+TEST_F(TyxFacts, CallbacksAreRefusedAboveLevelTwo)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Tag callback = {};
+  ASSERT_TRUE(eval("cfn Tag \"tyx_identity\" (Tag, Result)", &callback))
+    << err();
+  Tag s = sym("k"), p = sym("p"), o = u8(1), dest;
+  EXPECT_DEATH({ err_to_stderr(); securelevel(3);
+                 env_facts_with_tags(env_, env_->facts, &s, &p, &o,
+                                     callback.data.pcallable, &dest); },
+               "^env_eval_call_callable_args: cannot eval with"
+               " securelevel > 2\n$");
+  tag_clean(&callback);
+}
+
 } // namespace

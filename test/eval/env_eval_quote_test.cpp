@@ -4,7 +4,7 @@
 
 namespace {
 
-class Quote : public ControlTest {
+class QuoteEval : public ControlTest {
 protected:
   void SetUp () override
   {
@@ -25,7 +25,7 @@ protected:
   }
 };
 
-TEST_F(Quote, RebuildsTheFormWithTheOutermostUnquotesEvaluated)
+TEST_F(QuoteEval, RebuildsTheFormWithTheOutermostUnquotesEvaluated)
 {
   const struct {
     const char *text, *value;
@@ -57,7 +57,7 @@ TEST_F(Quote, RebuildsTheFormWithTheOutermostUnquotesEvaluated)
   expect_levels_zero();
 }
 
-TEST_F(Quote, AFailedUnquoteFailsTheWholeQuote)
+TEST_F(QuoteEval, AFailedUnquoteFailsTheWholeQuote)
 {
   const struct {
     const char *text, *report;
@@ -76,7 +76,7 @@ TEST_F(Quote, AFailedUnquoteFailsTheWholeQuote)
 
 // A jump out of an unquoted expression releases the partial form (the
 // sanitizer build sees a leak otherwise) and the counters go back.
-TEST_F(Quote, AJumpOutOfAnUnquoteUnwindsTheWalk)
+TEST_F(QuoteEval, AJumpOutOfAnUnquoteUnwindsTheWalk)
 {
   EXPECT_EQ(run("block :b do\n"
                 "  quote [1, {unquote x, %{a: [unquote"
@@ -88,7 +88,7 @@ TEST_F(Quote, AJumpOutOfAnUnquoteUnwindsTheWalk)
   EXPECT_EQ(run("quote [unquote x]"), "[3]");
 }
 
-TEST_F(Quote, RefusesUnquotesOutsideAQuoteAndUnknownTypes)
+TEST_F(QuoteEval, RefusesUnquotesOutsideAQuoteAndUnknownTypes)
 {
   Tag u = form("unquote x");
   Tag dest;
