@@ -126,6 +126,20 @@ TEST_F(TyxSystem, RefusedBeforeAnythingRuns)
   EXPECT_NE(access(made.c_str(), F_OK), 0);
 }
 
+// Above security level 0 no program runs: the process ends.
+TEST_F(TyxSystem, RefusedAboveSecurityLevel0)
+{
+  std::string made = full("made");
+  List *l = strs({"sh", "-c", "touch " + made});
+  int status = in_child([&] {
+    securelevel(1);
+    tyx_system(&l, nullptr);
+  });
+  list_delete_all(l);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
+  EXPECT_NE(access(made.c_str(), F_OK), 0);
+}
+
 TEST_F(TyxSystem, SignalsAProcessGroup)
 {
   pid_t pid = fork();
