@@ -3,7 +3,9 @@
 // entries, loops of symbolic links, links out of the tree and folders
 // that cannot be read.
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +266,38 @@ TEST_F(RmRf, Refusals)
                    "\": Permission denied\n");
   EXPECT_TRUE(exists("tree/locked/inside"));
   expect_outside_kept();
+}
+
+// Another process swaps a folder of the tree for a link out of it, back
+// and forth, while the tree is removed: whatever the walk meets, it
+// never follows the link.
+TEST_F(RmRf, FolderSwappedForALinkDuringTheWalk)
+{
+  for (int round = 0; round < 50; round++) {
+    mkdir_("tree/x");
+    for (int i = 0; i < 20; i++)
+      put("tree/x/f" + std::to_string(i));
+    std::atomic<bool> stop {false};
+    std::thread swapper([&] {
+      std::string x = full("tree/x"), y = full("tree/y");
+      std::string out = full("outside");
+      while (! stop) {
+        if (rename(x.c_str(), y.c_str()))
+          continue;
+        symlink(out.c_str(), x.c_str());
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        unlink(x.c_str());
+        rename(y.c_str(), x.c_str());
+      }
+    });
+    rm_rf("tree");
+    stop = true;
+    swapper.join();
+    err();
+    expect_outside_kept();
+    std::filesystem::remove_all(full("tree"));
+    mkdir_("tree");
+  }
 }
 
 TEST_F(RmRf, DepthLimit)
