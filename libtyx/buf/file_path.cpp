@@ -87,11 +87,13 @@ bool file_c_path (const Str *path, char *buf)
     errno = ENAMETOOLONG;
     return false;
   }
-  if (path->size && memchr(path->ptr, 0, path->size)) {
-    errno = EINVAL;
-    return false;
+  if (path->size) {
+    if (memchr(path->ptr, 0, path->size)) {
+      errno = EINVAL;
+      return false;
+    }
+    memcpy(buf, path->ptr, path->size);
   }
-  memcpy(buf, path->ptr, path->size);
   buf[path->size] = 0;
   return true;
 }
