@@ -131,6 +131,8 @@
 #include "libtyx/eval/env_special.h"
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"
+#include "libtyx/builtins/rpc.h"
+#include "libtyx/builtins/tyx_thread.h"
 #include "libtyx/eval/cfn.h"
 #include "libtyx/eval/eval_text.h"
 #include "libtyx/read/buf_parse_fn.h"

@@ -1,0 +1,113 @@
+/* tyx: the thread builtins. The record is filled completely before
+ * pthread_create; from then on only the new thread touches it, until
+ * pthread_join hands it to the joining thread. Threads run the runtime
+ * in turns (buf/runtime_lock.h): the starting thread takes the lock
+ * before the first thread starts, each thread holds it while it runs
+ * and a joining thread lets go of it while it waits. */
+#include <cstdio>
+#include "libtyx/buf/io.h"
+#include "libtyx/buf/runtime_lock.h"
+#include "libtyx/env/env.h"
+#include "libtyx/env/env_fork.h"
+#include "libtyx/eval/env_eval.h"
+#include "libtyx/init/tag_init.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/builtins/tyx_thread.h"
+
+// The thread id travels in the slot of a Ptr value.
+static_assert(sizeof(pthread_t) <= sizeof(void *));
+
+namespace {
+
+enum { RESULT = 0, CALLABLE = 1, ENV = 2, COUNT = 3 };
+
+// Nothing is set up on the new thread yet, so a bad argument is told on
+// the process's own error stream.
+void * refuse (const char *what)
+{
+  fprintf(stderr, "tyx_thread_start: invalid argument: %s\n", what);
+  return nullptr;
+}
+
+bool is_record (const Tag *tag)
+{
+  return tag && tag->type == TAG_TUPLE && tag->data.tuple.count == COUNT;
+}
+
+} // namespace
+
+pthread_t * tyx_thread_new (pthread_t *dest, Callable **callable)
+{
+  Tag *record = tag_new_tuple(COUNT);
+  if (! record)
+    return nullptr;
+  Tag *items = record->data.tuple.tag;
+  if (! tag_init_pcallable_copy(items + CALLABLE, callable)) {
+    tag_delete(record);
+    return nullptr;
+  }
+  Env *env = env_fork_new(env_global());
+  if (! env) {
+    tag_delete(record);
+    return nullptr;
+  }
+  tag_init_ptr(items + ENV, env);
+  runtime_lock_enter();
+  if (pthread_create(dest, nullptr, tyx_thread_start, record)) {
+    err_puts("tyx_thread_new: pthread_create");
+    env_fork_delete(env);
+    tag_delete(record);
+    return nullptr;
+  }
+  return dest;
+}
+
+void * tyx_thread_start (void *arg)
+{
+  Tag *record = static_cast<Tag *>(arg);
+  if (! record || record->type != TAG_TUPLE)
+    return refuse("not a tuple");
+  if (record->data.tuple.count != COUNT)
+    return refuse("tuple arity mismatch");
+  Tag *items = record->data.tuple.tag;
+  if (items[CALLABLE].type != TAG_PCALLABLE)
+    return refuse("not a Callable (Fn or Cfn)");
+  if (items[ENV].type != TAG_PTR)
+    return refuse("not a Ptr");
+  Env *env = static_cast<Env *>(items[ENV].data.ptr);
+  runtime_lock_enter();
+  Tag result;
+  bool ok = env_global_set(env) &&
+    eval_callable_call(items[CALLABLE].data.pcallable, nullptr, &result);
+  env_fork_delete(env);
+  if (ok)
+    items[RESULT] = result;
+  else {
+    tag_delete(record);
+    record = nullptr;
+  }
+  runtime_lock_leave();
+  return record;
+}
+
+Tag * tyx_thread_delete (pthread_t *thread, Tag *dest)
+{
+  void *value = nullptr;
+  bool held = runtime_lock_suspend();
+  int e = pthread_join(*thread, &value);
+  runtime_lock_resume(held);
+  if (e) {
+    err_puts("tyx_thread_delete: pthread_join");
+    return nullptr;
+  }
+  Tag *record = static_cast<Tag *>(value);
+  if (! is_record(record)) {
+    err_puts("tyx_thread_delete: invalid value");
+    if (record)
+      tag_delete(record);
+    return nullptr;
+  }
+  Tag *r = tag_init_copy(dest, record->data.tuple.tag + RESULT);
+  tag_delete(record);
+  return r;
+}
