@@ -16,6 +16,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/builtins/rpc.h"
+#include "libtyx/builtins/rpc_internal.h"
 
 namespace {
 
@@ -25,7 +26,11 @@ struct Capture {
   Buf *err;
   Buf cap_out;
   Buf cap_err;
+  Capture *previous;
 };
+
+// The requests running on this thread, innermost first.
+thread_local Capture *g_capture = nullptr;
 
 bool capture_start (Capture *c, Env *env)
 {
@@ -40,11 +45,14 @@ bool capture_start (Capture *c, Env *env)
   c->err = env->err;
   env->out = &c->cap_out;
   env->err = &c->cap_err;
+  c->previous = g_capture;
+  g_capture = c;
   return true;
 }
 
 void capture_end (Capture *c)
 {
+  g_capture = c->previous;
   c->env->out = c->out;
   c->env->err = c->err;
   buf_clean(&c->cap_out);
@@ -143,4 +151,13 @@ void rpc_response_clean (RpcResponse *response)
   str_clean(&response->err);
   str_clean(&response->out);
   tag_clean(&response->result);
+}
+
+void rpc_bufs_outside (const Env *env, Buf **out, Buf **err)
+{
+  for (const Capture *c = g_capture; c; c = c->previous)
+    if (c->env == env) {
+      *out = c->out;
+      *err = c->err;
+    }
 }

@@ -12,6 +12,7 @@
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/builtins/rpc_internal.h"
 #include "libtyx/builtins/tyx_thread.h"
 
 // The thread id travels in the slot of a Ptr value.
@@ -46,11 +47,13 @@ pthread_t * tyx_thread_new (pthread_t *dest, Callable **callable)
     tag_delete(record);
     return nullptr;
   }
-  Env *env = env_fork_new(env_global());
+  Env *parent = env_global();
+  Env *env = env_fork_new(parent);
   if (! env) {
     tag_delete(record);
     return nullptr;
   }
+  rpc_bufs_outside(parent, &env->out, &env->err);
   tag_init_ptr(items + ENV, env);
   runtime_lock_enter();
   if (pthread_create(dest, nullptr, tyx_thread_start, record)) {

@@ -139,6 +139,16 @@ TEST_F(Threads, RequestsPutTheBufsBack)
   EXPECT_EQ(out(), "");
 }
 
+// A thread started by a request outlives the request's captures: it
+// writes to the environment's own output.
+TEST_F(Threads, AThreadStartedByARequestWritesOutsideIt)
+{
+  run("r = rpc_request(\"t = thread_new(fn () { puts(:late); 2 })\")");
+  EXPECT_EQ(run("thread_join(t)"), "2");
+  EXPECT_EQ(run("r.out"), "\"\"");
+  EXPECT_EQ(out(), ":late\n");
+}
+
 // Output beyond a capture's size is lost, not written elsewhere, and
 // the request still answers.
 TEST_F(Threads, AFullCaptureLosesTheRest)
