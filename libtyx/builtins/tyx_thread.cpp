@@ -4,7 +4,10 @@
  * in turns (buf/runtime_lock.h): the starting thread takes the lock
  * before the first thread starts, each thread holds it while it runs
  * and a joining thread lets go of it while it waits. */
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/buf/runtime_lock.h"
 #include "libtyx/env/env.h"
@@ -35,6 +38,28 @@ bool is_record (const Tag *tag)
   return tag && tag->type == TAG_TUPLE && tag->data.tuple.count == COUNT;
 }
 
+// The threads started and not joined yet, kept under the runtime lock.
+// Only they are joined: a second join, or any other value taken for a
+// thread, is refused instead of reaching pthread_join.
+struct Started {
+  pthread_t id;
+  Started *next;
+};
+
+Started *g_started = nullptr;
+
+bool started_take (pthread_t id)
+{
+  for (Started **s = &g_started; *s; s = &(*s)->next)
+    if (pthread_equal((*s)->id, id)) {
+      Started *found = *s;
+      *s = found->next;
+      free(found);
+      return true;
+    }
+  return false;
+}
+
 } // namespace
 
 pthread_t * tyx_thread_new (pthread_t *dest, Callable **callable)
@@ -55,13 +80,23 @@ pthread_t * tyx_thread_new (pthread_t *dest, Callable **callable)
   }
   rpc_bufs_outside(parent, &env->out, &env->err);
   tag_init_ptr(items + ENV, env);
-  runtime_lock_enter();
-  if (pthread_create(dest, nullptr, tyx_thread_start, record)) {
-    err_puts("tyx_thread_new: pthread_create");
+  Started *started = static_cast<Started *>(alloc(sizeof(Started)));
+  if (! started) {
     env_fork_delete(env);
     tag_delete(record);
     return nullptr;
   }
+  runtime_lock_enter();
+  if (pthread_create(dest, nullptr, tyx_thread_start, record)) {
+    err_puts("tyx_thread_new: pthread_create");
+    free(started);
+    env_fork_delete(env);
+    tag_delete(record);
+    return nullptr;
+  }
+  started->id = *dest;
+  started->next = g_started;
+  g_started = started;
   return dest;
 }
 
@@ -96,9 +131,12 @@ void * tyx_thread_start (void *arg)
 Tag * tyx_thread_delete (pthread_t *thread, Tag *dest)
 {
   void *value = nullptr;
-  bool held = runtime_lock_suspend();
-  int e = pthread_join(*thread, &value);
-  runtime_lock_resume(held);
+  int e = ESRCH;
+  if (started_take(*thread)) {
+    bool held = runtime_lock_suspend();
+    e = pthread_join(*thread, &value);
+    runtime_lock_resume(held);
+  }
   if (e) {
     err_puts("tyx_thread_delete: pthread_join");
     return nullptr;

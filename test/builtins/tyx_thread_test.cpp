@@ -77,6 +77,19 @@ TEST_F(Threads, JoiningGivesTheValueOrNothingWhenTheCallableFails)
   EXPECT_EQ(env_global(), env_);
 }
 
+// Only a thread started and not joined yet is joined.
+TEST_F(Threads, AValueThatNamesNoRunningThreadIsNotJoined)
+{
+  run("t = thread_new(fn () { 1 })");
+  EXPECT_EQ(run("thread_join(t)"), "1");
+  EXPECT_EQ(err(), "");
+  for (const char *text : {"thread_join(t)", "thread_join(Mutex.new())"}) {
+    EXPECT_EQ(run(text), "<failed>") << text;
+    std::string e = err();
+    EXPECT_EQ(e.rfind("tyx_thread_delete: pthread_join\n", 0), 0u) << e;
+  }
+}
+
 TEST_F(Threads, ThreadsSeeCopiesOfBindingsAndShareFacts)
 {
   EXPECT_EQ(run("x = 1"), "1");
