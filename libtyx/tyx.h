@@ -137,6 +137,8 @@
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"
 #include "libtyx/builtins/tyx_system.h"
+#include "libtyx/builtins/rpc.h"
+#include "libtyx/builtins/tyx_thread.h"
 #include "libtyx/eval/cfn.h"
 #include "libtyx/eval/eval_text.h"
 #include "libtyx/read/buf_parse_fn.h"
