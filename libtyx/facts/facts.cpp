@@ -298,9 +298,8 @@ Facts * facts_init (Facts *facts)
     set_clean__tag(&tmp.tags);
     return nullptr;
   }
-  f_facts_index_compare orders[] = {
-    compare_fact_id, compare_fact,
-    compare_fact_pos, compare_fact_osp};
+  FactsOrder orders[] = {FactsOrder::ID, FactsOrder::SPO, FactsOrder::POS,
+                         FactsOrder::OSP};
   for (int i = 0; i < 4; i++) {
     FactsIndex *index = facts_index_new(orders[i]);
     if (! index) {

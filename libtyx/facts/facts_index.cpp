@@ -56,6 +56,17 @@ Fact * lowest (const Node *node, U8 height)
     : static_cast<const Leaf *>(node)->fact[0];
 }
 
+// The order of an index, its places compared inline: a search makes
+// no call for the pairs compare_place settles alone.
+[[gnu::always_inline]] inline S8 compare_in (const FactsIndex *index,
+                                             const Fact *a, const Fact *b)
+{
+  if (index->by_id)
+    return index->compare(a, b);
+  return fact_order::compare_places(a, b, index->place[0], index->place[1],
+                                    index->place[2]);
+}
+
 Fact * highest (const FactsIndex *index)
 {
   return index->last->fact[index->last->count - 1];
@@ -119,7 +130,7 @@ struct Seek {
 
   // Enters a node: its entries span several cache lines, which its
   // search would otherwise wait for one at a time.
-  void bounds ()
+  [[gnu::always_inline]] void bounds ()
   {
     bool inner = depth < index->height;
     lo = inner ? 1 : 0;
@@ -132,14 +143,14 @@ struct Seek {
   }
 
   // False once the leaf and its slot (`lo`) are known.
-  bool step ()
+  [[gnu::always_inline]] bool step ()
   {
     while (depth < index->height) {
       Inner *inner = static_cast<Inner *>(node);
       if (lo < hi) {
         U32 mid = (lo + hi) / 2;
         prefetch(inner->low, mid);
-        if (index->compare(key, inner->low[mid]) < 0)
+        if (compare_in(index, key, inner->low[mid]) < 0)
           hi = mid;
         else
           lo = mid + 1;
@@ -157,7 +168,7 @@ struct Seek {
     Leaf *leaf = this->leaf();
     U32 mid = (lo + hi) / 2;
     prefetch(leaf->fact, mid);
-    S8 r = index->compare(key, leaf->fact[mid]);
+    S8 r = compare_in(index, key, leaf->fact[mid]);
     if (r > 0 || (after && r == 0))
       lo = mid + 1;
     else {
@@ -450,7 +461,7 @@ void shrink (FactsIndex *index)
 
 } // namespace
 
-FactsIndex * facts_index_new (f_facts_index_compare compare)
+FactsIndex * facts_index_new (FactsOrder order)
 {
   FactsIndex *index = static_cast<FactsIndex *>(alloc(sizeof(FactsIndex)));
   if (! index)
@@ -462,7 +473,16 @@ FactsIndex * facts_index_new (f_facts_index_compare compare)
   }
   index->root = leaf;
   index->first = index->last = leaf;
-  index->compare = compare;
+  constexpr fact_order::Place s = &Fact::subject, p = &Fact::predicate,
+    o = &Fact::object;
+  struct { f_facts_index_compare compare; fact_order::Place place[3]; }
+  orders[] = {{compare_fact_id, {s, p, o}}, {compare_fact, {s, p, o}},
+              {compare_fact_pos, {p, o, s}}, {compare_fact_osp, {o, s, p}}};
+  const auto &chosen = orders[static_cast<int>(order)];
+  index->compare = chosen.compare;
+  for (int i = 0; i < 3; i++)
+    index->place[i] = chosen.place[i];
+  index->by_id = order == FactsOrder::ID;
   return index;
 }
 
@@ -503,7 +523,7 @@ void facts_index_locate (FactsIndex * const *index, int count,
       const FactsIndex *x = index[i];
       FactsIndexPlace *p = place + i;
       p->equal = nullptr;
-      p->append = x->count && x->compare(fact, highest(x)) > 0;
+      p->append = x->count && compare_in(x, fact, highest(x)) > 0;
       if (! p->append) {
         seek[seeks++].start(x, fact, false, &p->path);
         continue;
@@ -570,7 +590,7 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   Path path;
   Leaf *leaf;
   U32 at;
-  S8 r = index->compare(fact, highest(index));
+  S8 r = compare_in(index, fact, highest(index));
   if (r > 0)
     return false;
   if (r == 0) {

@@ -6,8 +6,14 @@
 #define TYX_FACTS_INDEX_H
 
 #include "libtyx/facts/facts.h"
+#include "libtyx/arith/compare_internal.h"
 
 typedef S8 (*f_facts_index_compare) (const Fact *a, const Fact *b);
+
+/* The orders of the indexes: by serial id (compare_fact_id), or by
+ * three places in turn (compare_fact, compare_fact_pos,
+ * compare_fact_osp). */
+enum class FactsOrder : U8 { ID, SPO, POS, OSP };
 
 /* Entries per node: a leaf of facts fills a few cache lines and a
  * search in it costs six compares. */
@@ -36,14 +42,16 @@ struct facts_index {
   FactsIndexNode *root;         // a leaf when height is 0
   FactsIndexLeaf *first;
   FactsIndexLeaf *last;
-  f_facts_index_compare compare;
+  f_facts_index_compare compare;  // the order as one function
+  fact_order::Place place[3];     // the places it compares, unless by id
+  bool by_id;
   U64 count;
   U64 version;                  // changes with every insertion and removal
   U8 height;                    // levels of inner nodes above the leaves
 };
 
 /* NULL when the index cannot be allocated. */
-FactsIndex * facts_index_new (f_facts_index_compare compare);
+FactsIndex * facts_index_new (FactsOrder order);
 void         facts_index_delete (FactsIndex *index);
 /* Drops every fact; the index stays usable. */
 void         facts_index_remove_all (FactsIndex *index);
