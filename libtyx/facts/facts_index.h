@@ -15,9 +15,19 @@ typedef S8 (*f_facts_index_compare) (const Fact *a, const Fact *b);
  * compare_fact_osp). */
 enum class FactsOrder : U8 { ID, SPO, POS, OSP };
 
-/* Entries per node: a leaf of facts fills a few cache lines and a
- * search in it costs six compares. */
-constexpr U32 FACTS_INDEX_WIDTH = 64;
+/* Entries per node: a node's keys fill a dozen cache lines, asked for
+ * at once as a search enters it, and its search costs five compares. */
+constexpr U32 FACTS_INDEX_WIDTH = 32;
+
+/* The places of a fact in its index's order, one word each, kept
+ * beside the fact pointer so that a search orders most pairs without
+ * reading the fact or its values: a fixed-width integer within 2^61
+ * of zero is its value, shifted and marked by the low bit, in the
+ * order of values; any other value is its address (equal addresses
+ * are one interned value). Unused by the index by id. */
+struct FactsIndexKey {
+  U64 word[3];
+};
 
 /* The common head of leaves and inner nodes. */
 struct FactsIndexNode {
@@ -29,6 +39,7 @@ struct facts_index_leaf : FactsIndexNode {
   FactsIndexLeaf *prev;
   FactsIndexLeaf *next;
   Fact *fact[FACTS_INDEX_WIDTH];
+  FactsIndexKey key[FACTS_INDEX_WIDTH];
 };
 
 /* Children in index order, each with the lowest fact under it: every
@@ -36,6 +47,7 @@ struct facts_index_leaf : FactsIndexNode {
 struct FactsIndexInner : FactsIndexNode {
   FactsIndexNode *child[FACTS_INDEX_WIDTH];
   Fact *low[FACTS_INDEX_WIDTH];
+  FactsIndexKey low_key[FACTS_INDEX_WIDTH];
 };
 
 struct facts_index {
@@ -72,6 +84,7 @@ struct FactsIndexPath {
  * equal, if any. Valid while the index is unchanged. */
 struct FactsIndexPlace {
   FactsIndexPath path;
+  FactsIndexKey key;            // of the fact, in the index's order
   FactsIndexLeaf *leaf;
   U32 at;
   bool append;
