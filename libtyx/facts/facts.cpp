@@ -28,12 +28,19 @@
 namespace {
 
 // Stamps are drawn from one counter for every database, so that no two
-// states of any two databases share one.
+// states of any two databases share one. A database takes them by
+// blocks: most changes move its stamp without an atomic operation,
+// which would wait for every store still pending.
+constexpr U64 STAMP_BLOCK = U64(1) << 16;
 std::atomic<U64> g_stamp{0};
 
 void stamp (Facts *facts)
 {
-  facts->stamp = g_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  // A block's first stamp is never used: no stamp is 0.
+  if (facts->stamp % STAMP_BLOCK == STAMP_BLOCK - 1 || ! facts->stamp)
+    facts->stamp = g_stamp.fetch_add(STAMP_BLOCK,
+                                     std::memory_order_relaxed);
+  facts->stamp++;
 }
 
 // One journal line, "<verb> <fact>\n", into a sink. A line that
@@ -91,6 +98,17 @@ Uw interned_fact_hash (const Fact *fact)
 // the set would find, and no hash is needed to find it.
 constexpr Uw RECENT = 2048;
 
+} // namespace
+
+// A value's bits beside its item, so that a slot held by another value
+// is told apart without reading that value's item.
+struct facts_recent {
+  U64 bits;
+  SetItem__tag *item;
+};
+
+namespace {
+
 bool recent_bits (const Tag *tag, U64 *bits)
 {
   const union tag_data *d = &tag->data;
@@ -110,7 +128,7 @@ bool recent_bits (const Tag *tag, U64 *bits)
   }
 }
 
-SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
+FactsRecent * recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
 {
   if (! facts->recent || ! recent_bits(tag, bits))
     return nullptr;
@@ -121,31 +139,33 @@ SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
 
 SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
 {
-  U64 bits, theirs;
-  SetItem__tag **slot = recent_slot(facts, tag, &bits);
-  if (! slot || ! *slot || (*slot)->data.type != tag->type)
+  U64 bits;
+  FactsRecent *slot = recent_slot(facts, tag, &bits);
+  if (! slot || ! slot->item || slot->bits != bits ||
+      slot->item->data.type != tag->type)
     return nullptr;
-  recent_bits(&(*slot)->data, &theirs);
-  return theirs == bits ? *slot : nullptr;
+  return slot->item;
 }
 
 void recent_note (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
   if (! facts->recent && recent_bits(&item->data, &bits))
-    facts->recent = static_cast<SetItem__tag **>
-      (alloc(RECENT * sizeof(SetItem__tag *)));
-  if (SetItem__tag **slot = recent_slot(facts, &item->data, &bits))
-    *slot = item;
+    facts->recent = static_cast<FactsRecent *>
+      (alloc(RECENT * sizeof(FactsRecent)));
+  if (FactsRecent *slot = recent_slot(facts, &item->data, &bits)) {
+    slot->bits = bits;
+    slot->item = item;
+  }
 }
 
 // An item about to be removed is forgotten.
 void recent_forget (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
-  SetItem__tag **slot = recent_slot(facts, &item->data, &bits);
-  if (slot && *slot == item)
-    *slot = nullptr;
+  FactsRecent *slot = recent_slot(facts, &item->data, &bits);
+  if (slot && slot->item == item)
+    slot->item = nullptr;
 }
 
 // Releases one use of an interned value: the value is the first field
