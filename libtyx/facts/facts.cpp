@@ -21,6 +21,7 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/set_internal.h"
 #include "libtyx/facts/facts_index.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
@@ -82,14 +83,19 @@ SetItem__tag * interned_item (const Tag *interned)
 // hashes they were interned under: no value is read or hashed again.
 // Equal values of two types are interned apart, so, as with a hash of
 // the values themselves, their facts hash apart.
+Uw fact_hash_of (U64 subject, U64 predicate, U64 object)
+{
+  U64 h = subject;
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL + predicate;
+  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL + object;
+  return static_cast<Uw>(h ^ (h >> 31));
+}
+
 Uw interned_fact_hash (const Fact *fact)
 {
-  U64 h = interned_item(fact->subject)->hash;
-  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL +
-    interned_item(fact->predicate)->hash;
-  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL +
-    interned_item(fact->object)->hash;
-  return static_cast<Uw>(h ^ (h >> 31));
+  return fact_hash_of(interned_item(fact->subject)->hash,
+                      interned_item(fact->predicate)->hash,
+                      interned_item(fact->object)->hash);
 }
 
 // Values used by more than one fact, found again by their bits: a
@@ -246,6 +252,38 @@ Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
   Tag *interned = &item->data;
   grow(&facts->tags, set_grow__tag);
   return interned;
+}
+
+// Interns the value of place `i` of an addition under its hash; false
+// (the place left NULL) after a report when it cannot.
+bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
+             Tag ** const *interned, int i)
+{
+  if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
+    // A value already in another fact is likely to come again.
+    if (interned_item(*interned[i])->usage > 1)
+      recent_note(facts, interned_item(*interned[i]));
+    return true;
+  }
+  err_write_1("facts_add_fact: facts_ref_tag ");
+  err_puts(g_place_names[i]);
+  return false;
+}
+
+// Releases the places of an addition interned so far (not NULL).
+void unref_held (Facts *facts, const Fact *fact)
+{
+  for (Tag *t : {fact->subject, fact->predicate, fact->object})
+    if (t)
+      unref_interned(facts, t);
+}
+
+// Whether a value of a fact of interned values is used by it alone.
+bool first_use (const Fact *fact)
+{
+  return interned_item(fact->subject)->usage == 1 ||
+    interned_item(fact->predicate)->usage == 1 ||
+    interned_item(fact->object)->usage == 1;
 }
 
 // Removes a fact known to be stored: the removal of `facts_remove_fact`
@@ -436,64 +474,79 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
                        facts->index_osp};
   FactsIndexPlace place[4];
-  // The values not met lately are hashed first: the bucket of the
-  // first, most often a new value, comes in meanwhile.
+  FactsIndexKey words;
   Uw value_hash[3];
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
-  bool asked = false;
+  // The values met lately are found by their bits; the others are
+  // hashed and their buckets asked for.
   for (int i = 0; i < 3; i++) {
-    if ((known[i] = recent_find(facts, value[i])))
+    if ((known[i] = recent_find(facts, value[i]))) {
+      value_hash[i] = known[i]->hash;
       continue;
+    }
     if (! set_hash__tag(value[i], value_hash + i)) {
       report_ref(value[i]);
       err_write_1("facts_add_fact: facts_ref_tag ");
       err_puts(g_place_names[i]);
       return nullptr;
     }
-    if (! asked) {
-      set_prefetch__tag(&facts->tags, value_hash[i]);
-      asked = true;
-    }
+    set_prefetch__tag(&facts->tags, value_hash[i]);
   }
+  // An integer is interned after the searches of the indexes, which
+  // order it by its value alone and meanwhile bring its bucket in; any
+  // other value is interned before them.
+  bool later[3];
   for (int i = 0; i < 3; i++) {
+    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
     if (known[i]) {
       known[i]->usage++;
       *interned[i] = &known[i]->data;
-      continue;
     }
-    if (! (*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-      err_write_1("facts_add_fact: facts_ref_tag ");
-      err_puts(g_place_names[i]);
-      for (int j = 0; j < i; j++)
-        unref_interned(facts, *interned[j]);
+    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
       return nullptr;
     }
-    // A value already in another fact is likely to come again.
-    if (interned_item(*interned[i])->usage > 1)
-      recent_note(facts, interned_item(*interned[i]));
   }
-  hash = interned_fact_hash(&tmp);
+  hash = fact_hash_of(value_hash[0], value_hash[1], value_hash[2]);
   // A value first interned by this addition is in no stored fact.
-  if (! (interned_item(tmp.subject)->usage == 1 ||
-         interned_item(tmp.predicate)->usage == 1 ||
-         interned_item(tmp.object)->usage == 1) &&
+  if (! later[0] && ! later[1] && ! later[2] && ! first_use(&tmp) &&
       (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
     unref3(facts, &tmp);
     return &item->data;
   }
   if (facts->next_id == UINT64_MAX) {
     err_puts("facts_add_fact: facts serial id exhausted");
-    unref3(facts, &tmp);
+    unref_held(facts, &tmp);
     return nullptr;
   }
-  tmp.id = facts->next_id;
   // The indexes order facts by their values and id, never by their
-  // address: the places found for `tmp` are those of the stored copy,
-  // and the set's bucket comes in while they are searched.
+  // address: the places found for the values as given are those of
+  // the stored copy, and the set's bucket comes in while they are
+  // searched.
   set_prefetch__fact(&facts->facts, hash);
-  facts_index_locate(all, 4, &tmp, place);
+  {
+    Fact key = {};
+    Tag **places[3] = {&key.subject, &key.predicate, &key.object};
+    for (int i = 0; i < 3; i++)
+      *places[i] = later[i] ? const_cast<Tag *>(value[i]) : *interned[i];
+    key.id = facts->next_id;
+    facts_index_locate(all, 4, &key, place);
+  }
+  for (int i = 0; i < 3; i++)
+    if (later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
+      return nullptr;
+    }
+  // A value interned after the searches may have been in a stored
+  // fact: the fact itself may be stored already.
+  if ((later[0] || later[1] || later[2]) && ! first_use(&tmp) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+    unref3(facts, &tmp);
+    return &item->data;
+  }
+  tmp.id = facts->next_id;
   if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
                                        &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
@@ -502,8 +555,10 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   stored = &item->data;
+  words = facts_index_words(stored);
   for (; filled < 4; filled++)
-    if (! facts_index_insert_at(all[filled], place + filled, stored)) {
+    if (! facts_index_insert_at(all[filled], place + filled, stored,
+                                &words)) {
       err_write_1("facts_add_fact: skiplist_insert__fact ");
       err_puts(g_index_names[filled]);
       goto undo;

@@ -70,13 +70,20 @@ U64 place_word (const Tag *tag)
   return reinterpret_cast<uintptr_t>(tag);
 }
 
-Key key_of (const FactsIndex *index, const Fact *fact)
+// The key of a fact in an index, from the fact's words.
+Key key_from (const FactsIndex *index, const Key *words)
 {
   Key key{};
   if (! index->by_id)
     for (int i = 0; i < 3; i++)
-      key.word[i] = place_word(fact->*index->place[i]);
+      key.word[i] = words->word[index->slot[i]];
   return key;
+}
+
+Key key_of (const FactsIndex *index, const Fact *fact)
+{
+  Key words = facts_index_words(fact);
+  return key_from(index, &words);
 }
 
 // The order of an index on two facts given with their keys. Equal
@@ -511,13 +518,20 @@ FactsIndex * facts_index_new (FactsOrder order)
   index->first = index->last = leaf;
   constexpr fact_order::Place s = &Fact::subject, p = &Fact::predicate,
     o = &Fact::object;
-  struct { f_facts_index_compare compare; fact_order::Place place[3]; }
-  orders[] = {{compare_fact_id, {s, p, o}}, {compare_fact, {s, p, o}},
-              {compare_fact_pos, {p, o, s}}, {compare_fact_osp, {o, s, p}}};
+  struct {
+    f_facts_index_compare compare;
+    fact_order::Place place[3];
+    U8 slot[3];
+  } orders[] = {{compare_fact_id, {s, p, o}, {0, 1, 2}},
+                {compare_fact, {s, p, o}, {0, 1, 2}},
+                {compare_fact_pos, {p, o, s}, {1, 2, 0}},
+                {compare_fact_osp, {o, s, p}, {2, 0, 1}}};
   const auto &chosen = orders[static_cast<int>(order)];
   index->compare = chosen.compare;
-  for (int i = 0; i < 3; i++)
+  for (int i = 0; i < 3; i++) {
     index->place[i] = chosen.place[i];
+    index->slot[i] = chosen.slot[i];
+  }
   index->by_id = order == FactsOrder::ID;
   return index;
 }
@@ -552,6 +566,7 @@ void facts_index_locate (FactsIndex * const *index, int count,
   // Searches take turns by groups: a few waits in flight at once are
   // what the memory system overlaps.
   constexpr int GROUP = 4;
+  Key words = facts_index_words(fact);
   for (int base = 0; base < count; base += GROUP) {
     Seek seek[GROUP];
     int seeks = 0;
@@ -559,11 +574,11 @@ void facts_index_locate (FactsIndex * const *index, int count,
       const FactsIndex *x = index[i];
       FactsIndexPlace *p = place + i;
       p->equal = nullptr;
-      p->key = key_of(x, fact);
+      Key key = key_from(x, &words);
       p->append = x->count &&
-        compare_in(x, fact, &p->key, highest(x), highest_key(x)) > 0;
+        compare_in(x, fact, &key, highest(x), highest_key(x)) > 0;
       if (! p->append) {
-        seek[seeks++].start(x, fact, &p->key, false, &p->path);
+        seek[seeks++].start(x, fact, &key, false, &p->path);
         continue;
       }
       p->leaf = x->last;
@@ -589,8 +604,14 @@ void facts_index_locate (FactsIndex * const *index, int count,
   }
 }
 
+FactsIndexKey facts_index_words (const Fact *fact)
+{
+  return {{place_word(fact->subject), place_word(fact->predicate),
+           place_word(fact->object)}};
+}
+
 Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
-                              Fact *fact)
+                              Fact *fact, const FactsIndexKey *words)
 {
   if (place->equal)
     return place->equal;
@@ -598,9 +619,10 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
   Leaf *leaf = place->leaf;
   U32 at = place->at;
   // A fact that sorts after all goes at the end of the last leaf.
+  Key key = key_from(index, words);
   if (place->append && leaf->count < W) {
     leaf->fact[leaf->count] = fact;
-    leaf->key[leaf->count++] = place->key;
+    leaf->key[leaf->count++] = key;
     index->count++;
     index->version++;
     return fact;
@@ -609,14 +631,13 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
   if (! spares.take(index, path, leaf))
     return nullptr;
   if (leaf->count == W)
-    insert_split(index, path, leaf, at, fact, &place->key, place->append,
-                 &spares);
+    insert_split(index, path, leaf, at, fact, &key, place->append, &spares);
   else {
     open_gap(leaf, at);
     leaf->fact[at] = fact;
-    leaf->key[at] = place->key;
+    leaf->key[at] = key;
     if (at == 0)
-      set_low(path, index->height - 1, fact, &place->key);
+      set_low(path, index->height - 1, fact, &key);
   }
   index->count++;
   index->version++;

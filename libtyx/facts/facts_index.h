@@ -56,6 +56,7 @@ struct facts_index {
   FactsIndexLeaf *last;
   f_facts_index_compare compare;  // the order as one function
   fact_order::Place place[3];     // the places it compares, unless by id
+  U8 slot[3];                     // the same as 0 subject, 1 predicate, 2 object
   bool by_id;
   U64 count;
   U64 version;                  // changes with every insertion and removal
@@ -84,7 +85,6 @@ struct FactsIndexPath {
  * equal, if any. Valid while the index is unchanged. */
 struct FactsIndexPlace {
   FactsIndexPath path;
-  FactsIndexKey key;            // of the fact, in the index's order
   FactsIndexLeaf *leaf;
   U32 at;
   bool append;
@@ -97,12 +97,16 @@ struct FactsIndexPlace {
  * same place. */
 void facts_index_locate (FactsIndex * const *index, int count,
                          const Fact *fact, FactsIndexPlace *place);
-/* Inserts `fact` at the place found for it and returns it; when a
+/* The words of a fact's subject, predicate and object, in this order:
+ * each index takes its key from them. */
+FactsIndexKey facts_index_words (const Fact *fact);
+/* Inserts `fact`, whose words are `words`, at the place found for it
+ * and returns it; when a
  * fact that compares equal is already there, returns that one and
  * inserts nothing. NULL (index unchanged) when a node cannot be
  * allocated. */
 Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
-                              Fact *fact);
+                              Fact *fact, const FactsIndexKey *words);
 /* Removes the fact that compares equal to `fact`; false when none. */
 bool   facts_index_remove (FactsIndex *index, const Fact *fact);
 

@@ -106,6 +106,22 @@ TEST_F(FactsTest, DuplicateReturnsTheStoredFactAndChangesNothing)
     tag_clean(t);
 }
 
+// An integer not met lately is interned after the indexes are
+// searched: the fact it is in is found stored all the same.
+TEST_F(FactsTest, DuplicateOfIntegersReturnsTheStoredFact)
+{
+  open_log();
+  Fact *first = add(7, 8, 9);
+  ASSERT_TRUE(first);
+  std::string logged = log_text();
+  EXPECT_EQ(add(7, 8, 9), first);
+  EXPECT_EQ(facts_->next_id, 2u);
+  EXPECT_EQ(facts_->facts.count, 1u);
+  for (U8 v : {7, 8, 9})
+    EXPECT_EQ(usage(u8(v)), 1u);
+  EXPECT_EQ(log_text(), logged);
+}
+
 TEST_F(FactsTest, ValueUsedTwiceInOneFactIsInternedOnce)
 {
   Tag x = sym("x"), p = sym("p");
