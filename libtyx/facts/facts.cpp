@@ -221,6 +221,12 @@ void refuse_remove (const Facts *facts, const char *message)
   }
 }
 
+void refuse_remove_all (const Facts *facts)
+{
+  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
+                " facts with securelevel > 1 unless cleaning global env");
+}
+
 // The sets keep about one item per bucket: their chains are walked on
 // every add and lookup. Growing moves the items, so the pointers the
 // database hands out stay valid; a failed growth only keeps the
@@ -424,12 +430,15 @@ void facts_clean (Facts *facts)
     log_delete(facts->log);
     facts->log = nullptr;
   }
-  facts_remove_all(facts);
+  refuse_remove_all(facts);
+  stamp(facts);
+  // The database goes whole: each value is released once with the
+  // value set, not one use at a time with each fact.
   facts_index_delete(facts->index);
   facts_index_delete(facts->index_osp);
   facts_index_delete(facts->index_pos);
   facts_index_delete(facts->index_spo);
-  // Emptied by the removal, the fact set has only its buckets left.
+  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean__fact(&facts->facts);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
   free(facts->recent);
@@ -645,8 +654,7 @@ bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
 
 Facts * facts_remove_all (Facts *facts)
 {
-  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
-                " facts with securelevel > 1 unless cleaning global env");
+  refuse_remove_all(facts);
   FactsIndex *by_id = facts->index;
   // The newest fact first: the journal receives its removals in
   // descending id order.
