@@ -653,7 +653,9 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   U32 at;
   Key key = key_of(index, fact);
   S8 r = compare_in(index, fact, &key, highest(index), highest_key(index));
-  if (r > 0)
+  // A fact that compares equal to another is kept by no index that
+  // holds the other (U8 1 and U64 1): that other one stays.
+  if (r > 0 || (r == 0 && *highest(index) != fact))
     return false;
   if (r == 0) {
     leaf = index->last;
@@ -672,7 +674,7 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
     seek.run(index, fact, &key, false, &path);
     leaf = seek.leaf();
     at = seek.lo;
-    if (! seek.equal)
+    if (! seek.equal || leaf->fact[at] != fact)
       return false;
   }
   close_gap(leaf, at);

@@ -107,7 +107,8 @@ FactsIndexKey facts_index_words (const Fact *fact);
  * allocated. */
 Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
                               Fact *fact, const FactsIndexKey *words);
-/* Removes the fact that compares equal to `fact`; false when none. */
+/* Removes the stored fact `fact`; false when the index does not hold
+ * it (another fact that compares equal may hold its place). */
 bool   facts_index_remove (FactsIndex *index, const Fact *fact);
 
 /* The position of the first fact that does not sort before `key`, or
