@@ -125,6 +125,7 @@
 #include "libtyx/env/env_module.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/env/env_dlopen.h"
+#include "libtyx/marshall/marshall.h"
 #include "libtyx/builtins/tyx_counter.h"
 #include "libtyx/builtins/tyx_def.h"
 #include "libtyx/builtins/tyx_env.h"
