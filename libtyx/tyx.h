@@ -129,6 +129,7 @@
 #include "libtyx/builtins/tyx_counter.h"
 #include "libtyx/builtins/tyx_def.h"
 #include "libtyx/builtins/tyx_env.h"
+#include "libtyx/builtins/tyx_marshall.h"
 #include "libtyx/eval/env_special.h"
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/builtins/tyx_value.h"

@@ -269,3 +269,203 @@ TEST_F(Marshalling, EveryValueTypeRoundTrips)
 }
 
 } // namespace
+
+namespace {
+
+// Marshalled data around hand-made sections.
+Bytes data (const Bytes &heap, const Bytes &main, U64 count = 1)
+{
+  return header(heap.empty() ? 0 : count, heap.size(), main.size()) + heap +
+    main;
+}
+
+const Bytes tag_u8 = "_TYXTAG__TYXU8_";
+
+Bytes type (U8 code)
+{
+  return tag_u8 + Bytes(1, static_cast<char>(code));
+}
+
+Bytes plist (U64 offset)
+{
+  return type(TAG_PLIST) + "_TYXPLIST_" + u64_bytes(offset);
+}
+
+Bytes u32_bytes (U32 v)
+{
+  return Bytes(reinterpret_cast<const char *>(&v), 4);
+}
+
+// Bad input gives the report, no value, and nothing else.
+TEST_F(Marshalling, BadInputIsRefusedWithItsReport)
+{
+  Bytes u8_5 = type(TAG_U8) + "_TYXU8_\x05";
+  Bytes node_self = "_TYXLIST_" + u8_5 + plist(32);
+  struct Case {
+    const char *what;
+    Bytes input;
+    const char *report;
+  } cases[] = {
+    {"31 bytes", header(0, 0, 0).substr(0, 31),
+     "marshall_read_header: buf_read\n"
+     "marshall_read_init_str: marshall_read_header\n"},
+    {"wrong magic", "X" + header(0, 0, 0).substr(1),
+     "marshall_read_header: invalid magic\n"
+     "marshall_read_init_str: marshall_read_header\n"},
+    {"heap without count", header(0, 10, 0) + Bytes(10, 'x'),
+     "marshall_read_header: invalid heap count\n"
+     "marshall_read_init_str: marshall_read_header\n"},
+    {"one byte more", header(0, 0, 16) + type(0) + "x",
+     "marshall_read_init_str: invalid buffer size\n"},
+    {"sizes past the data", header(1, U64(1) << 62, U64(1) << 62) + "x",
+     "marshall_read_init_str: invalid buffer size\n"},
+    {"truncated value", data("", u8_5.substr(0, 23)),
+     "marshall_read_u8: buf_read_u8\n"},
+    {"type 7", data("", type(7)),
+     "marshall_read_tag: unknown tag type: 7\n"},
+    {"type 43", data("", type(43)),
+     "marshall_read_tag: unknown tag type: 43\n"},
+    {"Str longer than the data",
+     data("", type(TAG_STR) + "_TYXSTR__TYXU32_" + u32_bytes(~0u) + "ab"),
+     "marshall_read_str: count larger than the data\n"},
+    {"map count past the data",
+     data("", type(TAG_MAP) + "_TYXMAP__TYXUW__TYXU64_" +
+          u64_bytes(U64(1) << 60)),
+     "marshall_read_map: count larger than the data\n"},
+    {"tuple count past the data",
+     data("", type(TAG_TUPLE) + "_TYXUW__TYXU64_" + u64_bytes(~U64(0))),
+     "marshall_read_tuple: count larger than the data\n"},
+    {"tuple of one", data("", type(TAG_TUPLE) + "_TYXUW__TYXU64_" +
+                          u64_bytes(1) + u8_5),
+     "marshall_read_tuple: fewer than two elements\n"},
+    {"integer words past the data",
+     data("", type(TAG_INTEGER) + "_TYXINTEGER_\x01" + u32_bytes(1000)),
+     "marshall_read_integer: short read\n"},
+    {"ratio over zero",
+     data("", type(TAG_RATIO) + "_TYXRATIO_" +
+          Bytes("_TYXINTEGER_\0\x01\0\0\0\x01\0\0\0", 21) +
+          Bytes("_TYXINTEGER_\0\0\0\0\0", 17)),
+     "marshall_read_ratio: not in lowest terms over a positive "
+     "denominator\n"},
+    {"heap offset in the header", data("x", plist(5)),
+     "marshall_read_plist: buf_seek\n"},
+    {"heap offset past the heap", data("x", plist(33)),
+     "marshall_read_plist: buf_seek\n"},
+    {"list node that is its own next", data(node_self, plist(32)),
+     "marshall_read_heap_pointer: reference to an object being read\n"
+     "marshall_read_plist: marshall_read_heap_pointer\n"
+     "marshall_read_plist: marshall_list\n"},
+    {"function from data not marked as code",
+     data("x", type(TAG_PCALLABLE) + "_TYXPCALLABLE_" + u64_bytes(32)),
+     "marshall_read_callable: functions are read only from a dump\n"
+     "marshall_read_pcallable: marshall_callable\n"},
+    {"cell", data("", type(TAG_PCOW) + "_TYXPCOW_" + u64_bytes(0)), ""},
+    {"tag held by pointer", data("", type(TAG_PTAG)),
+     "marshall_read_tag: not read as a value: Ptag\n"},
+  };
+  for (const Case &c : cases) {
+    err();
+    Tag t{};
+    t.type = TAG_U8;
+    EXPECT_FALSE(read_back(c.input, &t)) << c.what;
+    EXPECT_EQ(t.type, TAG_U8) << c.what;
+    EXPECT_EQ(err(), c.report) << c.what;
+  }
+}
+
+// A marker out of place is reported with what was expected and where.
+TEST_F(Marshalling, MarkerMismatchShowsTheBuffer)
+{
+  Tag t{};
+  EXPECT_FALSE(read_back(data("", "_TYXU8_\x05"), &t));
+  std::string report = err();
+  EXPECT_EQ(report.rfind("marshall_read_1: buf_read_1\n"
+                         "Expected: _TYXTAG_\nBuffer contents:\n", 0), 0u)
+    << report;
+  EXPECT_NE(report.find("---HERE---"), std::string::npos);
+  EXPECT_NE(report.find("marshall_read_tag: marshall_read_1 magic\n"),
+            std::string::npos);
+}
+
+// Cut anywhere, with a header that agrees with the cut, a value with
+// every kind of section reads back as nothing.
+TEST_F(Marshalling, TruncatedDataGivesNoValue)
+{
+  Tag t = form("[1, {\"two\", 3/4}, %{a: quote f(x)}, (U8[]) {1, 2}]");
+  Bytes whole = marshalled(t);
+  tag_clean(&t);
+  U64 count, heap;
+  memcpy(&count, whole.data() + 8, 8);
+  memcpy(&heap, whole.data() + 16, 8);
+  Bytes h = whole.substr(32, heap);
+  Bytes main = whole.substr(32 + heap);
+  for (Uw cut = 0; cut < main.size(); cut++) {
+    Tag back{};
+    EXPECT_FALSE(read_back(data(h, main.substr(0, cut), count), &back))
+      << cut;
+  }
+  for (Uw cut = 1; cut < h.size(); cut++) {
+    Tag back{};
+    EXPECT_FALSE(read_back(data(h.substr(0, cut), main, count), &back))
+      << cut;
+  }
+  err();
+}
+
+// Nesting deeper than the reader goes is refused, not followed.
+TEST_F(Marshalling, DeepNestingIsRefused)
+{
+  Bytes main;
+  for (int i = 0; i < 5000; i++)
+    main += type(TAG_QUOTE) + "_TYXQUOTE_";
+  main += type(0);
+  Tag t{};
+  EXPECT_FALSE(read_back(data("", main), &t));
+  EXPECT_NE(err().find("marshall_read_tag: nesting too deep"),
+            std::string::npos);
+}
+
+// Arrays whose sizes disagree would be read past their block.
+TEST_F(Marshalling, ArrayLayoutMustAgree)
+{
+  Tag t = form("(U8[]) {1, 2, 3}");
+  Bytes bytes = marshalled(t);
+  tag_clean(&t);
+  // The size field follows the element count: make it 2.
+  Bytes size = "_TYXUW__TYXU64_" + u64_bytes(3);
+  Uw at = bytes.rfind(size);
+  ASSERT_NE(at, Bytes::npos);
+  bytes.replace(at, size.size(), "_TYXUW__TYXU64_" + u64_bytes(2));
+  Tag back{};
+  EXPECT_FALSE(read_back(bytes, &back));
+  EXPECT_EQ(err(), "marshall_read_array: dimensions and size disagree\n");
+}
+
+// A long list is written and read in a loop, not by recursion.
+TEST_F(Marshalling, LongListRoundTrips)
+{
+  Tag list{};
+  list.type = TAG_PLIST;
+  for (int i = 0; i < 100000; i++) {
+    List *node = list_new(list.data.plist);
+    tag_init_u8(&node->tag, static_cast<U8>(i));
+    list.data.plist = node;
+  }
+  Marshall m;
+  ASSERT_TRUE(marshall_init(&m));
+  ASSERT_TRUE(marshall_tag(&m, false, &list));
+  Buf out;
+  buf_init_alloc(&out, 16 << 20);
+  Sw size = marshall_to_buf(&m, &out);
+  ASSERT_GT(size, 0);
+  Tag back{};
+  ASSERT_TRUE(read_back(Bytes(reinterpret_cast<char *>(out.ptr), size),
+                        &back)) << err();
+  EXPECT_EQ(compare_tag(&list, &back), 0);
+  tag_clean(&back);
+  buf_clean(&out);
+  marshall_clean(&m);
+  tag_clean(&list);
+}
+
+} // namespace
