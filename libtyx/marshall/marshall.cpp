@@ -31,10 +31,12 @@ struct Header {
 static_assert(sizeof(Header) == header_size, "the header has no padding");
 
 // The heap count sizes the reader's offset table, and nothing in the
-// data backs a count larger than the bodies the heap can hold.
-Uw reader_buckets (Uw heap_count, Uw heap_size)
+// data backs a count larger than the bodies the heap, or the data that
+// is there, can hold.
+Uw reader_buckets (Uw heap_count, Uw heap_size, Uw data_size)
 {
-  Uw most = heap_size / tag_size_min + 64;
+  Uw size = heap_size < data_size ? heap_size : data_size;
+  Uw most = size / tag_size_min + 64;
   return heap_count < most ? heap_count : most;
 }
 
@@ -331,7 +333,8 @@ MarshallRead * marshall_read_header (MarshallRead *mr)
   tmp.ht = {};
   if (tmp.heap_count) {
     if (! ht_init(&tmp.ht, &g_sym_Tuple,
-                  reader_buckets(tmp.heap_count, tmp.heap_pos))) {
+                  reader_buckets(tmp.heap_count, tmp.heap_pos,
+                                 left(&tmp, false)))) {
       err_puts("marshall_read_header: ht_init");
       return nullptr;
     }

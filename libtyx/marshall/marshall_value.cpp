@@ -157,8 +157,25 @@ TYX_MARSHALL_FIXED_DEFINE(u64, U64, "_TYXU64_", "buf_read_u64")
 TYX_MARSHALL_FIXED_DEFINE(s64, S64, "_TYXS64_", "buf_read_s64")
 TYX_MARSHALL_FIXED_DEFINE(f32, F32, "_TYXF32_", "buf_read_u32")
 TYX_MARSHALL_FIXED_DEFINE(f64, F64, "_TYXF64_", "buf_read_u64")
-TYX_MARSHALL_FIXED_DEFINE(bool, Bool, "_TYXBOOL_", "buf_read_bool")
 #undef TYX_MARSHALL_FIXED_DEFINE
+
+Marshall * marshall_bool (Marshall *m, bool heap, Bool v)
+{
+  return write_fixed<U8>("marshall_bool", "_TYXBOOL_", m, heap, v ? 1 : 0);
+}
+
+// A byte other than 0 and 1 is no truth value.
+MarshallRead * marshall_read_bool (MarshallRead *mr, bool heap, Bool *dest)
+{
+  U8 byte;
+  if (! read_fixed("marshall_read_bool", "_TYXBOOL_", "buf_read_bool", mr,
+                   heap, &byte))
+    return nullptr;
+  if (byte > 1)
+    return fail("marshall_read_bool", "not 0 or 1");
+  *dest = byte;
+  return mr;
+}
 
 Marshall * marshall_uw (Marshall *m, bool heap, Uw v)
 {
