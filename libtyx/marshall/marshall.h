@@ -34,7 +34,10 @@ struct marshall {
  * being read at the top of the main section. `code` lets native and
  * language functions be read: off unless the data is trusted as code
  * (an environment dump), since reading a native function binds any
- * exported symbol and a struct type's clean function runs on release. */
+ * exported symbol and a struct type's clean function runs on release.
+ * `made` counts the tags read and the tags copied for a later holder
+ * of a body read before; it never exceeds the size of the data, so a
+ * body held many times cannot make more than the data backs. */
 struct marshall_read {
   Buf buf;
   Uw buf_pos;
@@ -44,6 +47,7 @@ struct marshall_read {
   Ht ht;
   Uw depth;
   bool code;
+  Uw made;
 };
 
 /* Header and sections (the frame of the format). */

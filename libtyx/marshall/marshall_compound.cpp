@@ -136,7 +136,9 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
     node->next.type = TAG_PLIST;
     if (! offset || present) {
       List *shared = static_cast<List *>(present);
-      ok = ! offset || plist_init_copy(&node->next.data.plist, &shared);
+      ok = ! offset ||
+        (marshall_read_copy_body(mr, offset, "marshall_read_plist") &&
+         plist_init_copy(&node->next.data.plist, &shared));
       break;
     }
     if (! marshall_read_seek_body(mr, offset)) {

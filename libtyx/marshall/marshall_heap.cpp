@@ -25,6 +25,7 @@
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_hooks.h"
 
 using namespace marshall_format;
 
@@ -46,19 +47,22 @@ Tag * find (Ht *ht, U64 key)
   return r ? found : nullptr;
 }
 
-// Adds (key, second[, in progress]) to the table.
-bool add (Ht *ht, U64 key, const Tag *second, bool reading)
+// Adds (key, second) to the table; a body being read adds (offset,
+// address, in progress, tags made before it).
+bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 {
   if (! ht->size)
     return false;
   Tag entry;
-  if (! tag_init_tuple(&entry, reading ? 3 : 2))
+  if (! tag_init_tuple(&entry, made ? 4 : 2))
     return false;
   Tag *e = entry.data.tuple.tag;
   tag_init_u64(e, key);
   e[1] = *second;
-  if (reading)
+  if (made) {
     tag_init_bool(e + 2, true);
+    tag_init_u64(e + 3, *made);
+  }
   bool ok = ht_add(ht, &entry);
   tag_clean(&entry);
   return ok;
@@ -116,7 +120,7 @@ Marshall * marshall_heap_pointer (Marshall *m, bool heap, const void *p,
     *present = false;
     Tag offset;
     tag_init_u64(&offset, header_size + m->heap_pos + (heap ? 8 : 0));
-    if (! add(&m->ht, address, &offset, false) ||
+    if (! add(&m->ht, address, &offset, nullptr) ||
         ! (entry = find(&m->ht, address)))
       return nullptr;
     m->heap_count++;
@@ -155,7 +159,7 @@ MarshallRead * marshall_read_heap_pointer (MarshallRead *mr, bool heap,
     return fail("marshall_read_heap_pointer", "invalid tag in ht");
   // A body that refers to itself, or to a body that holds it, would be
   // read without end.
-  if (entry->data.tuple.count == 3 && entry->data.tuple.tag[2].data.bool_)
+  if (entry->data.tuple.count == 4 && entry->data.tuple.tag[2].data.bool_)
     return fail("marshall_read_heap_pointer",
                 "reference to an object being read");
   *present = reinterpret_cast<void *>(entry->data.tuple.tag[1].data.uw);
@@ -166,21 +170,41 @@ MarshallRead * marshall_read_ht_add (MarshallRead *mr, U64 offset, void *p)
 {
   Tag address;
   tag_init_uw(&address, reinterpret_cast<Uw>(p));
-  return add(&mr->ht, offset, &address, false) ? mr : nullptr;
+  return add(&mr->ht, offset, &address, nullptr) ? mr : nullptr;
 }
 
-bool marshall_format::marshall_read_begin_body (MarshallRead *mr, U64 offset, void *p)
+bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
+                                                U64 offset, void *p)
 {
   Tag address;
   tag_init_uw(&address, reinterpret_cast<Uw>(p));
-  return add(&mr->ht, offset, &address, true);
+  return add(&mr->ht, offset, &address, &mr->made);
 }
 
+// From here on the entry holds how many tags the body made.
 void marshall_format::marshall_read_end_body (MarshallRead *mr, U64 offset)
 {
-  if (Tag *entry = find(&mr->ht, offset))
-    if (entry->data.tuple.count == 3)
-      entry->data.tuple.tag[2].data.bool_ = false;
+  Tag *entry = find(&mr->ht, offset);
+  if (entry && entry->data.tuple.count == 4) {
+    Tag *e = entry->data.tuple.tag;
+    e[2].data.bool_ = false;
+    e[3].data.u64 = mr->made - e[3].data.u64;
+  }
+}
+
+bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
+                                               U64 offset, const char *who)
+{
+  Tag *entry = find(&mr->ht, offset);
+  Uw weight = entry && entry->data.tuple.count == 4
+    ? entry->data.tuple.tag[3].data.u64 : 0;
+  Uw most = static_cast<Uw>(marshall_read_size(mr));
+  if (weight > most || mr->made > most - weight) {
+    fail(who, "copies larger than the data");
+    return false;
+  }
+  mr->made += weight;
+  return true;
 }
 
 bool marshall_format::marshall_read_seek_body (MarshallRead *mr, U64 offset)
@@ -194,9 +218,9 @@ bool marshall_format::marshall_read_seek_body (MarshallRead *mr, U64 offset)
 namespace {
 
 // One kind of shared object: its marker, the body's writer and reader,
-// and what a later holder of an object already read receives. A body
-// reader fills its record only when it succeeds, so a record that
-// failed is bare memory.
+// and what a later holder of an object already read receives (a copy
+// of its own when `deep` says so). A body reader fills its record only
+// when it succeeds, so a record that failed is bare memory.
 template <typename T>
 struct Kind {
   const char *name;          // "pcall"
@@ -205,8 +229,19 @@ struct Kind {
   Marshall * (*write) (Marshall *, bool, const T *);
   MarshallRead * (*read) (MarshallRead *, bool, T *);
   T ** (*copy) (T **dest, T * const *src);
+  bool (*deep) ();
   bool print_buf;            // the section follows a marker mismatch
 };
+
+bool always ()
+{
+  return true;
+}
+
+bool never ()
+{
+  return false;
+}
 
 template <typename T>
 Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
@@ -248,6 +283,8 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   }
   if (present) {
     T *object = static_cast<T *>(present);
+    if (k.deep() && ! marshall_read_copy_body(mr, offset, who))
+      return nullptr;
     if (! k.copy(dest, &object))
       return fail(who, "init_copy");
     return mr;
@@ -293,35 +330,35 @@ Cow ** cow_refused (Cow **, Cow * const *)
 
 const Kind<Call> k_call = {
   "pcall", "_TYXPCALL_", "marshall_call", marshall_call,
-  marshall_read_call, pcall_init_copy, false};
+  marshall_read_call, pcall_init_copy, copy_mode, false};
 const Kind<Callable> k_callable = {
   "pcallable", "_TYXPCALLABLE_", "marshall_callable", marshall_callable,
-  marshall_read_callable, pcallable_init_copy, false};
+  marshall_read_callable, pcallable_init_copy, copy_mode, false};
 const Kind<Complex> k_complex = {
   "pcomplex", "_TYXPCOMPLEX_", "marshall_complex", marshall_complex,
-  marshall_read_complex, pcomplex_init_copy, false};
+  marshall_read_complex, pcomplex_init_copy, always, false};
 const Kind<Cow> k_cow = {
   "pcow", "_TYXPCOW_", "marshall_cow", marshall_cow, marshall_read_cow,
-  cow_refused, false};
+  cow_refused, always, false};
 const Kind<Frame> k_frame = {
   "pframe", "_TYXPFRAME_", "marshall_frame", marshall_frame,
-  marshall_read_frame, frame_copy, true};
+  marshall_read_frame, frame_copy, always, true};
 const Kind<List> k_list = {
   "plist", "_TYXPLIST_", "marshall_list", marshall_list,
-  marshall_read_list, plist_init_copy, true};
+  marshall_read_list, plist_init_copy, always, true};
 const Kind<Struct> k_struct = {
   "pstruct", "_TYXPSTRUCT_", "marshall_struct", marshall_struct,
-  marshall_read_struct, pstruct_init_copy, false};
+  marshall_read_struct, pstruct_init_copy, copy_mode, false};
 const Kind<StructType> k_struct_type = {
   "pstruct_type", "_TYXPSTRUCTTYPE_", "marshall_struct_type",
   marshall_struct_type, marshall_read_struct_type, pstruct_type_init_copy,
-  false};
+  copy_mode, false};
 const Kind<Tag> k_tag = {
   "ptag", "_TYXPTAG_", "marshall_tag", marshall_tag, marshall_read_tag,
-  tag_same, false};
+  tag_same, never, false};
 const Kind<Var> k_var = {
   "pvar", "_TYXPVAR_", "marshall_var", marshall_var, marshall_read_var,
-  pvar_init_copy, false};
+  pvar_init_copy, never, false};
 
 } // namespace
 

@@ -90,6 +90,11 @@ std::nullptr_t fail (const char *who, const char *what);
  * writer's or the reader's) when a value at the top is done. */
 bool marshall_read_begin_body (MarshallRead *mr, U64 offset, void *p);
 void marshall_read_end_body (MarshallRead *mr, U64 offset);
+
+/* Counts a copy of the body read at `offset` for a later holder, as
+ * many tags as reading it made; false after "<who>: copies larger than
+ * the data" when that passes the size of the data. */
+bool marshall_read_copy_body (MarshallRead *mr, U64 offset, const char *who);
 void marshall_table_reset (Ht *ht);
 
 /* Moves the heap read position to a body's offset; false when the

@@ -705,6 +705,7 @@ MarshallRead * marshall_read_tag (MarshallRead *mr, bool heap, Tag *dest)
   if (! marshall_read_u8(mr, heap, &type))
     return fail("marshall_read_tag", "marshall_read_u8 type");
   mr->depth++;
+  mr->made++;
   Tag tmp = {};
   tmp.type = type;
   union tag_data *d = &tmp.data;

@@ -2,6 +2,7 @@
 // value of every type, sharing on the heap, and input that is cut,
 // wrong or hostile: refused with a report and no value.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 #include "started.h"
@@ -427,6 +428,28 @@ TEST_F(Marshalling, DeepNestingIsRefused)
   EXPECT_FALSE(read_back(data("", main), &t));
   EXPECT_NE(err().find("marshall_read_tag: nesting too deep"),
             std::string::npos);
+}
+
+// Each list holds the one inside it twice, the second time by a back
+// reference, as a writer lays it out: read naively, the copies double
+// at every level. They stop at the size of the data.
+TEST_F(Marshalling, SharedBodiesCannotAmplify)
+{
+  // The body of level `k` at absolute position `at`.
+  std::function<Bytes (int, U64)> body = [&] (int k, U64 at) -> Bytes {
+    if (! k)
+      return "_TYXLIST_" + type(TAG_U8) + "_TYXU8_\x05" + plist(0);
+    U64 inner_at = at + 9 + plist(0).size();
+    Bytes b = "_TYXLIST_" + plist(inner_at) + body(k - 1, inner_at);
+    b += plist(at + b.size() + plist(0).size());
+    return b + "_TYXLIST_" + plist(inner_at) + plist(0);
+  };
+  Bytes heap = body(60, 32);
+  Tag t{};
+  EXPECT_FALSE(read_back(data(heap, plist(32), 121), &t));
+  std::string report = err();
+  EXPECT_NE(report.find("marshall_read_plist: copies larger than the data"),
+            std::string::npos) << report.substr(0, 2000);
 }
 
 // Arrays whose sizes disagree would be read past their block.
