@@ -172,8 +172,9 @@ Sw buf_refill (Buf *buf, Sw n)
       r = buf->refill(buf);
       if (r < 0)
         return r;
+      // The end of the source: what is unread, as over memory.
       if (! r)
-        return -1;
+        break;
     }
   return static_cast<Sw>(buf->wpos - buf->rpos);
 }

@@ -246,8 +246,24 @@ Sw call_str (Sink &s, const Call *call)
   return str_eval(s, arg(call, 0)->data.plist);
 }
 
+// Whether a call named cast has the shape the cast reader gives: its
+// type as module and as first argument, then the value. A call so
+// named in any other shape (a call of cast with no module, or of
+// Mod.cast with other arguments) prints as a plain call, as it was
+// read; so does a cast to Ident, whose "(Ident)" the reader takes as
+// the opening of an identifier.
+bool is_cast_shape (const Call *call)
+{
+  const Sym *type = call->ident.module;
+  const Tag *first = arg(call, 0);
+  return type && type != &g_sym_Ident && call_arity(call) == 2 &&
+    first->type == TAG_PSYM && first->data.psym == type;
+}
+
 Sw cast (Sink &s, const Call *call)
 {
+  if (! call->ident.module)
+    return -1;
   Sw total = 0;
   if (! add(&total, inspect_paren_sym(s, call->ident.module)) ||
       ! add(&total, s.write_1(" ")))
@@ -257,7 +273,9 @@ Sw cast (Sink &s, const Call *call)
   const Sym *type = nullptr;
   if (! value || ! tag_type(value, &type))
     return -1;
-  g_buf_inspect_type = type;
+  // Only the type the prefix states goes without saying: a value of
+  // another type keeps its own prefix.
+  g_buf_inspect_type = type == call->ident.module ? type : nullptr;
   add(&total, inspect_tag(s, value));
   g_buf_inspect_type = previous;
   return total;
@@ -375,7 +393,7 @@ Sw inspect_call (Sink &s, const Call *call)
   }
   if (is_str_call(call))
     return call_str(s, call);
-  if (id->sym == &g_sym_cast)
+  if (id->sym == &g_sym_cast && is_cast_shape(call))
     return cast(s, call);
   Uw arity = call_arity(call);
   if (arity == 1 || arity == 2) {
