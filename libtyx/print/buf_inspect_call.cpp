@@ -13,6 +13,7 @@
 #include "libtyx/buf/pretty.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 
@@ -252,12 +253,59 @@ Sw call_str (Sink &s, const Call *call)
 // Mod.cast with other arguments) prints as a plain call, as it was
 // read; so does a cast to Ident, whose "(Ident)" the reader takes as
 // the opening of an identifier.
+bool is_cast_shape (const Call *call);
+
+// Types whose parenthesised name the reader takes, before any cast,
+// as the prefix of the number that follows it.
+bool reads_number_after (const Sym *type)
+{
+  static const Sym *const types[] = {
+    &g_sym_Integer, &g_sym_S8, &g_sym_S16, &g_sym_S32, &g_sym_S64,
+    &g_sym_Sw, &g_sym_U8, &g_sym_U16, &g_sym_U32, &g_sym_U64, &g_sym_Uw,
+    &g_sym_F32, &g_sym_F64, &g_sym_Ptr, &g_sym_PtrFree,
+  };
+  for (const Sym *t : types)
+    if (type == t)
+      return true;
+  return false;
+}
+
+// Whether a call prints as an infix operator expression, which the
+// cast reader, reading one primary, would not take whole.
+bool prints_infix (const Call *call)
+{
+  const Ident *id = &call->ident;
+  if (call_arity(call) != 2 || is_str_call(call) ||
+      (id->module == &g_sym_TYX &&
+       (id->sym == &g_sym_access || id->sym == &g_sym_if_then_else ||
+        id->sym == &g_sym_match || id->sym == &g_sym__brackets)) ||
+      (id->sym == &g_sym_cast && is_cast_shape(call)))
+    return false;
+  Entry e = entry_of(id->sym, 2);
+  return e.found && e.valid && e.sym != &g_sym__brackets && e.precedence;
+}
+
+// Whether a call named cast has the shape the cast reader gives: its
+// type as module and as first argument, then a value the cast reader
+// reads back. A call so named in any other shape (a call of cast with
+// no module, or of Mod.cast with other arguments) prints as a plain
+// call, as it was read; so do a cast to Ident, whose "(Ident)" the
+// reader takes as the opening of an identifier, a cast of an operator
+// expression, and a cast to a number type of a number of another type,
+// which would read back as a number literal.
 bool is_cast_shape (const Call *call)
 {
   const Sym *type = call->ident.module;
   const Tag *first = arg(call, 0);
-  return type && type != &g_sym_Ident && call_arity(call) == 2 &&
-    first->type == TAG_PSYM && first->data.psym == type;
+  if (! type || type == &g_sym_Ident || call_arity(call) != 2 ||
+      first->type != TAG_PSYM || first->data.psym != type)
+    return false;
+  const Tag *value = arg(call, 1);
+  if (value->type == TAG_PCALL)
+    return value->data.pcall && ! prints_infix(value->data.pcall);
+  const Sym *value_type;
+  return ! (reads_number_after(type) && tag_is_number(value) &&
+            tag_type(value, &value_type) && value_type != type);
 }
 
 Sw cast (Sink &s, const Call *call)
