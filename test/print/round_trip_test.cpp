@@ -71,6 +71,11 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {":\"a\\xBC\"", nullptr},
     {":\"\\xBC\\xBC\"", nullptr},
     {"_\"a\\xBC\"", nullptr},
+    // "," and ";" begin identifiers, which print quoted.
+    {",", "_\",\""},
+    {"f(a, ;)", "f(a, _\";\")"},
+    // A parenthesised type name reads as one before a closing bracket.
+    {"[(U8[])]", nullptr},
     // A name the reader would end at the brackets of an array type.
     {":\"U8[]x\"", nullptr},
     // A special operator called with another count of arguments.
