@@ -114,7 +114,7 @@ TEST_F(BufTest, SavedReadPositionProtectsBytes)
   buf_save_init(&buf, &save);
   EXPECT_EQ(buf_refill(&buf, 4), 4);
   buf.rpos = 4;
-  EXPECT_EQ(buf_refill(&buf, 1), 0);  // the block is full from 0
+  EXPECT_EQ(buf_refill(&buf, 1), -1);  // the block is full from 0
   EXPECT_EQ(bytes(buf), "abcd");
   buf_save_restore_rpos(&buf, &save);
   EXPECT_EQ(buf.rpos, 0u);

@@ -108,7 +108,8 @@ bool any (const Tag *tag, bool (*node) (const Tag *))
 // value that may print otherwise), a parenthesised type name (it reads
 // as a cast of the form that follows it, and alone it is cut short), a
 // cast whose value has the cast's type (it prints as that value's
-// literal), or an identifier that names a special operator or an
+// literal), a prefix operator called with a module (its symbol prints
+// bare), or an identifier that names a special operator or an
 // operator (the reader takes it for the special form or the operator
 // however it is written).
 bool beyond_identity_here (const Tag *tag)
@@ -137,6 +138,12 @@ bool beyond_identity_here (const Tag *tag)
     if (call->ident.sym == &g_sym__paren && first->type == TAG_PSYM)
       return true;
     const List *second = list_next(call->arguments);
+    Tag op;
+    if (call->ident.module && ! second &&
+        ops_get_tag(env_global()->ops, call->ident.sym, 1, &op)) {
+      tag_clean(&op);
+      return true;
+    }
     const Sym *type;
     return call->ident.sym == &g_sym_cast && call->ident.module &&
       second && tag_type(&second->tag, &type) && type == call->ident.module;
