@@ -175,16 +175,30 @@ bool cacheable (Env *env)
     env == g_tyx_env_global;
 }
 
-// A hit puts on the callable the marks a fresh resolution would.
+// The special-operator flag, which both bodies begin with.
+bool & special_flag (Callable *callable)
+{
+  return callable->type == CALLABLE_FN ? callable->data.fn.special_operator
+    : callable->data.cfn.special_operator;
+}
+
+// A hit puts on the callable the marks a fresh resolution would; a
+// mark already in place is not written again.
 void reapply_marks (const CallRoute *route)
 {
   Callable *callable = route->callable;
+  bool known = callable->type == CALLABLE_FN ||
+    callable->type == CALLABLE_CFN;
   if (route->kind == CALL_ROUTE_OPERATOR) {
-    callable_set_special(callable, route->special);
+    if (! known || special_flag(callable) != route->special)
+      callable_set_special(callable, route->special);
     return;
   }
-  callable_set_name_if_null(callable, &route->name);
-  if (route->special)
+  const Ident &name = callable->type == CALLABLE_FN ?
+    callable->data.fn.name : callable->data.cfn.name;
+  if (! known || ! name.sym)
+    callable_set_name_if_null(callable, &route->name);
+  if (route->special && (! known || ! special_flag(callable)))
     callable_set_special(callable, true);
 }
 

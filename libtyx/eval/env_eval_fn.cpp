@@ -27,32 +27,29 @@
 
 namespace {
 
+// How far a call has come: what a passing jump must undo.
+enum class Stage : U8 { ARGUMENTS, MATCHING, BODY };
+
 struct FnCall {
   Env *env;
   Fn *fn;
   bool macro;            // macro or special operator: forms unevaluated
   bool silence;
-  bool matching;         // past the arguments, choosing a clause
+  Stage stage;
   bool k_live;           // k holds a clause's frame
   List *saved_search;
   Frame *f0;
   List *args;            // the evaluated arguments, or the forms
   Frame k;
   FnClause *clause;
+  NamedBlock *block;     // the body's return target, while it runs
   // The large records last: the set-up clears what comes before them,
   // and each of these is written before it is read.
-  UnwindProtect up;      // guards the arguments and the matching
+  UnwindProtect up;      // guards the whole call
   List search[2];
   Tag value;
   EvalArgs evaluated;
   TraceEntry trace;
-};
-
-// A named block followed by the record that guards it: a return to
-// the block runs the records pushed after it, not this one.
-struct Guarded {
-  NamedBlock nb;
-  UnwindProtect r;
 };
 
 void restore_search (FnCall *c)
@@ -123,40 +120,25 @@ void stacktrace_push (FnCall *c)
 }
 
 // Evaluates the arguments and chooses the first clause that matches
-// them, under one protect record: a long jump out of either releases
-// what was set up so far. False once the failure is reported and the
-// set-up released.
+// them, under the call's protect record. False once the failure is
+// reported and the set-up released.
 bool select_clause (FnCall *c, List *arguments)
 {
   Env *env = c->env;
-  env_unwind_protect_push(env, &c->up);
-  if (setjmp(c->up.jump_buf)) {
-    env_unwind_protect_pop(env, &c->up);
-    if (c->matching) {
-      env->silence_errors = c->silence;
-      if (c->k_live)
-        drop_k(c);
-    }
-    delete_args(c);
-    restore_search(c);
-    longjmp(*c->up.jump, 1);
-  }
   if (c->macro)
     c->args = arguments;
   else {
     bool ok = env_eval_args_in(env, arguments, &c->evaluated);
     c->args = c->evaluated.first;
     if (! ok) {
-      env_unwind_protect_pop(env, &c->up);
       restore_search(c);
       return false;
     }
   }
-  c->matching = true;
+  c->stage = Stage::MATCHING;
   FnClause *clause = c->fn->clauses;
   for (; clause; clause = clause->next) {
     if (! make_k(c)) {
-      env_unwind_protect_pop(env, &c->up);
       delete_args(c);
       env->silence_errors = c->silence;
       restore_search(c);
@@ -173,7 +155,6 @@ bool select_clause (FnCall *c, List *arguments)
     drop_k(c);
     c->k_live = false;
   }
-  env_unwind_protect_pop(env, &c->up);
   if (! clause) {
     report_no_clause(c);
     delete_args(c);
@@ -184,29 +165,46 @@ bool select_clause (FnCall *c, List *arguments)
   return true;
 }
 
-// Runs the chosen clause's body into c->value.
+// What a jump passing the call undoes, by how far it had come.
+void land (FnCall *c)
+{
+  switch (c->stage) {
+  case Stage::ARGUMENTS:
+    delete_args(c);
+    restore_search(c);
+    return;
+  case Stage::MATCHING:
+    c->env->silence_errors = c->silence;
+    if (c->k_live)
+      drop_k(c);
+    delete_args(c);
+    restore_search(c);
+    return;
+  case Stage::BODY:
+    block_clean(c->block);
+    env_trace_pop(c->env, &c->trace);
+    unwind(c);
+    return;
+  }
+}
+
+// Runs the chosen clause's body into c->value. A return lands in the
+// block; a passing jump in the call's record, which lies above it.
 bool run_body (FnCall *c)
 {
   Env *env = c->env;
-  Guarded g;
-  block_init(&g.nb, c->fn->name.sym);
-  env_unwind_protect_push(env, &g.r);
-  if (setjmp(g.r.jump_buf)) {
-    env_unwind_protect_pop(env, &g.r);
-    block_clean(&g.nb);
-    env_trace_pop(env, &c->trace);
-    unwind(c);
-    longjmp(*g.r.jump, 1);
-  }
+  NamedBlock nb;
+  block_init(&nb, c->fn->name.sym);
+  c->block = &nb;
+  c->stage = Stage::BODY;
   bool ok;
-  if (setjmp(g.nb.jump_buf)) {
-    c->value = g.nb.value;
+  if (setjmp(nb.jump_buf)) {
+    c->value = nb.value;
     ok = true;
   }
   else
     ok = env_eval_do_block(env, &c->clause->body, &c->value);
-  env_unwind_protect_pop(env, &g.r);
-  block_clean(&g.nb);
+  block_clean(&nb);
   return ok;
 }
 
@@ -253,12 +251,23 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     restore_search(&c);
     return false;
   }
+  // One record guards the arguments, the matching and the body; its
+  // landing undoes what the stage reached had set up.
+  env_unwind_protect_push(env, &c.up);
+  if (setjmp(c.up.jump_buf)) {
+    env_unwind_protect_pop(env, &c.up);
+    land(&c);
+    longjmp(*c.up.jump, 1);
+  }
   if (arguments) {
-    if (! select_clause(&c, arguments))
+    if (! select_clause(&c, arguments)) {
+      env_unwind_protect_pop(env, &c.up);
       return false;
+    }
   }
   else {
     if (! make_k(&c)) {
+      env_unwind_protect_pop(env, &c.up);
       restore_search(&c);
       return false;
     }
@@ -266,6 +275,7 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
   }
   stacktrace_push(&c);
   bool ok = run_body(&c);
+  env_unwind_protect_pop(env, &c.up);
   env_trace_pop(env, &c.trace);
   unwind(&c);
   if (! ok)
