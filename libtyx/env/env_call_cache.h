@@ -1,7 +1,8 @@
 /* tyx: the environment's cache of call resolutions: what a call name
  * resolves to among the operators and the module definitions. An
- * entry holds while the facts database and every operator table keep
- * the stamps they had when it was stored. Internal C++ header, not
+ * entry holds while every operator table keeps the stamp it had when
+ * it was stored, and a module definition's while the facts database
+ * keeps its stamp too. Internal C++ header, not
  * exported. */
 #ifndef TYX_ENV_CALL_CACHE_H
 #define TYX_ENV_CALL_CACHE_H
@@ -80,9 +81,14 @@ inline const CallRoute * env_call_cache_find (Env *env, const Ident *ident,
   U8 a = call_cache_arity(arity);
   const CallCacheEntry *e = &cache->entry[call_cache_slot(ident, a)];
   if (e->sym != ident->sym || e->module != ident->module ||
-      e->arity != a || ! e->route.callable || e->facts != env->facts ||
-      e->facts_stamp != env->facts->stamp || e->ops != env->ops ||
-      e->ops_stamp != ops_stamp() ||
+      e->arity != a || ! e->route.callable || e->ops != env->ops ||
+      e->ops_stamp != ops_stamp())
+    return nullptr;
+  // The operator table is read first: an operator's route depends on
+  // nothing else.
+  if (e->route.kind == CALL_ROUTE_OPERATOR)
+    return &e->route;
+  if (e->facts != env->facts || e->facts_stamp != env->facts->stamp ||
       e->defmodule != env->current_defmodule)
     return nullptr;
   if (! ident->module) {

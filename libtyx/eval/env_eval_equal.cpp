@@ -302,6 +302,17 @@ bool equal_list (Env *env, bool macro, const List *a, const List *b,
       b = b_next;
       continue;
     }
+    // Fast path: two list ends, or a list end against more elements,
+    // as env_eval_equal_list of the two tails answers.
+    if (a->next.type == TAG_PLIST && b->next.type == TAG_PLIST) {
+      if (a_next || b_next) {
+        list_delete_all(head);
+        return false;
+      }
+      if (dest)
+        *dest = head;
+      return true;
+    }
     Tag tail;
     if (! env_eval_equal_tag(env, macro, &a->next, &b->next, &tail)) {
       list_delete_all(head);

@@ -8,6 +8,7 @@
 #include "libtyx/code/fn.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/named_block.h"
+#include "libtyx/env/named_block_internal.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
@@ -42,9 +43,11 @@ struct FnCall {
   List *args;            // the evaluated arguments, or the forms
   Frame k;
   FnClause *clause;
-  NamedBlock *block;     // the body's return target, while it runs
   // The large records last: the set-up clears what comes before them,
-  // and each of these is written before it is read.
+  // and each of these is written before it is read. The body's return
+  // target lies below the record that guards the call, so that a
+  // return to it does not pass that record.
+  NamedBlock block;
   UnwindProtect up;      // guards the whole call
   List search[2];
   Tag value;
@@ -181,7 +184,7 @@ void land (FnCall *c)
     restore_search(c);
     return;
   case Stage::BODY:
-    block_clean(c->block);
+    block_pop(c->env, &c->block);
     env_trace_pop(c->env, &c->trace);
     unwind(c);
     return;
@@ -189,22 +192,20 @@ void land (FnCall *c)
 }
 
 // Runs the chosen clause's body into c->value. A return lands in the
-// block; a passing jump in the call's record, which lies above it.
+// call's block; a passing jump in the call's record.
 bool run_body (FnCall *c)
 {
   Env *env = c->env;
-  NamedBlock nb;
-  block_init(&nb, c->fn->name.sym);
-  c->block = &nb;
+  block_push(env, &c->block, c->fn->name.sym);
   c->stage = Stage::BODY;
   bool ok;
-  if (setjmp(nb.jump_buf)) {
-    c->value = nb.value;
+  if (setjmp(c->block.jump_buf)) {
+    c->value = c->block.value;
     ok = true;
   }
   else
     ok = env_eval_do_block(env, &c->clause->body, &c->value);
-  block_clean(&nb);
+  block_pop(env, &c->block);
   return ok;
 }
 
@@ -232,7 +233,7 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     abort();
   }
   FnCall c;
-  memset(&c, 0, offsetof(FnCall, up));
+  memset(&c, 0, offsetof(FnCall, block));
   c.evaluated.first = nullptr;
   c.evaluated.count = 0;
   c.evaluated.heap = false;
