@@ -531,6 +531,29 @@ Direct call_equal (Env *env, const Cfn *cfn, const DirectNative *d,
   return Direct::DONE;
 }
 
+// A function that evaluates its arguments, called from a form: the
+// function call's own record releases what the form holds, should a
+// jump pass it.
+bool call_fn (Env *env, Call *copy, Tag *dest)
+{
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  CallHold hold = {copy->callable, env->stacktrace, env->stacktrace_depth};
+  env->stacktrace_depth++;
+  Tag value;
+  bool ok = env_eval_call_fn_held(env, &copy->callable->data.fn,
+                                  copy->arguments, dest ? dest : &value,
+                                  &hold);
+  if (ok && ! dest)
+    tag_clean(&value);
+  env->stacktrace_depth--;
+  release_call(copy, false);
+  return ok;
+}
+
 // The call, its value written to dest, or dropped when dest is NULL.
 bool eval_call (Env *env, const Call *call, Tag *dest)
 {
@@ -584,6 +607,9 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     copy.arguments = forms;
     owned = true;
   }
+  if (callable->type == CALLABLE_FN && ! callable->data.fn.macro &&
+      ! callable->data.fn.special_operator)
+    return call_fn(env, &copy, dest);
   // The landing puts back the stack trace, a direct native's entry
   // living in this frame, and releases the arguments being evaluated.
   List *trace_saved = env->stacktrace;

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/tag_arith_internal.h"
+#include "libtyx/code/callable.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/named_block.h"
@@ -122,6 +124,17 @@ void stacktrace_push (FnCall *c)
   env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
 }
 
+// Fast path: a clause whose first pattern and first argument are two
+// different fixed-width values cannot match, and matching would stop
+// there before binding anything: no frame is made to find that out.
+bool first_differs (const List *pattern, const List *args)
+{
+  using namespace tag_arith;
+  return pattern && args && is_fixed(pattern->tag.type) &&
+    is_fixed(args->tag.type) &&
+    fixed_value(&pattern->tag) != fixed_value(&args->tag);
+}
+
 // Evaluates the arguments and chooses the first clause that matches
 // them, under the call's protect record. False once the failure is
 // reported and the set-up released.
@@ -141,6 +154,8 @@ bool select_clause (FnCall *c, List *arguments)
   c->stage = Stage::MATCHING;
   FnClause *clause = c->fn->clauses;
   for (; clause; clause = clause->next) {
+    if (first_differs(clause->pattern, c->args))
+      continue;
     if (! make_k(c)) {
       delete_args(c);
       env->silence_errors = c->silence;
@@ -228,6 +243,12 @@ bool eval_macro_result (FnCall *c, Tag *dest)
 
 bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
 {
+  return env_eval_call_fn_held(env, fn, arguments, dest, nullptr);
+}
+
+bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                            const CallHold *hold)
+{
   if (securelevel_read() > 2) {
     err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
     abort();
@@ -258,6 +279,11 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
   if (setjmp(c.up.jump_buf)) {
     env_unwind_protect_pop(env, &c.up);
     land(&c);
+    if (hold) {
+      env->stacktrace = hold->stacktrace;
+      callable_delete(hold->callable);
+      env->stacktrace_depth = hold->depth;
+    }
     longjmp(*c.up.jump, 1);
   }
   if (arguments) {
