@@ -21,6 +21,7 @@
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -388,6 +389,63 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
   return ok;
 }
 
+// The value of an operator call that plain_operator would compute in
+// place, found without evaluating or reporting anything: a cached
+// fixed-width native on two plain operands whose values are
+// fixed-width. False otherwise.
+bool fixed_value_of (Env *env, const Call *call, Tag *dest)
+{
+  const List *forms = call->arguments;
+  const List *second = forms ? next_node(forms) : nullptr;
+  if (! second || next_node(second) || ! is_plain(&forms->tag) ||
+      ! is_plain(&second->tag) ||
+      (! call->ident.module && env_frames_get(env, call->ident.sym)))
+    return false;
+  Call copy = {};
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  const CallRoute *route = cached_route(env, &copy, 2);
+  if (! route || route->callable->type != CALLABLE_CFN)
+    return false;
+  const Cfn *cfn = &route->callable->data.cfn;
+  const Tag *a = plain_value(env, &forms->tag);
+  const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+  return b && ! cfn->macro && ! cfn->special_operator &&
+    direct_fixed(static_cast<const DirectNative *>(route->note), a, b,
+                 dest);
+}
+
+// Fast path of `=`: `name = a op b` whose right side fixed_value_of
+// computes. Nothing that could jump, redefine or report runs, so the
+// assignment needs no protect record, stack-trace entry or reference
+// of its own; the value goes into the binding as bind puts it there.
+// False with *handled unset: not this case.
+bool assign_fixed (Env *env, const Cfn *cfn, const List *forms, Tag *dest,
+                   bool *handled)
+{
+  *handled = false;
+  const List *second = forms ? next_node(forms) : nullptr;
+  // At the depth limit the general route aborts, with its own trace.
+  if (! second || next_node(second) || forms->tag.type != TAG_IDENT ||
+      second->tag.type != TAG_PCALL || ! env->frame ||
+      env->stacktrace_depth >= DEPTH_MAX)
+    return false;
+  Tag value;
+  if (! fixed_value_of(env, second->tag.data.pcall, &value))
+    return false;
+  *handled = true;
+  // A fixed-width cell owns nothing: the binding and dest may both
+  // hold it.
+  Tag kept = value;
+  if (! frame_replace_move(env->frame, forms->tag.data.ident.sym, &value)) {
+    cfn_report_result(cfn, forms, nullptr, &value);
+    return false;
+  }
+  if (dest)
+    *dest = kept;
+  return true;
+}
+
 } // namespace
 
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
@@ -585,6 +643,15 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   }
   if (! d)
     d = direct_native(callable);
+  if (direct_kind(d) == DirectKind::EQUAL && borrowed) {
+    bool handled = false;
+    bool ok = assign_fixed(env, &callable->data.cfn, call->arguments, dest,
+                           &handled);
+    if (handled) {
+      release_call(&copy, owned);
+      return ok;
+    }
+  }
   if (dest) {
     bool handled = false;
     bool ok = plain_operator(env, callable, d, call->arguments, dest,
