@@ -434,15 +434,17 @@ bool assign_fixed (Env *env, const Cfn *cfn, const List *forms, Tag *dest,
   if (! fixed_value_of(env, second->tag.data.pcall, &value))
     return false;
   *handled = true;
-  // A fixed-width cell owns nothing: the binding and dest may both
-  // hold it.
-  Tag kept = value;
-  if (! frame_replace_move(env->frame, forms->tag.data.ident.sym, &value)) {
+  // A result past 64 bits is an Integer: the binding takes a copy when
+  // the value is wanted too.
+  const Sym *name = forms->tag.data.ident.sym;
+  if (dest ? ! frame_replace(env->frame, name, &value)
+      : ! frame_replace_move(env->frame, name, &value)) {
     cfn_report_result(cfn, forms, nullptr, &value);
+    tag_clean(&value);
     return false;
   }
   if (dest)
-    *dest = kept;
+    *dest = value;
   return true;
 }
 
