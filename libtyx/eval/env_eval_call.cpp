@@ -473,7 +473,10 @@ bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args)
   args->heap = false;
   if (! forms)
     return true;
-  if (list_length(forms) > static_cast<Sw>(EVAL_ARGS_SMALL)) {
+  Uw n = 0;
+  for (const List *f = forms; f && n <= EVAL_ARGS_SMALL; f = next_node(f))
+    n++;
+  if (n > EVAL_ARGS_SMALL) {
     args->heap = true;
     return env_eval_call_arguments(env, const_cast<List *>(forms),
                                    &args->first);

@@ -85,7 +85,7 @@ void unwind (FnCall *c)
 
 bool make_k (FnCall *c)
 {
-  if (c->fn->frame) {
+  if (c->fn->frame && c->fn->frame->bindings) {
     if (! frame_init_copy(&c->k, c->fn->frame))
       return false;
   }
