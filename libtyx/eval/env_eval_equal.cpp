@@ -50,17 +50,21 @@ const Tag * var_value (const Tag *tag)
   return tag;
 }
 
-// Binds the identifier or unbound variable `pattern` to `value`: the
-// value itself in macro mode, else its evaluation, written to dest.
+// What a pattern binds `value` to: the value itself in macro mode,
+// else its evaluation.
+bool bound_value (Env *env, bool macro, const Tag *value, Tag *dest)
+{
+  return macro ? tag_init_copy(dest, value) != nullptr
+    : env_eval_tag(env, value, dest);
+}
+
+// Binds the identifier or unbound variable `pattern` to `value`, as
+// bound_value gives it, written to dest.
 bool bind (Env *env, bool macro, const Tag *pattern, const Tag *value,
            Tag *dest)
 {
   Tag tmp;
-  if (macro) {
-    if (! tag_init_copy(&tmp, value))
-      return false;
-  }
-  else if (! env_eval_tag(env, value, &tmp))
+  if (! bound_value(env, macro, value, &tmp))
     return false;
   if (pattern->type == TAG_PVAR) {
     if (! var_set(pattern->data.pvar, &tmp)) {
@@ -222,11 +226,7 @@ namespace {
 bool bind_drop (Env *env, bool macro, const Sym *name, const Tag *value)
 {
   Tag tmp;
-  if (macro) {
-    if (! tag_init_copy(&tmp, value))
-      return false;
-  }
-  else if (! env_eval_tag(env, value, &tmp))
+  if (! bound_value(env, macro, value, &tmp))
     return false;
   if (! env->frame || ! frame_replace_move(env->frame, name, &tmp)) {
     tag_clean(&tmp);

@@ -17,6 +17,14 @@ protected:
     tag_clean(&value);
   }
 
+  // Redefines the binary `-` of the operator table as addition.
+  void minus_adds ()
+  {
+    run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
+           " precedence: (U8) 10, associativity: (U8) 1,"
+           " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  }
+
   // The value of a form already read, printed.
   std::string run_form (const Tag &form)
   {
@@ -43,9 +51,7 @@ TEST_F(CallPath, AChangedDefinitionIsSeenByTheNextCallOfTheSameSite)
   // An operator table change: the same `-` site now adds.
   Tag minus = form("5 - 3");
   EXPECT_EQ(run_form(minus), "2");
-  run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
-         " precedence: (U8) 10, associativity: (U8) 1,"
-         " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  minus_adds();
   EXPECT_EQ(run_form(minus), "8");
   tag_clean(&minus);
   EXPECT_EQ(err(), "");
@@ -121,9 +127,7 @@ TEST_F(CallPath, AssignmentsOfOperatorResults)
   bind("x", form("5"));
   Tag site = form("y = x - 3");
   EXPECT_EQ(run_form(site), "2");
-  run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
-         " precedence: (U8) 10, associativity: (U8) 1,"
-         " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  minus_adds();
   EXPECT_EQ(run_form(site), "8");
   EXPECT_EQ(run("y"), "8");
   tag_clean(&site);
