@@ -14,6 +14,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/str_transform.h"
 
 namespace {
 
@@ -429,6 +430,22 @@ U8 * file_sha512 (const Str *path, U8 *dest)
     return nullptr;
   SHA512Final(dest, &ctx);
   return dest;
+}
+
+Str * file_sha1_base64url (const Str *path, Str *dest)
+{
+  U8 digest[20];
+  if (! file_sha1(path, digest))
+    return nullptr;
+  return str_init_base64url(dest, digest, sizeof(digest));
+}
+
+Str * file_sha512_base64url (const Str *path, Str *dest)
+{
+  U8 digest[64];
+  if (! file_sha512(path, digest))
+    return nullptr;
+  return str_init_base64url(dest, digest, sizeof(digest));
 }
 
 bool file_unlink (const Str *path)

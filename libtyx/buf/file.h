@@ -29,6 +29,9 @@ TYX_API bool   file_rename (const Str *from, const Str *to);
 TYX_API bool   file_rmdir (const Str *path);
 TYX_API U8 *   file_sha1 (const Str *path, U8 *dest);
 TYX_API U8 *   file_sha512 (const Str *path, U8 *dest);
+/* The digests in URL-safe Base64 without padding. */
+TYX_API Str *  file_sha1_base64url (const Str *path, Str *dest);
+TYX_API Str *  file_sha512_base64url (const Str *path, Str *dest);
 TYX_API bool   file_unlink (const Str *path);
 TYX_API bool   file_write (const Str *path, const Str *data);
 TYX_API Sw     file_write_str (const Str *path, const Str *data);

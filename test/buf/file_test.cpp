@@ -305,6 +305,19 @@ TEST_F(File, Digests)
   put("big", std::string(200000, 'a'));
   ASSERT_EQ(file_sha1(path("big"), d1), d1);
   EXPECT_EQ(hex(d1, 20), "ec99adda39f462070e2c7ecbc8433e70dc9fb54c");
+  // The Base64 forms: 27 and 86 characters, URL alphabet, no padding.
+  Str b64;
+  ASSERT_EQ(file_sha1_base64url(path("abc"), &b64), &b64);
+  EXPECT_EQ(text(b64),
+            "qZk-NkcGgWq6PiVxeFDCbJzQ2J0");
+  str_clean(&b64);
+  ASSERT_EQ(file_sha512_base64url(path("abc"), &b64), &b64);
+  EXPECT_EQ(text(b64),
+            "3a81oZNherrMQXNJriBBMRLm-k6JqX6iCp7u5ktV05ohkpkqJ0_BqDa6PCOj_uu9"
+            "RU1EI2Q86A4qmslPpUyknw");
+  str_clean(&b64);
+  EXPECT_EQ(file_sha1_base64url(path("missing"), &b64), nullptr);
+  err();
   EXPECT_EQ(file_sha1(path("missing"), d1), nullptr);
   EXPECT_EQ(err(), "file_open_r: " + q("missing") +
                    ": No such file or directory\n");
