@@ -66,6 +66,21 @@ void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments);
 void env_trace_pop (Env *env, TraceEntry *entry);
 
+/* What a call form holds while its function runs: the callee's
+ * reference, and the stack trace and call depth to put back. A jump
+ * passing the function call releases it there, so the form needs no
+ * protect record of its own. */
+struct CallHold {
+  Callable *callable;
+  List *stacktrace;
+  Sw depth;
+};
+
+/* env_eval_call_fn_args, whose landing also releases `hold`, when
+ * given. */
+bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                            const CallHold *hold);
+
 /* A call whose value is not wanted: as env_eval_call, the value
  * dropped, which lets an assignment move its value into its binding. */
 bool env_eval_call_drop (Env *env, const Call *call);

@@ -1,0 +1,442 @@
+/* tyx: shared objects of the marshall format: a reference is a marker
+ * and the heap offset of the object's body, written once per value;
+ * the writer's table finds an object met before by its address, the
+ * reader's finds a body read before by its offset. */
+#include <cstdlib>
+#include "libtyx/marshall/marshall_internal.h"
+#include "libtyx/arith/compare.h"
+#include "libtyx/arith/hash.h"
+#include "libtyx/base/alloc.h"
+#include "libtyx/base/tyx_assert.h"
+#include "libtyx/buf/io.h"
+#include "libtyx/cell/ptag.h"
+#include "libtyx/cell/pvar.h"
+#include "libtyx/cell/var.h"
+#include "libtyx/code/call.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/compound/plist.h"
+#include "libtyx/compound/struct.h"
+#include "libtyx/compound/struct_type.h"
+#include "libtyx/compound/tuple.h"
+#include "libtyx/env/frame.h"
+#include "libtyx/init/tag_init.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/print/io_inspect.h"
+#include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_hooks.h"
+
+using namespace marshall_format;
+
+namespace {
+
+// The stored entry whose first element is `key`, or null. A table
+// without buckets (no heap in the header, or one that could not be
+// made again) holds nothing.
+Tag * find (Ht *ht, U64 key)
+{
+  if (! ht->size)
+    return nullptr;
+  Tag probe;
+  tag_init_tuple(&probe, 2);
+  tag_init_u64(probe.data.tuple.tag, key);
+  Tag *found = nullptr;
+  Tag **r = ht_get(ht, &probe, &found);
+  tag_clean(&probe);
+  return r ? found : nullptr;
+}
+
+// Adds (key, second) to the table; a body being read adds (offset,
+// address, in progress, tags made before it).
+bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
+{
+  if (! ht->size)
+    return false;
+  Tag entry;
+  if (! tag_init_tuple(&entry, made ? 4 : 2))
+    return false;
+  Tag *e = entry.data.tuple.tag;
+  tag_init_u64(e, key);
+  e[1] = *second;
+  if (made) {
+    tag_init_bool(e + 2, true);
+    tag_init_u64(e + 3, *made);
+  }
+  bool ok = ht_add(ht, &entry);
+  tag_clean(&entry);
+  return ok;
+}
+
+} // namespace
+
+void marshall_format::marshall_table_reset (Ht *ht)
+{
+  if (! ht->count)
+    return;
+  Ht fresh = {};
+  Uw size = ht->size;
+  const Sym *type = ht->type;
+  ht_clean(ht);
+  if (ht_init(&fresh, type, size)) {
+    fresh.compare = marshall_read_ht_compare;
+    fresh.hash = marshall_read_ht_hash;
+  }
+  *ht = fresh;
+}
+
+S8 marshall_read_ht_compare (const Tag *a, const Tag *b)
+{
+  if (a->type != b->type)
+    return a->type < b->type ? -1 : 1;
+  if (a->type != TAG_TUPLE)
+    return -2;
+  return compare_tag(a->data.tuple.tag, b->data.tuple.tag);
+}
+
+Uw marshall_read_ht_hash (const Tag *tag)
+{
+  TYX_ASSERT(tag->type == TAG_TUPLE);
+  return hash_tag(tag->data.tuple.tag);
+}
+
+Marshall * marshall_offset (Marshall *m, bool heap, U64 offset)
+{
+  if (! m)
+    return fail("marshall_offset", "invalid argument");
+  return put(m, heap, &offset, sizeof(offset)) ? m : nullptr;
+}
+
+Marshall * marshall_heap_pointer (Marshall *m, bool heap, const void *p,
+                                  bool *present)
+{
+  if (! p)
+    return marshall_offset(m, heap, 0);
+  U64 address = reinterpret_cast<Uw>(p);
+  Tag *entry = find(&m->ht, address);
+  if (entry)
+    *present = true;
+  else {
+    *present = false;
+    Tag offset;
+    tag_init_u64(&offset, header_size + m->heap_pos + (heap ? 8 : 0));
+    if (! add(&m->ht, address, &offset, nullptr) ||
+        ! (entry = find(&m->ht, address)))
+      return nullptr;
+    m->heap_count++;
+  }
+  if (entry->type != TAG_TUPLE || entry->data.tuple.count != 2 ||
+      entry->data.tuple.tag[1].type != TAG_U64) {
+    err_write_1("marshall_heap_pointer: invalid offset in hash table");
+    err_inspect(entry);
+    err_write_1("\n");
+    return nullptr;
+  }
+  return marshall_offset(m, heap, entry->data.tuple.tag[1].data.u64);
+}
+
+MarshallRead * marshall_read_offset (MarshallRead *mr, bool heap,
+                                     U64 *offset)
+{
+  if (! take(mr, heap, offset, sizeof(*offset)))
+    return fail("marshall_read_offset", "buf_read_u64");
+  return mr;
+}
+
+MarshallRead * marshall_read_heap_pointer (MarshallRead *mr, bool heap,
+                                           U64 *offset, void **present)
+{
+  if (! marshall_read_offset(mr, heap, offset))
+    return nullptr;
+  *present = nullptr;
+  if (! *offset)
+    return mr;
+  Tag *entry = find(&mr->ht, *offset);
+  if (! entry)
+    return mr;
+  if (entry->type != TAG_TUPLE || entry->data.tuple.count < 2 ||
+      entry->data.tuple.tag[1].type != TAG_UW)
+    return fail("marshall_read_heap_pointer", "invalid tag in ht");
+  // A body that refers to itself, or to a body that holds it, would be
+  // read without end.
+  if (entry->data.tuple.count == 4 && entry->data.tuple.tag[2].data.bool_)
+    return fail("marshall_read_heap_pointer",
+                "reference to an object being read");
+  *present = reinterpret_cast<void *>(entry->data.tuple.tag[1].data.uw);
+  return mr;
+}
+
+MarshallRead * marshall_read_ht_add (MarshallRead *mr, U64 offset, void *p)
+{
+  Tag address;
+  tag_init_uw(&address, reinterpret_cast<Uw>(p));
+  return add(&mr->ht, offset, &address, nullptr) ? mr : nullptr;
+}
+
+bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
+                                                U64 offset, void *p)
+{
+  Tag address;
+  tag_init_uw(&address, reinterpret_cast<Uw>(p));
+  return add(&mr->ht, offset, &address, &mr->made);
+}
+
+// From here on the entry holds how many tags the body made.
+void marshall_format::marshall_read_end_body (MarshallRead *mr, U64 offset)
+{
+  Tag *entry = find(&mr->ht, offset);
+  if (entry && entry->data.tuple.count == 4) {
+    Tag *e = entry->data.tuple.tag;
+    e[2].data.bool_ = false;
+    e[3].data.u64 = mr->made - e[3].data.u64;
+  }
+}
+
+bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
+                                               U64 offset, const char *who)
+{
+  Tag *entry = find(&mr->ht, offset);
+  Uw weight = entry && entry->data.tuple.count == 4
+    ? entry->data.tuple.tag[3].data.u64 : 0;
+  Uw most = static_cast<Uw>(marshall_read_size(mr));
+  if (weight > most || mr->made > most - weight) {
+    fail(who, "copies larger than the data");
+    return false;
+  }
+  mr->made += weight;
+  return true;
+}
+
+bool marshall_format::marshall_read_seek_body (MarshallRead *mr, U64 offset)
+{
+  if (offset < header_size || offset >= header_size + mr->heap_pos)
+    return false;
+  mr->heap.rpos = offset;
+  return true;
+}
+
+namespace {
+
+// One kind of shared object: its marker, the body's writer and reader,
+// and what a later holder of an object already read receives (a copy
+// of its own when `deep` says so). A body reader fills its record only
+// when it succeeds, so a record that failed is bare memory.
+template <typename T>
+struct Kind {
+  const char *name;          // "pcall"
+  const char *marker;        // "_TYXPCALL_"
+  const char *body;          // "marshall_call"
+  Marshall * (*write) (Marshall *, bool, const T *);
+  MarshallRead * (*read) (MarshallRead *, bool, T *);
+  T ** (*copy) (T **dest, T * const *src);
+  bool (*deep) ();
+  bool print_buf;            // the section follows a marker mismatch
+};
+
+bool always ()
+{
+  return true;
+}
+
+bool never ()
+{
+  return false;
+}
+
+template <typename T>
+Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
+                    T * const *p)
+{
+  char who[32] = "marshall_";
+  strncat(who, k.name, sizeof(who) - strlen(who) - 1);
+  if (! m || ! p)
+    return fail(who, "invalid argument");
+  if (! marshall_1(m, heap, k.marker))
+    return fail(who, "marshall_1 magic");
+  bool present = false;
+  if (! marshall_heap_pointer(m, heap, *p, &present))
+    return fail(who, "marshall_heap_pointer");
+  if (*p && ! present && ! k.write(m, true, *p))
+    return fail(who, k.body);
+  return m;
+}
+
+template <typename T>
+MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
+                       T **dest)
+{
+  char who[32] = "marshall_read_";
+  strncat(who, k.name, sizeof(who) - strlen(who) - 1);
+  if (! marshall_read_1(mr, heap, k.marker)) {
+    fail(who, "marshall_read_1 magic");
+    if (k.print_buf)
+      err_inspect_buf(section(mr, heap));
+    return nullptr;
+  }
+  U64 offset;
+  void *present;
+  if (! marshall_read_heap_pointer(mr, heap, &offset, &present))
+    return fail(who, "marshall_read_heap_pointer");
+  if (! offset) {
+    *dest = nullptr;
+    return mr;
+  }
+  if (present) {
+    T *object = static_cast<T *>(present);
+    if (k.deep() && ! marshall_read_copy_body(mr, offset, who))
+      return nullptr;
+    if (! k.copy(dest, &object))
+      return fail(who, "init_copy");
+    return mr;
+  }
+  if (! marshall_read_seek_body(mr, offset))
+    return fail(who, "buf_seek");
+  T *object = static_cast<T *>(alloc(sizeof(T)));
+  if (! object)
+    return fail(who, "alloc");
+  if (! marshall_read_begin_body(mr, offset, object)) {
+    free(object);
+    return fail(who, "marshall_read_ht_add");
+  }
+  if (! k.read(mr, true, object)) {
+    free(object);
+    return fail(who, k.body);
+  }
+  marshall_read_end_body(mr, offset);
+  *dest = object;
+  return mr;
+}
+
+// Frames are owned by the function that captured them: a later holder
+// gets its own copy of the chain.
+Frame ** frame_copy (Frame **dest, Frame * const *src)
+{
+  Frame *copy = frame_new_copy(*src);
+  if (! copy)
+    return nullptr;
+  *dest = copy;
+  return dest;
+}
+
+Tag ** tag_same (Tag **dest, Tag * const *src)
+{
+  return ptag_init_copy(dest, src);
+}
+
+Cow ** cow_refused (Cow **, Cow * const *)
+{
+  return nullptr;
+}
+
+const Kind<Call> k_call = {
+  "pcall", "_TYXPCALL_", "marshall_call", marshall_call,
+  marshall_read_call, pcall_init_copy, copy_mode, false};
+const Kind<Callable> k_callable = {
+  "pcallable", "_TYXPCALLABLE_", "marshall_callable", marshall_callable,
+  marshall_read_callable, pcallable_init_copy, copy_mode, false};
+const Kind<Complex> k_complex = {
+  "pcomplex", "_TYXPCOMPLEX_", "marshall_complex", marshall_complex,
+  marshall_read_complex, pcomplex_init_copy, always, false};
+const Kind<Cow> k_cow = {
+  "pcow", "_TYXPCOW_", "marshall_cow", marshall_cow, marshall_read_cow,
+  cow_refused, always, false};
+const Kind<Frame> k_frame = {
+  "pframe", "_TYXPFRAME_", "marshall_frame", marshall_frame,
+  marshall_read_frame, frame_copy, always, true};
+const Kind<List> k_list = {
+  "plist", "_TYXPLIST_", "marshall_list", marshall_list,
+  marshall_read_list, plist_init_copy, always, true};
+const Kind<Struct> k_struct = {
+  "pstruct", "_TYXPSTRUCT_", "marshall_struct", marshall_struct,
+  marshall_read_struct, pstruct_init_copy, copy_mode, false};
+const Kind<StructType> k_struct_type = {
+  "pstruct_type", "_TYXPSTRUCTTYPE_", "marshall_struct_type",
+  marshall_struct_type, marshall_read_struct_type, pstruct_type_init_copy,
+  copy_mode, false};
+const Kind<Tag> k_tag = {
+  "ptag", "_TYXPTAG_", "marshall_tag", marshall_tag, marshall_read_tag,
+  tag_same, never, false};
+const Kind<Var> k_var = {
+  "pvar", "_TYXPVAR_", "marshall_var", marshall_var, marshall_read_var,
+  pvar_init_copy, never, false};
+
+} // namespace
+
+#define TYX_MARSHALL_POINTER_DEFINE(kind, T, k)                         \
+  Marshall * marshall_ ## kind (Marshall *m, bool heap, T * const *p)   \
+  {                                                                     \
+    return write_p(k, m, heap, p);                                      \
+  }                                                                     \
+  MarshallRead * marshall_read_ ## kind (MarshallRead *mr, bool heap,   \
+                                         T **dest)                      \
+  {                                                                     \
+    return read_p(k, mr, heap, dest);                                   \
+  }
+TYX_MARSHALL_POINTER_DEFINE(pcall, Call, k_call)
+TYX_MARSHALL_POINTER_DEFINE(pcallable, Callable, k_callable)
+TYX_MARSHALL_POINTER_DEFINE(pcomplex, Complex, k_complex)
+TYX_MARSHALL_POINTER_DEFINE(pframe, Frame, k_frame)
+TYX_MARSHALL_POINTER_DEFINE(plist, List, k_list)
+TYX_MARSHALL_POINTER_DEFINE(pstruct, Struct, k_struct)
+TYX_MARSHALL_POINTER_DEFINE(pstruct_type, StructType, k_struct_type)
+TYX_MARSHALL_POINTER_DEFINE(ptag, Tag, k_tag)
+TYX_MARSHALL_POINTER_DEFINE(pvar, Var, k_var)
+#undef TYX_MARSHALL_POINTER_DEFINE
+
+Marshall * marshall_pcow (Marshall *m, bool heap, Cow * const *p)
+{
+  return write_p(k_cow, m, heap, p);
+}
+
+// No cell is ever written, so no reference to one is read, null or not.
+MarshallRead * marshall_read_pcow (MarshallRead *mr, bool heap, Cow **dest)
+{
+  (void) mr;
+  (void) heap;
+  (void) dest;
+  return nullptr;
+}
+
+// Symbols are interned: every holder gets the same one, and a body is
+// read into no record of its own.
+Marshall * marshall_psym (Marshall *m, bool heap, const Sym * const *p)
+{
+  if (! m || ! p)
+    return fail("marshall_psym", "invalid argument");
+  if (! marshall_1(m, heap, "_TYXPSYM_"))
+    return fail("marshall_psym", "marshall_1 magic");
+  bool present = false;
+  if (! marshall_heap_pointer(m, heap, *p, &present))
+    return fail("marshall_psym", "marshall_heap_pointer");
+  if (*p && ! present && ! marshall_sym(m, true, *p))
+    return fail("marshall_psym", "marshall_sym");
+  return m;
+}
+
+MarshallRead * marshall_read_psym (MarshallRead *mr, bool heap,
+                                   const Sym **dest)
+{
+  if (! marshall_read_1(mr, heap, "_TYXPSYM_"))
+    return fail("marshall_read_psym", "marshall_read_1 magic");
+  U64 offset;
+  void *present;
+  if (! marshall_read_heap_pointer(mr, heap, &offset, &present))
+    return fail("marshall_read_psym", "marshall_read_heap_pointer");
+  if (! offset) {
+    *dest = nullptr;
+    return mr;
+  }
+  if (present) {
+    *dest = static_cast<const Sym *>(present);
+    return mr;
+  }
+  if (! marshall_read_seek_body(mr, offset))
+    return fail("marshall_read_psym", "buf_seek failed");
+  const Sym *sym;
+  if (! marshall_read_sym(mr, true, &sym) || ! sym)
+    return fail("marshall_read_psym", "marshall_read_sym failed");
+  if (! marshall_read_ht_add(mr, offset, const_cast<Sym *>(sym)))
+    return fail("marshall_read_psym", "marshall_read_ht_add failed");
+  *dest = sym;
+  return mr;
+}

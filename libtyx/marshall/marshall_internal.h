@@ -1,0 +1,106 @@
+/* tyx: what the files of the marshall format share: the markers, the
+ * section a heap flag selects, raw appends and takes, the guard that
+ * every count read is backed by the data after it, and the nesting
+ * limit. Internal C++ header, not exported. */
+#ifndef TYX_MARSHALL_INTERNAL_H
+#define TYX_MARSHALL_INTERNAL_H
+
+#include <cstring>
+#include "libtyx/marshall/marshall.h"
+
+namespace marshall_format {
+
+/* Values nest at most this deep, written or read: a read recurses once
+ * per nested value and the data is not trusted. The nodes of a list
+ * do not nest: they are written and read in a loop. */
+constexpr Uw depth_max = 1000;
+
+/* Offsets of the heap start after the header. */
+constexpr Uw header_size = 32;
+
+/* The smallest encoding of a value: a tag's marker and type byte. Every
+ * count of values read is held to the bytes left divided by this. */
+constexpr Uw tag_size_min = 16;
+
+inline Buf * section (Marshall *m, bool heap)
+{
+  return heap ? &m->heap : &m->buf;
+}
+
+inline Buf * section (MarshallRead *mr, bool heap)
+{
+  return heap ? &mr->heap : &mr->buf;
+}
+
+/* Appends n bytes to a section and counts them; false when they do not
+ * fit (the sections have no sink). */
+inline bool put (Marshall *m, bool heap, const void *data, Uw n)
+{
+  Buf *buf = section(m, heap);
+  if (n > buf->size - buf->wpos)
+    return false;
+  memcpy(buf->ptr + buf->wpos, data, n);
+  buf->wpos += n;
+  (heap ? m->heap_pos : m->buf_pos) += n;
+  return true;
+}
+
+inline Uw left (MarshallRead *mr, bool heap)
+{
+  Buf *buf = section(mr, heap);
+  return buf->wpos > buf->rpos ? buf->wpos - buf->rpos : 0;
+}
+
+/* Consumes n bytes of a section into dest; false, consuming nothing,
+ * when fewer are left. */
+inline bool take (MarshallRead *mr, bool heap, void *dest, Uw n)
+{
+  if (left(mr, heap) < n)
+    return false;
+  Buf *buf = section(mr, heap);
+  memcpy(dest, buf->ptr + buf->rpos, n);
+  buf->rpos += n;
+  return true;
+}
+
+/* Whether the unread bytes of a section begin with text (consumed when
+ * they do). */
+inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
+{
+  Uw n = strlen(text);
+  Buf *buf = section(mr, heap);
+  if (left(mr, heap) < n || memcmp(buf->ptr + buf->rpos, text, n))
+    return false;
+  buf->rpos += n;
+  return true;
+}
+
+/* Whether count items of at least `unit` bytes each can follow in the
+ * section; reports "<who>: count larger than the data" otherwise, so
+ * that nothing is allocated from a count the data does not back. */
+bool backed (MarshallRead *mr, bool heap, Uw count, Uw unit,
+             const char *who);
+
+/* Reports "<who>: <what>" as one line; answers null of any pointer. */
+std::nullptr_t fail (const char *who, const char *what);
+
+/* The reader's table for the value being read: begun before a body is
+ * read, so that a reference back into it is refused rather than read
+ * without end, and ended once it is whole. Reset empties a table (the
+ * writer's or the reader's) when a value at the top is done. */
+bool marshall_read_begin_body (MarshallRead *mr, U64 offset, void *p);
+void marshall_read_end_body (MarshallRead *mr, U64 offset);
+
+/* Counts a copy of the body read at `offset` for a later holder, as
+ * many tags as reading it made; false after "<who>: copies larger than
+ * the data" when that passes the size of the data. */
+bool marshall_read_copy_body (MarshallRead *mr, U64 offset, const char *who);
+void marshall_table_reset (Ht *ht);
+
+/* Moves the heap read position to a body's offset; false when the
+ * offset is not inside the heap section. */
+bool marshall_read_seek_body (MarshallRead *mr, U64 offset);
+
+} // namespace marshall_format
+
+#endif
