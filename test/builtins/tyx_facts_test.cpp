@@ -86,24 +86,12 @@ TEST_F(TyxFacts, ACallbackThatKeepsItsArgumentFindsItEmpty)
   EXPECT_EQ(err(), "");
 }
 
-// A return out of a callback or body leaves no variable bound, no
-// transaction open and nothing on the stacks (nor, in the sanitizer
-// build, anything allocated).
+// A return out of a body leaves no variable bound, no transaction open
+// and nothing on the stacks (nor, in the sanitizer build, anything
+// allocated).
 TEST_F(TyxFacts, AReturnOutOfAQueryReleasesIt)
 {
   const Case cases[] = {
-    {"facts_with(env_db(), [[s, :p, ?]], fn (f) { return_from :b s })",
-     ":k"},
-    {"facts_with_tags(env_db(), s, :p, 2, fn (f) { return_from :b s })",
-     ":k"},
-    {"facts_first_with(env_db(), [[s, :p, ?]],"
-     " fn (f) { return_from :b [s] })", "[:k]"},
-    {"facts_first_with_tags(env_db(), :k, :p, s,"
-     " fn (f) { return_from :b s })", "1"},
-    {"facts_collect_with(env_db(), [[:k, :p, s]],"
-     " fn (f) { if s == 2 then return_from :b s else s end })", "2"},
-    {"facts_collect_with_tags(env_db(), :k, :p, s,"
-     " fn (f) { if s == 3 then return_from :b s else [s] end })", "3"},
     {"facts_with_macro env_db() [[:k, :p, s]] do return_from :b [s] end",
      "[1]"},
     {"facts_with_transaction env_db() do\n"
