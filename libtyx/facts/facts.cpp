@@ -10,6 +10,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_hooks.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/value/value_internal.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/facts/facts_with.h"
@@ -342,6 +343,17 @@ void undo (Facts *facts, FactAction *action)
 }
 
 } // namespace
+
+void facts_keep_values (const Fact *fact)
+{
+  for (Tag *t : {fact->subject, fact->predicate, fact->object})
+    interned_item(t)->usage++;
+}
+
+void facts_release_values (Facts *facts, const Fact *fact)
+{
+  unref3(facts, fact);
+}
 
 void fact_action_delete_all (FactAction *action)
 {

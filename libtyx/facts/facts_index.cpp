@@ -711,10 +711,3 @@ void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
   *leaf = seek.leaf();
   *slot = seek.lo;
 }
-
-Fact * facts_index_before (const FactsIndexLeaf *leaf, U64 slot)
-{
-  if (slot)
-    return leaf->fact[slot - 1];
-  return leaf->prev ? leaf->prev->fact[leaf->prev->count - 1] : nullptr;
-}

@@ -117,7 +117,5 @@ bool   facts_index_remove (FactsIndex *index, const Fact *fact);
  * then the start of the next leaf, or the end. */
 void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
                        FactsIndexLeaf **leaf, U64 *slot);
-/* The fact just before a position, NULL at the start. */
-Fact * facts_index_before (const FactsIndexLeaf *leaf, U64 slot);
 
 #endif

@@ -13,6 +13,7 @@
 #include "libtyx/cell/var.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/facts/facts_index.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 
@@ -80,7 +81,6 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
   key_init(&tmp.start, start, &g_tag_first, 0);
   key_init(&tmp.end, end, &g_tag_last, UINT64_MAX);
   facts_index_seek(index, &tmp.start, false, &tmp.leaf, &tmp.slot);
-  tmp.last = facts_index_before(tmp.leaf, tmp.slot);
   tmp.version = index->version;
   tmp.facts = facts;
   tmp.index = index;
@@ -88,16 +88,30 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
   return cursor;
 }
 
+// Gives back the values of the fact returned last.
+static void forget_last (FactsCursor *cursor)
+{
+  if (cursor->last.subject) {
+    facts_release_values(cursor->facts, &cursor->last);
+    cursor->last.subject = nullptr;
+  }
+}
+
 Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
 {
   for (;;) {
+    Fact *f = nullptr;
     if (cursor->leaf) {
       const FactsIndex *index = cursor->index;
-      // A change to the index may have moved the facts between leaves:
-      // take up the walk after the fact returned last.
+      // A change to the index may have moved the facts between leaves,
+      // or removed the one returned last: take up the walk by value.
       if (cursor->version != index->version) {
-        facts_index_seek(index, cursor->last, true, &cursor->leaf,
-                         &cursor->slot);
+        if (cursor->last.subject)
+          facts_index_seek(index, &cursor->last, true, &cursor->leaf,
+                           &cursor->slot);
+        else
+          facts_index_seek(index, &cursor->start, false, &cursor->leaf,
+                           &cursor->slot);
         cursor->version = index->version;
       }
       while (cursor->leaf && cursor->slot == cursor->leaf->count) {
@@ -105,7 +119,7 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
         cursor->slot = 0;
       }
       if (cursor->leaf) {
-        Fact *f = cursor->leaf->fact[cursor->slot++];
+        f = cursor->leaf->fact[cursor->slot++];
         // The values of the next facts lie far apart: ask for them
         // while this one is matched.
         if (cursor->slot < cursor->leaf->count) {
@@ -118,8 +132,13 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
         }
         if (index->compare(&cursor->end, f) < 0)
           cursor->leaf = nullptr;
-        else
-          cursor->last = f;
+        else {
+          // Kept before the last one is given back: both may share
+          // a value used by nothing else.
+          facts_keep_values(f);
+          forget_last(cursor);
+          cursor->last = *f;
+        }
       }
     }
     if (! cursor->leaf) {
@@ -127,7 +146,6 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
       *dest = nullptr;
       return dest;
     }
-    Fact *f = cursor->last;
     int r;
     if ((r = bind(cursor->pvar_subject, f->subject)) == 1 &&
         (r = bind(cursor->pvar_predicate, f->predicate)) == 1)
@@ -148,6 +166,7 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
 
 void facts_cursor_clean (FactsCursor *cursor)
 {
+  forget_last(cursor);
   release_var(&cursor->pvar_subject);
   release_var(&cursor->pvar_predicate);
   release_var(&cursor->pvar_object);

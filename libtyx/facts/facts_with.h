@@ -24,16 +24,17 @@ struct facts_spec_cursor {
 
 /* A range cursor stands before the fact at `slot` of `leaf` (which may
  * be the leaf's end); `leaf` is NULL once the range is exhausted. When
- * the index changed since `version`, the place is found again as the
- * one after `last`, the fact returned last or the last one before the
- * range (NULL: none). */
+ * the index changed since `version`, the place is found again by value:
+ * after `last`, a copy of the fact returned last whose values the
+ * cursor keeps interned (so the fact may be removed meanwhile), or at
+ * `start` before any was returned (`last.subject` NULL). */
 struct facts_cursor {
   Facts *facts;
   FactsIndex *index;
   FactsIndexLeaf *leaf;
   U64 slot;
   U64 version;
-  Fact *last;
+  Fact last;
   Fact start;
   Fact end;
   Var *pvar_subject;

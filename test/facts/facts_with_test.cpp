@@ -222,6 +222,68 @@ TEST_F(FactsWithTest, WalkTakesUpAfterChanges)
   EXPECT_EQ(walk(&cursor), expected);
 }
 
+// A walk keeps its place by value: removing the fact it returned last,
+// whose record and values are then reused by facts outside the
+// pattern, neither leaves the pattern nor loses the facts after it.
+// The values of the removed fact are released once the walk ends.
+TEST_F(FactsWithTest, WalkSurvivesRemovalsOfItsFacts)
+{
+  Tag k = sym("k"), p = sym("p");
+  auto remove = [&] (const char *object) {
+    Tag o = str(object);
+    bool removed = false;
+    EXPECT_TRUE(facts_remove_fact_tags(facts_, &k, &p, &o, &removed));
+    EXPECT_TRUE(removed) << object;
+    tag_clean(&o);
+  };
+  auto interned = [&] (const char *object) {
+    Tag o = str(object), *found = nullptr;
+    facts_find_tag(facts_, &o, &found);
+    tag_clean(&o);
+    return found != nullptr;
+  };
+  struct {
+    bool next_too;              // also remove the fact after the current
+    std::vector<std::string> expected;
+  } cases[] = {
+    {false, {"k p \"v1\"", "k p \"v2\"", "k p \"v3\"", "k p \"v4\""}},
+    {true, {"k p \"v1\"", "k p \"v3\""}},
+  };
+  for (auto &c : cases) {
+    for (const char *o : {"v1", "v2", "v3", "v4"})
+      add(sym("k"), sym("p"), str(o));
+    TestVar x;
+    FactsCursor cursor;
+    ASSERT_TRUE(facts_with_tags(facts_, &cursor, &k, &p, &x.tag));
+    std::vector<std::string> seen;
+    Fact *f;
+    for (int i = 0; facts_cursor_next(&cursor, &f) && f; i++) {
+      seen.push_back(text(f));
+      std::string object(f->object->data.str.ptr, f->object->data.str.size);
+      remove(object.c_str());
+      if (c.next_too && object != "v4")
+        remove(("v" + std::to_string(object[1] - '0' + 1)).c_str());
+      add(sym("a"), sym("r"), str(("n" + std::to_string(i)).c_str()));
+    }
+    EXPECT_EQ(seen, c.expected) << "next_too " << c.next_too;
+    for (const char *o : {"v1", "v2", "v3", "v4"})
+      EXPECT_FALSE(interned(o)) << o;
+  }
+  // A walk stopped early gives its values back on clean.
+  add(sym("k"), sym("p"), str("v1"));
+  add(sym("k"), sym("p"), str("v2"));
+  TestVar x;
+  FactsCursor cursor;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &k, &p, &x.tag));
+  Fact *f;
+  ASSERT_TRUE(facts_cursor_next(&cursor, &f) && f);
+  remove("v1");
+  EXPECT_TRUE(interned("v1"));
+  facts_cursor_clean(&cursor);
+  EXPECT_FALSE(interned("v1"));
+  EXPECT_TRUE(interned("v2"));
+}
+
 TEST_F(FactsWithTest, TypedVariableSkipsOtherTypes)
 {
   add(sym("a"), sym("name"), str("Ann"));
