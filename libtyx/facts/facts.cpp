@@ -344,15 +344,11 @@ void undo (Facts *facts, FactAction *action)
 
 } // namespace
 
-void facts_keep_values (const Fact *fact)
+void facts_forget_value (Facts *facts, Tag *interned)
 {
-  for (Tag *t : {fact->subject, fact->predicate, fact->object})
-    interned_item(t)->usage++;
-}
-
-void facts_release_values (Facts *facts, const Fact *fact)
-{
-  unref3(facts, fact);
+  SetItem__tag *item = interned_item(interned);
+  recent_forget(facts, item);
+  set_remove_item_pooled__tag(&facts->tags, item, &facts->tag_items);
 }
 
 void fact_action_delete_all (FactAction *action)

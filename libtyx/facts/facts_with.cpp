@@ -127,6 +127,9 @@ Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
           __builtin_prefetch(n->subject);
           __builtin_prefetch(n->predicate);
           __builtin_prefetch(n->object);
+          // The use counts a step takes may lie on the next line.
+          for (Tag *t : {n->subject, n->predicate, n->object})
+            __builtin_prefetch(&facts_interned_item(t)->usage, 1);
           if (cursor->slot + 1 < cursor->leaf->count)
             __builtin_prefetch(cursor->leaf->fact[cursor->slot + 1]);
         }
