@@ -716,17 +716,18 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   Tag value;
   if (direct == Direct::NO && cfn && ! cfn->macro &&
       ! cfn->special_operator && copy.arguments) {
-    // A native's arguments evaluate under this record; once they are
-    // handed over, a long jump out of the native leaves them to it.
+    // A native's arguments evaluate under this record and stay the
+    // caller's while it runs: a long jump out of an argument or out of
+    // the native (a callback's return) lands here and releases them.
     run.args_live = true;
     ok = env_eval_args_in(env, copy.arguments, &run.args);
-    run.args_live = false;
     if (ok) {
       ok = apply_native(cfn, d, run.args.first, dest ? dest : &value);
       if (ok && ! dest)
         tag_clean(&value);
       env_eval_args_clean(&run.args);
     }
+    run.args_live = false;
   }
   else if (direct == Direct::NO) {
     ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
