@@ -48,6 +48,15 @@ protected:
     return text;
   }
 
+  // Reports that end the process go to the real standard error, where
+  // a death test reads them.
+  void err_to_stderr ()
+  {
+    Buf *buf = buf_new_alloc(1024);
+    buf_file_open_w(buf, stderr);
+    env_->err = buf;
+  }
+
   void expect_stacks_empty ()
   {
     EXPECT_EQ(env_->unwind_protect, nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "libtyx/arith/compare.h"
+#include "libtyx/arith/compare_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/tag.h"
@@ -21,6 +22,8 @@ using tag_arith::i128;
 using tag_arith::is_fixed;
 using tag_arith::is_signed;
 using tag_arith::fixed_value;
+using fact_order::same_fixed;
+using fact_order::compare_places;
 
 Tag g_tag_first;
 Tag g_tag_last;
@@ -161,28 +164,6 @@ bool compare_numbers (const Tag *a, const Tag *b, S8 *r)
     else if (is_fixed(tb))  *r = order(fixed_value(a), fixed_value(b));
     else return false;
     return true;
-  }
-}
-
-// Two integers of one type, the most frequent pair in the facts
-// indexes: the rule of mixed numbers gives the same order. False for
-// any other pair.
-inline bool same_fixed (const Tag *a, const Tag *b, S8 *r)
-{
-  if (a->type != b->type)
-    return false;
-  switch (a->type) {
-  case TAG_S8:  *r = order(a->data.s8, b->data.s8);   return true;
-  case TAG_S16: *r = order(a->data.s16, b->data.s16); return true;
-  case TAG_S32: *r = order(a->data.s32, b->data.s32); return true;
-  case TAG_S64: *r = order(a->data.s64, b->data.s64); return true;
-  case TAG_SW:  *r = order(a->data.sw, b->data.sw);   return true;
-  case TAG_U8:  *r = order(a->data.u8, b->data.u8);   return true;
-  case TAG_U16: *r = order(a->data.u16, b->data.u16); return true;
-  case TAG_U32: *r = order(a->data.u32, b->data.u32); return true;
-  case TAG_U64: *r = order(a->data.u64, b->data.u64); return true;
-  case TAG_UW:  *r = order(a->data.uw, b->data.uw);   return true;
-  default:      return false;
   }
 }
 
@@ -608,41 +589,6 @@ S8 compare_var (const Var *a, const Var *b)
 
 namespace {
 
-enum Part : U8 { SUBJECT, PREDICATE, OBJECT };
-
-const Tag * part (const Fact *f, Part p)
-{
-  return p == SUBJECT ? f->subject : p == PREDICATE ? f->predicate
-                                                    : f->object;
-}
-
-// Stored facts share their interned values: one place of two facts is
-// most often the same value, found equal without reading it, or two
-// integers of one type, ordered without the general route's checks
-// (the open ends are void cells and a variable is no integer, so
-// neither takes this path).
-S8 compare_place (const Tag *a, const Tag *b)
-{
-  if (a == b)
-    return 0;
-  S8 r;
-  if (a && b && same_fixed(a, b, &r))
-    return r;
-  return compare_tag_deref(a, b);
-}
-
-S8 compare_parts (const Fact *a, const Fact *b, Part p0, Part p1, Part p2)
-{
-  S8 settled;
-  if (by_presence(a, b, &settled))
-    return settled;
-  S8 r;
-  if ((r = compare_place(part(a, p0), part(b, p0))) ||
-      (r = compare_place(part(a, p1), part(b, p1))))
-    return r;
-  return compare_place(part(a, p2), part(b, p2));
-}
-
 // The unbound variables of a pattern, or -1 after the report of a
 // missing part.
 int unbound_count (const Fact *f)
@@ -661,17 +607,20 @@ int unbound_count (const Fact *f)
 
 S8 compare_fact (const Fact *a, const Fact *b)
 {
-  return compare_parts(a, b, SUBJECT, PREDICATE, OBJECT);
+  return compare_places(a, b, &Fact::subject, &Fact::predicate,
+                        &Fact::object);
 }
 
 S8 compare_fact_pos (const Fact *a, const Fact *b)
 {
-  return compare_parts(a, b, PREDICATE, OBJECT, SUBJECT);
+  return compare_places(a, b, &Fact::predicate, &Fact::object,
+                        &Fact::subject);
 }
 
 S8 compare_fact_osp (const Fact *a, const Fact *b)
 {
-  return compare_parts(a, b, OBJECT, SUBJECT, PREDICATE);
+  return compare_places(a, b, &Fact::object, &Fact::subject,
+                        &Fact::predicate);
 }
 
 S8 compare_fact_id (const Fact *a, const Fact *b)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "libtyx/arith/hash.h"
 #include "libtyx/arith/hash_sha1.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym_type.h"
@@ -189,8 +190,32 @@ Uw hash_tag (const Tag *tag)
   return r;
 }
 
+namespace {
+
+// A fixed-width integer is digested without the memo: its few bytes
+// always fit the block, and the values a database interns seldom come
+// again, so the memo would only be filled and checked.
+bool fixed_hash (const Tag *tag, U64 *dest)
+{
+  if (! tag_arith::is_fixed(tag->type))
+    return false;
+  Hash h;
+  hash_init(&h);
+  hash_update_tag(&h, tag);
+  *dest = digest(&h);
+  hash_clean(&h);
+  return true;
+}
+
+} // namespace
+
 Uw * tag_hash_uw (const Tag *tag, Uw *dest)
 {
+  U64 fixed;
+  if (fixed_hash(tag, &fixed)) {
+    *dest = fixed;
+    return dest;
+  }
   if (hash_into(tag, hash_update_tag, hash_to_uw, dest))
     return dest;
   err_write_1("tag_hash_uw: hash_update_tag: ");
@@ -201,6 +226,8 @@ Uw * tag_hash_uw (const Tag *tag, Uw *dest)
 
 U64 * tag_hash_u64 (const Tag *tag, U64 *dest)
 {
+  if (fixed_hash(tag, dest))
+    return dest;
   return hash_into(tag, hash_update_tag, hash_to_u64, dest);
 }
 

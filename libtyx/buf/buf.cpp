@@ -172,8 +172,13 @@ Sw buf_refill (Buf *buf, Sw n)
       r = buf->refill(buf);
       if (r < 0)
         return r;
-      if (! r)
-        return -1;
+      if (! r) {
+        // A full block cannot give the bytes wanted; at the end of the
+        // source the answer is what is unread, as over memory.
+        if (buf->wpos == buf->size)
+          return -1;
+        break;
+      }
     }
   return static_cast<Sw>(buf->wpos - buf->rpos);
 }

@@ -487,7 +487,9 @@ Str * buf_read (Buf *buf, Uw n, Str *dest)
 Str * buf_read_max (Buf *buf, Str *dest)
 {
   Sw r = buf_refill(buf, static_cast<Sw>(buf->size));
-  if (r < 0)
+  // A source that ends before the block is full fails the read.
+  if (r < 0 || (buf->refill && ! buf->read_only &&
+                static_cast<Uw>(r) < buf->size))
     return nullptr;
   if (! r)
     return str_init_empty(dest);

@@ -1,17 +1,19 @@
-// Paths: access, existence and type tests, the parts of a path, the
-// working directory and the search along the search path.
+// Paths: access, existence and type tests, modification times, the
+// parts of a path, the working directory and the search along the
+// search path.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "libtyx/buf/io.h"
 #include "libtyx/buf/buf_hooks.h"
+#include "libtyx/buf/file_internal.h"
 #include "libtyx/buf/file_path.h"
 #include "libtyx/text/str.h"
 
 namespace {
 
-constexpr Uw PATH_SIZE = 1024;
+constexpr Uw PATH_SIZE = FILE_PATH_SIZE;
 
 SearchPath g_search_path = nullptr;
 
@@ -30,43 +32,17 @@ int access_mode (const Sym *mode)
   return F_OK;
 }
 
-// The path as a C string in buf, which holds PATH_SIZE bytes; false
-// when it does not fit.
-bool c_path (const Str *path, char *buf)
-{
-  if (path->size >= PATH_SIZE)
-    return false;
-  memcpy(buf, path->ptr, path->size);
-  buf[path->size] = 0;
-  return true;
-}
-
-// "<fn>: <error text>: <path>" for errno.
-void report_errno (const char *fn, const char *path)
-{
-  const char *error = strerror(errno);
-  err_write_1(fn);
-  err_write_1(": ");
-  err_write_1(error);
-  err_write_1(": ");
-  err_puts(path);
-}
-
 // dest answers whether path is of the type bits; false when it is
 // missing, NULL with a report on any other error.
 Bool * file_is_type (const Str *path, Bool *dest, bool follow,
                      mode_t type, const char *fn)
 {
   char buf[PATH_SIZE];
-  if (! c_path(path, buf)) {
-    errno = ENAMETOOLONG;
-    report_errno(fn, "");
-    return nullptr;
-  }
   struct stat st;
-  if ((follow ? stat(buf, &st) : lstat(buf, &st))) {
+  if (! file_c_path(path, buf) ||
+      (follow ? stat(buf, &st) : lstat(buf, &st))) {
     if (errno != ENOENT) {
-      report_errno(fn, buf);
+      file_report_errno(fn, errno, path);
       return nullptr;
     }
     *dest = false;
@@ -105,6 +81,43 @@ bool append (char *path, Uw *pos, const void *bytes, Uw size)
 
 } // namespace
 
+bool file_c_path (const Str *path, char *buf)
+{
+  if (path->size >= PATH_SIZE) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  if (path->size) {
+    if (memchr(path->ptr, 0, path->size)) {
+      errno = EINVAL;
+      return false;
+    }
+    memcpy(buf, path->ptr, path->size);
+  }
+  buf[path->size] = 0;
+  return true;
+}
+
+void file_report_errno (const char *fn, int e, const Str *path)
+{
+  err_write_1(fn);
+  err_write_1(": ");
+  err_write_1(strerror(e));
+  err_write_1(": ");
+  err_write_str(path);
+  err_write_1("\n");
+}
+
+bool file_stat_report (const Str *path, struct stat *st, const char *fn)
+{
+  char buf[PATH_SIZE];
+  if (! file_c_path(path, buf) || stat(buf, st)) {
+    file_report_errno(fn, errno, path);
+    return false;
+  }
+  return true;
+}
+
 void file_search_path_set (SearchPath search_path)
 {
   g_search_path = search_path;
@@ -113,7 +126,7 @@ void file_search_path_set (SearchPath search_path)
 bool file_access (const Str *path, const Sym *mode)
 {
   char buf[PATH_SIZE];
-  if (! c_path(path, buf))
+  if (! file_c_path(path, buf))
     return false;
   return ! access(buf, access_mode(mode));
 }
@@ -122,7 +135,7 @@ Bool * file_exists (const Str *path, Bool *dest)
 {
   char buf[PATH_SIZE];
   struct stat st;
-  *dest = c_path(path, buf) && ! lstat(buf, &st);
+  *dest = file_c_path(path, buf) && ! lstat(buf, &st);
   return dest;
 }
 
@@ -154,6 +167,17 @@ Bool file_is_directory_1 (const char *path)
 Bool * file_is_regular (const Str *path, Bool *dest)
 {
   return file_is_type(path, dest, false, S_IFREG, "file_is_regular");
+}
+
+Time * file_mtime (const Str *path, Time *dest)
+{
+  struct stat st;
+  if (! file_stat_report(path, &st, "file_mtime"))
+    return nullptr;
+  dest->tv_sec = st.st_mtim.tv_sec;
+  dest->tv_nsec = st.st_mtim.tv_nsec;
+  dest->tag = nullptr;
+  return dest;
 }
 
 Str * file_name (const Str *path, Str *dest)

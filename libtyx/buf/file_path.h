@@ -1,6 +1,6 @@
-/* tyx: paths: access, existence and type tests, the parts of a path,
- * the working directory and the search along the environment's search
- * path. */
+/* tyx: paths: access, existence and type tests, modification times,
+ * the parts of a path, the working directory, the search along the
+ * environment's search path, and removing a tree. */
 #ifndef TYX_FILE_PATH_H
 #define TYX_FILE_PATH_H
 
@@ -27,6 +27,15 @@ TYX_API Bool   file_is_directory_1 (const char *path);
 TYX_API Bool * file_is_regular (const Str *path, Bool *dest);
 /* The text after the last "/"; the whole path when it has none. */
 TYX_API Str *  file_name (const Str *path, Str *dest);
+/* The modification time (stat, so a link gives its target's); the
+ * third word is zero. */
+TYX_API Time * file_mtime (const Str *path, Time *dest);
+/* Removes the path and, for a directory, everything below it. Symbolic
+ * links are removed, never followed, and each directory is entered
+ * through the descriptor of its parent, so nothing outside the tree is
+ * touched even when the tree changes during the walk. Stops at the
+ * first failure; what was removed until then stays removed. */
+TYX_API bool   file_rm_rf (const Str *path);
 
 TYX_EXTERN_C_END
 

@@ -1,13 +1,14 @@
 // Mutex over a POSIX mutex. It checks for errors, so that relocking,
 // unlocking by another thread and the like are refused by the system
 // rather than deadlocking or passing silently; every refusal ends the
-// process.
+// process. A thread lets go of the runtime lock while it waits.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/buf/mutex.h"
+#include "libtyx/buf/runtime_lock.h"
 #include "libtyx/print/io_inspect.h"
 
 namespace {
@@ -50,7 +51,13 @@ void mutex_lock (Mutex *mutex)
     err_stacktrace();
     abort();
   }
-  int e = pthread_mutex_lock(&mutex->mutex);
+  // A thread that waits lets the others run, the holder among them.
+  int e = pthread_mutex_trylock(&mutex->mutex);
+  if (! e)
+    return;
+  bool held = runtime_lock_suspend();
+  e = pthread_mutex_lock(&mutex->mutex);
+  runtime_lock_resume(held);
   if (! e)
     return;
   err_write_1("mutex_lock: pthread_mutex_lock: ");

@@ -21,6 +21,26 @@ void name_mark (const Sym *name)
     word.fetch_or(mask, std::memory_order_relaxed);
 }
 
+// Deleted bindings kept for reuse by the thread that deleted them: a
+// function call binds its parameters and drops them again at once.
+// Each is a block of alloc(), so that free() of one stays right.
+constexpr Uw POOL_MAX = 256;
+
+struct BindingPool {
+  Binding *first = nullptr;
+  Uw count = 0;
+  ~BindingPool ()
+  {
+    while (first) {
+      Binding *next = first->next;
+      free(first);
+      first = next;
+    }
+  }
+};
+
+thread_local BindingPool g_pool;
+
 } // namespace
 
 Binding * binding_init (Binding *binding, const Sym *name, Binding *next)
@@ -36,8 +56,13 @@ Binding * binding_init (Binding *binding, const Sym *name, Binding *next)
 
 Binding * binding_new (const Sym *name, Binding *next)
 {
-  Binding *binding = static_cast<Binding *>(alloc(sizeof(Binding)));
-  if (! binding)
+  BindingPool &pool = g_pool;
+  Binding *binding = pool.first;
+  if (binding) {
+    pool.first = binding->next;
+    pool.count--;
+  }
+  else if (! (binding = static_cast<Binding *>(alloc(sizeof(Binding)))))
     return nullptr;
   return binding_init(binding, name, next);
 }
@@ -64,7 +89,14 @@ Binding * binding_delete (Binding *binding)
   TYX_ASSERT(binding);
   Binding *next = binding->next;
   tag_clean(&binding->value);
-  free(binding);
+  BindingPool &pool = g_pool;
+  if (pool.count < POOL_MAX) {
+    binding->next = pool.first;
+    pool.first = binding;
+    pool.count++;
+  }
+  else
+    free(binding);
   return next;
 }
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/stat.h>
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_getc.h"
 #include "libtyx/buf/buf_internal.h"
@@ -39,28 +38,6 @@ const Uw LOAD_BUF_SIZE = 65536;
 // The longest form a source file may hold: the block grows to it.
 const Uw LOAD_FORM_MAX = 16777216;
 const Uw EXCERPT_SIZE = 40;
-
-// The status of the file at path; false when there is none.
-bool file_stat (const Str *path, struct stat *st)
-{
-  char name[4096];
-  if (path->size >= sizeof(name))
-    return false;
-  memcpy(name, path->ptr, path->size);
-  name[path->size] = 0;
-  return stat(name, st) == 0;
-}
-
-bool file_mtime (const Str *path, Time *dest)
-{
-  struct stat st;
-  if (! file_stat(path, &st))
-    return false;
-  dest->tv_sec = st.st_mtim.tv_sec;
-  dest->tv_nsec = st.st_mtim.tv_nsec;
-  dest->tag = nullptr;
-  return true;
-}
 
 bool module_file (Env *env, const Sym *module, const char *ext, Str *dest)
 {
@@ -297,8 +274,8 @@ bool env_load (Env *env, const Str *path)
     err_inspect_str(path);
     err_puts("");
   }
-  struct stat st;
-  if (file_stat(path, &st) && S_ISDIR(st.st_mode)) {
+  Bool directory = false;
+  if (file_is_directory(path, &directory) && directory) {
     err_write_1("env_load: ");
     err_inspect_str(path);
     err_puts(": is a directory");

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/env/named_block.h"
+#include "libtyx/env/named_block_internal.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -11,19 +12,12 @@
 
 NamedBlock * block_init (NamedBlock *block, const Sym *name)
 {
-  Env *env = env_global();
-  // The jump buffer is written by the setjmp that follows: clearing it
-  // would cost more than the rest of a short function call.
-  block->value = Tag{};
-  block->name = name;
-  block->next = env->block;
-  env->block = block;
-  return block;
+  return block_push(env_global(), block, name);
 }
 
 void block_clean (NamedBlock *block)
 {
-  env_global()->block = block->next;
+  block_pop(env_global(), block);
 }
 
 NamedBlock ** block_find (const Sym *name)

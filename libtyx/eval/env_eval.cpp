@@ -13,6 +13,7 @@
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
+#include "libtyx/eval/env_eval_quote.h"
 #include "libtyx/env/env_frame_capture.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
@@ -85,8 +86,7 @@ bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
   case TAG_PVAR:
     return env_eval_var(env, tag->data.pvar, dest);
   case TAG_QUOTE:
-    err_puts("env_eval_tag: quote evaluation is not available");
-    return false;
+    return env_eval_quote(env, &tag->data.quote, dest);
   case TAG_TIME:
     return env_eval_time(env, &tag->data.time, dest);
   case TAG_TUPLE:
@@ -125,37 +125,16 @@ bool env_eval_do_block (Env *env, const Block *block, Tag *dest)
   return env_eval_tag(env, &block->tag[last], dest);
 }
 
-// Built node by node; the tail of the last node (the empty list, or
-// the tail after the bar) is evaluated into the new last node's tail.
 bool env_eval_list (Env *env, const List *list, Tag *dest)
 {
-  List *first = nullptr;
-  List **link = &first;
-  List *last = nullptr;
-  for (const List *l = list; l; l = list_next(l)) {
-    List *node = list_new(nullptr);
-    if (! node)
-      goto fail;
-    *link = node;
-    last = node;
-    if (! env_eval_tag(env, &l->tag, &node->tag))
-      goto fail;
-    if (l->next.type != TAG_PLIST) {
-      Tag tail;
-      if (! env_eval_tag(env, &l->next, &tail))
-        goto fail;
-      node->next = tail;
-      break;
-    }
-    link = &node->next.data.plist;
-  }
-  (void) last;
+  List *tmp = nullptr;
+  if (! list_rebuild(list, &tmp, [env] (const Tag *src, Tag *part) {
+        return env_eval_tag(env, src, part);
+      }))
+    return false;
   tag_set_type(dest, TAG_PLIST);
-  dest->data.plist = first;
+  dest->data.plist = tmp;
   return true;
- fail:
-  list_delete_all(first);
-  return false;
 }
 
 bool env_eval_map (Env *env, const Map *map, Tag *dest)
@@ -195,18 +174,11 @@ bool env_eval_tuple (Env *env, const Tuple *tuple, Tag *dest)
 
 bool env_eval_complex (Env *env, const Complex *c, Tag *dest)
 {
-  Complex *tmp = complex_new();
-  if (! tmp)
+  Complex *tmp = nullptr;
+  if (! complex_rebuild(c, &tmp, [env] (const Tag *src, Tag *part) {
+        return env_eval_tag(env, src, part);
+      }))
     return false;
-  if (! env_eval_tag(env, &c->x, &tmp->x)) {
-    free(tmp);
-    return false;
-  }
-  if (! env_eval_tag(env, &c->y, &tmp->y)) {
-    tag_clean(&tmp->x);
-    free(tmp);
-    return false;
-  }
   tag_set_type(dest, TAG_PCOMPLEX);
   dest->data.pcomplex = tmp;
   return true;
@@ -266,18 +238,9 @@ bool env_eval_var (Env *env, const Var *var, Tag *dest)
 
 bool env_eval_pcow (Env *env, Cow *cow, Cow **dest)
 {
-  Cow *tmp = cow_new(cow->type);
-  if (! tmp)
-    return false;
-  const Tag *ro = cow_read_only(cow);
-  Tag void_tag = {};
-  if (! env_eval_tag(env, ro ? ro : &void_tag, cow_read_write(tmp)) ||
-      ! cow_freeze(tmp)) {
-    cow_delete(tmp);
-    return false;
-  }
-  *dest = tmp;
-  return true;
+  return cow_rebuild(cow, dest, [env] (const Tag *src, Tag *part) {
+    return env_eval_tag(env, src, part);
+  });
 }
 
 bool env_eval_pcow_tag (Env *env, Cow *cow, Tag *dest)

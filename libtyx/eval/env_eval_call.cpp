@@ -21,6 +21,7 @@
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -175,16 +176,30 @@ bool cacheable (Env *env)
     env == g_tyx_env_global;
 }
 
-// A hit puts on the callable the marks a fresh resolution would.
+// The special-operator flag, which both bodies begin with.
+bool & special_flag (Callable *callable)
+{
+  return callable->type == CALLABLE_FN ? callable->data.fn.special_operator
+    : callable->data.cfn.special_operator;
+}
+
+// A hit puts on the callable the marks a fresh resolution would; a
+// mark already in place is not written again.
 void reapply_marks (const CallRoute *route)
 {
   Callable *callable = route->callable;
+  bool known = callable->type == CALLABLE_FN ||
+    callable->type == CALLABLE_CFN;
   if (route->kind == CALL_ROUTE_OPERATOR) {
-    callable_set_special(callable, route->special);
+    if (! known || special_flag(callable) != route->special)
+      callable_set_special(callable, route->special);
     return;
   }
-  callable_set_name_if_null(callable, &route->name);
-  if (route->special)
+  const Ident &name = callable->type == CALLABLE_FN ?
+    callable->data.fn.name : callable->data.cfn.name;
+  if (! known || ! name.sym)
+    callable_set_name_if_null(callable, &route->name);
+  if (route->special && (! known || ! special_flag(callable)))
     callable_set_special(callable, true);
 }
 
@@ -374,6 +389,65 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
   return ok;
 }
 
+// The value of an operator call that plain_operator would compute in
+// place, found without evaluating or reporting anything: a cached
+// fixed-width native on two plain operands whose values are
+// fixed-width. False otherwise.
+bool fixed_value_of (Env *env, const Call *call, Tag *dest)
+{
+  const List *forms = call->arguments;
+  const List *second = forms ? next_node(forms) : nullptr;
+  if (! second || next_node(second) || ! is_plain(&forms->tag) ||
+      ! is_plain(&second->tag) ||
+      (! call->ident.module && env_frames_get(env, call->ident.sym)))
+    return false;
+  Call copy = {};
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  const CallRoute *route = cached_route(env, &copy, 2);
+  if (! route || route->callable->type != CALLABLE_CFN)
+    return false;
+  const Cfn *cfn = &route->callable->data.cfn;
+  const Tag *a = plain_value(env, &forms->tag);
+  const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+  return b && ! cfn->macro && ! cfn->special_operator &&
+    direct_fixed(static_cast<const DirectNative *>(route->note), a, b,
+                 dest);
+}
+
+// Fast path of `=`: `name = a op b` whose right side fixed_value_of
+// computes. Nothing that could jump, redefine or report runs, so the
+// assignment needs no protect record, stack-trace entry or reference
+// of its own; the value goes into the binding as bind puts it there.
+// False with *handled unset: not this case.
+bool assign_fixed (Env *env, const Cfn *cfn, const List *forms, Tag *dest,
+                   bool *handled)
+{
+  *handled = false;
+  const List *second = forms ? next_node(forms) : nullptr;
+  // At the depth limit the general route aborts, with its own trace.
+  if (! second || next_node(second) || forms->tag.type != TAG_IDENT ||
+      second->tag.type != TAG_PCALL || ! env->frame ||
+      env->stacktrace_depth >= DEPTH_MAX)
+    return false;
+  Tag value;
+  if (! fixed_value_of(env, second->tag.data.pcall, &value))
+    return false;
+  *handled = true;
+  // A result past 64 bits is an Integer: the binding takes a copy when
+  // the value is wanted too.
+  const Sym *name = forms->tag.data.ident.sym;
+  if (dest ? ! frame_replace(env->frame, name, &value)
+      : ! frame_replace_move(env->frame, name, &value)) {
+    cfn_report_result(cfn, forms, nullptr, &value);
+    tag_clean(&value);
+    return false;
+  }
+  if (dest)
+    *dest = value;
+  return true;
+}
+
 } // namespace
 
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
@@ -399,7 +473,10 @@ bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args)
   args->heap = false;
   if (! forms)
     return true;
-  if (list_length(forms) > static_cast<Sw>(EVAL_ARGS_SMALL)) {
+  Uw n = 0;
+  for (const List *f = forms; f && n <= EVAL_ARGS_SMALL; f = next_node(f))
+    n++;
+  if (n > EVAL_ARGS_SMALL) {
     args->heap = true;
     return env_eval_call_arguments(env, const_cast<List *>(forms),
                                    &args->first);
@@ -517,6 +594,29 @@ Direct call_equal (Env *env, const Cfn *cfn, const DirectNative *d,
   return Direct::DONE;
 }
 
+// A function that evaluates its arguments, called from a form: the
+// function call's own record releases what the form holds, should a
+// jump pass it.
+bool call_fn (Env *env, Call *copy, Tag *dest)
+{
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  CallHold hold = {copy->callable, env->stacktrace, env->stacktrace_depth};
+  env->stacktrace_depth++;
+  Tag value;
+  bool ok = env_eval_call_fn_held(env, &copy->callable->data.fn,
+                                  copy->arguments, dest ? dest : &value,
+                                  &hold);
+  if (ok && ! dest)
+    tag_clean(&value);
+  env->stacktrace_depth--;
+  release_call(copy, false);
+  return ok;
+}
+
 // The call, its value written to dest, or dropped when dest is NULL.
 bool eval_call (Env *env, const Call *call, Tag *dest)
 {
@@ -548,6 +648,15 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   }
   if (! d)
     d = direct_native(callable);
+  if (direct_kind(d) == DirectKind::EQUAL && borrowed) {
+    bool handled = false;
+    bool ok = assign_fixed(env, &callable->data.cfn, call->arguments, dest,
+                           &handled);
+    if (handled) {
+      release_call(&copy, owned);
+      return ok;
+    }
+  }
   if (dest) {
     bool handled = false;
     bool ok = plain_operator(env, callable, d, call->arguments, dest,
@@ -570,6 +679,9 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     copy.arguments = forms;
     owned = true;
   }
+  if (callable->type == CALLABLE_FN && ! callable->data.fn.macro &&
+      ! callable->data.fn.special_operator)
+    return call_fn(env, &copy, dest);
   // The landing puts back the stack trace, a direct native's entry
   // living in this frame, and releases the arguments being evaluated.
   List *trace_saved = env->stacktrace;
@@ -714,6 +826,7 @@ bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
 bool env_eval_call_callable_args (Env *env, Callable *callable,
                                   List *arguments, Tag *dest)
 {
+  env_eval_check_securelevel("env_eval_call_callable_args");
   switch (callable->type) {
   case CALLABLE_CFN:
     return env_eval_call_cfn_args(env, &callable->data.cfn, arguments,

@@ -50,17 +50,21 @@ const Tag * var_value (const Tag *tag)
   return tag;
 }
 
-// Binds the identifier or unbound variable `pattern` to `value`: the
-// value itself in macro mode, else its evaluation, written to dest.
+// What a pattern binds `value` to: the value itself in macro mode,
+// else its evaluation.
+bool bound_value (Env *env, bool macro, const Tag *value, Tag *dest)
+{
+  return macro ? tag_init_copy(dest, value) != nullptr
+    : env_eval_tag(env, value, dest);
+}
+
+// Binds the identifier or unbound variable `pattern` to `value`, as
+// bound_value gives it, written to dest.
 bool bind (Env *env, bool macro, const Tag *pattern, const Tag *value,
            Tag *dest)
 {
   Tag tmp;
-  if (macro) {
-    if (! tag_init_copy(&tmp, value))
-      return false;
-  }
-  else if (! env_eval_tag(env, value, &tmp))
+  if (! bound_value(env, macro, value, &tmp))
     return false;
   if (pattern->type == TAG_PVAR) {
     if (! var_set(pattern->data.pvar, &tmp)) {
@@ -218,16 +222,37 @@ bool env_eval_equal_tag (Env *env, bool macro, const Tag *a, const Tag *b,
 
 namespace {
 
+// bind with the value dropped: the one copy moves into the binding.
+bool bind_drop (Env *env, bool macro, const Sym *name, const Tag *value)
+{
+  Tag tmp;
+  if (! bound_value(env, macro, value, &tmp))
+    return false;
+  if (! env->frame || ! frame_replace_move(env->frame, name, &tmp)) {
+    tag_clean(&tmp);
+    return false;
+  }
+  return true;
+}
+
 // One element of env_eval_equal_list: the matched value into *value,
-// or nowhere when value is NULL. Fast path: a dropped value of two
-// fixed-width cells matches exactly when their values are equal, as
-// the total order compares them; anything else goes through
+// or nowhere when value is NULL. Fast paths for a dropped value: two
+// fixed-width cells match exactly when their values are equal, as the
+// total order compares them; an identifier pattern takes the value
+// without a second copy. Anything else goes through
 // env_eval_equal_tag.
 bool equal_element (Env *env, bool macro, const Tag *a, const Tag *b,
                     Tag *value)
 {
-  if (! value && tag_arith::is_fixed(a->type) && tag_arith::is_fixed(b->type))
-    return tag_arith::fixed_value(a) == tag_arith::fixed_value(b);
+  if (! value) {
+    if (tag_arith::is_fixed(a->type) && tag_arith::is_fixed(b->type))
+      return tag_arith::fixed_value(a) == tag_arith::fixed_value(b);
+    if (a->type == TAG_IDENT) {
+      const Tag *v = var_value(b);
+      if (macro || v->type != TAG_IDENT)
+        return bind_drop(env, macro, a->data.ident.sym, v);
+    }
+  }
   Tag tmp;
   if (! env_eval_equal_tag(env, macro, a, b, &tmp))
     return false;
@@ -276,6 +301,17 @@ bool equal_list (Env *env, bool macro, const List *a, const List *b,
       a = a_next;
       b = b_next;
       continue;
+    }
+    // Fast path: two list ends, or a list end against more elements,
+    // as env_eval_equal_list of the two tails answers.
+    if (a->next.type == TAG_PLIST && b->next.type == TAG_PLIST) {
+      if (a_next || b_next) {
+        list_delete_all(head);
+        return false;
+      }
+      if (dest)
+        *dest = head;
+      return true;
     }
     Tag tail;
     if (! env_eval_equal_tag(env, macro, &a->next, &b->next, &tail)) {

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/tag_arith_internal.h"
+#include "libtyx/code/callable.h"
 #include "libtyx/code/fn.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/named_block.h"
+#include "libtyx/env/named_block_internal.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
@@ -27,12 +30,15 @@
 
 namespace {
 
+// How far a call has come: what a passing jump must undo.
+enum class Stage : U8 { ARGUMENTS, MATCHING, BODY };
+
 struct FnCall {
   Env *env;
   Fn *fn;
   bool macro;            // macro or special operator: forms unevaluated
   bool silence;
-  bool matching;         // past the arguments, choosing a clause
+  Stage stage;
   bool k_live;           // k holds a clause's frame
   List *saved_search;
   Frame *f0;
@@ -40,19 +46,15 @@ struct FnCall {
   Frame k;
   FnClause *clause;
   // The large records last: the set-up clears what comes before them,
-  // and each of these is written before it is read.
-  UnwindProtect up;      // guards the arguments and the matching
+  // and each of these is written before it is read. The body's return
+  // target lies below the record that guards the call, so that a
+  // return to it does not pass that record.
+  NamedBlock block;
+  UnwindProtect up;      // guards the whole call
   List search[2];
   Tag value;
   EvalArgs evaluated;
   TraceEntry trace;
-};
-
-// A named block followed by the record that guards it: a return to
-// the block runs the records pushed after it, not this one.
-struct Guarded {
-  NamedBlock nb;
-  UnwindProtect r;
 };
 
 void restore_search (FnCall *c)
@@ -83,7 +85,7 @@ void unwind (FnCall *c)
 
 bool make_k (FnCall *c)
 {
-  if (c->fn->frame) {
+  if (c->fn->frame && c->fn->frame->bindings) {
     if (! frame_init_copy(&c->k, c->fn->frame))
       return false;
   }
@@ -122,41 +124,39 @@ void stacktrace_push (FnCall *c)
   env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
 }
 
+// Fast path: a clause whose first pattern and first argument are two
+// different fixed-width values cannot match, and matching would stop
+// there before binding anything: no frame is made to find that out.
+bool first_differs (const List *pattern, const List *args)
+{
+  using namespace tag_arith;
+  return pattern && args && is_fixed(pattern->tag.type) &&
+    is_fixed(args->tag.type) &&
+    fixed_value(&pattern->tag) != fixed_value(&args->tag);
+}
+
 // Evaluates the arguments and chooses the first clause that matches
-// them, under one protect record: a long jump out of either releases
-// what was set up so far. False once the failure is reported and the
-// set-up released.
+// them, under the call's protect record. False once the failure is
+// reported and the set-up released.
 bool select_clause (FnCall *c, List *arguments)
 {
   Env *env = c->env;
-  env_unwind_protect_push(env, &c->up);
-  if (setjmp(c->up.jump_buf)) {
-    env_unwind_protect_pop(env, &c->up);
-    if (c->matching) {
-      env->silence_errors = c->silence;
-      if (c->k_live)
-        drop_k(c);
-    }
-    delete_args(c);
-    restore_search(c);
-    longjmp(*c->up.jump, 1);
-  }
   if (c->macro)
     c->args = arguments;
   else {
     bool ok = env_eval_args_in(env, arguments, &c->evaluated);
     c->args = c->evaluated.first;
     if (! ok) {
-      env_unwind_protect_pop(env, &c->up);
       restore_search(c);
       return false;
     }
   }
-  c->matching = true;
+  c->stage = Stage::MATCHING;
   FnClause *clause = c->fn->clauses;
   for (; clause; clause = clause->next) {
+    if (first_differs(clause->pattern, c->args))
+      continue;
     if (! make_k(c)) {
-      env_unwind_protect_pop(env, &c->up);
       delete_args(c);
       env->silence_errors = c->silence;
       restore_search(c);
@@ -173,7 +173,6 @@ bool select_clause (FnCall *c, List *arguments)
     drop_k(c);
     c->k_live = false;
   }
-  env_unwind_protect_pop(env, &c->up);
   if (! clause) {
     report_no_clause(c);
     delete_args(c);
@@ -184,29 +183,44 @@ bool select_clause (FnCall *c, List *arguments)
   return true;
 }
 
-// Runs the chosen clause's body into c->value.
+// What a jump passing the call undoes, by how far it had come.
+void land (FnCall *c)
+{
+  switch (c->stage) {
+  case Stage::ARGUMENTS:
+    delete_args(c);
+    restore_search(c);
+    return;
+  case Stage::MATCHING:
+    c->env->silence_errors = c->silence;
+    if (c->k_live)
+      drop_k(c);
+    delete_args(c);
+    restore_search(c);
+    return;
+  case Stage::BODY:
+    block_pop(c->env, &c->block);
+    env_trace_pop(c->env, &c->trace);
+    unwind(c);
+    return;
+  }
+}
+
+// Runs the chosen clause's body into c->value. A return lands in the
+// call's block; a passing jump in the call's record.
 bool run_body (FnCall *c)
 {
   Env *env = c->env;
-  Guarded g;
-  block_init(&g.nb, c->fn->name.sym);
-  env_unwind_protect_push(env, &g.r);
-  if (setjmp(g.r.jump_buf)) {
-    env_unwind_protect_pop(env, &g.r);
-    block_clean(&g.nb);
-    env_trace_pop(env, &c->trace);
-    unwind(c);
-    longjmp(*g.r.jump, 1);
-  }
+  block_push(env, &c->block, c->fn->name.sym);
+  c->stage = Stage::BODY;
   bool ok;
-  if (setjmp(g.nb.jump_buf)) {
-    c->value = g.nb.value;
+  if (setjmp(c->block.jump_buf)) {
+    c->value = c->block.value;
     ok = true;
   }
   else
     ok = env_eval_do_block(env, &c->clause->body, &c->value);
-  env_unwind_protect_pop(env, &g.r);
-  block_clean(&g.nb);
+  block_pop(env, &c->block);
   return ok;
 }
 
@@ -229,12 +243,18 @@ bool eval_macro_result (FnCall *c, Tag *dest)
 
 bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
 {
+  return env_eval_call_fn_held(env, fn, arguments, dest, nullptr);
+}
+
+bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                            const CallHold *hold)
+{
   if (securelevel_read() > 2) {
     err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
     abort();
   }
   FnCall c;
-  memset(&c, 0, offsetof(FnCall, up));
+  memset(&c, 0, offsetof(FnCall, block));
   c.evaluated.first = nullptr;
   c.evaluated.count = 0;
   c.evaluated.heap = false;
@@ -253,12 +273,28 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
     restore_search(&c);
     return false;
   }
+  // One record guards the arguments, the matching and the body; its
+  // landing undoes what the stage reached had set up.
+  env_unwind_protect_push(env, &c.up);
+  if (setjmp(c.up.jump_buf)) {
+    env_unwind_protect_pop(env, &c.up);
+    land(&c);
+    if (hold) {
+      env->stacktrace = hold->stacktrace;
+      callable_delete(hold->callable);
+      env->stacktrace_depth = hold->depth;
+    }
+    longjmp(*c.up.jump, 1);
+  }
   if (arguments) {
-    if (! select_clause(&c, arguments))
+    if (! select_clause(&c, arguments)) {
+      env_unwind_protect_pop(env, &c.up);
       return false;
+    }
   }
   else {
     if (! make_k(&c)) {
+      env_unwind_protect_pop(env, &c.up);
       restore_search(&c);
       return false;
     }
@@ -266,6 +302,7 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
   }
   stacktrace_push(&c);
   bool ok = run_body(&c);
+  env_unwind_protect_pop(env, &c.up);
   env_trace_pop(env, &c.trace);
   unwind(&c);
   if (! ok)

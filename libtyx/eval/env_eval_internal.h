@@ -3,8 +3,13 @@
 #ifndef TYX_ENV_EVAL_INTERNAL_H
 #define TYX_ENV_EVAL_INTERNAL_H
 
+#include <cstdlib>
 #include "libtyx/base/types.h"
 #include "libtyx/buf/securelevel_internal.h"
+#include "libtyx/cell/cow.h"
+#include "libtyx/compound/list.h"
+#include "libtyx/number/complex.h"
+#include "libtyx/value/tag.h"
 
 /* Ends the process, after a report naming `function`. */
 [[noreturn]] void env_eval_refuse_securelevel (const char *function);
@@ -61,6 +66,21 @@ void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments);
 void env_trace_pop (Env *env, TraceEntry *entry);
 
+/* What a call form holds while its function runs: the callee's
+ * reference, and the stack trace and call depth to put back. A jump
+ * passing the function call releases it there, so the form needs no
+ * protect record of its own. */
+struct CallHold {
+  Callable *callable;
+  List *stacktrace;
+  Sw depth;
+};
+
+/* env_eval_call_fn_args, whose landing also releases `hold`, when
+ * given. */
+bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                            const CallHold *hold);
+
 /* A call whose value is not wanted: as env_eval_call, the value
  * dropped, which lets an assignment move its value into its binding. */
 bool env_eval_call_drop (Env *env, const Call *call);
@@ -97,5 +117,76 @@ void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
  * binding the same names, and keeps no matched value. */
 bool env_eval_match_list (Env *env, bool macro, const List *patterns,
                           const List *values);
+
+/* Shapes that evaluation and the quote walk both rebuild: the same
+ * structure, each part made by `part (const Tag *src, Tag *dest)`,
+ * which answers false after its report. On false nothing built is
+ * left. */
+
+/* Node by node; the tail of the last node (the empty list, or the tail
+ * after the bar) goes through `part` into the new last node's tail. */
+template <typename F>
+bool list_rebuild (const List *list, List **dest, F part)
+{
+  List *first = nullptr;
+  List **link = &first;
+  for (const List *l = list; l; l = list_next(l)) {
+    List *node = list_new(nullptr);
+    if (! node)
+      goto fail;
+    *link = node;
+    if (! part(&l->tag, &node->tag))
+      goto fail;
+    if (l->next.type != TAG_PLIST) {
+      if (! part(&l->next, &node->next))
+        goto fail;
+      break;
+    }
+    link = &node->next.data.plist;
+  }
+  *dest = first;
+  return true;
+ fail:
+  list_delete_all(first);
+  return false;
+}
+
+template <typename F>
+bool complex_rebuild (const Complex *c, Complex **dest, F part)
+{
+  Complex *tmp = complex_new();
+  if (! tmp)
+    return false;
+  if (! part(&c->x, &tmp->x)) {
+    free(tmp);
+    return false;
+  }
+  if (! part(&c->y, &tmp->y)) {
+    tag_clean(&tmp->x);
+    free(tmp);
+    return false;
+  }
+  *dest = tmp;
+  return true;
+}
+
+/* A new cell of the same type, its value made from the current one,
+ * then frozen. */
+template <typename F>
+bool cow_rebuild (Cow *cow, Cow **dest, F part)
+{
+  Cow *tmp = cow_new(cow->type);
+  if (! tmp)
+    return false;
+  const Tag *ro = cow_read_only(cow);
+  Tag void_tag = {};
+  if (! part(ro ? ro : &void_tag, cow_read_write(tmp)) ||
+      ! cow_freeze(tmp)) {
+    cow_delete(tmp);
+    return false;
+  }
+  *dest = tmp;
+  return true;
+}
 
 #endif

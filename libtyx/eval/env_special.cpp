@@ -242,9 +242,10 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     *dest = w.value;
     return dest;
   }
+  // A continue lands here and tests the condition again: the loop's
+  // frame stays live, so one setjmp serves every iteration.
+  setjmp(w.lc.continue_buf);
   for (;;) {
-    // A continue lands here and tests the condition again.
-    setjmp(w.lc.continue_buf);
     env_eval_test_unwind(env, &w.test);
     Tag test;
     if (! env_eval_test(env, &w.cond, &w.test, &test))

@@ -21,6 +21,7 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/set_internal.h"
 #include "libtyx/facts/facts_index.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag.h"
@@ -28,12 +29,19 @@
 namespace {
 
 // Stamps are drawn from one counter for every database, so that no two
-// states of any two databases share one.
+// states of any two databases share one. A database takes them by
+// blocks: most changes move its stamp without an atomic operation,
+// which would wait for every store still pending.
+constexpr U64 STAMP_BLOCK = U64(1) << 16;
 std::atomic<U64> g_stamp{0};
 
 void stamp (Facts *facts)
 {
-  facts->stamp = g_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+  // A block's first stamp is never used: no stamp is 0.
+  if (facts->stamp % STAMP_BLOCK == STAMP_BLOCK - 1 || ! facts->stamp)
+    facts->stamp = g_stamp.fetch_add(STAMP_BLOCK,
+                                     std::memory_order_relaxed);
+  facts->stamp++;
 }
 
 // One journal line, "<verb> <fact>\n", into a sink. A line that
@@ -75,14 +83,19 @@ SetItem__tag * interned_item (const Tag *interned)
 // hashes they were interned under: no value is read or hashed again.
 // Equal values of two types are interned apart, so, as with a hash of
 // the values themselves, their facts hash apart.
+Uw fact_hash_of (U64 subject, U64 predicate, U64 object)
+{
+  U64 h = subject;
+  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL + predicate;
+  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL + object;
+  return static_cast<Uw>(h ^ (h >> 31));
+}
+
 Uw interned_fact_hash (const Fact *fact)
 {
-  U64 h = interned_item(fact->subject)->hash;
-  h = (h ^ (h >> 29)) * 0xBF58476D1CE4E5B9ULL +
-    interned_item(fact->predicate)->hash;
-  h = (h ^ (h >> 29)) * 0x94D049BB133111EBULL +
-    interned_item(fact->object)->hash;
-  return static_cast<Uw>(h ^ (h >> 31));
+  return fact_hash_of(interned_item(fact->subject)->hash,
+                      interned_item(fact->predicate)->hash,
+                      interned_item(fact->object)->hash);
 }
 
 // Values used by more than one fact, found again by their bits: a
@@ -90,6 +103,17 @@ Uw interned_fact_hash (const Fact *fact)
 // that word alone, so an item of the same type and bits is the one
 // the set would find, and no hash is needed to find it.
 constexpr Uw RECENT = 2048;
+
+} // namespace
+
+// A value's bits beside its item, so that a slot held by another value
+// is told apart without reading that value's item.
+struct facts_recent {
+  U64 bits;
+  SetItem__tag *item;
+};
+
+namespace {
 
 bool recent_bits (const Tag *tag, U64 *bits)
 {
@@ -110,7 +134,7 @@ bool recent_bits (const Tag *tag, U64 *bits)
   }
 }
 
-SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
+FactsRecent * recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
 {
   if (! facts->recent || ! recent_bits(tag, bits))
     return nullptr;
@@ -121,31 +145,33 @@ SetItem__tag ** recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
 
 SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
 {
-  U64 bits, theirs;
-  SetItem__tag **slot = recent_slot(facts, tag, &bits);
-  if (! slot || ! *slot || (*slot)->data.type != tag->type)
+  U64 bits;
+  FactsRecent *slot = recent_slot(facts, tag, &bits);
+  if (! slot || ! slot->item || slot->bits != bits ||
+      slot->item->data.type != tag->type)
     return nullptr;
-  recent_bits(&(*slot)->data, &theirs);
-  return theirs == bits ? *slot : nullptr;
+  return slot->item;
 }
 
 void recent_note (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
   if (! facts->recent && recent_bits(&item->data, &bits))
-    facts->recent = static_cast<SetItem__tag **>
-      (alloc(RECENT * sizeof(SetItem__tag *)));
-  if (SetItem__tag **slot = recent_slot(facts, &item->data, &bits))
-    *slot = item;
+    facts->recent = static_cast<FactsRecent *>
+      (alloc(RECENT * sizeof(FactsRecent)));
+  if (FactsRecent *slot = recent_slot(facts, &item->data, &bits)) {
+    slot->bits = bits;
+    slot->item = item;
+  }
 }
 
 // An item about to be removed is forgotten.
 void recent_forget (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
-  SetItem__tag **slot = recent_slot(facts, &item->data, &bits);
-  if (slot && *slot == item)
-    *slot = nullptr;
+  FactsRecent *slot = recent_slot(facts, &item->data, &bits);
+  if (slot && slot->item == item)
+    slot->item = nullptr;
 }
 
 // Releases one use of an interned value: the value is the first field
@@ -195,6 +221,12 @@ void refuse_remove (const Facts *facts, const char *message)
   }
 }
 
+void refuse_remove_all (const Facts *facts)
+{
+  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
+                " facts with securelevel > 1 unless cleaning global env");
+}
+
 // The sets keep about one item per bucket: their chains are walked on
 // every add and lookup. Growing moves the items, so the pointers the
 // database hands out stay valid; a failed growth only keeps the
@@ -226,6 +258,38 @@ Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
   Tag *interned = &item->data;
   grow(&facts->tags, set_grow__tag);
   return interned;
+}
+
+// Interns the value of place `i` of an addition under its hash; false
+// (the place left NULL) after a report when it cannot.
+bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
+             Tag ** const *interned, int i)
+{
+  if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
+    // A value already in another fact is likely to come again.
+    if (interned_item(*interned[i])->usage > 1)
+      recent_note(facts, interned_item(*interned[i]));
+    return true;
+  }
+  err_write_1("facts_add_fact: facts_ref_tag ");
+  err_puts(g_place_names[i]);
+  return false;
+}
+
+// Releases the places of an addition interned so far (not NULL).
+void unref_held (Facts *facts, const Fact *fact)
+{
+  for (Tag *t : {fact->subject, fact->predicate, fact->object})
+    if (t)
+      unref_interned(facts, t);
+}
+
+// Whether a value of a fact of interned values is used by it alone.
+bool first_use (const Fact *fact)
+{
+  return interned_item(fact->subject)->usage == 1 ||
+    interned_item(fact->predicate)->usage == 1 ||
+    interned_item(fact->object)->usage == 1;
 }
 
 // Removes a fact known to be stored: the removal of `facts_remove_fact`
@@ -298,9 +362,8 @@ Facts * facts_init (Facts *facts)
     set_clean__tag(&tmp.tags);
     return nullptr;
   }
-  f_facts_index_compare orders[] = {
-    compare_fact_id, compare_fact,
-    compare_fact_pos, compare_fact_osp};
+  FactsOrder orders[] = {FactsOrder::ID, FactsOrder::SPO, FactsOrder::POS,
+                         FactsOrder::OSP};
   for (int i = 0; i < 4; i++) {
     FactsIndex *index = facts_index_new(orders[i]);
     if (! index) {
@@ -367,12 +430,15 @@ void facts_clean (Facts *facts)
     log_delete(facts->log);
     facts->log = nullptr;
   }
-  facts_remove_all(facts);
+  refuse_remove_all(facts);
+  stamp(facts);
+  // The database goes whole: each value is released once with the
+  // value set, not one use at a time with each fact.
   facts_index_delete(facts->index);
   facts_index_delete(facts->index_osp);
   facts_index_delete(facts->index_pos);
   facts_index_delete(facts->index_spo);
-  // Emptied by the removal, the fact set has only its buckets left.
+  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean__fact(&facts->facts);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
   free(facts->recent);
@@ -417,64 +483,79 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
                        facts->index_osp};
   FactsIndexPlace place[4];
-  // The values not met lately are hashed first: the bucket of the
-  // first, most often a new value, comes in meanwhile.
+  FactsIndexKey words;
   Uw value_hash[3];
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
-  bool asked = false;
+  // The values met lately are found by their bits; the others are
+  // hashed and their buckets asked for.
   for (int i = 0; i < 3; i++) {
-    if ((known[i] = recent_find(facts, value[i])))
+    if ((known[i] = recent_find(facts, value[i]))) {
+      value_hash[i] = known[i]->hash;
       continue;
+    }
     if (! set_hash__tag(value[i], value_hash + i)) {
       report_ref(value[i]);
       err_write_1("facts_add_fact: facts_ref_tag ");
       err_puts(g_place_names[i]);
       return nullptr;
     }
-    if (! asked) {
-      set_prefetch__tag(&facts->tags, value_hash[i]);
-      asked = true;
-    }
+    set_prefetch__tag(&facts->tags, value_hash[i]);
   }
+  // An integer is interned after the searches of the indexes, which
+  // order it by its value alone and meanwhile bring its bucket in; any
+  // other value is interned before them.
+  bool later[3];
   for (int i = 0; i < 3; i++) {
+    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
     if (known[i]) {
       known[i]->usage++;
       *interned[i] = &known[i]->data;
-      continue;
     }
-    if (! (*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-      err_write_1("facts_add_fact: facts_ref_tag ");
-      err_puts(g_place_names[i]);
-      for (int j = 0; j < i; j++)
-        unref_interned(facts, *interned[j]);
+    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
       return nullptr;
     }
-    // A value already in another fact is likely to come again.
-    if (interned_item(*interned[i])->usage > 1)
-      recent_note(facts, interned_item(*interned[i]));
   }
-  hash = interned_fact_hash(&tmp);
+  hash = fact_hash_of(value_hash[0], value_hash[1], value_hash[2]);
   // A value first interned by this addition is in no stored fact.
-  if (! (interned_item(tmp.subject)->usage == 1 ||
-         interned_item(tmp.predicate)->usage == 1 ||
-         interned_item(tmp.object)->usage == 1) &&
+  if (! later[0] && ! later[1] && ! later[2] && ! first_use(&tmp) &&
       (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
     unref3(facts, &tmp);
     return &item->data;
   }
   if (facts->next_id == UINT64_MAX) {
     err_puts("facts_add_fact: facts serial id exhausted");
-    unref3(facts, &tmp);
+    unref_held(facts, &tmp);
     return nullptr;
   }
-  tmp.id = facts->next_id;
   // The indexes order facts by their values and id, never by their
-  // address: the places found for `tmp` are those of the stored copy,
-  // and the set's bucket comes in while they are searched.
+  // address: the places found for the values as given are those of
+  // the stored copy, and the set's bucket comes in while they are
+  // searched.
   set_prefetch__fact(&facts->facts, hash);
-  facts_index_locate(all, 4, &tmp, place);
+  {
+    Fact key = {};
+    Tag **places[3] = {&key.subject, &key.predicate, &key.object};
+    for (int i = 0; i < 3; i++)
+      *places[i] = later[i] ? const_cast<Tag *>(value[i]) : *interned[i];
+    key.id = facts->next_id;
+    facts_index_locate(all, 4, &key, place);
+  }
+  for (int i = 0; i < 3; i++)
+    if (later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
+      return nullptr;
+    }
+  // A value interned after the searches may have been in a stored
+  // fact: the fact itself may be stored already.
+  if ((later[0] || later[1] || later[2]) && ! first_use(&tmp) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+    unref3(facts, &tmp);
+    return &item->data;
+  }
+  tmp.id = facts->next_id;
   if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
                                        &facts->fact_items))) {
     err_puts("set_add_h__fact: set_item_new__fact");
@@ -483,8 +564,10 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     return nullptr;
   }
   stored = &item->data;
+  words = facts_index_words(stored);
   for (; filled < 4; filled++)
-    if (! facts_index_insert_at(all[filled], place + filled, stored)) {
+    if (! facts_index_insert_at(all[filled], place + filled, stored,
+                                &words)) {
       err_write_1("facts_add_fact: skiplist_insert__fact ");
       err_puts(g_index_names[filled]);
       goto undo;
@@ -571,8 +654,7 @@ bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
 
 Facts * facts_remove_all (Facts *facts)
 {
-  refuse_remove(facts, "facts_remove_all: cannot remove all facts from env"
-                " facts with securelevel > 1 unless cleaning global env");
+  refuse_remove_all(facts);
   FactsIndex *by_id = facts->index;
   // The newest fact first: the journal receives its removals in
   // descending id order.

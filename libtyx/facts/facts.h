@@ -28,6 +28,8 @@ struct facts_transaction {
  * are the facts layer's own (facts_index.h). */
 typedef struct facts_index      FactsIndex;
 typedef struct facts_index_leaf FactsIndexLeaf;
+/* The values a database finds again without hashing (facts.cpp). */
+typedef struct facts_recent     FactsRecent;
 
 struct facts {
   Set__tag tags;
@@ -47,7 +49,7 @@ struct facts {
   U64 stamp;
   /* Interned values found again by their bits, without hashing
    * (facts.cpp); NULL until one is noted. */
-  SetItem__tag **recent;
+  FactsRecent *recent;
 };
 
 #define FACTS_SET_MAX 1024

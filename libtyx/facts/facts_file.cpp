@@ -207,7 +207,8 @@ bool rest_in_block (Buf *buf)
     if (buf_refill_compact(buf, 0) < 0 || buf->wpos == buf->size)
       return false;
     Uw have = buf->wpos - buf->rpos;
-    if (buf_refill(buf, static_cast<Sw>(have + 1)) < 0)
+    Sw r = buf_refill(buf, static_cast<Sw>(have + 1));
+    if (r < 0 || static_cast<Uw>(r) <= have)
       return true;
   }
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <type_traits>
 #include "libtyx/facts/facts_index.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/base/alloc.h"
 
 namespace {
@@ -18,6 +19,7 @@ using Leaf = FactsIndexLeaf;
 using Inner = FactsIndexInner;
 using Node = FactsIndexNode;
 using Path = FactsIndexPath;
+using Key = FactsIndexKey;
 
 Leaf * leaf_new ()
 {
@@ -56,9 +58,71 @@ Fact * lowest (const Node *node, U8 height)
     : static_cast<const Leaf *>(node)->fact[0];
 }
 
-Fact * highest (const FactsIndex *index)
+// The word of one place (FactsIndexKey).
+U64 place_word (const Tag *tag)
 {
-  return index->last->fact[index->last->count - 1];
+  constexpr tag_arith::i128 LIMIT = static_cast<tag_arith::i128>(1) << 61;
+  if (tag && tag_arith::is_fixed(tag->type)) {
+    tag_arith::i128 v = tag_arith::fixed_value(tag);
+    if (v >= -LIMIT && v < LIMIT)
+      return static_cast<U64>(v + LIMIT) << 2 | 1;
+  }
+  return reinterpret_cast<uintptr_t>(tag);
+}
+
+// The key of a fact in an index, from the fact's words.
+Key key_from (const FactsIndex *index, const Key *words)
+{
+  Key key{};
+  if (! index->by_id)
+    for (int i = 0; i < 3; i++)
+      key.word[i] = words->word[index->slot[i]];
+  return key;
+}
+
+Key key_of (const FactsIndex *index, const Fact *fact)
+{
+  Key words = facts_index_words(fact);
+  return key_from(index, &words);
+}
+
+// The order of an index on two facts given with their keys. Equal
+// words are an equal place and two integer words order their places
+// as their values do; only another pair reads the facts' values, where
+// the place is compared as compare_places does.
+[[gnu::always_inline]] inline S8 compare_in (const FactsIndex *index,
+                                             const Fact *a, const Key *ka,
+                                             Fact * const *pb, const Key *kb)
+{
+  if (index->by_id)
+    return index->compare(a, *pb);
+  for (int i = 0; i < 3; i++) {
+    U64 x = ka->word[i], y = kb->word[i];
+    if (x == y)
+      continue;
+    if (x & y & 1)
+      return x < y ? -1 : 1;
+    fact_order::Place place = index->place[i];
+    if (S8 r = fact_order::compare_place(a->*place, (*pb)->*place))
+      return r;
+  }
+  return 0;
+}
+
+Fact * const * highest (const FactsIndex *index)
+{
+  return index->last->fact + index->last->count - 1;
+}
+
+const Key * highest_key (const FactsIndex *index)
+{
+  return index->last->key + index->last->count - 1;
+}
+
+const Key * lowest_key (const Node *node, U8 height)
+{
+  return height ? static_cast<const Inner *>(node)->low_key
+    : static_cast<const Leaf *>(node)->key;
 }
 
 // A search for the slot of a key, down from the root: in each inner
@@ -69,6 +133,7 @@ Fact * highest (const FactsIndex *index)
 struct Seek {
   const FactsIndex *index;
   const Fact *key;
+  Key words;                    // of the key
   Path *path;
   Node *node;
   U32 lo;
@@ -78,10 +143,12 @@ struct Seek {
   // In the leaf: the fact at `hi` compares equal to the key.
   bool equal;
 
-  void start (const FactsIndex *x, const Fact *k, bool a, Path *p)
+  void start (const FactsIndex *x, const Fact *k, const Key *w, bool a,
+              Path *p)
   {
     index = x;
     key = k;
+    words = *w;
     after = a;
     path = p;
     node = x->root;
@@ -90,60 +157,41 @@ struct Seek {
   }
 
   // The leaf and slot of a search run to its end.
-  void run (const FactsIndex *x, const Fact *k, bool a, Path *p)
+  void run (const FactsIndex *x, const Fact *k, const Key *w, bool a,
+            Path *p)
   {
-    start(x, k, a, p);
+    start(x, k, w, a, p);
     while (step())
       ;
   }
 
-  // The search waits on memory: each step asks for both facts it may
-  // look at next while this one is compared, then for the values of
-  // the one it will look at, whose fact has come in meanwhile.
-  void prefetch (Fact * const *entries, U32 mid)
-  {
-    __builtin_prefetch(entries[(lo + mid) / 2]);
-    if (mid + 1 < hi)
-      __builtin_prefetch(entries[(mid + 1 + hi) / 2]);
-  }
-
-  void prefetch_values (Fact * const *entries)
-  {
-    if (lo == hi)
-      return;
-    const Fact *next = entries[(lo + hi) / 2];
-    __builtin_prefetch(next->subject);
-    __builtin_prefetch(next->predicate);
-    __builtin_prefetch(next->object);
-  }
-
-  // Enters a node: its entries span several cache lines, which its
-  // search would otherwise wait for one at a time.
-  void bounds ()
+  // Enters a node: its keys span many cache lines, which its search
+  // would otherwise wait for one at a time.
+  [[gnu::always_inline]] void bounds ()
   {
     bool inner = depth < index->height;
     lo = inner ? 1 : 0;
     hi = node->count;
     equal = false;
-    Fact * const *entries = inner ? static_cast<Inner *>(node)->low
-      : leaf()->fact;
-    for (U32 i = 0; i < hi; i += 64 / sizeof(Fact *))
-      __builtin_prefetch(entries + i);
+    const char *keys = reinterpret_cast<const char *>
+      (inner ? static_cast<Inner *>(node)->low_key : leaf()->key);
+    for (U32 i = 0; i < hi * sizeof(Key); i += 64)
+      __builtin_prefetch(keys + i);
+    __builtin_prefetch(keys + hi * sizeof(Key) - 1);
   }
 
   // False once the leaf and its slot (`lo`) are known.
-  bool step ()
+  [[gnu::always_inline]] bool step ()
   {
     while (depth < index->height) {
       Inner *inner = static_cast<Inner *>(node);
       if (lo < hi) {
         U32 mid = (lo + hi) / 2;
-        prefetch(inner->low, mid);
-        if (index->compare(key, inner->low[mid]) < 0)
+        if (compare_in(index, key, &words, inner->low + mid,
+                       inner->low_key + mid) < 0)
           hi = mid;
         else
           lo = mid + 1;
-        prefetch_values(inner->low);
         return true;
       }
       path->node[depth] = inner;
@@ -156,15 +204,13 @@ struct Seek {
       return false;
     Leaf *leaf = this->leaf();
     U32 mid = (lo + hi) / 2;
-    prefetch(leaf->fact, mid);
-    S8 r = index->compare(key, leaf->fact[mid]);
+    S8 r = compare_in(index, key, &words, leaf->fact + mid, leaf->key + mid);
     if (r > 0 || (after && r == 0))
       lo = mid + 1;
     else {
       hi = mid;
       equal = r == 0;
     }
-    prefetch_values(leaf->fact);
     return true;
   }
 
@@ -185,79 +231,85 @@ Leaf * descend_last (const FactsIndex *index, Path *path)
 
 // A node's lowest fact changed: so does the key of every ancestor it
 // is the first descendant of. `d` is the level of its parent.
-void set_low (Path *path, int d, Fact *low)
+void set_low (Path *path, int d, Fact *low, const Key *key)
 {
   for (; d >= 0; d--) {
     path->node[d]->low[path->at[d]] = low;
+    path->node[d]->low_key[path->at[d]] = *key;
     if (path->at[d])
       break;
   }
 }
 
-template <typename T>
-void open_gap (T *array, U32 count, U32 at)
+// The arrays of two nodes' entries, in pairs: an entry's parts move
+// together.
+template <typename F>
+void each_array (Leaf *a, Leaf *b, F f)
 {
-  memmove(array + at + 1, array + at, (count - at) * sizeof(T));
+  f(a->fact, b->fact);
+  f(a->key, b->key);
 }
 
-template <typename T>
-void close_gap (T *array, U32 count, U32 at)
+template <typename F>
+void each_array (Inner *a, Inner *b, F f)
 {
-  memmove(array + at, array + at + 1, (count - at - 1) * sizeof(T));
+  f(a->child, b->child);
+  f(a->low, b->low);
+  f(a->low_key, b->low_key);
+}
+
+template <typename N>
+void open_gap (N *node, U32 at)
+{
+  U32 n = node->count - at;
+  each_array(node, node, [&] (auto *array, auto *) {
+    memmove(array + at + 1, array + at, n * sizeof(*array));
+  });
+  node->count++;
+}
+
+template <typename N>
+void close_gap (N *node, U32 at)
+{
+  U32 n = node->count - at - 1;
+  each_array(node, node, [&] (auto *array, auto *) {
+    memmove(array + at, array + at + 1, n * sizeof(*array));
+  });
+  node->count--;
 }
 
 // Moves the entries from `from` on of one node to the end of another.
-void move_tail (Leaf *dst, Leaf *src, U32 from)
+template <typename N>
+void move_tail (N *dst, N *src, U32 from)
 {
   U32 n = src->count - from;
-  memcpy(dst->fact + dst->count, src->fact + from, n * sizeof(Fact *));
-  dst->count += n;
-  src->count = from;
-}
-
-void move_tail (Inner *dst, Inner *src, U32 from)
-{
-  U32 n = src->count - from;
-  memcpy(dst->child + dst->count, src->child + from, n * sizeof(Node *));
-  memcpy(dst->low + dst->count, src->low + from, n * sizeof(Fact *));
+  each_array(dst, src, [&] (auto *d, auto *s) {
+    memcpy(d + dst->count, s + from, n * sizeof(*d));
+  });
   dst->count += n;
   src->count = from;
 }
 
 // Moves the first `n` entries of one node to the end of another.
-void move_head (Leaf *dst, Leaf *src, U32 n)
+template <typename N>
+void move_head (N *dst, N *src, U32 n)
 {
-  memcpy(dst->fact + dst->count, src->fact, n * sizeof(Fact *));
-  memmove(src->fact, src->fact + n, (src->count - n) * sizeof(Fact *));
-  dst->count += n;
-  src->count -= n;
-}
-
-void move_head (Inner *dst, Inner *src, U32 n)
-{
-  memcpy(dst->child + dst->count, src->child, n * sizeof(Node *));
-  memcpy(dst->low + dst->count, src->low, n * sizeof(Fact *));
-  memmove(src->child, src->child + n, (src->count - n) * sizeof(Node *));
-  memmove(src->low, src->low + n, (src->count - n) * sizeof(Fact *));
+  each_array(dst, src, [&] (auto *d, auto *s) {
+    memcpy(d + dst->count, s, n * sizeof(*d));
+    memmove(s, s + n, (src->count - n) * sizeof(*s));
+  });
   dst->count += n;
   src->count -= n;
 }
 
 // Moves the last `n` entries of one node to the front of another.
-void move_back (Leaf *dst, Leaf *src, U32 n)
+template <typename N>
+void move_back (N *dst, N *src, U32 n)
 {
-  memmove(dst->fact + n, dst->fact, dst->count * sizeof(Fact *));
-  memcpy(dst->fact, src->fact + src->count - n, n * sizeof(Fact *));
-  dst->count += n;
-  src->count -= n;
-}
-
-void move_back (Inner *dst, Inner *src, U32 n)
-{
-  memmove(dst->child + n, dst->child, dst->count * sizeof(Node *));
-  memmove(dst->low + n, dst->low, dst->count * sizeof(Fact *));
-  memcpy(dst->child, src->child + src->count - n, n * sizeof(Node *));
-  memcpy(dst->low, src->low + src->count - n, n * sizeof(Fact *));
+  each_array(dst, src, [&] (auto *d, auto *s) {
+    memmove(d + n, d, dst->count * sizeof(*d));
+    memcpy(d, s + src->count - n, n * sizeof(*d));
+  });
   dst->count += n;
   src->count -= n;
 }
@@ -322,15 +374,17 @@ struct Spares {
 };
 
 void add_child (FactsIndex *index, Path *path, int d, Node *child,
-                Fact *low, bool append, Spares *spares)
+                Fact *low, const Key *key, bool append, Spares *spares)
 {
   if (d < 0) {
     Inner *root = spares->next_inner();
     root->count = 2;
     root->child[0] = index->root;
     root->low[0] = lowest(index->root, index->height);
+    root->low_key[0] = *lowest_key(index->root, index->height);
     root->child[1] = child;
     root->low[1] = low;
+    root->low_key[1] = *key;
     index->root = root;
     index->height++;
     return;
@@ -348,18 +402,18 @@ void add_child (FactsIndex *index, Path *path, int d, Node *child,
       node = right;
     }
   }
-  open_gap(node->child, node->count, at);
-  open_gap(node->low, node->count, at);
+  open_gap(node, at);
   node->child[at] = child;
   node->low[at] = low;
-  node->count++;
+  node->low_key[at] = *key;
   if (right)
-    add_child(index, path, d - 1, right, right->low[0], append, spares);
+    add_child(index, path, d - 1, right, right->low[0], right->low_key,
+              append, spares);
 }
 
 // Inserts at `at` of a full leaf, splitting it.
 void insert_split (FactsIndex *index, Path *path, Leaf *leaf, U32 at,
-                   Fact *fact, bool append, Spares *spares)
+                   Fact *fact, const Key *key, bool append, Spares *spares)
 {
   Leaf *right = spares->leaf;
   spares->leaf = nullptr;
@@ -376,13 +430,13 @@ void insert_split (FactsIndex *index, Path *path, Leaf *leaf, U32 at,
       target = right;
     }
   }
-  open_gap(target->fact, target->count, at);
+  open_gap(target, at);
   target->fact[at] = fact;
-  target->count++;
+  target->key[at] = *key;
   if (target == leaf && at == 0)
-    set_low(path, index->height - 1, fact);
-  add_child(index, path, index->height - 1, right, right->fact[0], append,
-            spares);
+    set_low(path, index->height - 1, fact, key);
+  add_child(index, path, index->height - 1, right, right->fact[0], right->key,
+            append, spares);
 }
 
 void remove_child (FactsIndex *index, Path *path, int d);
@@ -413,7 +467,9 @@ void rebalance (FactsIndex *index, Path *path, int d)
     move_head(left, right, half - left->count);
   else
     move_back(right, left, left->count - half);
-  parent->low[r] = lowest(right, std::is_same_v<N, Leaf> ? 0 : 1);
+  U8 height = std::is_same_v<N, Leaf> ? 0 : 1;
+  parent->low[r] = lowest(right, height);
+  parent->low_key[r] = *lowest_key(right, height);
 }
 
 // Drops the child `path->at[d]` of the node at level `d`.
@@ -421,9 +477,7 @@ void remove_child (FactsIndex *index, Path *path, int d)
 {
   Inner *node = path->node[d];
   U32 at = path->at[d];
-  close_gap(node->child, node->count, at);
-  close_gap(node->low, node->count, at);
-  node->count--;
+  close_gap(node, at);
   if (! node->count) {
     // Only a node below the root empties: the root keeps two children.
     free(node);
@@ -431,7 +485,7 @@ void remove_child (FactsIndex *index, Path *path, int d)
     return;
   }
   if (at == 0)
-    set_low(path, d - 1, node->low[0]);
+    set_low(path, d - 1, node->low[0], node->low_key);
   if (d > 0 && node->count < LOW_FILL)
     rebalance<Inner>(index, path, d);
 }
@@ -450,7 +504,7 @@ void shrink (FactsIndex *index)
 
 } // namespace
 
-FactsIndex * facts_index_new (f_facts_index_compare compare)
+FactsIndex * facts_index_new (FactsOrder order)
 {
   FactsIndex *index = static_cast<FactsIndex *>(alloc(sizeof(FactsIndex)));
   if (! index)
@@ -462,7 +516,23 @@ FactsIndex * facts_index_new (f_facts_index_compare compare)
   }
   index->root = leaf;
   index->first = index->last = leaf;
-  index->compare = compare;
+  constexpr fact_order::Place s = &Fact::subject, p = &Fact::predicate,
+    o = &Fact::object;
+  struct {
+    f_facts_index_compare compare;
+    fact_order::Place place[3];
+    U8 slot[3];
+  } orders[] = {{compare_fact_id, {s, p, o}, {0, 1, 2}},
+                {compare_fact, {s, p, o}, {0, 1, 2}},
+                {compare_fact_pos, {p, o, s}, {1, 2, 0}},
+                {compare_fact_osp, {o, s, p}, {2, 0, 1}}};
+  const auto &chosen = orders[static_cast<int>(order)];
+  index->compare = chosen.compare;
+  for (int i = 0; i < 3; i++) {
+    index->place[i] = chosen.place[i];
+    index->slot[i] = chosen.slot[i];
+  }
+  index->by_id = order == FactsOrder::ID;
   return index;
 }
 
@@ -496,6 +566,7 @@ void facts_index_locate (FactsIndex * const *index, int count,
   // Searches take turns by groups: a few waits in flight at once are
   // what the memory system overlaps.
   constexpr int GROUP = 4;
+  Key words = facts_index_words(fact);
   for (int base = 0; base < count; base += GROUP) {
     Seek seek[GROUP];
     int seeks = 0;
@@ -503,9 +574,11 @@ void facts_index_locate (FactsIndex * const *index, int count,
       const FactsIndex *x = index[i];
       FactsIndexPlace *p = place + i;
       p->equal = nullptr;
-      p->append = x->count && x->compare(fact, highest(x)) > 0;
+      Key key = key_from(x, &words);
+      p->append = x->count &&
+        compare_in(x, fact, &key, highest(x), highest_key(x)) > 0;
       if (! p->append) {
-        seek[seeks++].start(x, fact, false, &p->path);
+        seek[seeks++].start(x, fact, &key, false, &p->path);
         continue;
       }
       p->leaf = x->last;
@@ -531,8 +604,14 @@ void facts_index_locate (FactsIndex * const *index, int count,
   }
 }
 
+FactsIndexKey facts_index_words (const Fact *fact)
+{
+  return {{place_word(fact->subject), place_word(fact->predicate),
+           place_word(fact->object)}};
+}
+
 Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
-                              Fact *fact)
+                              Fact *fact, const FactsIndexKey *words)
 {
   if (place->equal)
     return place->equal;
@@ -540,8 +619,10 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
   Leaf *leaf = place->leaf;
   U32 at = place->at;
   // A fact that sorts after all goes at the end of the last leaf.
+  Key key = key_from(index, words);
   if (place->append && leaf->count < W) {
-    leaf->fact[leaf->count++] = fact;
+    leaf->fact[leaf->count] = fact;
+    leaf->key[leaf->count++] = key;
     index->count++;
     index->version++;
     return fact;
@@ -550,13 +631,13 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
   if (! spares.take(index, path, leaf))
     return nullptr;
   if (leaf->count == W)
-    insert_split(index, path, leaf, at, fact, place->append, &spares);
+    insert_split(index, path, leaf, at, fact, &key, place->append, &spares);
   else {
-    open_gap(leaf->fact, leaf->count, at);
+    open_gap(leaf, at);
     leaf->fact[at] = fact;
-    leaf->count++;
+    leaf->key[at] = key;
     if (at == 0)
-      set_low(path, index->height - 1, fact);
+      set_low(path, index->height - 1, fact, &key);
   }
   index->count++;
   index->version++;
@@ -570,8 +651,11 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   Path path;
   Leaf *leaf;
   U32 at;
-  S8 r = index->compare(fact, highest(index));
-  if (r > 0)
+  Key key = key_of(index, fact);
+  S8 r = compare_in(index, fact, &key, highest(index), highest_key(index));
+  // A fact that compares equal to another is kept by no index that
+  // holds the other (U8 1 and U64 1): that other one stays.
+  if (r > 0 || (r == 0 && *highest(index) != fact))
     return false;
   if (r == 0) {
     leaf = index->last;
@@ -587,14 +671,13 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   }
   else {
     Seek seek;
-    seek.run(index, fact, false, &path);
+    seek.run(index, fact, &key, false, &path);
     leaf = seek.leaf();
     at = seek.lo;
-    if (! seek.equal)
+    if (! seek.equal || leaf->fact[at] != fact)
       return false;
   }
-  close_gap(leaf->fact, leaf->count, at);
-  leaf->count--;
+  close_gap(leaf, at);
   index->count--;
   index->version++;
   int d = index->height - 1;
@@ -605,7 +688,7 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   }
   else if (d >= 0) {
     if (at == 0)
-      set_low(&path, d, leaf->fact[0]);
+      set_low(&path, d, leaf->fact[0], leaf->key);
     if (leaf->count < LOW_FILL)
       rebalance<Leaf>(index, &path, index->height);
   }
@@ -623,7 +706,8 @@ void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
   }
   Path path;
   Seek seek;
-  seek.run(index, key, after, &path);
+  Key words = key_of(index, key);
+  seek.run(index, key, &words, after, &path);
   *leaf = seek.leaf();
   *slot = seek.lo;
 }

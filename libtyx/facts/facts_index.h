@@ -6,12 +6,28 @@
 #define TYX_FACTS_INDEX_H
 
 #include "libtyx/facts/facts.h"
+#include "libtyx/arith/compare_internal.h"
 
 typedef S8 (*f_facts_index_compare) (const Fact *a, const Fact *b);
 
-/* Entries per node: a leaf of facts fills a few cache lines and a
- * search in it costs six compares. */
-constexpr U32 FACTS_INDEX_WIDTH = 64;
+/* The orders of the indexes: by serial id (compare_fact_id), or by
+ * three places in turn (compare_fact, compare_fact_pos,
+ * compare_fact_osp). */
+enum class FactsOrder : U8 { ID, SPO, POS, OSP };
+
+/* Entries per node: a node's keys fill a dozen cache lines, asked for
+ * at once as a search enters it, and its search costs five compares. */
+constexpr U32 FACTS_INDEX_WIDTH = 32;
+
+/* The places of a fact in its index's order, one word each, kept
+ * beside the fact pointer so that a search orders most pairs without
+ * reading the fact or its values: a fixed-width integer within 2^61
+ * of zero is its value, shifted and marked by the low bit, in the
+ * order of values; any other value is its address (equal addresses
+ * are one interned value). Unused by the index by id. */
+struct FactsIndexKey {
+  U64 word[3];
+};
 
 /* The common head of leaves and inner nodes. */
 struct FactsIndexNode {
@@ -23,6 +39,7 @@ struct facts_index_leaf : FactsIndexNode {
   FactsIndexLeaf *prev;
   FactsIndexLeaf *next;
   Fact *fact[FACTS_INDEX_WIDTH];
+  FactsIndexKey key[FACTS_INDEX_WIDTH];
 };
 
 /* Children in index order, each with the lowest fact under it: every
@@ -30,20 +47,24 @@ struct facts_index_leaf : FactsIndexNode {
 struct FactsIndexInner : FactsIndexNode {
   FactsIndexNode *child[FACTS_INDEX_WIDTH];
   Fact *low[FACTS_INDEX_WIDTH];
+  FactsIndexKey low_key[FACTS_INDEX_WIDTH];
 };
 
 struct facts_index {
   FactsIndexNode *root;         // a leaf when height is 0
   FactsIndexLeaf *first;
   FactsIndexLeaf *last;
-  f_facts_index_compare compare;
+  f_facts_index_compare compare;  // the order as one function
+  fact_order::Place place[3];     // the places it compares, unless by id
+  U8 slot[3];                     // the same as 0 subject, 1 predicate, 2 object
+  bool by_id;
   U64 count;
   U64 version;                  // changes with every insertion and removal
   U8 height;                    // levels of inner nodes above the leaves
 };
 
 /* NULL when the index cannot be allocated. */
-FactsIndex * facts_index_new (f_facts_index_compare compare);
+FactsIndex * facts_index_new (FactsOrder order);
 void         facts_index_delete (FactsIndex *index);
 /* Drops every fact; the index stays usable. */
 void         facts_index_remove_all (FactsIndex *index);
@@ -76,13 +97,18 @@ struct FactsIndexPlace {
  * same place. */
 void facts_index_locate (FactsIndex * const *index, int count,
                          const Fact *fact, FactsIndexPlace *place);
-/* Inserts `fact` at the place found for it and returns it; when a
+/* The words of a fact's subject, predicate and object, in this order:
+ * each index takes its key from them. */
+FactsIndexKey facts_index_words (const Fact *fact);
+/* Inserts `fact`, whose words are `words`, at the place found for it
+ * and returns it; when a
  * fact that compares equal is already there, returns that one and
  * inserts nothing. NULL (index unchanged) when a node cannot be
  * allocated. */
 Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
-                              Fact *fact);
-/* Removes the fact that compares equal to `fact`; false when none. */
+                              Fact *fact, const FactsIndexKey *words);
+/* Removes the stored fact `fact`; false when the index does not hold
+ * it (another fact that compares equal may hold its place). */
 bool   facts_index_remove (FactsIndex *index, const Fact *fact);
 
 /* The position of the first fact that does not sort before `key`, or

@@ -13,6 +13,7 @@
 #include "libtyx/buf/pretty.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 
@@ -246,8 +247,71 @@ Sw call_str (Sink &s, const Call *call)
   return str_eval(s, arg(call, 0)->data.plist);
 }
 
+// Whether a call named cast has the shape the cast reader gives: its
+// type as module and as first argument, then the value. A call so
+// named in any other shape (a call of cast with no module, or of
+// Mod.cast with other arguments) prints as a plain call, as it was
+// read; so does a cast to Ident, whose "(Ident)" the reader takes as
+// the opening of an identifier.
+bool is_cast_shape (const Call *call);
+
+// Types whose parenthesised name the reader takes, before any cast,
+// as the prefix of the number that follows it.
+bool reads_number_after (const Sym *type)
+{
+  static const Sym *const types[] = {
+    &g_sym_Integer, &g_sym_S8, &g_sym_S16, &g_sym_S32, &g_sym_S64,
+    &g_sym_Sw, &g_sym_U8, &g_sym_U16, &g_sym_U32, &g_sym_U64, &g_sym_Uw,
+    &g_sym_F32, &g_sym_F64, &g_sym_Ptr, &g_sym_PtrFree,
+  };
+  for (const Sym *t : types)
+    if (type == t)
+      return true;
+  return false;
+}
+
+// Whether a call prints as an infix operator expression, which the
+// cast reader, reading one primary, would not take whole.
+bool prints_infix (const Call *call)
+{
+  const Ident *id = &call->ident;
+  if (call_arity(call) != 2 || is_str_call(call) ||
+      (id->module == &g_sym_TYX &&
+       (id->sym == &g_sym_access || id->sym == &g_sym_if_then_else ||
+        id->sym == &g_sym_match || id->sym == &g_sym__brackets)) ||
+      (id->sym == &g_sym_cast && is_cast_shape(call)))
+    return false;
+  Entry e = entry_of(id->sym, 2);
+  return e.found && e.valid && e.sym != &g_sym__brackets && e.precedence;
+}
+
+// Whether a call named cast has the shape the cast reader gives: its
+// type as module and as first argument, then a value the cast reader
+// reads back. A call so named in any other shape (a call of cast with
+// no module, or of Mod.cast with other arguments) prints as a plain
+// call, as it was read; so do a cast to Ident, whose "(Ident)" the
+// reader takes as the opening of an identifier, a cast of an operator
+// expression, and a cast to a number type of a number of another type,
+// which would read back as a number literal.
+bool is_cast_shape (const Call *call)
+{
+  const Sym *type = call->ident.module;
+  const Tag *first = arg(call, 0);
+  if (! type || type == &g_sym_Ident || call_arity(call) != 2 ||
+      first->type != TAG_PSYM || first->data.psym != type)
+    return false;
+  const Tag *value = arg(call, 1);
+  if (value->type == TAG_PCALL)
+    return value->data.pcall && ! prints_infix(value->data.pcall);
+  const Sym *value_type;
+  return ! (reads_number_after(type) && tag_is_number(value) &&
+            tag_type(value, &value_type) && value_type != type);
+}
+
 Sw cast (Sink &s, const Call *call)
 {
+  if (! call->ident.module)
+    return -1;
   Sw total = 0;
   if (! add(&total, inspect_paren_sym(s, call->ident.module)) ||
       ! add(&total, s.write_1(" ")))
@@ -257,7 +321,9 @@ Sw cast (Sink &s, const Call *call)
   const Sym *type = nullptr;
   if (! value || ! tag_type(value, &type))
     return -1;
-  g_buf_inspect_type = type;
+  // Only the type the prefix states goes without saying: a value of
+  // another type keeps its own prefix.
+  g_buf_inspect_type = type == call->ident.module ? type : nullptr;
   add(&total, inspect_tag(s, value));
   g_buf_inspect_type = previous;
   return total;
@@ -375,7 +441,7 @@ Sw inspect_call (Sink &s, const Call *call)
   }
   if (is_str_call(call))
     return call_str(s, call);
-  if (id->sym == &g_sym_cast)
+  if (id->sym == &g_sym_cast && is_cast_shape(call))
     return cast(s, call);
   Uw arity = call_arity(call);
   if (arity == 1 || arity == 2) {

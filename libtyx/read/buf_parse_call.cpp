@@ -678,9 +678,9 @@ Sw buf_parse_pcall_if (Buf *buf, Call **dest)
   if ((r = buf_parse_gap(buf)) < 0)
     goto fail;
   total += r;
-  // A then-part that is no match leaves a void branch and the text
-  // after the condition unread.
-  if ((r = buf_parse_if_then(buf, parts + 1, &has_else)) < 0)
+  // A conditional without its then-part is malformed, not a
+  // conditional with a void branch.
+  if ((r = buf_parse_if_then(buf, parts + 1, &has_else)) <= 0)
     goto fail;
   total += r;
   if (has_else) {

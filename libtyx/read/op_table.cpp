@@ -28,15 +28,15 @@ static_assert(offsetof(Op, arity) == 8 && offsetof(Op, special) == 9 &&
               offsetof(Op, callable) == 16 && sizeof(Op) == 24,
               "Op matches the TYX.Op struct type");
 
+std::atomic<U64> g_ops_stamp{1};
+
 namespace {
 
 constexpr Uw OPS_BUCKETS = 256;
 
-std::atomic<U64> g_stamp{1};
-
 void touch ()
 {
-  g_stamp.fetch_add(1, std::memory_order_relaxed);
+  g_ops_stamp.fetch_add(1, std::memory_order_relaxed);
 }
 
 // The operator record inside a %TYX.Op{} struct tag, or NULL when the
@@ -315,11 +315,6 @@ Uw ops_hash_tag (const Tag *tag)
     abort();
   }
   return key_hash(op->sym, op->arity);
-}
-
-U64 ops_stamp (void)
-{
-  return g_stamp.load(std::memory_order_relaxed);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #ifndef TYX_OP_TABLE_INTERNAL_H
 #define TYX_OP_TABLE_INTERNAL_H
 
+#include <atomic>
 #include "libtyx/base/types.h"
 
 /* The operator (sym, arity) of ops, borrowed from the table (valid
@@ -12,7 +13,12 @@ const Op * ops_find (Ops *ops, const Sym *sym, U8 arity);
 
 /* Moves whenever any operator table is made, changed or cleaned, so
  * that a cache of ops_find answers checks it in one compare. */
-U64 ops_stamp (void);
+extern std::atomic<U64> g_ops_stamp;
+
+inline U64 ops_stamp ()
+{
+  return g_ops_stamp.load(std::memory_order_relaxed);
+}
 
 /* Whether the name of some operator of ops begins with this byte: a
  * reader that finds none after an operand need not read a name there.

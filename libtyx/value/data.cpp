@@ -39,6 +39,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/time.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/value/value_internal.h"
 
@@ -108,6 +109,7 @@ bool data_clean (const Sym *type, void *data)
     return true;
   }
   if (type == &g_sym_Tag)     { tag_clean(as<Tag>(data));         return true; }
+  if (type == &g_sym_Time)    { time_clean(as<Time>(data));       return true; }
   if (type == &g_sym_Tuple)   { tuple_clean(as<Tuple>(data));     return true; }
   if (type == &g_sym_Var)     { pvar_clean(as<Var *>(data));      return true; }
 #define X(T, t) if (type == &g_sym_ ## T) return true;
@@ -264,6 +266,7 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_StructType)
     return pstruct_type_init_cast(as<StructType *>(data), ptype, src);
   if (type == &g_sym_Tag)     return tag_init_copy(as<Tag>(data), src);
+  if (type == &g_sym_Time)    return time_init_cast(as<Time>(data), ptype, src);
   if (type == &g_sym_Tuple)   return tuple_init_cast(as<Tuple>(data), ptype, src);
   if (type == &g_sym_Void)    return data;
   if (type == &g_sym_Complex)
@@ -340,6 +343,7 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
     return data;
   }
   if (type == &g_sym_Tag)     return tag_init_copy(as<Tag>(data), &at<Tag>(src));
+  if (type == &g_sym_Time)    return time_init_copy(as<Time>(data), &at<Time>(src));
   if (type == &g_sym_Tuple)   return tuple_init_copy(as<Tuple>(data), &at<Tuple>(src));
   if (type == &g_sym_Void)    return data;
   if (type == &g_sym_Complex)

@@ -33,6 +33,9 @@ constexpr const char *g_ident_keywords[] = {
   "cfn", "cow", "do", "else", "end", "false", "fn", "if", "macro",
   "quote", "then", "true", "unquote", "void",
 };
+// Words read whole up to any character that ends a symbol, where an
+// identifier goes on past a quote or ":": do' reads as "do" and "'".
+constexpr const char *g_word_keywords[] = {"do", "else", "end", "if", "then"};
 
 // Upper-case head after the start and after each "." and a "[" in the
 // body: the form of an array type name such as Uw[] or HTTP.Request[].
@@ -127,6 +130,12 @@ bool sym_ident_reads_otherwise (const Sym *sym)
   for (const char *word : g_ident_keywords)
     if (sym->size == strlen(word) && ! memcmp(sym->ptr, word, sym->size))
       return true;
+  for (const char *word : g_word_keywords) {
+    Uw n = strlen(word);
+    if (sym->size > n && ! memcmp(sym->ptr, word, n) &&
+        sym_character_is_reserved(sym->ptr[n]))
+      return true;
+  }
   // Past a letter or "_" the reader may take the name for another
   // construct: an operator, a negation, a map, a variable.
   Str cursor = *sym;

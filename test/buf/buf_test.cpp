@@ -96,8 +96,9 @@ TEST_F(BufTest, RefillFromASourceCompactsTheBlock)
   buf.rpos = 6;
   EXPECT_EQ(buf_refill(&buf, 4), 4);  // 2 unread moved to the front
   EXPECT_EQ(bytes(buf).substr(buf.rpos), "6789");
-  // More than the block can hold: the source runs dry, the answer is -1.
-  EXPECT_EQ(buf_refill(&buf, 9), -1);
+  // More than the block can hold: the source runs dry, and the answer
+  // is what is unread, as a Buf over memory answers at its end.
+  EXPECT_EQ(buf_refill(&buf, 9), 4);
 }
 
 TEST_F(BufTest, SavedReadPositionProtectsBytes)

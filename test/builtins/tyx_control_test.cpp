@@ -8,15 +8,6 @@ Buf *volatile g_kept;
 
 class Control : public ControlTest {
 protected:
-  // Reports that end the process go to the real standard error, where
-  // a death test reads them.
-  void err_to_stderr ()
-  {
-    Buf *buf = buf_new_alloc(1024);
-    buf_file_open_w(buf, stderr);
-    env_->err = buf;
-  }
-
   static bool starts_with (const std::string &s, const std::string &p)
   {
     return s.compare(0, p.size(), p) == 0;

@@ -92,7 +92,9 @@ TEST_F(Modules, UnreadableTextFailsTheLoadAndLeavesTheModuleUnmarked)
   struct Case { const char *text; const char *report; };
   const Case cases[] = {
     {"1\n2 ) 3\n", "line 2: no form can be read: \") 3\""},
-    {"1\n\"open\n", "line 2: form does not complete: \"\\\"open\""},
+    // An unterminated string at the end reads as over memory: no form.
+    {"1\n\"open\n", "line 2: no form can be read: \"\\\"open\""},
+    {"1\nx = \"open\n", "line 2: form does not complete: \"x = \\\"open\""},
   };
   for (const Case &c : cases) {
     write_lib("broken.tyx", c.text);

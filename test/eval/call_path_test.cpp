@@ -17,6 +17,14 @@ protected:
     tag_clean(&value);
   }
 
+  // Redefines the binary `-` of the operator table as addition.
+  void minus_adds ()
+  {
+    run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
+           " precedence: (U8) 10, associativity: (U8) 1,"
+           " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  }
+
   // The value of a form already read, printed.
   std::string run_form (const Tag &form)
   {
@@ -43,9 +51,7 @@ TEST_F(CallPath, AChangedDefinitionIsSeenByTheNextCallOfTheSameSite)
   // An operator table change: the same `-` site now adds.
   Tag minus = form("5 - 3");
   EXPECT_EQ(run_form(minus), "2");
-  run_ok("defoperator %TYX.Op{sym: :-, arity: (U8) 2, special: false,"
-         " precedence: (U8) 10, associativity: (U8) 1,"
-         " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}");
+  minus_adds();
   EXPECT_EQ(run_form(minus), "8");
   tag_clean(&minus);
   EXPECT_EQ(err(), "");
@@ -95,6 +101,61 @@ TEST_F(CallPath, ASpecialOperatorDefinedAfterFirstUse)
   EXPECT_EQ(run_form(site), "1 + 2");
   tag_clean(&site);
   EXPECT_EQ(err(), "");
+}
+
+// An assignment of an operator's result, computed in place when both
+// operands are fixed-width and the general way otherwise, as a dropped
+// statement and as the block's value; a result past 64 bits is an
+// Integer, held by the binding and by the value alike.
+TEST_F(CallPath, AssignmentsOfOperatorResults)
+{
+  const struct { const char *text; const char *value; } cases[] = {
+    {"do\n  x = 2\n  y = x + 3\n  y\nend", "5"},
+    {"do\n  x = 2\n  x = x * 3\nend", "6"},
+    {"do\n  x = 3\n  y = x < 4\nend", "true"},
+    {"do\n  x = 1.5\n  y = x + 1\n  y\nend", "(F64) 2.5"},
+    {"do\n  x = (U64) 18446744073709551615\n  y = x + 1\n  y\nend",
+     "18446744073709551616"},
+    {"do\n  x = (U64) 18446744073709551615\n  y = x + 1\nend",
+     "18446744073709551616"},
+    {"do\n  x = (U64) 18446744073709551615\n  y = x + x\n  z = y + 0\n"
+     "  y = 0\n  z\nend", "36893488147419103230"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(c.text), c.value) << c.text;
+  // One assignment site on each side of an operator table change.
+  bind("x", form("5"));
+  Tag site = form("y = x - 3");
+  EXPECT_EQ(run_form(site), "2");
+  minus_adds();
+  EXPECT_EQ(run_form(site), "8");
+  EXPECT_EQ(run("y"), "8");
+  tag_clean(&site);
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
+}
+
+// Jumps out of a function call at each stage (its arguments, its
+// matching, its body) leave no record, frame, block or call depth
+// behind.
+TEST_F(CallPath, JumpsOutOfAFunctionCallAtEachStage)
+{
+  Sw depth = env_->stacktrace_depth;
+  run_ok("def id = fn (x) { x }");
+  run_ok("def leave = fn { (0) { 0 } (n) { break } }");
+  const struct { const char *text; const char *value; } cases[] = {
+    {"do\n  i = 0\n  while true do\n    i = i + 1\n"
+     "    id(if i < 3 then i else break end)\n  end\n  i\nend", "3"},
+    {"do\n  i = 0\n  while true do\n    i = i + 1\n"
+     "    id(leave(i - 2))\n  end\n  i\nend", "1"},
+    {"block :b do\n  id(id(return 7))\nend", "7"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run(c.text), c.value) << c.text;
+    EXPECT_EQ(env_->stacktrace_depth, depth) << c.text;
+  }
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
 }
 
 // Operands of every fixed width, at their limits, through the

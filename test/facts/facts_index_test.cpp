@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <random>
 #include <vector>
 #include "capture.h"
@@ -42,26 +43,26 @@ protected:
   }
   // Small values, so that each place repeats and the indexes order
   // facts by their later places too.
-  void add (U64 s, U64 p, U64 o)
+  void add (const Tag &s, const Tag &p, const Tag &o)
   {
-    Tag ts = u64(s), tp = u64(p), to = u64(o);
-    Fact *f = facts_add_tags(facts_, &ts, &tp, &to);
+    Fact *f = facts_add_tags(facts_, &s, &p, &o);
     ASSERT_TRUE(f);
     for (Skiplist__fact *r : reference_)
       ASSERT_TRUE(skiplist_insert__fact(r, f));
   }
-  void remove (U64 s, U64 p, U64 o)
+  void add (U64 s, U64 p, U64 o) { add(u64(s), u64(p), u64(o)); }
+  void remove (const Tag &s, const Tag &p, const Tag &o)
   {
-    Tag ts = u64(s), tp = u64(p), to = u64(o);
     Fact *stored = nullptr;
-    facts_find_fact_by_tags(facts_, &ts, &tp, &to, &stored);
+    facts_find_fact_by_tags(facts_, &s, &p, &o, &stored);
     if (stored)
       for (Skiplist__fact *r : reference_)
         EXPECT_TRUE(skiplist_remove__fact(r, stored));
     bool removed = false;
-    ASSERT_TRUE(facts_remove_fact_tags(facts_, &ts, &tp, &to, &removed));
+    ASSERT_TRUE(facts_remove_fact_tags(facts_, &s, &p, &o, &removed));
     EXPECT_EQ(removed, stored != nullptr);
   }
+  void remove (U64 s, U64 p, U64 o) { remove(u64(s), u64(p), u64(o)); }
   void add_random (int n)
   {
     for (int i = 0; i < n; i++)
@@ -136,6 +137,29 @@ TEST_F(FactsIndexTest, OrdersStayThoseOfSkiplistsThroughAnyChanges)
   EXPECT_EQ(facts_->index->height, 0);
   add_random(100);
   expect_same_order();
+}
+
+// The index keeps each place as one word that orders most pairs alone
+// (integers near zero by value, other values by address) and reads the
+// values for the rest: values of every kind, integers on both sides of
+// the range kept in a word, order as the comparison of values does.
+TEST_F(FactsIndexTest, ValuesOfEveryKindOrderAsTheirComparison)
+{
+  const U64 edge = U64(1) << 61;
+  std::vector<Tag> values = {
+    u64(0), u64(3), u64(edge - 1), u64(edge), u64(U64(1) << 62),
+    u64(UINT64_MAX), s64(-1), s64(-S64(edge)), s64(-S64(edge) - 1),
+    s64(INT64_MIN), u32(7), u8(200), f64(0.5), f64(-3.25), f64(1e30),
+    f64(-1e30), sym("a"), sym("b"), str("x"), str("y")};
+  auto any = [&] () -> const Tag & { return values[random_() % values.size()]; };
+  for (int i = 0; i < 4000; i++)
+    add(any(), any(), any());
+  expect_same_order();
+  for (int i = 0; i < 3000; i++)
+    remove(any(), any(), any());
+  expect_same_order();
+  for (Tag &t : values)
+    tag_clean(&t);
 }
 
 } // namespace

@@ -106,6 +106,49 @@ TEST_F(FactsTest, DuplicateReturnsTheStoredFactAndChangesNothing)
     tag_clean(t);
 }
 
+// An integer not met lately is interned after the indexes are
+// searched: the fact it is in is found stored all the same.
+TEST_F(FactsTest, DuplicateOfIntegersReturnsTheStoredFact)
+{
+  open_log();
+  Fact *first = add(7, 8, 9);
+  ASSERT_TRUE(first);
+  std::string logged = log_text();
+  EXPECT_EQ(add(7, 8, 9), first);
+  EXPECT_EQ(facts_->next_id, 2u);
+  EXPECT_EQ(facts_->facts.count, 1u);
+  for (U8 v : {7, 8, 9})
+    EXPECT_EQ(usage(u8(v)), 1u);
+  EXPECT_EQ(log_text(), logged);
+}
+
+// U8 1 and U64 1 are two values of the set but one place of the
+// indexes, which keep the fact added first: removing the other fact
+// leaves that one where queries find it.
+TEST_F(FactsTest, RemovingAnEqualTwinKeepsTheIndexedFact)
+{
+  Tag s = u8(5), p = u8(6), one = u8(1), wide = u64(1);
+  Fact *first = facts_add_tags(facts_, &s, &p, &one);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(facts_add_tags(facts_, &s, &p, &wide));
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(facts_, &s, &p, &wide, &removed));
+  EXPECT_TRUE(removed);
+  for (FactsIndex *x : {facts_->index, facts_->index_spo, facts_->index_pos,
+                        facts_->index_osp})
+    EXPECT_EQ(x->count, 1u);
+  Tag var;
+  ASSERT_TRUE(tag_init_pvar(&var, &g_sym_Tag));
+  FactsCursor cursor;
+  Fact *f = nullptr;
+  ASSERT_TRUE(facts_with_tags(facts_, &cursor, &s, &p, &var));
+  ASSERT_TRUE(facts_cursor_next(&cursor, &f));
+  EXPECT_EQ(f, first);
+  ASSERT_TRUE(facts_cursor_next(&cursor, &f));
+  EXPECT_EQ(f, nullptr);
+  tag_clean(&var);
+}
+
 TEST_F(FactsTest, ValueUsedTwiceInOneFactIsInternedOnce)
 {
   Tag x = sym("x"), p = sym("p");

@@ -40,17 +40,21 @@ Sw refill (Buf *buf)
   return static_cast<Sw>(n);
 }
 
+bool any (const Tag *tag, bool (*node) (const Tag *));
+bool beyond_unicode (const Tag *tag);
+
 // The printed form of a value in a Buf of its own; 0 for a value too
-// large to bother.
+// large to bother, or one that holds a character with no UTF-8 form.
 Sw print (Buf *buf, const Tag *tag)
 {
   Pretty pretty = {};
   Sw size = buf_inspect_tag_size(&pretty, tag);
-  if (size <= 0)
+  bool skip = size <= 0 || size > (1 << 24);
+  if (size <= 0 && ! any(tag, beyond_unicode))
     fail("a value read does not print", tag);
-  if (! buf_init_alloc(buf, size > (1 << 24) ? 1 : Uw(size) + 1))
+  if (! buf_init_alloc(buf, skip ? 1 : Uw(size) + 1))
     fail("no memory for the printed text", nullptr);
-  if (size > (1 << 24))
+  if (skip)
     return 0;
   Sw n = buf_inspect_tag(buf, tag);
   if (n != size)
@@ -58,15 +62,57 @@ Sw print (Buf *buf, const Tag *tag)
   return n;
 }
 
-// Whether a value holds something whose printed text need not read
-// back as itself: a float (the float printer cuts digits, so its text
-// reads back as a nearby value that may print otherwise), an "if" that
-// no then-part followed (it reads with void branches, which print as a
-// block), a parenthesised type name (it reads only before a form that
-// the cast it begins cannot take), or an identifier that names a
-// special operator or an operator (the reader takes it for the special
-// form or the operator however it is written).
-bool beyond_identity (const Tag *tag)
+// Whether any value in tag, itself or held in its lists, tuples, maps,
+// blocks and call arguments, answers `node`.
+bool any (const Tag *tag, bool (*node) (const Tag *))
+{
+  if (node(tag))
+    return true;
+  switch (tag->type) {
+  case TAG_PLIST:
+    for (const List *l = tag->data.plist; l; l = list_next(l))
+      if (any(&l->tag, node))
+        return true;
+    return false;
+  case TAG_TUPLE:
+    for (Uw i = 0; i < tag->data.tuple.count; i++)
+      if (any(tag->data.tuple.tag + i, node))
+        return true;
+    return false;
+  case TAG_MAP:
+    for (Uw i = 0; i < tag->data.map.count; i++)
+      if (any(tag->data.map.key + i, node) ||
+          any(tag->data.map.value + i, node))
+        return true;
+    return false;
+  case TAG_DO_BLOCK:
+    for (Uw i = 0; i < tag->data.do_block.count; i++)
+      if (any(tag->data.do_block.tag + i, node))
+        return true;
+    return false;
+  case TAG_PCALL: {
+    if (! tag->data.pcall)
+      return false;
+    Tag l = {};
+    l.type = TAG_PLIST;
+    l.data.plist = tag->data.pcall->arguments;
+    return any(&l, node);
+  }
+  default:
+    return false;
+  }
+}
+
+// A value whose printed text need not read back as itself: a float
+// (the float printer cuts digits, so its text reads back as a nearby
+// value that may print otherwise), a parenthesised type name (it reads
+// as a cast of the form that follows it, and alone it is cut short), a
+// cast whose value has the cast's type (it prints as that value's
+// literal), a prefix operator called with a module (its symbol prints
+// bare), or an identifier that names a special operator or an
+// operator (the reader takes it for the special form or the operator
+// however it is written).
+bool beyond_identity_here (const Tag *tag)
 {
   switch (tag->type) {
   case TAG_IDENT: {
@@ -84,47 +130,39 @@ bool beyond_identity (const Tag *tag)
   }
   case TAG_F32: case TAG_F64: case TAG_PCOMPLEX:
     return true;
-  case TAG_PLIST:
-    for (const List *l = tag->data.plist; l; l = list_next(l))
-      if (beyond_identity(&l->tag))
-        return true;
-    return false;
-  case TAG_TUPLE:
-    for (Uw i = 0; i < tag->data.tuple.count; i++)
-      if (beyond_identity(tag->data.tuple.tag + i))
-        return true;
-    return false;
-  case TAG_MAP:
-    for (Uw i = 0; i < tag->data.map.count; i++)
-      if (beyond_identity(tag->data.map.key + i) ||
-          beyond_identity(tag->data.map.value + i))
-        return true;
-    return false;
-  case TAG_DO_BLOCK:
-    for (Uw i = 0; i < tag->data.do_block.count; i++)
-      if (beyond_identity(tag->data.do_block.tag + i))
-        return true;
-    return false;
   case TAG_PCALL: {
     const Call *call = tag->data.pcall;
-    if (! call)
+    if (! call || ! call->arguments)
       return false;
-    if (call->ident.sym == &g_sym_if_then_else && call->arguments &&
-        list_next(call->arguments) &&
-        list_next(call->arguments)->tag.type == TAG_VOID)
+    const Tag *first = &call->arguments->tag;
+    if (call->ident.sym == &g_sym__paren && first->type == TAG_PSYM)
       return true;
-    // "(U8[])" reads only when a form the cast could not take follows.
-    if (call->ident.sym == &g_sym__paren && call->arguments &&
-        call->arguments->tag.type == TAG_PSYM)
+    const List *second = list_next(call->arguments);
+    Tag op;
+    if (call->ident.module && ! second &&
+        ops_get_tag(env_global()->ops, call->ident.sym, 1, &op)) {
+      tag_clean(&op);
       return true;
-    Tag l = {};
-    l.type = TAG_PLIST;
-    l.data.plist = call->arguments;
-    return beyond_identity(&l);
+    }
+    const Sym *type;
+    return call->ident.sym == &g_sym_cast && call->ident.module &&
+      second && tag_type(&second->tag, &type) && type == call->ident.module;
   }
   default:
     return false;
   }
+}
+
+bool beyond_identity (const Tag *tag)
+{
+  return any(tag, beyond_identity_here);
+}
+
+// A character above U+10FFFF: the character readers take any code
+// point, and the printer refuses those that have no UTF-8 form.
+bool beyond_unicode (const Tag *tag)
+{
+  return tag->type == TAG_CHARACTER && tag->data.character > 0x10FFFF;
 }
 
 // Whether two values have the same types all the way down their

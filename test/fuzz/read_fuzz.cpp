@@ -2,7 +2,6 @@
 // small Buf refilled a few bytes at a time. Every value read prints
 // (and reads back as itself, see check_printed), and a buffer that
 // holds the whole input reads the same values however it is refilled.
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,13 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
   Read pieces;
   fuzz::forms(&refilled, take, &pieces);
   buf_clean(&refilled);
-  // A refill that finds the end answers as an error where the end of
-  // memory answers 0, so the last form may be read in one and not in
-  // the other: the forms read by both must be the same.
-  size_t both = std::min(whole.printed.size(), pieces.printed.size());
-  if (capacity >= size &&
-      ! std::equal(whole.printed.begin(), whole.printed.begin() + both,
-                   pieces.printed.begin()))
+  // A refill that finds the end answers what is unread, as the end of
+  // memory does: a block that holds the whole input reads the same
+  // forms either way.
+  if (capacity >= size && whole.printed != pieces.printed)
     fuzz::fail("a refilled Buf reads other values than the same bytes in"
                " memory", nullptr);
   return 0;

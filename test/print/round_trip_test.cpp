@@ -58,15 +58,43 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {"_\"-a\"", nullptr},
     {"_\"%a\"", nullptr},
     {"{_\"false\", _\"end\", if_x}", nullptr},
+    // Names that begin with a word the reader takes whole before a
+    // quote or ":", which an identifier goes on past.
+    {"_\"do'\"", nullptr},
+    {"_\"if'1\"", nullptr},
+    {"_\"then:\"", nullptr},
+    {"_\"end'x\"", nullptr},
+    {"_\"else\\\"\"", nullptr},
+    {"do_it", nullptr},
     {"_\"a b\"", nullptr},
     // Bytes that begin no UTF-8 character, in symbols and identifiers.
     {":\"a\\xBC\"", nullptr},
     {":\"\\xBC\\xBC\"", nullptr},
     {"_\"a\\xBC\"", nullptr},
+    // "," and ";" begin identifiers, which print quoted.
+    {",", "_\",\""},
+    {"f(a, ;)", "f(a, _\";\")"},
+    // A parenthesised type name reads as one before a closing bracket.
+    {"[(U8[])]", nullptr},
     // A name the reader would end at the brackets of an array type.
     {":\"U8[]x\"", nullptr},
     // A special operator called with another count of arguments.
     {"match(x)", nullptr},
+    // Calls named cast in shapes the cast reader does not give print
+    // as plain calls; a cast keeps a value's own type prefix.
+    {"cast(U8, 1)", nullptr},
+    {"Foo.cast(1)", nullptr},
+    {"Foo.cast(:a, 1)", nullptr},
+    {"Ident.cast(Ident, x)", nullptr},
+    {"(Ident) 1", "Ident.cast(Ident, 1)"},
+    {"(Str) (U16) 1", nullptr},
+    {"(U8) (U16) 1", "U8.cast(U8, (U16) 1)"},
+    {"(Str) x", nullptr},
+    {"(S8) (U8) 1", "S8.cast(S8, 1)"},
+    {"(U16) (U8) 1", "U16.cast(U16, 1)"},
+    {"(Ptr) (U8) 0", "Ptr.cast(Ptr, 0)"},
+    {"U8.cast(U8, a + 1)", nullptr},
+    {"(U8) - a", nullptr},
     // Index calls, whether or not an operator names them.
     {"c[0]", nullptr},
     {"m[1][x]", nullptr},

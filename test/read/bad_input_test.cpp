@@ -217,4 +217,51 @@ TEST_F(BadInput, FormsReadThroughASmallRefillingBlock)
   EXPECT_EQ(err(), "");
 }
 
+// Reads forms one after another, as the loader does, until a reader
+// answers 0 or less: the forms printed, then that last answer.
+std::string forms_of (Buf *buf)
+{
+  std::string seen;
+  for (;;) {
+    while (buf->rpos < buf->wpos && buf_ignore_spaces(buf) > 0) {}
+    Tag tag = {};
+    Sw r = buf_parse_tag(buf, &tag);
+    if (r <= 0)
+      return seen + "answer " + std::to_string(r);
+    Buf out;
+    buf_init_alloc(&out, 4096);
+    buf_inspect_tag(&out, &tag);
+    seen += buf_text(&out) + "\n";
+    buf_clean(&out);
+    tag_clean(&tag);
+  }
+}
+
+// At the end of its source a refilled Buf answers what is unread, as a
+// Buf over memory does at its end: text cut off there reads the same
+// whichever way it came in (an unterminated string is no form in both).
+TEST_F(BadInput, TheEndOfARefilledSourceAnswersAsMemoryDoes)
+{
+  const std::string texts[] = {
+    std::string("!\0\"", 3), "\"open", "a \"b", "x = [1, 2", "1 +", "f(",
+  };
+  for (const std::string &text : texts) {
+    Buf mem;
+    buf_init_const(&mem, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    std::string want = forms_of(&mem);
+    buf_clean(&mem);
+    for (Uw step : {1u, 2u, 3u}) {
+      Dribble d = {text, 0, step};
+      Buf buf;
+      ASSERT_TRUE(buf_init_alloc(&buf, 16));
+      buf.refill = dribble_refill;
+      buf.user_ptr = &d;
+      EXPECT_EQ(forms_of(&buf), want) << text << " step " << step;
+      buf_clean(&buf);
+    }
+  }
+  err();
+}
+
 } // namespace

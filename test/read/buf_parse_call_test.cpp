@@ -298,6 +298,14 @@ TEST_F(ParseCall, Conditionals)
   t = read("if(c)", &n);
   EXPECT_EQ(n, -1);
   EXPECT_EQ(buf_.rpos, 0u);
+  // A then-part that does not read fails the conditional: no void
+  // branch, nothing consumed.
+  for (const char *text : {"if c x", "if c then", "if c a b\nend",
+                           "if c )", "if c then a else b"}) {
+    t = read(text, &n);
+    EXPECT_EQ(n, -1) << text;
+    EXPECT_EQ(buf_.rpos, 0u) << text;
+  }
   t = read("iffy", &n);
   EXPECT_EQ(t.type, (TagType) TAG_IDENT);
 }

@@ -1,0 +1,74 @@
+/* tyx: the orders of the fact indexes, inline so that an index search
+ * compares without a call on its most frequent pairs. Internal C++
+ * header, not exported. */
+#ifndef TYX_COMPARE_INTERNAL_H
+#define TYX_COMPARE_INTERNAL_H
+
+#include "libtyx/arith/compare.h"
+
+namespace fact_order {
+
+template <typename T>
+inline S8 order (T a, T b)
+{
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Two integers of one type, the most frequent pair in the facts
+// indexes: the rule of mixed numbers gives the same order. False for
+// any other pair.
+[[gnu::always_inline]] inline bool same_fixed (const Tag *a, const Tag *b, S8 *r)
+{
+  if (a->type != b->type)
+    return false;
+  switch (a->type) {
+  case TAG_S8:  *r = order(a->data.s8, b->data.s8);   return true;
+  case TAG_S16: *r = order(a->data.s16, b->data.s16); return true;
+  case TAG_S32: *r = order(a->data.s32, b->data.s32); return true;
+  case TAG_S64: *r = order(a->data.s64, b->data.s64); return true;
+  case TAG_SW:  *r = order(a->data.sw, b->data.sw);   return true;
+  case TAG_U8:  *r = order(a->data.u8, b->data.u8);   return true;
+  case TAG_U16: *r = order(a->data.u16, b->data.u16); return true;
+  case TAG_U32: *r = order(a->data.u32, b->data.u32); return true;
+  case TAG_U64: *r = order(a->data.u64, b->data.u64); return true;
+  case TAG_UW:  *r = order(a->data.uw, b->data.uw);   return true;
+  default:      return false;
+  }
+}
+
+// A place of a fact: its subject, predicate or object.
+using Place = Tag * Fact::*;
+
+// Stored facts share their interned values: one place of two facts is
+// most often the same value, found equal without reading it, or two
+// integers of one type, ordered without the general route's checks
+// (the open ends are void cells and a variable is no integer, so
+// neither takes this path).
+[[gnu::always_inline]] inline S8 compare_place (const Tag *a, const Tag *b)
+{
+  if (a == b)
+    return 0;
+  S8 r;
+  if (a && b && same_fixed(a, b, &r))
+    return r;
+  return compare_tag_deref(a, b);
+}
+
+// The facts by three places in turn; a missing fact sorts first.
+[[gnu::always_inline]] inline S8 compare_places (const Fact *a, const Fact *b, Place p0, Place p1,
+                          Place p2)
+{
+  if (a == b)
+    return 0;
+  if (! a || ! b)
+    return a ? 1 : -1;
+  S8 r;
+  if ((r = compare_place(a->*p0, b->*p0)) ||
+      (r = compare_place(a->*p1, b->*p1)))
+    return r;
+  return compare_place(a->*p2, b->*p2);
+}
+
+} // namespace fact_order
+
+#endif
