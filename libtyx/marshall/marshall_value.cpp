@@ -598,6 +598,11 @@ MarshallRead * marshall_read_var (MarshallRead *mr, bool heap, Var *dest)
       ! marshall_read_bool(mr, heap, &bound) ||
       (bound && ! marshall_read_tag(mr, heap, &tmp.value)))
     return nullptr;
+  if (! tmp.type) {
+    if (bound)
+      tag_clean(&tmp.value);
+    return fail("marshall_read_var", "no type");
+  }
   tmp.bound = bound;
   tmp.ref_count = 1;
   *dest = tmp;
@@ -783,6 +788,18 @@ MarshallRead * marshall_read_tag (MarshallRead *mr, bool heap, Tag *dest)
     err_inspect_u8_decimal(type);
     err_write_1("\n");
   }
+  // Only a list may be held as a null reference: every other holder
+  // of a shared object is printed, compared and called through it.
+  if (r && type != TAG_PLIST && type >= TAG_PCALL && type <= TAG_PVAR &&
+      type != TAG_POINTER && type != TAG_PTR && type != TAG_PTR_FREE &&
+      ! d->ptr) {
+    tag_clean(&tmp);
+    r = fail("marshall_read_tag", "null reference");
+  }
+  // An identifier as a value names something (a variable's name need
+  // not).
+  if (r && type == TAG_IDENT && ! d->ident.sym)
+    r = fail("marshall_read_tag", "identifier without a symbol");
   if (! --mr->depth)
     marshall_table_reset(&mr->ht);
   if (r)

@@ -365,6 +365,13 @@ TEST_F(Marshalling, BadInputIsRefusedWithItsReport)
      "marshall_read_callable: functions are read only from a dump\n"
      "marshall_read_pcallable: marshall_callable\n"},
     {"cell", data("", type(TAG_PCOW) + "_TYXPCOW_" + u64_bytes(0)), ""},
+    {"Sym tag without a symbol",
+     data("", type(TAG_PSYM) + "_TYXPSYM_" + u64_bytes(0)),
+     "marshall_read_tag: null reference\n"},
+    {"identifier without a symbol",
+     data("", type(TAG_IDENT) + "_TYXIDENT__TYXPSYM_" + u64_bytes(0) +
+          "_TYXPSYM_" + u64_bytes(0)),
+     "marshall_read_tag: identifier without a symbol\n"},
     {"tag held by pointer", data("", type(TAG_PTAG)),
      "marshall_read_tag: not read as a value: Ptag\n"},
   };
