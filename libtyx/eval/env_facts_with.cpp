@@ -308,7 +308,7 @@ Tag * env_facts_with_macro (Env *env, const Tag *facts_form,
       goto fail;
     if (! fact)
       break;
-    // The body sees the match through the spec's variables.
+    // The body sees the match through the pattern's variables.
     tag_clean(&m.value);
     tag_init_void(&m.value);
     if (! env_eval_tag(env, body, &m.value))
