@@ -11,6 +11,7 @@ PACKAGES="
   libtommath-dev
   libmd-dev
   libcrypt-dev
+  libevent-dev
   unicode-data
   lua5.4 python3
 "
