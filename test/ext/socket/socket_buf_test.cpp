@@ -274,6 +274,30 @@ TEST_F(SocketBufs, FailuresReleaseWhatTheyMadeAndCloseNothingTwice)
 }
 #endif
 
+// What a program sees: a Socket, or void and the one line of the
+// failure.
+TEST_F(SocketBufs, ProgramsGetASocketOrVoid)
+{
+  install("libtyx_socket", {"socket.tyx", "socket/buf.tyx"},
+          {"Socket", "Socket.Buf"});
+  int refusing = bound_socket();
+  ASSERT_GE(refusing, 0);
+  std::string closed = "Socket.connect(\"127.0.0.1\", \"" +
+    std::to_string(local_port(refusing)) + "\")";
+  EXPECT_EQ(run(closed.c_str()), "void");
+  std::string e = err();
+  EXPECT_TRUE(e.starts_with("socket_init_connect: connect: ")) << e;
+  EXPECT_TRUE(e.ends_with("Connection refused\n")) << e;
+  EXPECT_EQ(e.find('\n'), e.size() - 1) << e;
+  close(refusing);
+  std::string open = "Socket.connect(\"127.0.0.1\", \"" + port_ + "\")";
+  Tag s{};
+  ASSERT_TRUE(eval(open.c_str(), &s)) << err();
+  ASSERT_EQ(s.type, TAG_PSTRUCT);
+  socket_close(static_cast<Socket *>(s.data.pstruct->data));
+  tag_clean(&s);
+}
+
 // Programs fill and read the record as the struct type Socket.Buf:
 // the same members at the same offsets, and Socket an S64.
 TEST_F(SocketBufs, StructTypesMatchTheRecords)
