@@ -22,13 +22,6 @@ protected:
 // struct types must lay them out as the runtime's records.
 TEST_F(Threads, StructTypesMatchTheRecords)
 {
-  struct Member { const char *name; Uw offset; };
-  struct Record {
-    const char *module;
-    Uw size;
-    U8 align;
-    std::vector<Member> members;
-  };
   const Record records[] = {
     {"RPC.Response", sizeof(RpcResponse), alignof(RpcResponse),
      {{"out", offsetof(RpcResponse, out)},
@@ -38,20 +31,8 @@ TEST_F(Threads, StructTypesMatchTheRecords)
      {{"mutex", offsetof(Mutex, mutex)},
       {"ready", offsetof(Mutex, ready)}}},
   };
-  for (const Record &r : records) {
-    const Sym *module = sym_1(r.module);
-    StructType *st = nullptr;
-    ASSERT_TRUE(env_pstruct_type_find(env_, module, &st)) << err();
-    ASSERT_TRUE(st) << r.module;
-    EXPECT_EQ(st->size, r.size) << r.module;
-    EXPECT_EQ(st->align, r.align) << r.module;
-    for (const Member &m : r.members) {
-      const Sym *key = sym_1(m.name);
-      Uw offset = 0;
-      ASSERT_TRUE(tyx_offsetof(&module, &key, &offset)) << m.name;
-      EXPECT_EQ(offset, m.offset) << r.module << "." << m.name;
-    }
-  }
+  for (const Record &r : records)
+    expect_layout(r);
 }
 
 TEST_F(Threads, JoiningGivesTheValueOrNothingWhenTheCallableFails)

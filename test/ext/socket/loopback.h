@@ -1,5 +1,5 @@
 // Test helper: descriptors on the loopback address for the socket and
-// event tests, on ports the system picks.
+// event tests, on ports the system picks, and the Strs they name.
 #pragma once
 
 #include <arpa/inet.h>
@@ -7,6 +7,22 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <libtyx/tyx.h>
+
+// A Str over text that outlives it.
+inline Str text (const std::string &s)
+{
+  Str str;
+  str_init(&str, nullptr, s.size(), s.data());
+  return str;
+}
+
+inline Str text (const char *s)
+{
+  Str str;
+  str_init_1(&str, nullptr, s);
+  return str;
+}
 
 // The local port of a bound socket.
 inline int local_port (int fd)

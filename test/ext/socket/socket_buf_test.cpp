@@ -57,21 +57,6 @@ void free (void *p)
 
 namespace {
 
-// A Str over text that outlives it.
-Str text (const std::string &s)
-{
-  Str str;
-  str_init(&str, nullptr, s.size(), s.data());
-  return str;
-}
-
-Str text (const char *s)
-{
-  Str str;
-  str_init_1(&str, nullptr, s);
-  return str;
-}
-
 bool is_open (int fd)
 {
   return fcntl(fd, F_GETFD) != -1;
@@ -304,15 +289,9 @@ TEST_F(SocketBufs, StructTypesMatchTheRecords)
 {
   install("libtyx_socket", {"socket.tyx", "socket/buf.tyx"},
           {"Socket", "Socket.Buf"});
-  struct Member { const char *name; Uw offset; };
-  struct Record {
-    const char *module;
-    Uw size;
-    std::vector<Member> members;
-  };
   const Record records[] = {
-    {"Socket", sizeof(Socket), {{"fd", 0}}},
-    {"Socket.Buf", sizeof(SocketBuf),
+    {"Socket", sizeof(Socket), alignof(Socket), {{"fd", 0}}},
+    {"Socket.Buf", sizeof(SocketBuf), alignof(SocketBuf),
      {{"addr", offsetof(SocketBuf, addr)},
       {"addr_len", offsetof(SocketBuf, addr_len)},
       {"addr_str", offsetof(SocketBuf, addr_str)},
@@ -320,20 +299,8 @@ TEST_F(SocketBufs, StructTypesMatchTheRecords)
       {"r", offsetof(SocketBuf, buf_rw) + offsetof(BufRW, r)},
       {"w", offsetof(SocketBuf, buf_rw) + offsetof(BufRW, w)}}},
   };
-  for (const Record &r : records) {
-    const Sym *module = sym_1(r.module);
-    StructType *st = nullptr;
-    ASSERT_TRUE(env_pstruct_type_find(env_, module, &st)) << err();
-    ASSERT_TRUE(st) << r.module;
-    EXPECT_EQ(st->size, r.size) << r.module;
-    ASSERT_EQ(st->map.count, r.members.size()) << r.module;
-    for (const Member &m : r.members) {
-      const Sym *key = sym_1(m.name);
-      Uw offset = 0;
-      ASSERT_TRUE(tyx_offsetof(&module, &key, &offset)) << m.name;
-      EXPECT_EQ(offset, m.offset) << r.module << "." << m.name;
-    }
-  }
+  for (const Record &r : records)
+    expect_layout(r);
 }
 
 } // namespace

@@ -13,21 +13,6 @@ namespace {
 
 class Sockets : public Captured {};
 
-// A Str over text that outlives it.
-Str text (const std::string &s)
-{
-  Str str;
-  str_init(&str, nullptr, s.size(), s.data());
-  return str;
-}
-
-Str text (const char *s)
-{
-  Str str;
-  str_init_1(&str, nullptr, s);
-  return str;
-}
-
 TEST_F(Sockets, ListenConnectAcceptAndClose)
 {
   Str host = text("127.0.0.1");
