@@ -1,0 +1,151 @@
+// E-mail sending for programs: symbols and Strs of the language
+// turned into the arguments of the SMTP client, its results into
+// reports and booleans.
+#include <cstring>
+#include <string>
+#include "libtyx/tyx.h"
+#include "smtp/smtp_client.h"
+#include "smtp/tyx_smtp.h"
+
+namespace {
+
+// A Str as the client reads it, zero-terminated; a zero byte inside
+// would cut the text short, so such a Str is refused.
+bool c_text (const Str *str, std::string *dest)
+{
+  if (! str || (str->size && memchr(str->ptr, 0, str->size)))
+    return false;
+  dest->assign(str->ptr, str->size);
+  return true;
+}
+
+SmtpClient * client (void **smtp, const char *report)
+{
+  TYX_ASSERT(smtp && *smtp);
+  if (! smtp || ! *smtp) {
+    err_write_1(report);
+    err_puts(": no connection");
+    return nullptr;
+  }
+  return static_cast<SmtpClient *>(*smtp);
+}
+
+} // namespace
+
+void ** tyx_smtp_open (const Str *host, const Str *port,
+                       const Sym * const *security, const Sym * const *flag,
+                       const Str *ca_file, void **dest)
+{
+  int security_value;
+  if (*security == sym_1("starttls"))
+    security_value = SMTP_STARTTLS;
+  else if (*security == sym_1("tls"))
+    security_value = SMTP_TLS;
+  else if (*security == sym_1("none"))
+    security_value = SMTP_NONE;
+  else {
+    err_puts("tyx_smtp_open: invalid argument: security");
+    TYX_ASSERT(! "valid security");
+    return nullptr;
+  }
+  int flag_value;
+  if (*flag == sym_1("none"))
+    flag_value = 0;
+  else if (*flag == sym_1("debug"))
+    flag_value = SMTP_FLAG_DEBUG;
+  else {
+    err_puts("tyx_smtp_open: invalid flag");
+    TYX_ASSERT(! "valid flag");
+    return nullptr;
+  }
+  std::string h, p, ca;
+  SmtpClient *smtp = nullptr;
+  if (! c_text(host, &h) || ! c_text(port, &p) || ! c_text(ca_file, &ca) ||
+      smtp_open(h.c_str(), p.c_str(), security_value, flag_value,
+                ca.empty() ? nullptr : ca.c_str(), &smtp)) {
+    err_puts("tyx_smtp_open: smtp_open");
+    TYX_ASSERT(! "smtp_open");
+    return nullptr;
+  }
+  *dest = smtp;
+  return dest;
+}
+
+bool tyx_smtp_address_add (void **smtp, const Sym * const *type,
+                           const Str *address, const Str *name)
+{
+  SmtpClient *c = client(smtp, "tyx_smtp_address_add");
+  if (! c)
+    return false;
+  int type_value;
+  if (*type == sym_1("from"))
+    type_value = SMTP_FROM;
+  else if (*type == sym_1("to"))
+    type_value = SMTP_TO;
+  else if (*type == sym_1("cc"))
+    type_value = SMTP_CC;
+  else if (*type == sym_1("bcc"))
+    type_value = SMTP_BCC;
+  else {
+    err_puts("tyx_smtp_address_add: invalid address type");
+    TYX_ASSERT(! "valid address type");
+    return false;
+  }
+  std::string a, n;
+  int r = c_text(address, &a) && c_text(name, &n) ?
+    smtp_address_add(c, type_value, a.c_str(), n.c_str()) :
+    SMTP_REFUSED;
+  if (r) {
+    err_write_1("tyx_smtp_address_add: smtp_address_add: ");
+    err_inspect_s32_decimal(r);
+    err_write_u8('\n');
+    return false;
+  }
+  return true;
+}
+
+bool tyx_smtp_header_add (void **smtp, const Str *key, const Str *value)
+{
+  SmtpClient *c = client(smtp, "tyx_smtp_header_add");
+  if (! c)
+    return false;
+  std::string k, v;
+  if (! c_text(key, &k) || ! c_text(value, &v) ||
+      smtp_header_add(c, k.c_str(), v.c_str())) {
+    err_puts("tyx_smtp_header_add: smtp_header_add");
+    TYX_ASSERT(! "smtp_header_add");
+    return false;
+  }
+  return true;
+}
+
+bool tyx_smtp_mail (void **smtp, const Str *body)
+{
+  SmtpClient *c = client(smtp, "tyx_smtp_mail");
+  if (! c)
+    return false;
+  std::string b;
+  if (! c_text(body, &b) || smtp_mail(c, b.c_str())) {
+    err_puts("tyx_smtp_mail: smtp_mail");
+    TYX_ASSERT(! "smtp_mail");
+    return false;
+  }
+  return true;
+}
+
+bool tyx_smtp_close (void **smtp)
+{
+  SmtpClient *c = client(smtp, "tyx_smtp_close");
+  if (! c)
+    return false;
+  // The client is freed whatever the result: the cell must not keep it.
+  *smtp = nullptr;
+  int r = smtp_close(c);
+  if (r) {
+    err_write_1("tyx_smtp_close: smtp_close: ");
+    err_inspect_s32_decimal(r);
+    err_write_u8('\n');
+    return false;
+  }
+  return true;
+}
