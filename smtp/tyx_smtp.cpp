@@ -1,8 +1,11 @@
 // E-mail sending for programs: symbols and Strs of the language
 // turned into the arguments of the SMTP client, its results into
 // reports and booleans.
+#include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <vector>
 #include "libtyx/tyx.h"
 #include "smtp/smtp_client.h"
 #include "smtp/tyx_smtp.h"
@@ -19,10 +22,33 @@ bool c_text (const Str *str, std::string *dest)
   return true;
 }
 
+// The connections open now. A program's cells keep their value when
+// the connection closes, so a handle used again after close is looked
+// up here and refused instead of being freed twice.
+std::mutex g_open_lock;
+std::vector<SmtpClient *> g_open;
+
+bool is_open (SmtpClient *smtp)
+{
+  std::lock_guard<std::mutex> hold(g_open_lock);
+  return std::find(g_open.begin(), g_open.end(), smtp) != g_open.end();
+}
+
+void set_open (SmtpClient *smtp, bool open)
+{
+  std::lock_guard<std::mutex> hold(g_open_lock);
+  if (open)
+    g_open.push_back(smtp);
+  else
+    g_open.erase(std::remove(g_open.begin(), g_open.end(), smtp),
+                 g_open.end());
+}
+
 SmtpClient * client (void **smtp, const char *report)
 {
-  TYX_ASSERT(smtp && *smtp);
-  if (! smtp || ! *smtp) {
+  bool open = smtp && *smtp && is_open(static_cast<SmtpClient *>(*smtp));
+  TYX_ASSERT(open);
+  if (! open) {
     err_write_1(report);
     err_puts(": no connection");
     return nullptr;
@@ -67,6 +93,7 @@ void ** tyx_smtp_open (const Str *host, const Str *port,
     TYX_ASSERT(! "smtp_open");
     return nullptr;
   }
+  set_open(smtp, true);
   *dest = smtp;
   return dest;
 }
@@ -140,6 +167,7 @@ bool tyx_smtp_close (void **smtp)
     return false;
   // The client is freed whatever the result: the cell must not keep it.
   *smtp = nullptr;
+  set_open(c, false);
   int r = smtp_close(c);
   if (r) {
     err_write_1("tyx_smtp_close: smtp_close: ");

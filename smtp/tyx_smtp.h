@@ -31,7 +31,8 @@ TYX_API bool    tyx_smtp_header_add (void **smtp, const Str *key,
 /* Sends the message made of what was added and body. */
 TYX_API bool    tyx_smtp_mail (void **smtp, const Str *body);
 /* Ends the dialogue and frees the connection, whatever the result, and
- * empties the cell. */
+ * empties the cell. Every operation refuses a connection that is not
+ * open, such as a copy of the cell kept past the close. */
 TYX_API bool    tyx_smtp_close (void **smtp);
 
 TYX_EXTERN_C_END

@@ -317,6 +317,19 @@ TEST_F(Smtp, OpenFailsWithoutAProtectedServer)
   }
 }
 
+// A handle kept past its close is refused, not freed again.
+TEST_F(Smtp, ClosedConnectionIsRefused)
+{
+  ASSERT_EQ(open(g_server.tls, "tls", ca()), &smtp_) << err();
+  void *kept = smtp_;
+  ASSERT_TRUE(tyx_smtp_close(&smtp_));
+  EXPECT_EQ(smtp_, nullptr);
+  EXPECT_STOPS(tyx_smtp_close(&kept), "tyx_smtp_close: no connection\n");
+  Str body;
+  str_init_1(&body, nullptr, "x");
+  EXPECT_STOPS(tyx_smtp_mail(&kept, &body), "tyx_smtp_mail: no connection\n");
+}
+
 // The module library's bindings, called from a program.
 TEST_F(Smtp, ProgramSendsThroughTheModule)
 {
