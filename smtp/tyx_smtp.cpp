@@ -22,6 +22,26 @@ bool c_text (const Str *str, std::string *dest)
   return true;
 }
 
+// A symbol of the language and the value the client takes for it.
+struct Choice {
+  const char *name;
+  int value;
+};
+
+template <size_t N>
+bool choose (const Sym *sym, const Choice (&choices)[N], int *dest,
+             const char *report)
+{
+  for (const Choice &c : choices)
+    if (sym == sym_1(c.name)) {
+      *dest = c.value;
+      return true;
+    }
+  err_puts(report);
+  TYX_ASSERT(! "a symbol of the table");
+  return false;
+}
+
 // The connections open now. A program's cells keep their value when
 // the connection closes, so a handle used again after close is looked
 // up here and refused instead of being freed twice.
@@ -62,28 +82,14 @@ void ** tyx_smtp_open (const Str *host, const Str *port,
                        const Sym * const *security, const Sym * const *flag,
                        const Str *ca_file, void **dest)
 {
-  int security_value;
-  if (*security == sym_1("starttls"))
-    security_value = SMTP_STARTTLS;
-  else if (*security == sym_1("tls"))
-    security_value = SMTP_TLS;
-  else if (*security == sym_1("none"))
-    security_value = SMTP_NONE;
-  else {
-    err_puts("tyx_smtp_open: invalid argument: security");
-    TYX_ASSERT(! "valid security");
+  static const Choice securities[] = {
+    {"starttls", SMTP_STARTTLS}, {"tls", SMTP_TLS}, {"none", SMTP_NONE}};
+  static const Choice flags[] = {{"none", 0}, {"debug", SMTP_FLAG_DEBUG}};
+  int security_value, flag_value;
+  if (! choose(*security, securities, &security_value,
+               "tyx_smtp_open: invalid argument: security") ||
+      ! choose(*flag, flags, &flag_value, "tyx_smtp_open: invalid flag"))
     return nullptr;
-  }
-  int flag_value;
-  if (*flag == sym_1("none"))
-    flag_value = 0;
-  else if (*flag == sym_1("debug"))
-    flag_value = SMTP_FLAG_DEBUG;
-  else {
-    err_puts("tyx_smtp_open: invalid flag");
-    TYX_ASSERT(! "valid flag");
-    return nullptr;
-  }
   std::string h, p, ca;
   SmtpClient *smtp = nullptr;
   if (! c_text(host, &h) || ! c_text(port, &p) || ! c_text(ca_file, &ca) ||
@@ -104,20 +110,12 @@ bool tyx_smtp_address_add (void **smtp, const Sym * const *type,
   SmtpClient *c = client(smtp, "tyx_smtp_address_add");
   if (! c)
     return false;
+  static const Choice types[] = {
+    {"from", SMTP_FROM}, {"to", SMTP_TO}, {"cc", SMTP_CC}, {"bcc", SMTP_BCC}};
   int type_value;
-  if (*type == sym_1("from"))
-    type_value = SMTP_FROM;
-  else if (*type == sym_1("to"))
-    type_value = SMTP_TO;
-  else if (*type == sym_1("cc"))
-    type_value = SMTP_CC;
-  else if (*type == sym_1("bcc"))
-    type_value = SMTP_BCC;
-  else {
-    err_puts("tyx_smtp_address_add: invalid address type");
-    TYX_ASSERT(! "valid address type");
+  if (! choose(*type, types, &type_value,
+               "tyx_smtp_address_add: invalid address type"))
     return false;
-  }
   std::string a, n;
   int r = c_text(address, &a) && c_text(name, &n) ?
     smtp_address_add(c, type_value, a.c_str(), n.c_str()) :
