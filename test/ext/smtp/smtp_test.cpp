@@ -317,6 +317,23 @@ TEST_F(Smtp, OpenFailsWithoutAProtectedServer)
   }
 }
 
+// :debug shows the dialogue on the error Buf, never the message.
+TEST_F(Smtp, DebugShowsTheDialogueOnly)
+{
+  ASSERT_EQ(open(g_server.starttls, "starttls", ca(), "localhost", "debug"),
+            &smtp_);
+  ASSERT_TRUE(address("from", "a@example.org"));
+  ASSERT_TRUE(address("to", "b@example.org"));
+  ASSERT_TRUE(header("Subject", "private subject"));
+  ASSERT_TRUE(mail("private body"));
+  ASSERT_TRUE(tyx_smtp_close(&smtp_));
+  std::string e = err();
+  EXPECT_NE(e.find("smtp: > STARTTLS\r\n"), std::string::npos) << e;
+  EXPECT_NE(e.find("smtp: > RCPT TO:<b@example.org>"), std::string::npos)
+    << e;
+  EXPECT_EQ(e.find("private"), std::string::npos) << e;
+}
+
 // A handle kept past its close is refused, not freed again.
 TEST_F(Smtp, ClosedConnectionIsRefused)
 {
