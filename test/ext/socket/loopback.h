@@ -24,14 +24,16 @@ inline Str text (const char *s)
   return str;
 }
 
-// The local port of a bound socket.
+// The local port of a bound IPv4 or IPv6 socket.
 inline int local_port (int fd)
 {
-  sockaddr_in a{};
+  sockaddr_storage a{};
   socklen_t len = sizeof(a);
   if (getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len))
     return -1;
-  return ntohs(a.sin_port);
+  if (a.ss_family == AF_INET6)
+    return ntohs(reinterpret_cast<sockaddr_in6 *>(&a)->sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in *>(&a)->sin_port);
 }
 
 // A socket bound to 127.0.0.1 on a port of the system's choice and

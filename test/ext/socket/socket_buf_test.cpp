@@ -102,32 +102,52 @@ protected:
   std::string port_;
 };
 
+// Over IPv4 and, where the system has it, IPv6: each end keeps its
+// peer's whole address and its text.
 TEST_F(SocketBufs, BothEndsOfAConnection)
 {
-  Str service = text(port_);
-  SocketBuf client, server;
-  ASSERT_EQ(socket_buf_init_connect(&client, &host_, &service), &client)
-    << err();
-  ASSERT_EQ(socket_buf_init_accept(&server, &listening_), &server) << err();
-  EXPECT_EQ(socket_addr_port(client.addr), local_port(listening_));
-  EXPECT_EQ(server.addr_len, sizeof(sockaddr_in));
-  for (SocketBuf *sb : {&client, &server})
-    EXPECT_EQ(std::string(sb->addr_str.ptr, sb->addr_str.size), "127.0.0.1");
-  EXPECT_EQ(client.buf_rw.r->size, SOCKET_BUF_SIZE);
-  // A line each way through the Bufs.
-  Str line = text("hello\n");
-  ASSERT_EQ(buf_write_str(client.buf_rw.w, &line), 6);
-  Str got = {};
-  ASSERT_EQ(buf_read_until_1_into_str(server.buf_rw.r, "\n", &got), 6);
-  EXPECT_EQ(std::string(got.ptr, got.size), "hello");
-  str_clean(&got);
-  // Closing sends what the write Buf still holds, then the end.
-  hold(server.buf_rw.w, "bye");
-  int fd = static_cast<int>(server.sockfd);
-  socket_buf_close(&server);
-  EXPECT_FALSE(is_open(fd));
-  EXPECT_EQ(read_all(static_cast<int>(client.sockfd)), "bye");
-  socket_buf_close(&client);
+  struct Case { const char *host; U32 addr_len; };
+  const Case cases[] = {
+    {"127.0.0.1", sizeof(sockaddr_in)},
+    {"::1", sizeof(sockaddr_in6)},
+  };
+  for (const Case &c : cases) {
+    Str host = text(c.host);
+    Str any = text("0");
+    Socket listening = -1;
+    if (! socket_init_listen(&listening, &host, &any)) {
+      EXPECT_STREQ(c.host, "::1") << err();
+      err();
+      continue;
+    }
+    std::string port = std::to_string(local_port(listening));
+    Str service = text(port);
+    SocketBuf client, server;
+    ASSERT_EQ(socket_buf_init_connect(&client, &host, &service), &client)
+      << err();
+    ASSERT_EQ(socket_buf_init_accept(&server, &listening), &server) << err();
+    EXPECT_EQ(socket_addr_port(client.addr), local_port(listening));
+    for (SocketBuf *sb : {&client, &server}) {
+      EXPECT_EQ(sb->addr_len, c.addr_len) << c.host;
+      EXPECT_EQ(std::string(sb->addr_str.ptr, sb->addr_str.size), c.host);
+      EXPECT_EQ(sb->buf_rw.r->size, SOCKET_BUF_SIZE);
+    }
+    // A line each way through the Bufs.
+    Str line = text("hello\n");
+    ASSERT_EQ(buf_write_str(client.buf_rw.w, &line), 6);
+    Str got = {};
+    ASSERT_EQ(buf_read_until_1_into_str(server.buf_rw.r, "\n", &got), 6);
+    EXPECT_EQ(std::string(got.ptr, got.size), "hello");
+    str_clean(&got);
+    // Closing sends what the write Buf still holds, then the end.
+    hold(server.buf_rw.w, "bye");
+    int fd = static_cast<int>(server.sockfd);
+    socket_buf_close(&server);
+    EXPECT_FALSE(is_open(fd));
+    EXPECT_EQ(read_all(static_cast<int>(client.sockfd)), "bye");
+    socket_buf_close(&client);
+    socket_close(&listening);
+  }
   EXPECT_EQ(err(), "");
 }
 
