@@ -38,6 +38,28 @@ TEST_F(Sockets, ListenConnectAcceptAndClose)
   EXPECT_EQ(err(), "");
 }
 
+// The side that closes first leaves its connection waiting; the port
+// is still free to listen on at once.
+TEST_F(Sockets, ListenAgainWhileAConnectionWaits)
+{
+  Str host = text("127.0.0.1");
+  Str any = text("0");
+  Socket listening = -1, client = -1, server = -1;
+  ASSERT_TRUE(socket_init_listen(&listening, &host, &any)) << err();
+  std::string port = std::to_string(local_port(listening));
+  Str service = text(port);
+  ASSERT_TRUE(socket_init_connect(&client, &host, &service)) << err();
+  ASSERT_TRUE(socket_init_accept(&server, &listening)) << err();
+  socket_close(&server);
+  char end;
+  EXPECT_EQ(read(static_cast<int>(client), &end, 1), 0);
+  socket_close(&client);
+  socket_close(&listening);
+  EXPECT_EQ(socket_init_listen(&listening, &host, &service), &listening)
+    << err();
+  socket_close(&listening);
+}
+
 // Every failure is one line on the error output, NULL and the
 // destination untouched. The resolver gives several entries for one
 // address, so only the ends of the line are fixed.
