@@ -19,6 +19,8 @@ SocketBuf * failed ()
   return nullptr;
 }
 
+// Ends the record, and with it the descriptor when close_fd says the
+// record owns it; every member is left zero and sockfd -1.
 void release (SocketBuf *sb, bool close_fd)
 {
   if (sb->buf_rw.r) {
