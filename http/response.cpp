@@ -113,18 +113,24 @@ bool parse_length (const Str *s, Sw *dest)
   return true;
 }
 
-// Writes all the bytes, in pieces the Buf can hold, flushing as it
-// fills; the byte count or the failed write's result.
+// Writes all the bytes into the Buf's block, flushing only when it is
+// full: a head goes out in one send when the caller flushes, not one
+// per piece. The byte count, or negative.
 Sw write_bytes (Buf *buf, const void *data, Uw n)
 {
   const U8 *p = static_cast<const U8 *>(data);
   Uw done = 0;
   while (done < n) {
-    Uw piece = n - done < buf->size ? n - done : buf->size;
-    Sw r = buf_write(buf, p + done, piece);
-    if (r <= 0)
-      return r ? r : -1;
-    done += static_cast<Uw>(r);
+    if (buf->wpos >= buf->size &&
+        (buf_flush(buf) <= 0 || buf->wpos >= buf->size)) {
+      err_puts("http_response_buf_write: the output Buf is full");
+      return -1;
+    }
+    Uw room = buf->size - buf->wpos;
+    Uw piece = n - done < room ? n - done : room;
+    memcpy(buf->ptr + buf->wpos, p + done, piece);
+    buf->wpos += piece;
+    done += piece;
   }
   return static_cast<Sw>(n);
 }
@@ -360,7 +366,7 @@ Sw write_head (Buf *out, const HttpResponse *response, const Head *head,
   while (0)
   WRITE(write_bytes(out, head->protocol.ptr, head->protocol.size));
   WRITE(write_1(out, " "));
-  WRITE(buf_inspect_u16_decimal(out, head->code));
+  WRITE(write_decimal(out, head->code));
   WRITE(write_1(out, " "));
   WRITE(write_bytes(out, head->message.ptr, head->message.size));
   WRITE(write_1(out, "\r\n"));

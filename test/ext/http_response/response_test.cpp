@@ -3,6 +3,7 @@
 // and the language's struct types laid out as the native records.
 #include <cstddef>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -244,19 +245,34 @@ TEST_F(Responses, BufBodyIsSentAndNeverLogged)
   fclose(fp);
 }
 
+// Through a small Buf over a descriptor, as to a connection: the body
+// passes in many flushes of the block.
 TEST_F(Responses, DescriptorBodyIsSentWholeAndClosed)
 {
   std::string bytes(100000, 'd');
   bytes[65535] = 'x';
   bytes[65536] = 'y';
   int fd = file(bytes);
+  std::string sent = path("sent");
+  int sink = open(sent.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(sink, 0);
+  Buf *out = buf_new_alloc(4096);
+  ASSERT_TRUE(buf_fd_open_w(out, sink));
   HttpResponse r = response(0, {}, Tag{});
   tag_init_s32(&r.body, fd);
-  Sw result;
-  std::string head = "HTTP/1.1 200 OK\r\n\r\n";
-  EXPECT_EQ(write(r, true, &result), head + bytes);
-  EXPECT_EQ(result, static_cast<Sw>(head.size() + bytes.size()));
+  Sw result = http_response_buf_write(&r, out, true);
   EXPECT_FALSE(is_open(fd));
+  EXPECT_GE(buf_flush(out), 0);
+  buf_fd_close(out);
+  buf_delete(out);
+  close(sink);
+  std::ifstream in(sent, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+  EXPECT_EQ(text, head + bytes);
+  EXPECT_EQ(result, static_cast<Sw>(head.size() + bytes.size()));
+  EXPECT_EQ(err(), "");
   http_response_clean(&r);
 }
 
