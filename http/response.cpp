@@ -135,18 +135,6 @@ Sw write_bytes (Buf *buf, const void *data, Uw n)
   return static_cast<Sw>(n);
 }
 
-Sw write_1 (Buf *buf, const char *text)
-{
-  return write_bytes(buf, text, strlen(text));
-}
-
-Sw write_decimal (Buf *buf, Sw n)
-{
-  char text[24];
-  int len = snprintf(text, sizeof(text), "%lld", static_cast<long long>(n));
-  return write_bytes(buf, text, static_cast<Uw>(len));
-}
-
 // The message of the code from HTTP.Response.default_messages, owned
 // by head->message_tag; empty when the list has no entry for it.
 bool default_message (Head *head)
@@ -354,38 +342,69 @@ Sw send_range (Buf *out, const Range *r)
     report_errno("lseek ", r->fd);
     return -1;
   }
-  return send_fd(out, r->fd, r->end - r->start, "read ");
+  Sw length = r->end - r->start;
+  Sw sent = send_fd(out, r->fd, length, "read ");
+  // The head announced the range's length: a file that shrank since
+  // cannot frame the response any more.
+  if (sent >= 0 && sent < length) {
+    fail("the file ended inside the range");
+    return -1;
+  }
+  return sent;
+}
+
+// The pieces of a head written in turn; the first failure stops the
+// rest and is the result.
+struct Writer {
+  Buf *buf;
+  Sw total;
+  Sw failed;
+};
+
+void put (Writer *w, const void *data, Uw n)
+{
+  if (w->failed < 0)
+    return;
+  Sw r = write_bytes(w->buf, data, n);
+  if (r < 0)
+    w->failed = r;
+  else
+    w->total += r;
+}
+
+void put (Writer *w, const Str *s) { put(w, s->ptr, s->size); }
+void put (Writer *w, const char *text) { put(w, text, strlen(text)); }
+
+void put_decimal (Writer *w, Sw n)
+{
+  char text[24];
+  int len = snprintf(text, sizeof(text), "%lld", static_cast<long long>(n));
+  put(w, text, static_cast<Uw>(len));
 }
 
 Sw write_head (Buf *out, const HttpResponse *response, const Head *head,
                bool add_length, Sw length)
 {
-  Sw total = 0;
-  Sw r;
-#define WRITE(call) do { if ((r = (call)) < 0) return r; total += r; } \
-  while (0)
-  WRITE(write_bytes(out, head->protocol.ptr, head->protocol.size));
-  WRITE(write_1(out, " "));
-  WRITE(write_decimal(out, head->code));
-  WRITE(write_1(out, " "));
-  WRITE(write_bytes(out, head->message.ptr, head->message.size));
-  WRITE(write_1(out, "\r\n"));
+  Writer w = {out, 0, 0};
+  put(&w, &head->protocol);
+  put(&w, " ");
+  put_decimal(&w, head->code);
+  put(&w, " ");
+  put(&w, &head->message);
+  put(&w, "\r\n");
   for (const List *l = response->headers; l; l = list_next(l)) {
-    const Str *name = &l->tag.data.tuple.tag[0].data.str;
-    const Str *value = &l->tag.data.tuple.tag[1].data.str;
-    WRITE(write_bytes(out, name->ptr, name->size));
-    WRITE(write_1(out, ": "));
-    WRITE(write_bytes(out, value->ptr, value->size));
-    WRITE(write_1(out, "\r\n"));
+    put(&w, &l->tag.data.tuple.tag[0].data.str);
+    put(&w, ": ");
+    put(&w, &l->tag.data.tuple.tag[1].data.str);
+    put(&w, "\r\n");
   }
   if (add_length) {
-    WRITE(write_1(out, "Content-Length: "));
-    WRITE(write_decimal(out, length));
-    WRITE(write_1(out, "\r\n"));
+    put(&w, "Content-Length: ");
+    put_decimal(&w, length);
+    put(&w, "\r\n");
   }
-  WRITE(write_1(out, "\r\n"));
-#undef WRITE
-  return total;
+  put(&w, "\r\n");
+  return w.failed < 0 ? w.failed : w.total;
 }
 
 // Fills the head from the response; false after a message.
@@ -432,6 +451,7 @@ Sw http_response_buf_write (const HttpResponse *response, Buf *buf,
   bool ok = kind != Body::NONE || ! send_body;
   if (ok && kind == Body::RANGE && ! resolve_range(&range))
     ok = false;
+  // The body's length when this function knows it: a Str's or a range's.
   Sw own = -1;
   if (ok && kind == Body::STR)
     own = body->data.str.size;
