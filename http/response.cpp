@@ -382,7 +382,7 @@ void put_decimal (Writer *w, Sw n)
   put(w, text, static_cast<Uw>(len));
 }
 
-Sw write_head (Buf *out, const HttpResponse *response, const Head *head,
+Sw write_head (Buf *out, const HTTPResponse *response, const Head *head,
                bool add_length, Sw length)
 {
   Writer w = {out, 0, 0};
@@ -408,7 +408,7 @@ Sw write_head (Buf *out, const HttpResponse *response, const Head *head,
 }
 
 // Fills the head from the response; false after a message.
-bool check_head (const HttpResponse *response, Head *head)
+bool check_head (const HTTPResponse *response, Head *head)
 {
   memset(head, 0, sizeof(*head));
   if (response->protocol.size)
@@ -437,7 +437,7 @@ bool check_head (const HttpResponse *response, Head *head)
 
 } // namespace
 
-Sw http_response_buf_write (const HttpResponse *response, Buf *buf,
+Sw http_response_buf_write (const HTTPResponse *response, Buf *buf,
                             bool send_body)
 {
   Head head;
@@ -491,7 +491,7 @@ Sw http_response_buf_write (const HttpResponse *response, Buf *buf,
 
 namespace {
 
-void parse_fail (Buf *buf, BufSave *save, HttpResponse *tmp)
+void parse_fail (Buf *buf, BufSave *save, HTTPResponse *tmp)
 {
   buf_save_restore_rpos(buf, save);
   buf_save_clean(buf, save);
@@ -527,10 +527,10 @@ bool parse_header (Buf *buf, Str *name, Str *value)
 
 } // namespace
 
-HttpResponse * http_response_buf_parse (HttpResponse *response, Buf *buf,
+HTTPResponse * http_response_buf_parse (HTTPResponse *response, Buf *buf,
                                         bool read_body)
 {
-  HttpResponse tmp;
+  HTTPResponse tmp;
   memset(&tmp, 0, sizeof(tmp));
   BufSave save;
   if (! buf_save_init(buf, &save))
@@ -608,7 +608,7 @@ namespace {
 
 // The value of the first header of that name in *dest (NULL when none);
 // false after a message when a header is no {Str, value} pair.
-bool find_header (const HttpResponse *response, const Str *name,
+bool find_header (const HTTPResponse *response, const Str *name,
                   Tag **dest)
 {
   *dest = nullptr;
@@ -631,18 +631,18 @@ bool find_header (const HttpResponse *response, const Str *name,
 
 } // namespace
 
-Tag * http_response_find_header (const HttpResponse *response,
+Tag * http_response_find_header (const HTTPResponse *response,
                                  const Str *name)
 {
   Tag *found;
   return find_header(response, name, &found) ? found : nullptr;
 }
 
-HttpResponse * http_response_set_header (const HttpResponse *response,
+HTTPResponse * http_response_set_header (const HTTPResponse *response,
                                          const Str *name, const Str *value,
-                                         HttpResponse *dest)
+                                         HTTPResponse *dest)
 {
-  HttpResponse tmp;
+  HTTPResponse tmp;
   if (! http_response_init_copy(&tmp, response))
     return nullptr;
   Tag *found;
@@ -685,10 +685,10 @@ HttpResponse * http_response_set_header (const HttpResponse *response,
   return dest;
 }
 
-HttpResponse * http_response_init_copy (HttpResponse *response,
-                                        const HttpResponse *src)
+HTTPResponse * http_response_init_copy (HTTPResponse *response,
+                                        const HTTPResponse *src)
 {
-  HttpResponse tmp;
+  HTTPResponse tmp;
   memset(&tmp, 0, sizeof(tmp));
   tmp.code = src->code;
   if (! str_init_copy(&tmp.protocol, &src->protocol) ||
@@ -702,7 +702,7 @@ HttpResponse * http_response_init_copy (HttpResponse *response,
   return response;
 }
 
-void http_response_clean (HttpResponse *response)
+void http_response_clean (HTTPResponse *response)
 {
   str_clean(&response->protocol);
   str_clean(&response->message);

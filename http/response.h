@@ -21,29 +21,29 @@ typedef struct http_response {
   Str   message;
   List *headers;
   Tag   body;
-} HttpResponse;
+} HTTPResponse;
 
 /* Bytes written, or negative with a message. Nothing is written when
- * the status line, a header or the body's framing is refused: a header
+ * the head, the body's form or its framing is refused: a header
  * name must be a token and no text of the head may hold CR, LF or NUL;
  * a Content-Length must be digits, given once, and equal to what is
  * sent. A range gets a Content-Length of its own length. */
-TYX_API Sw               http_response_buf_write (const HttpResponse *response,
+TYX_API Sw               http_response_buf_write (const HTTPResponse *response,
                                                   Buf *buf, bool send_body);
 /* The input position is unchanged when it gives NULL. */
-TYX_API HttpResponse *   http_response_buf_parse (HttpResponse *response,
+TYX_API HTTPResponse *   http_response_buf_parse (HTTPResponse *response,
                                                   Buf *buf, bool read_body);
 /* The value of the first header of that name, case-insensitively. */
 TYX_API Tag *            http_response_find_header
-                           (const HttpResponse *response, const Str *name);
+                           (const HTTPResponse *response, const Str *name);
 /* A changed copy in dest: the header's value replaced, or the header
  * put first; the response given is never changed. */
-TYX_API HttpResponse *   http_response_set_header
-                           (const HttpResponse *response, const Str *name,
-                            const Str *value, HttpResponse *dest);
-TYX_API HttpResponse *   http_response_init_copy (HttpResponse *response,
-                                                  const HttpResponse *src);
-TYX_API void             http_response_clean (HttpResponse *response);
+TYX_API HTTPResponse *   http_response_set_header
+                           (const HTTPResponse *response, const Str *name,
+                            const Str *value, HTTPResponse *dest);
+TYX_API HTTPResponse *   http_response_init_copy (HTTPResponse *response,
+                                                  const HTTPResponse *src);
+TYX_API void             http_response_clean (HTTPResponse *response);
 
 TYX_EXTERN_C_END
 

@@ -9,6 +9,7 @@
 #include <vector>
 #include "http/response.h"
 #include "http_fixture.h"
+#include "struct_layout.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ protected:
     return head;
   }
 
-  static HttpResponse response (U16 code, const Headers &list, Tag body)
+  static HTTPResponse response (U16 code, const Headers &list, Tag body)
   {
-    HttpResponse r = {};
+    HTTPResponse r = {};
     r.code = code;
     r.headers = headers(list);
     r.body = body;
@@ -45,7 +46,7 @@ protected:
   }
 
   // What a write put in a fresh output Buf, with its result.
-  std::string write (const HttpResponse &r, bool send_body, Sw *result,
+  std::string write (const HTTPResponse &r, bool send_body, Sw *result,
                      Uw size = 1 << 20)
   {
     Buf *out = buf_new_alloc(size);
@@ -110,7 +111,7 @@ TEST_F(Responses, HeadAndStrBody)
      "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n"},
   };
   for (const Case &c : cases) {
-    HttpResponse r = response(c.code, c.headers, str(c.body));
+    HTTPResponse r = response(c.code, c.headers, str(c.body));
     str_init_1_alloc(&r.message, c.message);
     Sw result;
     std::string text = write(r, c.send, &result);
@@ -120,7 +121,7 @@ TEST_F(Responses, HeadAndStrBody)
     http_response_clean(&r);
   }
   // A void body is not looked at when the body is not sent.
-  HttpResponse r = response(204, {}, Tag{});
+  HTTPResponse r = response(204, {}, Tag{});
   Sw result;
   EXPECT_EQ(write(r, false, &result), "HTTP/1.1 204 No Content\r\n\r\n");
   http_response_clean(&r);
@@ -167,7 +168,7 @@ TEST_F(Responses, RefusedHeadsWriteNothing)
   };
   int other = 0;
   for (const Case &c : cases) {
-    HttpResponse r = response(c.code, c.headers, Tag{});
+    HTTPResponse r = response(c.code, c.headers, Tag{});
     tag_init_copy(&r.body, &c.body);
     str_init_1_alloc(&r.message, c.message);
     Sw result;
@@ -181,7 +182,7 @@ TEST_F(Responses, RefusedHeadsWriteNothing)
   tag_clean(&hi);
   tag_clean(&map);
   // Headers that are no pairs of Strs.
-  HttpResponse r = response(0, {}, str("hi"));
+  HTTPResponse r = response(0, {}, str("hi"));
   r.headers = list_new(nullptr);
   Sw result;
   tag_init_u8(&r.headers->tag, 1);
@@ -195,7 +196,7 @@ TEST_F(Responses, RefusedHeadsWriteNothing)
 
 TEST_F(Responses, DefaultMessagesMustBeAnAListOfStrs)
 {
-  HttpResponse r = response(200, {}, str("hi"));
+  HTTPResponse r = response(200, {}, str("hi"));
   Sw result;
   Tag ignored;
   ASSERT_TRUE(eval("defmodule HTTP.Response do def default_messages = "
@@ -227,7 +228,7 @@ TEST_F(Responses, BufBodyIsSentAndNeverLogged)
   ASSERT_TRUE(fp);
   Buf *src = buf_new_alloc(4096);
   ASSERT_TRUE(buf_file_open_r(src, fp));
-  HttpResponse r = response(0, {}, Tag{});
+  HTTPResponse r = response(0, {}, Tag{});
   ASSERT_TRUE(tag_init_pstruct_with_data(&r.body, sym_1("Buf"), src, false))
     << err();
   Sw result;
@@ -258,7 +259,7 @@ TEST_F(Responses, DescriptorBodyIsSentWholeAndClosed)
   ASSERT_GE(sink, 0);
   Buf *out = buf_new_alloc(4096);
   ASSERT_TRUE(buf_fd_open_w(out, sink));
-  HttpResponse r = response(0, {}, Tag{});
+  HTTPResponse r = response(0, {}, Tag{});
   tag_init_s32(&r.body, fd);
   Sw result = http_response_buf_write(&r, out, true);
   EXPECT_FALSE(is_open(fd));
@@ -303,7 +304,7 @@ TEST_F(Responses, RangesAreCheckedAgainstTheFileAndFramed)
   };
   for (const Case &c : cases) {
     int fd = file("0123456789");
-    HttpResponse r = response(206, c.headers, range(fd, c.start, c.end));
+    HTTPResponse r = response(206, c.headers, range(fd, c.start, c.end));
     Sw result;
     std::string text = write(r, true, &result);
     std::string what = std::to_string(c.start) + ", " + std::to_string(c.end);
@@ -328,7 +329,7 @@ TEST_F(Responses, RangesAreCheckedAgainstTheFileAndFramed)
   }
   // The message of a range outside the file.
   int fd = file("0123456789");
-  HttpResponse r = response(206, {}, range(fd, 0, 11));
+  HTTPResponse r = response(206, {}, range(fd, 0, 11));
   Sw result;
   write(r, true, &result);
   EXPECT_EQ(err(), "http_response_buf_write: 416 Requested Range Not"
@@ -343,7 +344,7 @@ TEST_F(Responses, ParseReadsAResponseOrLeavesTheInputAlone)
     "X-Empty:\r\n\r\nabcREST";
   Buf *in = buf_new_alloc(1024);
   buf_write_1(in, text);
-  HttpResponse r;
+  HTTPResponse r;
   ASSERT_TRUE(http_response_buf_parse(&r, in, true)) << err();
   EXPECT_EQ(std::string(r.protocol.ptr, r.protocol.size), "HTTP/1.1");
   EXPECT_EQ(r.code, 404);
@@ -391,12 +392,12 @@ TEST_F(Responses, ParseReadsAResponseOrLeavesTheInputAlone)
 
 TEST_F(Responses, SetHeaderChangesACopy)
 {
-  HttpResponse r = response(200, {{"A", "1"}}, str("body"));
+  HTTPResponse r = response(200, {{"A", "1"}}, str("body"));
   Str b, a, v;
   str_init_1(&b, nullptr, "B");
   str_init_1(&a, nullptr, "a");
   str_init_1(&v, nullptr, "2");
-  HttpResponse added, changed;
+  HTTPResponse added, changed;
   ASSERT_TRUE(http_response_set_header(&r, &b, &v, &added));
   ASSERT_TRUE(http_response_set_header(&r, &a, &v, &changed));
   Sw result;
@@ -419,20 +420,13 @@ TEST_F(Responses, SetHeaderChangesACopy)
 // Programs fill and read these records by member order.
 TEST_F(Responses, StructTypesMatchTheNativeRecords)
 {
-  struct Member { const char *name; Uw offset; };
-  struct Record {
-    const char *module;
-    Uw size;
-    U8 align;
-    std::vector<Member> members;
-  };
-  const Record records[] = {
-    {"HTTP.Response", sizeof(HttpResponse), alignof(HttpResponse),
-     {{"protocol", offsetof(HttpResponse, protocol)},
-      {"code", offsetof(HttpResponse, code)},
-      {"message", offsetof(HttpResponse, message)},
-      {"headers", offsetof(HttpResponse, headers)},
-      {"body", offsetof(HttpResponse, body)}}},
+  const Layout records[] = {
+    {"HTTP.Response", sizeof(HTTPResponse), alignof(HTTPResponse),
+     {{"protocol", offsetof(HTTPResponse, protocol)},
+      {"code", offsetof(HTTPResponse, code)},
+      {"message", offsetof(HTTPResponse, message)},
+      {"headers", offsetof(HTTPResponse, headers)},
+      {"body", offsetof(HTTPResponse, body)}}},
     {"Buf", sizeof(Buf), alignof(Buf),
      {{"flush", offsetof(Buf, flush)}, {"free", offsetof(Buf, free)},
       {"line", offsetof(Buf, line)},
@@ -445,20 +439,12 @@ TEST_F(Responses, StructTypesMatchTheNativeRecords)
       {"total_size", offsetof(Buf, total_size)},
       {"user_ptr", offsetof(Buf, user_ptr)}, {"wpos", offsetof(Buf, wpos)}}},
   };
-  require("Buf");
-  for (const Record &r : records) {
-    const Sym *module = sym_1(r.module);
+  for (const Layout &r : records) {
+    expect_layout(env_, r);
+    // Every member is listed: none of the record is left out.
     StructType *st = nullptr;
-    ASSERT_TRUE(env_pstruct_type_find(env_, module, &st)) << err();
-    ASSERT_TRUE(st) << r.module;
-    EXPECT_EQ(st->size, r.size) << r.module;
-    EXPECT_EQ(st->align, r.align) << r.module;
+    ASSERT_TRUE(env_pstruct_type_find(env_, sym_1(r.module), &st));
     EXPECT_EQ(st->map.count, r.members.size()) << r.module;
-    for (Uw i = 0; i < r.members.size() && i < st->map.count; i++) {
-      const Member &m = r.members[i];
-      EXPECT_EQ(st->map.key[i].data.psym, sym_1(m.name)) << r.module;
-      EXPECT_EQ(st->offset[i], m.offset) << r.module << "." << m.name;
-    }
   }
 }
 
