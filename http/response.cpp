@@ -69,21 +69,6 @@ bool is_token (const Str *s)
 }
 
 // ASCII case-insensitive equality: header names are tokens.
-bool equal_ci (const Str *a, const char *b)
-{
-  Uw n = strlen(b);
-  if (a->size != n)
-    return false;
-  for (Uw i = 0; i < n; i++) {
-    char x = a->ptr[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
-    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
-    if (x != y)
-      return false;
-  }
-  return true;
-}
-
 bool equal_ci (const Str *a, const Str *b)
 {
   if (a->size != b->size)
@@ -96,6 +81,13 @@ bool equal_ci (const Str *a, const Str *b)
       return false;
   }
   return true;
+}
+
+bool equal_ci (const Str *a, const char *b)
+{
+  Str s;
+  str_init_1(&s, nullptr, b);
+  return equal_ci(a, &s);
 }
 
 // A Content-Length: decimal digits only, no sign, no blank.
