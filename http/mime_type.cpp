@@ -124,6 +124,12 @@ bool http_mime_type_buf_parse_type (Buf *buf)
 bool * http_mime_type_def (const Tag *extension, const Sym * const *type,
                            bool *dest)
 {
+  // The lookup finds symbols only: any other subject would never match.
+  if (extension->type != TAG_PSYM || ! extension->data.psym || ! *type) {
+    err_puts("http_mime_type_def: the extension and type must be Syms");
+    *dest = false;
+    return dest;
+  }
   Env *env = env_global();
   Tag predicate = psym(sym_1("mime_type"));
   Tag object = psym(*type);

@@ -106,6 +106,11 @@ TEST_F(MimeTypes, ProgramsUseTheModule)
   EXPECT_EQ(run("HTTP.MimeType.find(\"bin\")"),
             ":application/octet-stream");
   EXPECT_EQ(err(), "");
+  // A Str extension could never be found: it is refused.
+  EXPECT_EQ(run("HTTP.MimeType.define(\"svg\", :\"text/plain\")"), "false");
+  EXPECT_EQ(err(), "http_mime_type_def: the extension and type must be"
+            " Syms\n");
+  EXPECT_EQ(find("svg"), "image/svg+xml");
 }
 
 } // namespace
