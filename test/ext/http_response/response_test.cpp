@@ -449,7 +449,7 @@ TEST_F(Responses, StructTypesMatchTheNativeRecords)
 }
 
 // The module's bindings, from program text: a response filled as a
-// struct and written to a Buf held in a struct.
+// struct, written to a Buf held in a struct and read back.
 TEST_F(Responses, ProgramsWriteResponsesThroughTheModule)
 {
   Buf *out = buf_new_alloc(1024);
@@ -463,6 +463,14 @@ TEST_F(Responses, ProgramsWriteResponsesThroughTheModule)
             "(Sw) 75") << err();
   EXPECT_EQ(buf_text(out), "HTTP/1.1 404 Not Found\r\n"
             "Content-Type: text/plain\r\nContent-Length: 4\r\n\r\ngone");
+  // And read back from the same Buf.
+  EXPECT_EQ(run("HTTP.Response.buf_parse(out, true)"),
+            "%HTTP.Response{protocol: \"HTTP/1.1\",\n"
+            "               code: 404,\n"
+            "               message: \"Not Found\",\n"
+            "               headers: [{\"Content-Type\", \"text/plain\"},\n"
+            "                         {\"Content-Length\", \"4\"}],\n"
+            "               body: \"gone\"}") << err();
   EXPECT_EQ(err(), "");
   buf_delete(out);
 }
