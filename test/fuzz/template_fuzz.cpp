@@ -1,0 +1,98 @@
+// Fuzz target: the template compiler, over the whole input in memory
+// and over a small Buf refilled a few bytes at a time, which must agree.
+// A template without sections is text only: it compiles, and its
+// function gives back exactly that text.
+#include <cstring>
+#include <string>
+#include "fuzz.h"
+#include "etyx/etyx.h"
+
+namespace {
+
+bool compile (Buf *buf, Tag *dest)
+{
+  *dest = Tag{};
+  return embed_parse_template(buf, dest) != nullptr;
+}
+
+// A compiled template as program text: two functions compare by their
+// text, not by identity.
+std::string printed (const Tag *tag)
+{
+  Pretty pretty = {};
+  Sw size = buf_inspect_tag_size(&pretty, tag);
+  Buf buf;
+  if (size <= 0 || ! buf_init_alloc(&buf, static_cast<Uw>(size)))
+    return "";
+  buf_inspect_tag(&buf, tag);
+  std::string text(reinterpret_cast<char *>(buf.ptr), buf.wpos);
+  buf_clean(&buf);
+  return text;
+}
+
+// Whether the input is valid UTF-8: the compiler refuses anything else.
+bool utf8 (const uint8_t *data, size_t size)
+{
+  Str str;
+  str_init(&str, nullptr, size, data);
+  Character c;
+  while (str.size)
+    if (str_read_character_utf8(&str, &c) <= 0)
+      return false;
+  return true;
+}
+
+void check_text_only (const Tag *page, const uint8_t *data, size_t size)
+{
+  if (page->type != TAG_PCALLABLE)
+    fuzz::fail("a template of text only compiles to no function", page);
+  Tag value = {};
+  if (! eval_callable_call(page->data.pcallable, nullptr, &value) ||
+      value.type != TAG_STR || value.data.str.size != size ||
+      (size && memcmp(value.data.str.ptr, data, size)))
+    fuzz::fail("a template of text only does not give back its text",
+               page);
+  tag_clean(&value);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
+{
+  fuzz::begin();
+  // Code sections that name native code end the process on purpose
+  // when they are read above level 0.
+  if (! fuzz::at_level_1(data, size))
+    return 0;
+  Buf memory;
+  buf_init_const(&memory, size, data);
+  Tag whole;
+  bool ok = compile(&memory, &whole);
+  buf_clean(&memory);
+  if (ok)
+    fuzz::check_printed(&whole);
+  if (! memmem(data, size, "<%", 2) && utf8(data, size)) {
+    if (! ok)
+      fuzz::fail("a template of text only does not compile", nullptr);
+    check_text_only(&whole, data, size);
+  }
+  if (size) {
+    Uw chunk = 1 + data[0] % 8;
+    Uw capacity = Uw(32) << (data[0] / 8 % 6);
+    fuzz::Source source = {data, size, 0, chunk};
+    Buf refilled;
+    if (fuzz::init_refilled(&refilled, capacity, &source)) {
+      Tag piece;
+      bool piece_ok = compile(&refilled, &piece);
+      if (piece_ok != ok || (ok && printed(&piece) != printed(&whole)))
+        fuzz::fail("a refilled Buf compiles otherwise than the same bytes"
+                   " in memory", ok ? &whole : nullptr);
+      if (piece_ok)
+        tag_clean(&piece);
+      buf_clean(&refilled);
+    }
+  }
+  if (ok)
+    tag_clean(&whole);
+  return 0;
+}
