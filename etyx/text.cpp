@@ -36,16 +36,6 @@ bool text_write_1 (Text *text, const char *bytes)
   return text_write(text, bytes, strlen(bytes));
 }
 
-bool text_write_character (Text *text, Character c)
-{
-  U8 bytes[4];
-  Buf buf;
-  buf_init(&buf, false, sizeof(bytes), bytes);
-  Sw n = buf_write_character_utf8(&buf, c);
-  buf_clean(&buf);
-  return n > 0 && text_write(text, bytes, static_cast<Uw>(n));
-}
-
 Str text_str (const Text *text)
 {
   Str str;
@@ -138,6 +128,9 @@ bool template_scan (Buf *input, const ScanHandler *h, const char *name)
   Character c;
   Sw r;
   while (ok && (r = buf_read_character_utf8(input, &c)) > 0) {
+    // The character's bytes as they came, just read: text is kept
+    // byte for byte.
+    const U8 *bytes = input->ptr + input->rpos - r;
     if (state == STATE_TEXT) {
       if (held && c == '%') {
         held = false;
@@ -151,7 +144,7 @@ bool template_scan (Buf *input, const ScanHandler *h, const char *name)
         break;
       held = c == '<';
       if (! held)
-        ok = text_write_character(&token, c);
+        ok = text_write(&token, bytes, static_cast<Uw>(r));
       continue;
     }
     if (state == STATE_OPENING) {
@@ -174,7 +167,7 @@ bool template_scan (Buf *input, const ScanHandler *h, const char *name)
       break;
     held = c == '%';
     if (! held)
-      ok = text_write_character(&token, c);
+      ok = text_write(&token, bytes, static_cast<Uw>(r));
   }
   if (ok && r == 0) {
     err_write_1(name);

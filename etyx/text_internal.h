@@ -17,7 +17,6 @@ struct Text {
 bool text_reserve (Text *text, Uw size);
 bool text_write (Text *text, const void *bytes, Uw size);
 bool text_write_1 (Text *text, const char *bytes);
-bool text_write_character (Text *text, Character c);
 /* The bytes as a Str that does not own them. */
 Str  text_str (const Text *text);
 void text_clean (Text *text);

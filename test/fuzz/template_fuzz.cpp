@@ -30,15 +30,29 @@ std::string printed (const Tag *tag)
   return text;
 }
 
-// Whether the input is valid UTF-8: the compiler refuses anything else.
+// Whether the input is strictly valid UTF-8 (no overlong forms, no
+// surrogates): such text must come back byte for byte. The runtime's
+// decoder also takes overlong forms, which then come back shortest.
 bool utf8 (const uint8_t *data, size_t size)
 {
-  Str str;
-  str_init(&str, nullptr, size, data);
-  Character c;
-  while (str.size)
-    if (str_read_character_utf8(&str, &c) <= 0)
+  size_t i = 0;
+  while (i < size) {
+    uint8_t b = data[i];
+    size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0
+      ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    if (! n || i + n > size)
       return false;
+    uint32_t c = n == 1 ? b : b & (0x7F >> n);
+    for (size_t k = 1; k < n; k++) {
+      if ((data[i + k] & 0xC0) != 0x80)
+        return false;
+      c = c << 6 | (data[i + k] & 0x3F);
+    }
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < least[n] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+      return false;
+    i += n;
+  }
   return true;
 }
 
