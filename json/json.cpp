@@ -266,41 +266,17 @@ Tag * parse (Buf *buf, Tag *dest, Uw depth)
 
 } // namespace
 
-Sw json_buf_inspect (Buf *buf, const Tag *tag)
-{
-  Out o(buf);
-  return inspect(o, tag);
-}
+// Each writer and its size twin from one body over the Out `o`.
+#define JSON_TWINS(name, call, ...)                                     \
+  Sw name (Buf *buf, __VA_ARGS__) { Out o(buf); return call; }          \
+  Sw name ## _size (Pretty *pretty, __VA_ARGS__)                        \
+  { Out o(pretty); return call; }
 
-Sw json_buf_inspect_size (Pretty *pretty, const Tag *tag)
-{
-  Out o(pretty);
-  return inspect(o, tag);
-}
-
-Sw json_buf_inspect_map (Buf *buf, const Map *map)
-{
-  Out o(buf);
-  return inspect_map(o, map);
-}
-
-Sw json_buf_inspect_map_size (Pretty *pretty, const Map *map)
-{
-  Out o(pretty);
-  return inspect_map(o, map);
-}
-
-Sw json_buf_inspect_tag_number (Buf *buf, const Tag *tag)
-{
-  Out o(buf);
-  return inspect_number(o, tag);
-}
-
-Sw json_buf_inspect_tag_number_size (Pretty *pretty, const Tag *tag)
-{
-  Out o(pretty);
-  return inspect_number(o, tag);
-}
+JSON_TWINS(json_buf_inspect, inspect(o, tag), const Tag *tag)
+JSON_TWINS(json_buf_inspect_map, inspect_map(o, map), const Map *map)
+JSON_TWINS(json_buf_inspect_tag_number, inspect_number(o, tag),
+           const Tag *tag)
+#undef JSON_TWINS
 
 Sw json_buf_inspect_void (Buf *buf)
 {

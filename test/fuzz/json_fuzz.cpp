@@ -66,24 +66,21 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
       buf_clean(&again);
     }
   }
-  if (size) {
-    Uw chunk = 1 + data[0] % 8;
-    Uw capacity = Uw(32) << (data[0] / 8 % 6);
-    fuzz::Source source = {data, size, 0, chunk};
-    Buf refilled;
-    if (fuzz::init_refilled(&refilled, capacity, &source)) {
-      Tag piece;
-      std::string piece_text;
-      bool piece_ok = read(&refilled, &piece, &piece_text);
-      // A block that holds the whole input reads the same value.
-      if (capacity >= size && (piece_ok != ok ||
-                               (ok && compare_tag(&piece, &whole))))
-        fuzz::fail("a refilled Buf reads another value than the same "
-                   "bytes in memory", ok ? &whole : nullptr);
-      if (piece_ok)
-        tag_clean(&piece);
-      buf_clean(&refilled);
-    }
+  fuzz::Source source;
+  Uw capacity;
+  Buf refilled;
+  if (fuzz::init_trickled(&refilled, data, size, &source, &capacity)) {
+    Tag piece;
+    std::string piece_text;
+    bool piece_ok = read(&refilled, &piece, &piece_text);
+    // A block that holds the whole input reads the same value.
+    if (capacity >= size && (piece_ok != ok ||
+                             (ok && compare_tag(&piece, &whole))))
+      fuzz::fail("a refilled Buf reads another value than the same "
+                 "bytes in memory", ok ? &whole : nullptr);
+    if (piece_ok)
+      tag_clean(&piece);
+    buf_clean(&refilled);
   }
   if (ok)
     tag_clean(&whole);

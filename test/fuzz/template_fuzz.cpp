@@ -90,21 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
       fuzz::fail("a template of text only does not compile", nullptr);
     check_text_only(&whole, data, size);
   }
-  if (size) {
-    Uw chunk = 1 + data[0] % 8;
-    Uw capacity = Uw(32) << (data[0] / 8 % 6);
-    fuzz::Source source = {data, size, 0, chunk};
-    Buf refilled;
-    if (fuzz::init_refilled(&refilled, capacity, &source)) {
-      Tag piece;
-      bool piece_ok = compile(&refilled, &piece);
-      if (piece_ok != ok || (ok && printed(&piece) != printed(&whole)))
-        fuzz::fail("a refilled Buf compiles otherwise than the same bytes"
-                   " in memory", ok ? &whole : nullptr);
-      if (piece_ok)
-        tag_clean(&piece);
-      buf_clean(&refilled);
-    }
+  fuzz::Source source;
+  Uw capacity;
+  Buf refilled;
+  if (fuzz::init_trickled(&refilled, data, size, &source, &capacity)) {
+    Tag piece;
+    bool piece_ok = compile(&refilled, &piece);
+    if (piece_ok != ok || (ok && printed(&piece) != printed(&whole)))
+      fuzz::fail("a refilled Buf compiles otherwise than the same bytes"
+                 " in memory", ok ? &whole : nullptr);
+    if (piece_ok)
+      tag_clean(&piece);
+    buf_clean(&refilled);
   }
   if (ok)
     tag_clean(&whole);
