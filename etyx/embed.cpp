@@ -3,6 +3,7 @@
 // function. Each section is a complete form: code is a do block whose
 // value is "", an expression goes through HTML.escape, a raw one
 // through the Str cast.
+#include <cstring>
 #include "etyx/etyx.h"
 #include "etyx/text_internal.h"
 
@@ -116,14 +117,8 @@ Tag * embed_parse_template_1 (const char *text, Tag *dest)
     err_puts("embed_parse_template_1: NULL argument");
     return nullptr;
   }
-  Buf buf;
-  if (! buf_init_1_const(&buf, text)) {
-    err_puts("embed_parse_template_1: buf_init_const failed");
-    return nullptr;
-  }
-  Tag *r = embed_parse_template(&buf, dest);
-  buf_clean(&buf);
-  return r;
+  return template_compile_bytes(text, strlen(text), dest,
+                                embed_parse_template);
 }
 
 Tag * embed_parse_template_str (const Str *text, Tag *dest)
@@ -132,14 +127,8 @@ Tag * embed_parse_template_str (const Str *text, Tag *dest)
     err_puts("embed_parse_template_str: invalid argument");
     return nullptr;
   }
-  Buf buf;
-  if (! buf_init_str_const(&buf, text)) {
-    err_puts("embed_parse_template_str: buf_init_str");
-    return nullptr;
-  }
-  Tag *r = embed_parse_template(&buf, dest);
-  buf_clean(&buf);
-  return r;
+  return template_compile_bytes(text->ptr, text->size, dest,
+                                embed_parse_template);
 }
 
 Tag * embed_parse_template_file (const Str *path, Tag *dest)

@@ -1,6 +1,7 @@
 // The older template form: text runs and "<%= expr %>" sections become
 // calls of ETYX.verbose, "<% code %>" sections their code as written.
 // Every text run and section must be non-empty.
+#include <cstring>
 #include "etyx/etyx.h"
 #include "etyx/text_internal.h"
 
@@ -71,32 +72,20 @@ Tag * etyx_parse_template (Buf *input, Tag *dest)
 
 Tag * etyx_parse_template_1 (const char *text, Tag *dest)
 {
-  Buf buf;
   if (! text || ! dest) {
     err_puts("etyx_parse_template_1: invalid arguments");
     return nullptr;
   }
-  if (! buf_init_1_const(&buf, text)) {
-    err_puts("etyx_parse_template_1: buf_init_const");
-    return nullptr;
-  }
-  Tag *r = etyx_parse_template(&buf, dest);
-  buf_clean(&buf);
-  return r;
+  return template_compile_bytes(text, strlen(text), dest,
+                                etyx_parse_template);
 }
 
 Tag * etyx_parse_template_str (const Str *text, Tag *dest)
 {
-  Buf buf;
   if (! text || ! dest) {
     err_puts("etyx_parse_template_str: invalid arguments");
     return nullptr;
   }
-  if (! buf_init_str_const(&buf, text)) {
-    err_puts("etyx_parse_template_str: buf_init_const");
-    return nullptr;
-  }
-  Tag *r = etyx_parse_template(&buf, dest);
-  buf_clean(&buf);
-  return r;
+  return template_compile_bytes(text->ptr, text->size, dest,
+                                etyx_parse_template);
 }

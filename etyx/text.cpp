@@ -183,3 +183,13 @@ bool template_scan (Buf *input, const ScanHandler *h, const char *name)
   text_clean(&token);
   return ok;
 }
+
+Tag * template_compile_bytes (const char *text, Uw size, Tag *dest,
+                              Tag * (*compile) (Buf *, Tag *))
+{
+  Buf buf;
+  buf_init_const(&buf, size, reinterpret_cast<const U8 *>(text));
+  Tag *r = compile(&buf, dest);
+  buf_clean(&buf);
+  return r;
+}

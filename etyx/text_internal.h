@@ -50,4 +50,9 @@ struct ScanHandler {
 bool template_scan (Buf *input, const ScanHandler *handler,
                     const char *name);
 
+/* The template in the size bytes at `text`, compiled by `compile`
+ * through a constant Buf. */
+Tag * template_compile_bytes (const char *text, Uw size, Tag *dest,
+                              Tag * (*compile) (Buf *, Tag *));
+
 #endif

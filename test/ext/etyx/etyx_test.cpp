@@ -4,22 +4,20 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include "started.h"
+#include "control_fixture.h"
 #include "etyx/etyx.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class Etyx : public Started {
+class Etyx : public ControlTest {
 protected:
-  Etyx () { module_library_ = true; }
-
   // The module library's HTML and ETYX files, over the built library
   // reached where an installation has it.
   void SetUp () override
   {
-    Started::SetUp();
+    ControlTest::SetUp();
     fs::path source = fs::path(TYX_TEST_DIR) / "../lib/tyx/0.1";
     for (const char *name : {"html.tyx", "etyx.tyx"})
       fs::copy_file(source / name, dir_ / "lib/tyx/0.1" / name);
@@ -29,25 +27,6 @@ protected:
     Tag value;
     ASSERT_TRUE(eval("require(ETYX)", &value)) << err();
     tag_clean(&value);
-  }
-
-  bool eval (const std::string &text, Tag *dest)
-  {
-    Tag form = {};
-    if (! tag_init_1(&form, text.c_str()))
-      return false;
-    bool ok = env_eval_tag(env_, &form, dest);
-    tag_clean(&form);
-    return ok;
-  }
-
-  static std::string print (const Tag &value)
-  {
-    Buf *buf = buf_new_alloc(1 << 20);
-    Sw r = buf_inspect_tag(buf, &value);
-    std::string text = r < 0 ? "<unprintable>" : buf_text(buf);
-    buf_delete(buf);
-    return text;
   }
 
   // The compiled template printed, or "<NULL>" when it is refused.
@@ -255,7 +234,7 @@ TEST_F(Etyx, EscapesSettingIsReadEachCall)
   for (auto &c : cases) {
     std::string def = std::string("defmodule HTML do def escapes = ") +
       c.escapes + " end";
-    ASSERT_TRUE(eval(def, &out)) << def << err();
+    ASSERT_TRUE(eval(def.c_str(), &out)) << def << err();
     tag_clean(&out);
     std::string s = escaped(value);
     EXPECT_EQ(s == "<NULL>" ? err() : s, c.result) << c.escapes;
