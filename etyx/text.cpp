@@ -126,7 +126,7 @@ bool template_scan (Buf *input, const ScanHandler *h, const char *name)
   bool held = false;
   bool ok = true;
   Character c;
-  Sw r;
+  Sw r = -1;
   while (ok && (r = buf_read_character_utf8(input, &c)) > 0) {
     // The character's bytes as they came, just read: text is kept
     // byte for byte.
