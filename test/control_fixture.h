@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 #include "started.h"
 
 class ControlTest : public Started {
@@ -56,34 +55,6 @@ protected:
     Buf *buf = buf_new_alloc(1024);
     buf_file_open_w(buf, stderr);
     env_->err = buf;
-  }
-
-  // A native record that programs read or fill by position, and the
-  // offsets its struct type must give each member.
-  struct Member { const char *name; Uw offset; };
-  struct Record {
-    const char *module;
-    Uw size;
-    U8 align;
-    std::vector<Member> members;
-  };
-
-  // The module's struct type lays the record out: its size, alignment
-  // and member offsets.
-  void expect_layout (const Record &r)
-  {
-    const Sym *module = sym_1(r.module);
-    StructType *st = nullptr;
-    ASSERT_TRUE(env_pstruct_type_find(env_, module, &st)) << err();
-    ASSERT_TRUE(st) << r.module;
-    EXPECT_EQ(st->size, r.size) << r.module;
-    EXPECT_EQ(st->align, r.align) << r.module;
-    for (const Member &m : r.members) {
-      const Sym *key = sym_1(m.name);
-      Uw offset = 0;
-      ASSERT_TRUE(tyx_offsetof(&module, &key, &offset)) << m.name;
-      EXPECT_EQ(offset, m.offset) << r.module << "." << m.name;
-    }
   }
 
   void expect_stacks_empty ()

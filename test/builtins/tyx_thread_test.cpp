@@ -3,6 +3,7 @@
 // module library.
 #include <cstddef>
 #include "control_fixture.h"
+#include "struct_layout.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
 // struct types must lay them out as the runtime's records.
 TEST_F(Threads, StructTypesMatchTheRecords)
 {
-  const Record records[] = {
+  const Layout records[] = {
     {"RPC.Response", sizeof(RpcResponse), alignof(RpcResponse),
      {{"out", offsetof(RpcResponse, out)},
       {"err", offsetof(RpcResponse, err)},
@@ -31,8 +32,8 @@ TEST_F(Threads, StructTypesMatchTheRecords)
      {{"mutex", offsetof(Mutex, mutex)},
       {"ready", offsetof(Mutex, ready)}}},
   };
-  for (const Record &r : records)
-    expect_layout(r);
+  for (const Layout &r : records)
+    expect_layout(env_, r);
 }
 
 TEST_F(Threads, JoiningGivesTheValueOrNothingWhenTheCallableFails)

@@ -7,6 +7,7 @@
 #include "ext/socket/loopback.h"
 #include "ext_library.h"
 #include "socket/socket_buf.h"
+#include "struct_layout.h"
 
 // Allocation failures on demand: the n-th allocation of the runtime
 // while g_fail_at counts down fails, and g_live counts the blocks
@@ -313,7 +314,7 @@ TEST_F(SocketBufs, StructTypesMatchTheRecords)
 {
   install("libtyx_socket", {"socket.tyx", "socket/buf.tyx"},
           {"Socket", "Socket.Buf"});
-  const Record records[] = {
+  const Layout records[] = {
     {"Socket", sizeof(Socket), alignof(Socket), {{"fd", 0}}},
     {"Socket.Buf", sizeof(SocketBuf), alignof(SocketBuf),
      {{"addr", offsetof(SocketBuf, addr)},
@@ -323,8 +324,8 @@ TEST_F(SocketBufs, StructTypesMatchTheRecords)
       {"r", offsetof(SocketBuf, buf_rw) + offsetof(BufRW, r)},
       {"w", offsetof(SocketBuf, buf_rw) + offsetof(BufRW, w)}}},
   };
-  for (const Record &r : records)
-    expect_layout(r);
+  for (const Layout &r : records)
+    expect_layout(env_, r);
 }
 
 } // namespace
