@@ -306,6 +306,17 @@ TEST_F(SocketBufs, ProgramsGetASocketOrVoid)
   ASSERT_EQ(s.type, TAG_PSTRUCT);
   socket_close(static_cast<Socket *>(s.data.pstruct->data));
   tag_clean(&s);
+  // The peer's address of a socket buffer, read through the bindings.
+  std::string peer = "let %{sb: Socket.Buf.connect(\"127.0.0.1\", \"" +
+    port_ + "\")} do"
+    " r = {Socket.addr_port(sb.addr),"
+    "      Socket.addr_to_str(sb.addr, sb.addr_len), sb.addr_str};"
+    " Socket.Buf.close(sb);"
+    " r "
+    "end";
+  EXPECT_EQ(run(peer.c_str()),
+            "{(S32) " + port_ + ", \"127.0.0.1\", \"127.0.0.1\"}");
+  EXPECT_EQ(err(), "");
 }
 
 // Programs fill and read the record as the struct type Socket.Buf:
