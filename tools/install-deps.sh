@@ -12,6 +12,7 @@ PACKAGES="
   libmd-dev
   libcrypt-dev
   unicode-data
+  libtls-dev openssl curl
   lua5.4 python3
 "
 $SUDO apt-get update -qq
