@@ -11,6 +11,7 @@ PACKAGES="
   libtommath-dev
   libmd-dev
   libcrypt-dev
+  libevent-dev
   unicode-data
   libtls-dev openssl curl
   lua5.4 python3
