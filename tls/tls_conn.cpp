@@ -30,6 +30,21 @@ bool handshake (struct tls *ctx, const char *prefix)
   return true;
 }
 
+// The read Buf as a TLS reader and the write Buf as a TLS writer.
+bool open_bufs (SocketBuf *sb, struct tls *ctx, const char *fn)
+{
+  const char *step = nullptr;
+  if (! tls_buf_open_r(sb->buf_rw.r, ctx))
+    step = ": tls_buf_open_r";
+  else if (! tls_buf_open_w(sb->buf_rw.w, ctx))
+    step = ": tls_buf_open_w";
+  if (! step)
+    return true;
+  err_write_1(fn);
+  err_puts(step);
+  return false;
+}
+
 struct tls * holder_context (const Buf *buf)
 {
   if (! buf || ! buf->user_ptr)
@@ -124,13 +139,7 @@ TLSClient * tyx_tls_client_init_connect (TLSClient *dest, struct tls **ctx,
     abandon(sb, nullptr);
     return nullptr;
   }
-  if (! tls_buf_open_r(sb->buf_rw.r, t)) {
-    err_puts("tyx_tls_client_init_connect: tls_buf_open_r");
-    abandon(sb, nullptr);
-    return nullptr;
-  }
-  if (! tls_buf_open_w(sb->buf_rw.w, t)) {
-    err_puts("tyx_tls_client_init_connect: tls_buf_open_w");
+  if (! open_bufs(sb, t, "tyx_tls_client_init_connect")) {
     abandon(sb, nullptr);
     return nullptr;
   }
@@ -174,13 +183,7 @@ TLSServer * tyx_tls_server_init_accept (TLSServer *dest,
     abandon(sb, nullptr);
     return nullptr;
   }
-  if (! tls_buf_open_r(sb->buf_rw.r, conn)) {
-    err_puts("tyx_tls_server_init_accept: tls_buf_open_r");
-    abandon(sb, conn);
-    return nullptr;
-  }
-  if (! tls_buf_open_w(sb->buf_rw.w, conn)) {
-    err_puts("tyx_tls_server_init_accept: tls_buf_open_w");
+  if (! open_bufs(sb, conn, "tyx_tls_server_init_accept")) {
     abandon(sb, conn);
     return nullptr;
   }

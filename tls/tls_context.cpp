@@ -37,6 +37,18 @@ struct tls_config ** config_set (struct tls_config **config,
   return dest;
 }
 
+// A new context in the destination, or the failure text.
+struct tls ** made (struct tls **dest, struct tls *ctx, const char *failure)
+{
+  TYX_ASSERT(dest);
+  if (! ctx) {
+    err_puts(failure);
+    return nullptr;
+  }
+  *dest = ctx;
+  return dest;
+}
+
 bool readable (const char *path)
 {
   return path && path[0] && ! access(path, R_OK);
@@ -104,26 +116,12 @@ Tag * tyx_tls_init (Tag *dest)
 
 struct tls ** tyx_tls_client (struct tls **dest)
 {
-  TYX_ASSERT(dest);
-  struct tls *ctx = tls_client();
-  if (! ctx) {
-    err_puts("tyx_tls_client: tls_client");
-    return nullptr;
-  }
-  *dest = ctx;
-  return dest;
+  return made(dest, tls_client(), "tyx_tls_client: tls_client");
 }
 
 struct tls ** tyx_tls_server (struct tls **dest)
 {
-  TYX_ASSERT(dest);
-  struct tls *ctx = tls_server();
-  if (! ctx) {
-    err_puts("tyx_tls_server: tls_server: ");
-    return nullptr;
-  }
-  *dest = ctx;
-  return dest;
+  return made(dest, tls_server(), "tyx_tls_server: tls_server: ");
 }
 
 struct tls ** tyx_tls_configure (struct tls **ctx,
