@@ -72,6 +72,8 @@ void finish (SocketBuf *sb, struct tls *ctx, bool owns_ctx)
     tls_close(ctx);
     sigpipe_restore(&b);
   }
+  // Closed first, so that socket_buf_clean finds plain Bufs: it
+  // detaches descriptors, and a TLS holder is not one.
   close_tls_buf(rw->r);
   close_tls_buf(rw->w);
   Socket fd = sb->sockfd;
