@@ -54,8 +54,10 @@ bool kept_ready ()
     refuse(PARSE, "invalid HTTP.Upload.tmp_filename_prefix");
     return false;
   }
-  if (! setting("HTTP.Upload", "tmp_filename_random_length", &length) ||
-      length.type != TAG_U8 || length.data.u8 < MIN_RANDOM_LENGTH) {
+  if (! setting("HTTP.Upload", "tmp_filename_random_length", &length))
+    tag_init_void(&length);
+  if (length.type != TAG_U8 || length.data.u8 < MIN_RANDOM_LENGTH) {
+    tag_clean(&length);
     tag_clean(&prefix);
     refuse(PARSE, "invalid HTTP.Upload.tmp_filename_random_length");
     return false;
@@ -263,19 +265,18 @@ bool parse_form (Parse *p, Buf *buf)
   if (! ok)
     return false;
   p->req.body = pairs;
-  Tag key, method;
+  Tag key, value, method;
   str_init_1(&key.data.str, nullptr, "_method");
   key.type = TAG_STR;
-  if (alist_get(pairs.data.plist, &key, &method)) {
-    bool converted = method.type == TAG_STR &&
-      http_request_method_from_str(&method.data.str, &method);
-    if (! converted) {
-      tag_clean(&method);
-      return false;
-    }
-    tag_clean(&p->req.method);
-    p->req.method = method;
-  }
+  if (! alist_get(pairs.data.plist, &key, &value))
+    return true;
+  bool converted = value.type == TAG_STR &&
+    http_request_method_from_str(&value.data.str, &method);
+  tag_clean(&value);
+  if (! converted)
+    return false;
+  tag_clean(&p->req.method);
+  p->req.method = method;
   return true;
 }
 
