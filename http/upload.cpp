@@ -88,7 +88,8 @@ bool disposition (const Str *value, Part *part)
   }
   if (buf_read_1(&buf, "; filename=\"") > 0 &&
       (buf_read_until_1_into_str(&buf, "\"", &part->filename) <= 0 ||
-       memchr(part->filename.ptr, '/', part->filename.size))) {
+       (part->filename.size &&
+        memchr(part->filename.ptr, '/', part->filename.size)))) {
     refuse("invalid filename");
     return false;
   }
