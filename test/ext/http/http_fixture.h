@@ -22,7 +22,7 @@ protected:
       return;
     namespace fs = std::filesystem;
     fs::path source = fs::path(TYX_TEST_DIR) / "../lib/tyx/0.1";
-    for (const char *name : {"url.tyx", "http/request.tyx",
+    for (const char *name : {"buf.tyx", "url.tyx", "http/request.tyx",
                              "http/upload.tyx"}) {
       fs::create_directories((dir_ / "lib/tyx/0.1" / name).parent_path());
       fs::copy_file(source / name, dir_ / "lib/tyx/0.1" / name);
