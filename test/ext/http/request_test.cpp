@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <thread>
 #include "http_fixture.h"
+#include "struct_layout.h"
 
 namespace {
 
@@ -232,25 +233,15 @@ TEST_F(Request, WriterChecksEveryHeaderBeforeWriting)
 
 TEST_F(Request, StructTypesMatchTheRecord)
 {
-  auto offset = [] (const char *type, const char *member) {
-    const Sym *t = sym_1(type), *m = sym_1(member);
-    Uw dest = ~0ul;
-    return tyx_offsetof(&t, &m, &dest) ? dest : ~0ul;
-  };
-  const char *r = "HTTP.Request";
-  EXPECT_EQ(offset(r, "time"), offsetof(HTTPRequest, time));
-  EXPECT_EQ(offset(r, "method"), offsetof(HTTPRequest, method));
-  EXPECT_EQ(offset(r, "url"), offsetof(HTTPRequest, url));
-  EXPECT_EQ(offset(r, "body"), offsetof(HTTPRequest, body));
-  EXPECT_EQ(offset(r, "protocol"), offsetof(HTTPRequest, protocol));
-  EXPECT_EQ(offset(r, "remote_addr"), offsetof(HTTPRequest, remote_addr));
-  EXPECT_EQ(offset(r, "headers"), offsetof(HTTPRequest, headers));
-  EXPECT_EQ(offset(r, "cookies"), offsetof(HTTPRequest, cookies));
-  EXPECT_EQ(offset(r, "params"), offsetof(HTTPRequest, params));
+#define MEMBER(m) {#m, offsetof(HTTPRequest, m)}
+  expect_layout(env_, {"HTTP.Request", sizeof(HTTPRequest),
+                       alignof(HTTPRequest),
+                       {MEMBER(time), MEMBER(method), MEMBER(url),
+                        MEMBER(body), MEMBER(protocol), MEMBER(remote_addr),
+                        MEMBER(headers), MEMBER(cookies), MEMBER(params)}});
+#undef MEMBER
   StructType *st = nullptr;
-  ASSERT_TRUE(pstruct_type_find(sym_1(r), &st));
-  ASSERT_NE(st, nullptr);
-  EXPECT_EQ(st->size, sizeof(HTTPRequest));
+  ASSERT_TRUE(pstruct_type_find(sym_1("HTTP.Request"), &st));
   EXPECT_EQ(st->map.count, 9u);
   // HTTP.Upload is filled by member name, with these types.
   const char *u = "HTTP.Upload";
