@@ -269,17 +269,11 @@ int serve (Env *env, int argc, char **argv)
   return status;
 }
 
-} // namespace
-
-int main (int argc, char **argv)
+// Reads the flags, starts the runtime in the application folder, and
+// runs the phase that its dump selects. args has room for the runtime's
+// arguments.
+int run (int argc, char **argv, char *program, char **args)
 {
-  if (argc < 1 || ! argv[0])
-    return 1;
-  char *program = program_path(argv[0]);
-  if (! program) {
-    fprintf(stderr, "tyx_httpd: %s: %s\n", argv[0], strerror(errno));
-    return 1;
-  }
   Flags flags;
   if (! read_flags(argc, argv, &flags))
     return 1;
@@ -292,9 +286,6 @@ int main (int argc, char **argv)
   // The runtime's arguments: the program, its options (and the dump to
   // restore), then what main receives. The flag groups are taken.
   int n = 0;
-  char **args = static_cast<char **>(calloc(argc + 3, sizeof(char *)));
-  if (! args)
-    return 1;
   args[n++] = program;
   if (restore) {
     args[n++] = const_cast<char *>("--restore");
@@ -318,5 +309,23 @@ int main (int argc, char **argv)
       status = service ? serve(env, n, rest) : prepare(env);
   }
   tyx_clean(nullptr);
+  return status;
+}
+
+} // namespace
+
+int main (int argc, char **argv)
+{
+  if (argc < 1 || ! argv[0])
+    return 1;
+  char *program = program_path(argv[0]);
+  if (! program) {
+    fprintf(stderr, "tyx_httpd: %s: %s\n", argv[0], strerror(errno));
+    return 1;
+  }
+  char **args = static_cast<char **>(calloc(argc + 3, sizeof(char *)));
+  int status = args ? run(argc, argv, program, args) : 1;
+  free(args);
+  free(program);
   return status;
 }
