@@ -300,6 +300,16 @@ int run (int argc, char **argv, char *program, char **args)
   if (! env)
     return 1;
   int status = 1;
+  // Without a dump here, start-up's search may still have found one
+  // beside the module library: an application is prepared from the
+  // module library itself, never from another environment.
+  if (! flags.restore_given && ! restore && env->restore_path.size) {
+    err_write_1("tyx_httpd: ");
+    err_write_str(&env->restore_path);
+    err_puts(": a dump outside the application folder is not used");
+    tyx_clean(nullptr);
+    return 1;
+  }
   if ((! flags.daemonize || redirect(env)) &&
       define_daemonize(env, flags.daemonize)) {
     io_puts("TYX HTTPd loading, please wait...");

@@ -8,6 +8,9 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2> /dev/null; rm -rf "$root"' EXIT
 fail=0
 n=0
+# The program's two defaults take the place of the runtime's on purpose,
+# which a sanitizer build would report as two definitions of one name.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_odr_violation=0
 # The modes the daemon gives its files must not depend on the caller's.
 umask 000
 
