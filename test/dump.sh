@@ -92,6 +92,10 @@ printf '%s\n' 'def scaled = cfn F64 "tyx_run_scaled" (S64, F64)' \
 expect "start-up dump restored" 0 "(F64) 1.5" "" -- --restore started.dump \
   native.tyx
 
+# A dump that cannot be written fails start-up.
+expect "unwritable dump" 1 "" '^file_open: No such file or directory' \
+  -- --dump "$tree/none/x.dump" which.tyx
+
 # "--restore" of a missing file fails start-up, with no fall-back.
 expect "missing" 1 "" '^env_dump_restore: "missing.dump": No such file' \
   -- --restore missing.dump which.tyx

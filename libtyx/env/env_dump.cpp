@@ -109,29 +109,26 @@ bool env_dump_restore_path_resolve (Env *env)
   if (! file_name(env->argv0, &name))
     return false;
   const Str *parts[] = {env->module_path, &g_slash, &name, &g_dump_suffix};
-  Str path;
-  bool made = str_init_concatenate_v(&path, 4, parts);
+  Str named, library;
+  bool made = str_init_concatenate_v(&named, 4, parts);
   str_clean(&name);
   if (! made)
     return false;
-  if (candidate(&path)) {
-    str_clean(&env->restore_path);
-    env->restore_path = path;
-    return true;
-  }
-  str_clean(&path);
-  if (candidate(&g_tyx_dump)) {
-    str_clean(&env->restore_path);
-    env->restore_path = g_tyx_dump;
-    return true;
-  }
-  if (! str_init_concatenate(&path, env->module_path, &g_tyx_dump))
+  if (! str_init_concatenate(&library, env->module_path, &g_tyx_dump)) {
+    str_clean(&named);
     return false;
-  if (candidate(&path)) {
-    str_clean(&env->restore_path);
-    env->restore_path = path;
-    return true;
   }
-  str_clean(&path);
+  // In the order of the search; the one chosen moves into restore_path.
+  Str *candidates[] = {&named, const_cast<Str *>(&g_tyx_dump), &library};
+  bool found = false;
+  for (Str *path : candidates) {
+    if (! found && candidate(path)) {
+      str_clean(&env->restore_path);
+      env->restore_path = *path;
+      found = true;
+    }
+    else if (path != &g_tyx_dump)
+      str_clean(path);
+  }
   return true;
 }

@@ -38,12 +38,16 @@ Tag * find (Ht *ht, U64 key)
 {
   if (! ht->size)
     return nullptr;
-  Tag probe;
-  tag_init_tuple(&probe, 2);
-  tag_init_u64(probe.data.tuple.tag, key);
+  // The table reads only the key of a probe: it needs no cells of its
+  // own.
+  Tag cells[2] = {};
+  tag_init_u64(cells, key);
+  Tag probe = {};
+  probe.type = TAG_TUPLE;
+  probe.data.tuple.count = 2;
+  probe.data.tuple.tag = cells;
   Tag *found = nullptr;
   Tag **r = ht_get(ht, &probe, &found);
-  tag_clean(&probe);
   return r ? found : nullptr;
 }
 
