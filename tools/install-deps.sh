@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package the project needs to build, test and
-# benchmark (lua5.4 and python3 are the benchmark's yardsticks).
+# benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
+# and python3-aiosmtpd make the e-mail tests' CA and SMTP server).
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -13,6 +14,9 @@ PACKAGES="
   libcrypt-dev
   unicode-data
   lua5.4 python3
+  libmd4c-dev libmd4c-html0-dev
+  libcurl4-openssl-dev
+  openssl python3-aiosmtpd
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
