@@ -5,12 +5,12 @@
 # stray tyx.dump is restored and the dumps the search finds are the
 # ones made here.
 set -u
-runner=$1
-libdir=$2
+runner=$(realpath "$1")
+libdir=$(realpath "$2")
 tree=$(mktemp -d /tmp/tyx_dump_XXXXXX) || exit 1
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/bin" "$tree/lib/tyx/0.1" "$tree/work" || exit 1
-cp "$runner" "$tree/bin/" && cp "$libdir"/* "$tree/lib/tyx/0.1/" || exit 1
+cp "$runner" "$tree/bin/" && cp -r "$libdir"/* "$tree/lib/tyx/0.1/" || exit 1
 run="$tree/bin/$(basename "$runner")"
 lib="$tree/lib/tyx/0.1"
 cd "$tree/work" || exit 1
@@ -84,6 +84,17 @@ printf 'puts(which)\n' > which.tyx
 expect define 0 "" "" -- define.tyx
 chmod 600 defined.dump
 expect "round trip" 0 "$used" "" -- --restore defined.dump use.tyx
+
+# A native library the program opened is opened again, and the native
+# functions bound in it bind again.
+if cp "$(dirname "$runner")"/../lib/libtyx_http*.so "$tree/lib/" 2> /dev/null
+then
+  printf 'require(URL)\ndump("url.dump")\n' > url_define.tyx
+  printf 'puts(URL.escape("a b/c"))\n' > url_use.tyx
+  expect "library define" 0 "" "" -- url_define.tyx
+  chmod 600 url.dump
+  expect "library restored" 0 "a%20b%2Fc" "" -- --restore url.dump url_use.tyx
+fi
 
 # "--dump" writes the environment start-up built, before the program.
 expect "start-up dump" 0 "" "" -- --dump started.dump /dev/null

@@ -75,7 +75,8 @@ void report_path (const char *who, const Str *path, const char *what)
 // The segments of a relative path, lexically: the lowest level it
 // reaches below its start (0 when it never climbs), whether it has a
 // ".." at all and whether it ends in a name. An absolute or empty path
-// answers false.
+// answers false, and so does one with a zero byte, which the system
+// would read as a shorter path.
 struct PathWalk {
   Sw lowest;
   bool climbs;
@@ -84,7 +85,8 @@ struct PathWalk {
 
 bool path_walk (const Str *path, PathWalk *walk)
 {
-  if (! path->size || path->ptr[0] == '/')
+  if (! path->size || path->ptr[0] == '/' ||
+      memchr(path->ptr, 0, path->size))
     return false;
   *walk = {};
   Sw level = 0;
