@@ -96,6 +96,19 @@ then
   expect "library restored" 0 "a%20b%2Fc" "" -- --restore url.dump url_use.tyx
 fi
 
+# A text longer than a read window (128 KiB) comes back whole.
+long='s = "0123456789abcdef"
+i = 0
+while i < 13 do
+  s = "#{s}#{s}"
+  i = i + 1
+end'
+printf '%s\ndef long = s\ndump("long.dump")\n' "$long" > long_define.tyx
+printf '%s\nputs(long == s)\n' "$long" > long_use.tyx
+expect "long text define" 0 "" "" -- long_define.tyx
+chmod 600 long.dump
+expect "long text restored" 0 "true" "" -- --restore long.dump long_use.tyx
+
 # "--dump" writes the environment start-up built, before the program.
 expect "start-up dump" 0 "" "" -- --dump started.dump /dev/null
 printf '%s\n' 'def scaled = cfn F64 "tyx_run_scaled" (S64, F64)' \
