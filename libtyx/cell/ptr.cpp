@@ -5,6 +5,7 @@
 #include "libtyx/number/integer.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/ptr.h"
+#include "libtyx/buf/securelevel.h"
 #include "libtyx/cell/ptr_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/value_internal.h"
@@ -59,8 +60,16 @@ void ** ptr_init (void **ptr, void *address)
   return ptr;
 }
 
+// Above security level 0 an address is only copied: a number or a
+// runtime record never becomes one, so native code receives as a record
+// only what native code made.
 void ** ptr_init_cast (void **ptr, const Sym * const *type, const Tag *src)
 {
+  if (securelevel(0) && src->type != TAG_PTR && src->type != TAG_PTR_FREE) {
+    err_puts("ptr_init_cast: cannot cast to an address with"
+             " securelevel > 0");
+    return nullptr;
+  }
   Uw address;
   if (ptr_number_address(src, &address)) {
     *ptr = reinterpret_cast<void *>(address);

@@ -47,10 +47,10 @@ bool runtime_type (const Sym *type)
 }
 
 // A raw address (a Ptr, a PtrFree, a Char* Pointer) reaches native code
-// only at security level 0, the memory behind it being native trust: as
-// a C pointer; as a native record (a handle such as a Mutex, a struct's
-// data block) when it is not null; or as a scalar read from it when it
-// is not null. It is never handed over as one of the runtime's own
+// as a native record (a handle such as a Mutex, a struct's data block)
+// when it is not null; at security level 0 only, the memory behind it
+// being native trust, also as a C pointer or as a scalar read from it
+// when it is not null. It is never handed over as one of the runtime's own
 // records (a Str, a List, a Sym...), whose fields the native function
 // would read from wherever it points.
 bool give_address (const Tag *tag, const Sym *type, void *address,
@@ -68,7 +68,11 @@ bool give_address (const Tag *tag, const Sym *type, void *address,
   bool scalar = ffi && ffi != &ffi_type_pointer && ffi != &ffi_type_void;
   if (! pointer && ! ((record || scalar) && address))
     return refuse(tag, type);
-  if (securelevel(0)) {
+  // Above level 0 no number becomes an address, so a Ptr holds what
+  // native code made: it still passes on as the native record it is (a
+  // Buf, a socket buffer), while C pointers and scalars read through it
+  // stay native trust.
+  if (securelevel(0) && ! record) {
     err_puts("tag_to_ffi_pointer: cannot pass an address with"
              " securelevel > 0");
     err_stacktrace();

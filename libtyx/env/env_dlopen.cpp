@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <unistd.h>
 #include "libtyx/env/env_dlopen.h"
 #include "libtyx/env/env.h"
 #include "libtyx/buf/io.h"
@@ -29,6 +30,36 @@ bool full_path (const Str *dir, const Str *path, Str *dest)
   return true;
 }
 
+#ifdef TYX_DEBUG
+// The debug runtime opens the debug build of a library when it is
+// there: the release build would bring the release runtime in beside
+// this one, with globals of its own.
+void debug_twin (Str *full)
+{
+  static constexpr char so[] = ".so";
+  static constexpr char debug[] = "_debug";
+  Uw so_size = sizeof(so) - 1;
+  Uw debug_size = sizeof(debug) - 1;
+  if (full->size < so_size ||
+      memcmp(full->ptr + full->size - so_size, so, so_size))
+    return;
+  Uw stem = full->size - so_size;
+  Str twin;
+  if (! str_init_alloc(&twin, full->size + debug_size))
+    return;
+  char *bytes = static_cast<char *>(twin.free);
+  memcpy(bytes, full->ptr, stem);
+  memcpy(bytes + stem, debug, debug_size);
+  memcpy(bytes + stem + debug_size, so, so_size);
+  if (access(twin.ptr, F_OK)) {
+    str_clean(&twin);
+    return;
+  }
+  str_clean(full);
+  *full = twin;
+}
+#endif
+
 } // namespace
 
 void ** env_dlopen (Env *env, const Str *path, void **dest)
@@ -41,6 +72,9 @@ void ** env_dlopen (Env *env, const Str *path, void **dest)
   Str full;
   if (! full_path(env->module_path ? env->module_path : &none, path, &full))
     return nullptr;
+#ifdef TYX_DEBUG
+  debug_twin(&full);
+#endif
   if (env->trace) {
     err_write_1("tyx_dlopen: ");
     err_inspect_str(&full);

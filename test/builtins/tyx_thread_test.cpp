@@ -3,6 +3,7 @@
 // module library.
 #include <cstddef>
 #include "control_fixture.h"
+#include "struct_layout.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ protected:
 // struct types must lay them out as the runtime's records.
 TEST_F(Threads, StructTypesMatchTheRecords)
 {
-  struct Member { const char *name; Uw offset; };
-  struct Record {
-    const char *module;
-    Uw size;
-    U8 align;
-    std::vector<Member> members;
-  };
-  const Record records[] = {
+  const Layout records[] = {
     {"RPC.Response", sizeof(RpcResponse), alignof(RpcResponse),
      {{"out", offsetof(RpcResponse, out)},
       {"err", offsetof(RpcResponse, err)},
@@ -38,20 +32,8 @@ TEST_F(Threads, StructTypesMatchTheRecords)
      {{"mutex", offsetof(Mutex, mutex)},
       {"ready", offsetof(Mutex, ready)}}},
   };
-  for (const Record &r : records) {
-    const Sym *module = sym_1(r.module);
-    StructType *st = nullptr;
-    ASSERT_TRUE(env_pstruct_type_find(env_, module, &st)) << err();
-    ASSERT_TRUE(st) << r.module;
-    EXPECT_EQ(st->size, r.size) << r.module;
-    EXPECT_EQ(st->align, r.align) << r.module;
-    for (const Member &m : r.members) {
-      const Sym *key = sym_1(m.name);
-      Uw offset = 0;
-      ASSERT_TRUE(tyx_offsetof(&module, &key, &offset)) << m.name;
-      EXPECT_EQ(offset, m.offset) << r.module << "." << m.name;
-    }
-  }
+  for (const Layout &r : records)
+    expect_layout(env_, r);
 }
 
 TEST_F(Threads, JoiningGivesTheValueOrNothingWhenTheCallableFails)

@@ -308,6 +308,18 @@ TEST_F(CfnTest, AddressesAndNullRecords)
                     " securelevel > 0\n", 0) == 0;
       _exit(refused ? 0 : 1);
     }, testing::ExitedWithCode(0), "");
+  // There a Ptr still passes as a native record, the handle native code
+  // made, while no number becomes an address.
+  EXPECT_EXIT({
+      Cfn *takes_record = ready("abs", "S32", {"Mutex"});
+      securelevel(1);
+      bool handle = call(takes_record, {ptr(text)}, &r);
+      Tag n = u8(1);
+      void *address = nullptr;
+      const Sym *ptr_type = &g_sym_Ptr;
+      bool forged = ptr_init_cast(&address, &ptr_type, &n);
+      _exit(handle && ! forged ? 0 : 1);
+    }, testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CfnTest, NoAddressFails)

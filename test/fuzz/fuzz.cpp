@@ -313,6 +313,16 @@ Buf * init_refilled (Buf *buf, Uw capacity, Source *source)
   return buf;
 }
 
+Buf * init_trickled (Buf *buf, const uint8_t *data, size_t size,
+                     Source *source, Uw *capacity)
+{
+  if (! size)
+    return nullptr;
+  *source = {data, size, 0, 1 + Uw(data[0] % 8)};
+  *capacity = Uw(32) << (data[0] / 8 % 6);
+  return init_refilled(buf, *capacity, source);
+}
+
 Sw forms (Buf *buf, bool (*each) (Tag *form, void *context), void *context)
 {
   for (;;) {

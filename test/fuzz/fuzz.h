@@ -46,6 +46,12 @@ struct Source {
 // A Buf of `capacity` bytes refilled from `source`; buf_clean frees it.
 Buf * init_refilled (Buf *buf, Uw capacity, Source *source);
 
+// A Buf refilled from a non-empty input, whose first byte chooses how
+// the input trickles in: the chunk size and the capacity, stored in
+// *capacity. NULL for an empty input.
+Buf * init_trickled (Buf *buf, const uint8_t *data, size_t size,
+                     Source *source, Uw *capacity);
+
 // The loader's loop: comments and spaces, then one form, until the
 // input ends or a form cannot be read. `each` gets every form read and
 // answers false to stop. Answers the last reader's result.

@@ -42,14 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
   Read whole;
   fuzz::forms(&memory, take, &whole);
   buf_clean(&memory);
-  if (! size)
-    return 0;
-  // The first byte chooses how the input trickles in.
-  Uw chunk = 1 + data[0] % 8;
-  Uw capacity = Uw(32) << (data[0] / 8 % 6);
-  fuzz::Source source = {data, size, 0, chunk};
+  fuzz::Source source;
+  Uw capacity;
   Buf refilled;
-  if (! fuzz::init_refilled(&refilled, capacity, &source))
+  if (! fuzz::init_trickled(&refilled, data, size, &source, &capacity))
     return 0;
   Read pieces;
   fuzz::forms(&refilled, take, &pieces);

@@ -1,0 +1,623 @@
+// HTTP requests: the server side reads one request from a Buf into an
+// HTTP.Request struct; the client side writes a request line and
+// headers. The parser refuses what would let a request be read two
+// ways (conflicting or lenient lengths, transfer codings, header lines
+// a proxy could split otherwise) and any path that could leave the
+// served tree.
+#include <cstring>
+#include <initializer_list>
+#include "libtyx/tyx.h"
+#include "http/request.h"
+#include "http/upload_internal.h"
+#include "http/url.h"
+
+namespace {
+
+const char PARSE[] = "http_request_buf_parse: ";
+const char WRITE[] = "http_request_buf_write: ";
+
+void refuse (const char *prefix, const char *what)
+{
+  err_write_1(prefix);
+  err_puts(what);
+}
+
+// The settings read once, at the first parse that finds them valid, and
+// kept for the life of the process.
+struct Kept {
+  bool ready;
+  UploadSettings upload;
+  Uw max_body_size;
+};
+
+Kept g_kept;
+
+constexpr Uw DEFAULT_MAX_BODY_SIZE = Uw(1) << 24;
+// Fewer random characters would make a temporary name guessable.
+constexpr U8 MIN_RANDOM_LENGTH = 16;
+
+bool setting (const char *module, const char *name, Tag *dest)
+{
+  Ident ident = {sym_1(module), sym_1(name)};
+  return ident_get(&ident, dest);
+}
+
+bool kept_ready ()
+{
+  if (g_kept.ready)
+    return true;
+  Tag prefix, length, max;
+  if (! setting("HTTP.Upload", "tmp_filename_prefix", &prefix))
+    tag_init_void(&prefix);
+  if (prefix.type != TAG_STR || ! prefix.data.str.size) {
+    tag_clean(&prefix);
+    refuse(PARSE, "invalid HTTP.Upload.tmp_filename_prefix");
+    return false;
+  }
+  if (! setting("HTTP.Upload", "tmp_filename_random_length", &length))
+    tag_init_void(&length);
+  if (length.type != TAG_U8 || length.data.u8 < MIN_RANDOM_LENGTH) {
+    tag_clean(&length);
+    tag_clean(&prefix);
+    refuse(PARSE, "invalid HTTP.Upload.tmp_filename_random_length");
+    return false;
+  }
+  Uw max_body_size = DEFAULT_MAX_BODY_SIZE;
+  if (setting("HTTP.Request", "max_body_size", &max)) {
+    if (max.type != TAG_UW) {
+      tag_clean(&max);
+      tag_clean(&prefix);
+      refuse(PARSE, "invalid HTTP.Request.max_body_size");
+      return false;
+    }
+    max_body_size = max.data.uw;
+  }
+  g_kept.upload.prefix = prefix.data.str;
+  g_kept.upload.random_length = length.data.u8;
+  g_kept.max_body_size = max_body_size;
+  g_kept.ready = true;
+  return true;
+}
+
+bool equal_case_insensitive (const Str *a, const char *b)
+{
+  Str s;
+  str_init_1(&s, nullptr, b);
+  return ! compare_str_case_insensitive(a, &s);
+}
+
+bool has_byte (const Str *s, const char *bytes, Uw count)
+{
+  for (Uw i = 0; i < s->size; i++)
+    if (memchr(bytes, s->ptr[i], count))
+      return true;
+  return false;
+}
+
+// CR, LF and NUL: a line end or a C string end inside a header.
+bool has_line_break (const Str *s)
+{
+  return has_byte(s, "\r\n", 3);
+}
+
+bool is_token (const Str *s)
+{
+  static const char others[] = "!#$%&'*+-.^_`|~";
+  if (! s->size)
+    return false;
+  for (Uw i = 0; i < s->size; i++) {
+    char c = s->ptr[i];
+    bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+      (c >= 'A' && c <= 'Z');
+    if (! alnum && ! memchr(others, c, sizeof(others) - 1))
+      return false;
+  }
+  return true;
+}
+
+// Digits only, below 2^32 (a Str holds at most U32_MAX bytes).
+bool content_length (const Str *s, Uw *dest)
+{
+  if (! s->size || s->size > 10)
+    return false;
+  Uw n = 0;
+  for (Uw i = 0; i < s->size; i++) {
+    if (s->ptr[i] < '0' || s->ptr[i] > '9')
+      return false;
+    n = n * 10 + Uw(s->ptr[i] - '0');
+  }
+  if (n > U32_MAX)
+    return false;
+  *dest = n;
+  return true;
+}
+
+// A decoded path reaches the file system only without a NUL byte and
+// without a ".." segment (which "%2e%2e" and "%2F" could make).
+bool safe_path (const Str *path)
+{
+  if (memchr(path->ptr, 0, path->size))
+    return false;
+  Uw start = 0;
+  for (Uw i = 0; i <= path->size; i++)
+    if (i == path->size || path->ptr[i] == '/') {
+      if (i - start == 2 && path->ptr[start] == '.' &&
+          path->ptr[start + 1] == '.')
+        return false;
+      start = i + 1;
+    }
+  return true;
+}
+
+// A node taking over the tag, linked at *tail, which then moves to
+// the node's own link.
+List * append (List ***tail, Tag *tag)
+{
+  List *node = list_new(nullptr);
+  if (! node)
+    return nullptr;
+  node->tag = *tag;
+  **tail = node;
+  *tail = &node->next.data.plist;
+  return node;
+}
+
+struct Parse {
+  HTTPRequest req;
+  List **headers_tail;
+  Str *content_type;
+  bool has_length;
+  Uw length;
+  List *files;
+};
+
+bool parse_path (Parse *p, Buf *buf)
+{
+  Str path;
+  if (buf_read_until_1_into_str(buf, " ", &path) <= 0) {
+    refuse(PARSE, "invalid URL");
+    return false;
+  }
+  bool ok = path.size && path.ptr[0] == '/';
+  if (ok) {
+    const char *query = static_cast<const char *>(
+      memchr(path.ptr, '?', path.size));
+    Str piece;
+    str_init(&piece, nullptr, query ? Uw(query - path.ptr) : path.size,
+             path.ptr);
+    ok = url_unescape(&piece, &p->req.url);
+  }
+  str_clean(&path);
+  if (! ok || ! safe_path(&p->req.url)) {
+    refuse(PARSE, "invalid URL");
+    return false;
+  }
+  return true;
+}
+
+// One header appended; what it says of the body remembered.
+bool parse_header (Parse *p, const Str *line)
+{
+  Tag tag;
+  if (! http_header_split(line, &tag))
+    return false;
+  Str *name = &tag.data.tuple.tag[0].data.str;
+  Tag *value = &tag.data.tuple.tag[1];
+  if (! is_token(name) || has_line_break(&value->data.str)) {
+    tag_clean(&tag);
+    refuse(PARSE, "invalid header");
+    return false;
+  }
+  if (equal_case_insensitive(name, "Transfer-Encoding")) {
+    tag_clean(&tag);
+    refuse(PARSE, "Transfer-Encoding is not supported");
+    return false;
+  }
+  bool is_length = equal_case_insensitive(name, "Content-Length");
+  Uw length = 0;
+  if (is_length) {
+    if (! content_length(&value->data.str, &length)) {
+      tag_clean(&tag);
+      refuse(PARSE, "invalid Content-Length");
+      return false;
+    }
+    if (p->has_length && length != p->length) {
+      tag_clean(&tag);
+      refuse(PARSE, "conflicting Content-Length");
+      return false;
+    }
+    tag_clean(value);
+    tag_init_uw(value, length);
+  }
+  List *node = append(&p->headers_tail, &tag);
+  if (! node) {
+    tag_clean(&tag);
+    return false;
+  }
+  // The tuple now lives in the list, whose cells stay where they are.
+  name = &node->tag.data.tuple.tag[0].data.str;
+  value = &node->tag.data.tuple.tag[1];
+  if (is_length) {
+    p->has_length = true;
+    p->length = length;
+  }
+  else if (equal_case_insensitive(name, "Content-Type"))
+    p->content_type = &value->data.str;
+  else if (equal_case_insensitive(name, "Cookie"))
+    http_request_cookie_add(&p->req, &value->data.str);
+  return true;
+}
+
+bool parse_form (Parse *p, Buf *buf)
+{
+  if (p->length > buf->size) {
+    refuse(PARSE, "body too large");
+    return false;
+  }
+  Str text;
+  if (! buf_read(buf, p->length, &text)) {
+    refuse(PARSE, "incomplete body");
+    return false;
+  }
+  Tag pairs;
+  bool ok = url_www_form_decode(&text, &pairs);
+  str_clean(&text);
+  if (! ok)
+    return false;
+  p->req.body = pairs;
+  Tag key, value, method;
+  str_init_1(&key.data.str, nullptr, "_method");
+  key.type = TAG_STR;
+  if (! alist_get(pairs.data.plist, &key, &value))
+    return true;
+  bool converted = value.type == TAG_STR &&
+    http_request_method_from_str(&value.data.str, &method);
+  tag_clean(&value);
+  if (! converted)
+    return false;
+  tag_clean(&p->req.method);
+  p->req.method = method;
+  return true;
+}
+
+bool parse_body (Parse *p, Buf *buf)
+{
+  if (! p->content_type || ! p->length)
+    return true;
+  if (p->length > g_kept.max_body_size) {
+    refuse(PARSE, "body too large");
+    return false;
+  }
+  static const char multipart[] = "multipart/form-data; boundary=";
+  constexpr Uw n = sizeof(multipart) - 1;
+  const Str *type = p->content_type;
+  Str start;
+  str_init(&start, nullptr, n, multipart);
+  bool is_multipart = false;
+  if (type->size >= n) {
+    Str head;
+    str_init(&head, nullptr, n, type->ptr);
+    is_multipart = ! compare_str_case_insensitive(&head, &start);
+  }
+  if (is_multipart) {
+    Str boundary;
+    str_init(&boundary, nullptr, type->size - n, type->ptr + n);
+    p->req.body.type = TAG_PLIST;
+    p->req.body.data.plist = nullptr;
+    return multipart_read(buf, &boundary, p->length, &g_kept.upload,
+                          &p->req.body.data.plist, &p->files);
+  }
+  if (equal_case_insensitive(type, "application/x-www-form-urlencoded"))
+    return parse_form(p, buf);
+  return true;
+}
+
+bool parse (Parse *p, Buf *buf)
+{
+  if (! http_request_buf_parse_method(buf, &p->req.method))
+    return false;
+  time_init_now(&p->req.time);
+  if (! parse_path(p, buf))
+    return false;
+  if (buf_read_until_1_into_str(buf, "\r\n", &p->req.protocol) <= 0) {
+    refuse(PARSE, "invalid protocol");
+    return false;
+  }
+  for (;;) {
+    Str line;
+    if (buf_read_until_1_into_str(buf, "\r\n", &line) <= 0) {
+      refuse(PARSE, "invalid header");
+      return false;
+    }
+    if (! line.size)
+      break;
+    bool ok = parse_header(p, &line);
+    str_clean(&line);
+    if (! ok)
+      return false;
+  }
+  return parse_body(p, buf);
+}
+
+// The record as the data of a new HTTP.Request struct, which takes
+// over its members.
+bool make_struct (HTTPRequest *req, Tag *dest)
+{
+  Struct *s = nullptr;
+  if (! pstruct_init(&s, sym_1("HTTP.Request")))
+    return false;
+  if (s->pstruct_type->size != sizeof(HTTPRequest)) {
+    pstruct_clean(&s);
+    refuse(PARSE, "HTTP.Request does not match the request record");
+    return false;
+  }
+  if (! struct_allocate(s)) {
+    pstruct_clean(&s);
+    return false;
+  }
+  memcpy(s->data, req, sizeof(HTTPRequest));
+  dest->type = TAG_PSTRUCT;
+  dest->data.pstruct = s;
+  return true;
+}
+
+} // namespace
+
+Tag * http_request_buf_parse (Tag *dest, Buf *buf)
+{
+  Parse p = {};
+  p.headers_tail = &p.req.headers;
+  bool ok = kept_ready() && parse(&p, buf);
+  Tag result;
+  if (ok && make_struct(&p.req, &result)) {
+    list_delete_all(p.files);
+    *dest = result;
+    return dest;
+  }
+  http_request_clean(&p.req);
+  upload_files_remove(&p.files);
+  return tag_init_void(dest);
+}
+
+Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
+{
+  Str text;
+  if (buf_read_until_1_into_str(buf, " ", &text) <= 0)
+    return nullptr;
+  Tag method;
+  Tag *r = http_request_method_from_str(&text, &method);
+  str_clean(&text);
+  if (! r)
+    return nullptr;
+  *dest = method;
+  return dest;
+}
+
+Tag * http_request_method_from_str (const Str *method, Tag *dest)
+{
+  static const char name[] = "http_request_method_from_str: ";
+  Tag allowed;
+  if (! setting("HTTP.Request", "allowed_methods", &allowed)) {
+    refuse(name, "missing HTTP.Request.allowed_methods");
+    return nullptr;
+  }
+  if (allowed.type != TAG_PLIST || ! allowed.data.plist ||
+      allowed.data.plist->tag.type != TAG_PSYM) {
+    tag_clean(&allowed);
+    refuse(name, "invalid HTTP.Request.allowed_methods");
+    return nullptr;
+  }
+  const Sym *sym = sym_find(method);
+  Tag tag;
+  bool listed = false;
+  if (sym) {
+    tag_init_psym(&tag, sym);
+    listed = list_has(allowed.data.plist, &tag);
+  }
+  tag_clean(&allowed);
+  if (listed) {
+    *dest = tag;
+    return dest;
+  }
+  return tag_init_str_copy(dest, method);
+}
+
+HTTPRequest * http_request_cookie_add (HTTPRequest *req, const Str *value)
+{
+  List **tail = &req->cookies;
+  while (*tail)
+    tail = &(*tail)->next.data.plist;
+  const char *p = value->ptr, *end = value->ptr + value->size;
+  for (;;) {
+    const char *part_end = p;
+    while (part_end < end && ! (part_end + 1 < end && part_end[0] == ';' &&
+                                part_end[1] == ' '))
+      part_end++;
+    const char *eq = static_cast<const char *>(memchr(p, '=', part_end - p));
+    if (eq) {
+      Tag name, v, pair;
+      if (! tag_init_str_alloc_copy(&name, eq - p, p))
+        return nullptr;
+      if (! tag_init_str_alloc_copy(&v, part_end - eq - 1, eq + 1)) {
+        tag_clean(&name);
+        return nullptr;
+      }
+      bool ok = tag_init_tuple(&pair, 2);
+      if (ok) {
+        pair.data.tuple.tag[0] = name;
+        pair.data.tuple.tag[1] = v;
+      }
+      else {
+        tag_clean(&name);
+        tag_clean(&v);
+      }
+      if (! ok || ! append(&tail, &pair)) {
+        if (ok)
+          tag_clean(&pair);
+        err_puts("http_request_cookie_add: list_new_tuple");
+        return nullptr;
+      }
+    }
+    if (part_end == end)
+      break;
+    p = part_end + 2;
+  }
+  return req;
+}
+
+Tag * http_header_split (const Str *line, Tag *dest)
+{
+  Sw at = str_position_1(line, ": ");
+  if (at < 0) {
+    err_puts("http_header_split: missing separator");
+    return nullptr;
+  }
+  Tag name, value;
+  if (! tag_init_str_alloc_copy(&name, Uw(at), line->ptr)) {
+    err_puts("http_header_split: str_init_slice 1");
+    return nullptr;
+  }
+  if (! tag_init_str_alloc_copy(&value, line->size - Uw(at) - 2,
+                                line->ptr + at + 2)) {
+    tag_clean(&name);
+    err_puts("http_header_split: str_init_slice 2");
+    return nullptr;
+  }
+  Tag tuple;
+  if (! tag_init_tuple(&tuple, 2)) {
+    tag_clean(&name);
+    tag_clean(&value);
+    return nullptr;
+  }
+  tuple.data.tuple.tag[0] = name;
+  tuple.data.tuple.tag[1] = value;
+  *dest = tuple;
+  return dest;
+}
+
+namespace {
+
+// The text of a header name or value, or false when it cannot be a
+// header's: empty, or holding a line break.
+bool header_text (const Tag *tag, bool name, Str *dest)
+{
+  const Sym *str_type = &g_sym_Str;
+  if (name && tag->type == TAG_PSYM)
+    str_init(dest, nullptr, tag->data.psym->size, tag->data.psym->ptr);
+  else if (name && tag->type != TAG_STR)
+    return false;
+  else if (name)
+    str_init(dest, nullptr, tag->data.str.size, tag->data.str.ptr);
+  else if (! str_init_cast(dest, &str_type, tag))
+    return false;
+  if (dest->size && ! has_line_break(dest))
+    return true;
+  str_clean(dest);
+  return false;
+}
+
+// Every header is checked before anything is written, so a refused
+// request leaves nothing in the Buf.
+bool headers_valid (const List *headers)
+{
+  for (const List *l = headers; l; l = list_next(l)) {
+    const Tag *key = l->tag.data.tuple.tag;
+    for (bool name : {true, false}) {
+      Str text;
+      if (! header_text(key + ! name, name, &text)) {
+        err_write_1(WRITE);
+        err_write_1(name ? "invalid header key: " : "invalid header value: ");
+        err_inspect_tag(key + ! name);
+        err_puts("");
+        return false;
+      }
+      str_clean(&text);
+    }
+  }
+  return true;
+}
+
+bool request_valid (const HTTPRequest *req, Str *method)
+{
+  const Tag *m = &req->method;
+  if (m->type == TAG_PSYM)
+    str_init(method, nullptr, m->data.psym->size, m->data.psym->ptr);
+  else if (m->type == TAG_STR)
+    *method = m->data.str;
+  else {
+    refuse(WRITE, "invalid method");
+    return false;
+  }
+  const char *what = nullptr;
+  if (! method->size)
+    what = "invalid method: \"\"";
+  else if (! req->url.size)
+    what = "invalid url: \"\"";
+  else if (! req->protocol.size)
+    what = "invalid protocol: \"\"";
+  else if (! list_is_alist(req->headers))
+    what = "invalid headers: not an AList";
+  else if (has_line_break(method) || has_line_break(&req->url) ||
+           has_line_break(&req->protocol) || has_byte(&req->url, " ", 1))
+    what = "invalid request line";
+  if (what) {
+    refuse(WRITE, what);
+    return false;
+  }
+  return headers_valid(req->headers);
+}
+
+} // namespace
+
+Sw http_request_buf_write (const HTTPRequest *req, Buf *buf)
+{
+  Str method;
+  if (! request_valid(req, &method))
+    return -1;
+  Sw total = 0;
+  const Str *line[] = {&method, nullptr, &req->url, nullptr,
+                       &req->protocol};
+  for (const Str *s : line) {
+    Sw r = s ? buf_write_str(buf, s) : buf_write_1(buf, " ");
+    if (r < 0)
+      return r;
+    total += r;
+  }
+  Sw r = buf_write_1(buf, "\r\n");
+  if (r < 0)
+    return r;
+  total += r;
+  for (const List *l = req->headers; l; l = list_next(l)) {
+    const Tag *key = l->tag.data.tuple.tag;
+    for (bool name : {true, false}) {
+      Str text;
+      header_text(key + ! name, name, &text);
+      r = buf_write_str(buf, &text);
+      str_clean(&text);
+      if (r < 0)
+        return r;
+      total += r;
+      r = buf_write_1(buf, name ? ": " : "\r\n");
+      if (r < 0)
+        return r;
+      total += r;
+    }
+  }
+  r = buf_write_1(buf, "\r\n");
+  if (r < 0)
+    return r;
+  return total + r;
+}
+
+void http_request_clean (HTTPRequest *req)
+{
+  time_clean(&req->time);
+  tag_clean(&req->method);
+  str_clean(&req->url);
+  tag_clean(&req->body);
+  str_clean(&req->protocol);
+  str_clean(&req->remote_addr);
+  list_delete_all(req->headers);
+  list_delete_all(req->cookies);
+  map_clean(&req->params);
+}
