@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
-# and python3-aiosmtpd make the e-mail tests' CA and SMTP server).
+# makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
+# python3-aiosmtpd the e-mail tests' SMTP server).
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -12,7 +13,9 @@ PACKAGES="
   libtommath-dev
   libmd-dev
   libcrypt-dev
+  libevent-dev
   unicode-data
+  libtls-dev curl
   lua5.4 python3
   libmd4c-dev libmd4c-html0-dev
   libcurl4-openssl-dev

@@ -132,6 +132,12 @@ Str * str_init_copy_1 (Str *str, const char *text)
 
 Str * str_init_copy (Str *str, const Str *src)
 {
+  // An empty copy owns nothing: defaults such as a struct member's ""
+  // copy for free, and a native fill that overwrites one loses nothing.
+  if (! src->size) {
+    *str = make(nullptr, 0, "");
+    return str;
+  }
   Str tmp;
   if (! alloc_copy(&tmp, "str_init_copy", src->size, src->ptr))
     return nullptr;
