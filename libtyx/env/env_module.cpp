@@ -362,10 +362,14 @@ bool env_load (Env *env, const Str *path)
   s.type = TAG_STR;
   s.data.str = *path;
   s.data.str.free = nullptr;
-  Tag p = tag_sym(&g_sym_load_time);
-  Tag time;
-  tag_init_time_now(&time);
-  facts_replace_tags(env->facts, &s, &p, &time);
+  // Above level 1 the environment's facts are closed: a program that
+  // raised the level itself still ends normally, its load time unkept.
+  if (securelevel(0) <= 1) {
+    Tag p = tag_sym(&g_sym_load_time);
+    Tag time;
+    tag_init_time_now(&time);
+    facts_replace_tags(env->facts, &s, &p, &time);
+  }
   if (env->trace) {
     err_write_1("env_load: ");
     err_inspect_str(path);
