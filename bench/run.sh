@@ -1,13 +1,15 @@
 #!/bin/bash
 # run.sh [BUILD]: every benchmark in one go, on the release build in
 # BUILD (default build/): the language against Lua 5.4 and Python 3,
-# reading and printing a generated text of values, and the facts
-# database.
+# start-up from the module library and from a dump, reading and
+# printing a generated text of values, and the facts database.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
 echo "== programs (ms, best of five)"
 "$here/lang_bench.sh" "$build/bin/tyx_run"
+echo "== start-up: module library, environment dump, Lua, Python"
+"$here/startup_bench.sh" "$build/bin/tyx_run"
 echo "== reading and printing values"
 "$build/bin/parse_print_bench" "${PARSE_MB:-10}"
 echo "== facts"

@@ -1,6 +1,9 @@
-// Zero-filled allocation that reports its failures.
+// Zero-filled allocation that reports its failures, and blocks on
+// huge pages.
 #include <cstdlib>
+#include <sys/mman.h>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/io.h"
 
 void * alloc (Uw size)
@@ -12,5 +15,20 @@ void * alloc (Uw size)
   void *p = calloc(1, size);
   if (! p)
     err_puts("alloc: failed to allocate memory");
+  return p;
+}
+
+void * alloc_huge ()
+{
+  void *p = aligned_alloc(ALLOC_HUGE_PAGE, ALLOC_HUGE_PAGE);
+  if (! p) {
+    err_puts("alloc_huge: failed to allocate memory");
+    return nullptr;
+  }
+  // Only advice: a system without huge pages leaves the block on small
+  // ones.
+#ifdef MADV_HUGEPAGE
+  madvise(p, ALLOC_HUGE_PAGE, MADV_HUGEPAGE);
+#endif
   return p;
 }

@@ -1,11 +1,12 @@
 // The language's definition, module and library builtins, thin gates in
-// front of the environment's definitions, counters, module loading and
-// native libraries.
+// front of the environment's definitions, counters, module loading,
+// native libraries and environment dumps.
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_dlopen.h"
+#include "libtyx/env/env_dump.h"
 #include "libtyx/env/env_def.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/env/env_module.h"
@@ -138,4 +139,9 @@ void ** tyx_dlopen (const Str *path, void **dest)
 {
   refuse_above(0, "tyx_dlopen: cannot dlopen with securelevel > 0");
   return env_dlopen(env_global(), path, dest);
+}
+
+Sw tyx_dump (const Str *path)
+{
+  return env_dump(env_global(), path);
 }

@@ -1,6 +1,6 @@
 /* tyx: the language's definition, module and library builtins, thin
  * gates in front of the environment's definitions, counters, module
- * loading and native libraries. */
+ * loading, native libraries and environment dumps. */
 #ifndef TYX_TYX_DEF_H
 #define TYX_TYX_DEF_H
 
@@ -18,6 +18,7 @@ TYX_API Tag * tyx_require (const Sym **module, Tag *dest);
 TYX_API bool  tyx_load (const Str *path);
 TYX_API bool  tyx_maybe_reload (const Str *path);
 TYX_API void ** tyx_dlopen (const Str *path, void **dest);
+TYX_API Sw    tyx_dump (const Str *path);
 
 TYX_EXTERN_C_END
 

@@ -10,6 +10,7 @@
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
+#include "libtyx/env/env_dump.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/env/error_handler.h"
@@ -187,22 +188,31 @@ bool find_module_path (Env *env)
   return false;
 }
 
-// Start-up's later steps: the operator and counters tables, then the
-// modules TYX and Init. A dump to restore or to write fails start-up.
+// Start-up's later steps: the operator and counters tables, then a
+// dump restored or else the modules TYX and Init, then the dump asked
+// for written. A dump that does not restore fails start-up: nothing
+// falls back to the modules.
 bool later_steps (Env *env)
 {
   if (! (env->ops = ops_new()) ||
       ! (env->counters = counter_ht_new()))
     return false;
-  if (env->restore_path.size || env->dump_path.size) {
-    err_puts("env_init: environment dumps are not available");
+  if (! env->restore_path.size && ! env_dump_restore_path_resolve(env))
     return false;
+  if (env->restore_path.size) {
+    if (env_dump_restore(env, &env->restore_path) <= 0)
+      return false;
+    env->loaded = true;
   }
-  if (! env_module_load(env, &g_sym_TYX))
-    return false;
-  env->loaded = true;
-  const Sym *init = sym_1("Init");
-  return init && env_module_load(env, init);
+  else {
+    if (! env_module_load(env, &g_sym_TYX))
+      return false;
+    env->loaded = true;
+    const Sym *init = sym_1("Init");
+    if (! init || ! env_module_load(env, init))
+      return false;
+  }
+  return ! env->dump_path.size || env_dump(env, &env->dump_path) > 0;
 }
 
 Env * fail (Env *env)

@@ -6,6 +6,7 @@
 #include "libtyx/facts/facts_index.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/facts/set_internal.h"
 
 namespace {
 
@@ -21,35 +22,26 @@ using Node = FactsIndexNode;
 using Path = FactsIndexPath;
 using Key = FactsIndexKey;
 
-Leaf * leaf_new ()
+// Nodes come zero-filled from the index's pools, one per kind, and go
+// back to them; the pools free them all at once.
+Leaf * leaf_new (FactsIndex *index)
 {
-  return static_cast<Leaf *>(alloc(sizeof(Leaf)));
+  return static_cast<Leaf *>(set_pool_take(&index->leaves));
 }
 
-Inner * inner_new ()
+Inner * inner_new (FactsIndex *index)
 {
-  return static_cast<Inner *>(alloc(sizeof(Inner)));
+  return static_cast<Inner *>(set_pool_take(&index->inners));
 }
 
-void node_delete_all (Node *node, U8 height)
+void node_give (FactsIndex *index, Leaf *leaf)
 {
-  if (height) {
-    Inner *inner = static_cast<Inner *>(node);
-    for (U32 i = 0; i < inner->count; i++)
-      node_delete_all(inner->child[i], height - 1);
-  }
-  free(node);
+  set_pool_give(&index->leaves, leaf);
 }
 
-// Frees the inner nodes of a tree, not its leaves.
-void inner_delete_all (Node *node, U8 height)
+void node_give (FactsIndex *index, Inner *inner)
 {
-  if (! height)
-    return;
-  Inner *inner = static_cast<Inner *>(node);
-  for (U32 i = 0; i < inner->count; i++)
-    inner_delete_all(inner->child[i], height - 1);
-  free(inner);
+  set_pool_give(&index->inners, inner);
 }
 
 Fact * lowest (const Node *node, U8 height)
@@ -340,11 +332,14 @@ void link_leaf_after (FactsIndex *index, Leaf *leaf, Leaf *right)
 // The nodes an insertion may need, allocated before anything changes
 // so that a failure leaves the index as it was.
 struct Spares {
+  FactsIndex *index;
   Leaf *leaf = nullptr;
   Inner *inner[MAX_HEIGHT + 1];   // the first `inners` are taken
   int inners = 0;
 
-  bool take (const FactsIndex *index, const Path *path, const Leaf *full)
+  explicit Spares (FactsIndex *x) : index(x) {}
+
+  bool take (const Path *path, const Leaf *full)
   {
     if (full->count < W)
       return true;
@@ -354,11 +349,11 @@ struct Spares {
       d--;
     if (d < 0 && index->height == MAX_HEIGHT)
       return false;
-    if (! (leaf = leaf_new()))
+    if (! (leaf = leaf_new(index)))
       return false;
     int needed = index->height - 1 - d + (d < 0 ? 1 : 0);
     for (; inners < needed; inners++)
-      if (! (inner[inners] = inner_new())) {
+      if (! (inner[inners] = inner_new(index))) {
         release();
         return false;
       }
@@ -367,9 +362,10 @@ struct Spares {
   Inner * next_inner () { return inner[--inners]; }
   void release ()
   {
-    free(leaf);
+    if (leaf)
+      node_give(index, leaf);
     while (inners)
-      free(inner[--inners]);
+      node_give(index, inner[--inners]);
   }
 };
 
@@ -457,7 +453,7 @@ void rebalance (FactsIndex *index, Path *path, int d)
     move_tail(left, right, 0);
     if constexpr (std::is_same_v<N, Leaf>)
       unlink_leaf(index, right);
-    free(right);
+    node_give(index, right);
     path->at[d - 1] = r;
     remove_child(index, path, d - 1);
     return;
@@ -480,7 +476,7 @@ void remove_child (FactsIndex *index, Path *path, int d)
   close_gap(node, at);
   if (! node->count) {
     // Only a node below the root empties: the root keeps two children.
-    free(node);
+    node_give(index, node);
     remove_child(index, path, d - 1);
     return;
   }
@@ -498,7 +494,7 @@ void shrink (FactsIndex *index)
     Inner *root = static_cast<Inner *>(index->root);
     index->root = root->child[0];
     index->height--;
-    free(root);
+    node_give(index, root);
   }
 }
 
@@ -509,7 +505,9 @@ FactsIndex * facts_index_new (FactsOrder order)
   FactsIndex *index = static_cast<FactsIndex *>(alloc(sizeof(FactsIndex)));
   if (! index)
     return nullptr;
-  Leaf *leaf = leaf_new();
+  set_pool_init(&index->leaves, sizeof(Leaf));
+  set_pool_init(&index->inners, sizeof(Inner));
+  Leaf *leaf = leaf_new(index);
   if (! leaf) {
     free(index);
     return nullptr;
@@ -538,7 +536,8 @@ FactsIndex * facts_index_new (FactsOrder order)
 
 void facts_index_delete (FactsIndex *index)
 {
-  node_delete_all(index->root, index->height);
+  set_pool_clean(&index->leaves);
+  set_pool_clean(&index->inners);
   free(index);
 }
 
@@ -546,11 +545,10 @@ void facts_index_remove_all (FactsIndex *index)
 {
   // The first leaf stays as the empty root.
   Leaf *first = index->first;
-  if (index->height)
-    inner_delete_all(index->root, index->height);
+  set_pool_clean(&index->inners);
   for (Leaf *leaf = first->next, *next; leaf; leaf = next) {
     next = leaf->next;
-    free(leaf);
+    node_give(index, leaf);
   }
   memset(first, 0, sizeof(Leaf));
   index->root = first;
@@ -627,8 +625,8 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
     index->version++;
     return fact;
   }
-  Spares spares;
-  if (! spares.take(index, path, leaf))
+  Spares spares(index);
+  if (! spares.take(path, leaf))
     return nullptr;
   if (leaf->count == W)
     insert_split(index, path, leaf, at, fact, &key, place->append, &spares);
@@ -683,7 +681,7 @@ bool facts_index_remove (FactsIndex *index, const Fact *fact)
   int d = index->height - 1;
   if (d >= 0 && ! leaf->count) {
     unlink_leaf(index, leaf);
-    free(leaf);
+    node_give(index, leaf);
     remove_child(index, &path, d);
   }
   else if (d >= 0) {

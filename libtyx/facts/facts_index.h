@@ -61,6 +61,8 @@ struct facts_index {
   U64 count;
   U64 version;                  // changes with every insertion and removal
   U8 height;                    // levels of inner nodes above the leaves
+  SetPool leaves;               // where its nodes come from
+  SetPool inners;
 };
 
 /* NULL when the index cannot be allocated. */

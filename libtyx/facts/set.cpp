@@ -6,6 +6,7 @@
 #include "libtyx/facts/set.h"
 #include "libtyx/facts/set_internal.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/number/fixed_width.h"
@@ -417,31 +418,43 @@ namespace {
 // A slab starts with its link; the items follow, aligned as any record.
 constexpr Uw SLAB_HEAD = alignof(max_align_t);
 constexpr Uw SLAB_ITEMS_FIRST = 16;
-constexpr Uw SLAB_ITEMS_MAX = 1024;
+// Slabs double while they stay under this size, so that a small
+// database stays small; a pool past it takes a huge page per slab.
+constexpr Uw SLAB_SMALL_MAX = Uw(512) << 10;
+
+bool add_slab (SetPool *pool)
+{
+  Uw n = pool->slab_items ? pool->slab_items : SLAB_ITEMS_FIRST;
+  bool huge = SLAB_HEAD + n * pool->size > SLAB_SMALL_MAX;
+  if (huge)
+    n = (ALLOC_HUGE_PAGE - SLAB_HEAD) / pool->size;
+  char *slab = static_cast<char *>(huge ? alloc_huge()
+                                   : alloc(SLAB_HEAD + n * pool->size));
+  if (! slab)
+    return false;
+  *reinterpret_cast<void **>(slab) = pool->slabs;
+  pool->slabs = slab;
+  pool->next = slab + SLAB_HEAD;
+  pool->end = pool->next + n * pool->size;
+  pool->slab_items = huge ? n : n * 2;
+  return true;
+}
 
 } // namespace
 
 void * set_pool_take (SetPool *pool)
 {
-  if (void *item = pool->free) {
+  void *item = pool->free;
+  if (item)
     pool->free = *static_cast<void **>(item);
-    memset(item, 0, pool->size);
-    return item;
-  }
-  if (pool->next == pool->end) {
-    // Slabs grow with the pool, so that a small database stays small.
-    Uw n = pool->slab_items ? pool->slab_items : SLAB_ITEMS_FIRST;
-    char *slab = static_cast<char *>(alloc(SLAB_HEAD + n * pool->size));
-    if (! slab)
+  else {
+    if (pool->next == pool->end && ! add_slab(pool))
       return nullptr;
-    *reinterpret_cast<void **>(slab) = pool->slabs;
-    pool->slabs = slab;
-    pool->next = slab + SLAB_HEAD;
-    pool->end = pool->next + n * pool->size;
-    pool->slab_items = n < SLAB_ITEMS_MAX ? n * 2 : n;
+    item = pool->next;
+    pool->next += pool->size;
   }
-  void *item = pool->next;
-  pool->next += pool->size;
+  // A huge slab comes unfilled: every item is filled as it is taken.
+  memset(item, 0, pool->size);
   return item;
 }
 

@@ -5,10 +5,11 @@
 
 #include "libtyx/facts/set.h"
 
-/* Pools of set items: a facts database takes the items of its two
- * sets from pools of its own. Items are zero-filled when taken; NULL
- * when a slab cannot be allocated. Cleaning a pool frees every item
- * it gave out. */
+/* Pools of records of one size: a facts database takes the items of
+ * its two sets, and each of its indexes its nodes, from pools of their
+ * own. Items are zero-filled when taken; NULL when a slab cannot be
+ * allocated. A pool past half a megabyte takes a huge page per slab
+ * (alloc_huge). Cleaning a pool frees every item it gave out. */
 void   set_pool_init (SetPool *pool, Uw size);
 void * set_pool_take (SetPool *pool);
 void   set_pool_give (SetPool *pool, void *item);

@@ -347,6 +347,7 @@ MarshallRead * marshall_read_header (MarshallRead *mr)
 
 void marshall_read_clean (MarshallRead *mr)
 {
+  marshall_read_table_reset(mr);
   if (mr->heap.ptr != mr->buf.ptr)
     buf_clean(&mr->heap);
   buf_clean(&mr->buf);

@@ -37,7 +37,10 @@ struct marshall {
  * exported symbol and a struct type's clean function runs on release.
  * `made` counts the tags read and the tags copied for a later holder
  * of a body read before; it never exceeds the size of the data, so a
- * body held many times cannot make more than the data backs. */
+ * body held many times cannot make more than the data backs. `kept`
+ * holds the values read for records that keep none of them (the facts
+ * of a dump, once the database has its copies): the table knows their
+ * addresses, so they live until it is emptied. */
 struct marshall_read {
   Buf buf;
   Uw buf_pos;
@@ -48,6 +51,9 @@ struct marshall_read {
   Uw depth;
   bool code;
   Uw made;
+  Tag **kept;
+  Uw kept_count;
+  Uw kept_size;
 };
 
 /* Header and sections (the frame of the format). */

@@ -424,7 +424,7 @@ MarshallRead * marshall_read_pointer (MarshallRead *mr, bool heap,
     return fail("marshall_read_pointer", "marshall_read_psym");
   U64 offset;
   void *address;
-  if (! marshall_read_heap_pointer(mr, heap, &offset, &address))
+  if (! marshall_read_reference(mr, heap, shared_pointer, &offset, &address))
     return fail("marshall_read_pointer", "marshall_read_heap_pointer");
   if (offset && ! address) {
     List *args = list_new(list_new(nullptr));
@@ -452,7 +452,7 @@ MarshallRead * marshall_read_pointer (MarshallRead *mr, bool heap,
     }
     address = result.data.pointer.ptr;
     tag_clean(&result);
-    if (! marshall_read_ht_add(mr, offset, address))
+    if (! marshall_read_known(mr, shared_pointer, offset, address))
       return nullptr;
   }
   Str name;

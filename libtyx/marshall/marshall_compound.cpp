@@ -129,7 +129,8 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
     }
     U64 offset;
     void *present;
-    if (! marshall_read_heap_pointer(mr, heap, &offset, &present)) {
+    if (! marshall_read_reference(mr, heap, shared_list, &offset,
+                                  &present)) {
       fail("marshall_read_plist", "marshall_read_heap_pointer");
       break;
     }
@@ -137,7 +138,8 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
     if (! offset || present) {
       List *shared = static_cast<List *>(present);
       ok = ! offset ||
-        (marshall_read_copy_body(mr, offset, "marshall_read_plist") &&
+        (marshall_read_copy_body(mr, shared_list, offset,
+                                 "marshall_read_plist") &&
          plist_init_copy(&node->next.data.plist, &shared));
       break;
     }
@@ -153,7 +155,7 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
     if (! chain)
       chain = next;
     if (! offsets_push(&offsets, offset) ||
-        ! marshall_read_begin_body(mr, offset, next)) {
+        ! marshall_read_begin_body(mr, shared_list, offset, next)) {
       fail("marshall_read_plist", "marshall_read_ht_add");
       break;
     }
@@ -161,7 +163,7 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
     heap = true;
   }
   for (Uw i = 0; ok && i < offsets.count; i++)
-    marshall_read_end_body(mr, offsets.at[i]);
+    marshall_read_end_body(mr, shared_list, offsets.at[i]);
   free(offsets.at);
   if (ok) {
     *dest = first;

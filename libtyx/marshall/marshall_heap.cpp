@@ -38,12 +38,16 @@ Tag * find (Ht *ht, U64 key)
 {
   if (! ht->size)
     return nullptr;
-  Tag probe;
-  tag_init_tuple(&probe, 2);
-  tag_init_u64(probe.data.tuple.tag, key);
+  // The table reads only the key of a probe: it needs no cells of its
+  // own.
+  Tag cells[2] = {};
+  tag_init_u64(cells, key);
+  Tag probe = {};
+  probe.type = TAG_TUPLE;
+  probe.data.tuple.count = 2;
+  probe.data.tuple.tag = cells;
   Tag *found = nullptr;
   Tag **r = ht_get(ht, &probe, &found);
-  tag_clean(&probe);
   return r ? found : nullptr;
 }
 
@@ -85,6 +89,48 @@ void marshall_format::marshall_table_reset (Ht *ht)
   *ht = fresh;
 }
 
+bool marshall_format::marshall_read_keep (MarshallRead *mr, Tag *tag)
+{
+  if (mr->kept_count == mr->kept_size) {
+    Uw size = mr->kept_size ? mr->kept_size * 2 : 64;
+    Tag **kept = static_cast<Tag **>(realloc(mr->kept, size * sizeof(Tag *)));
+    if (! kept) {
+      tag_delete(tag);
+      return false;
+    }
+    mr->kept = kept;
+    mr->kept_size = size;
+  }
+  mr->kept[mr->kept_count++] = tag;
+  return true;
+}
+
+namespace {
+
+int compare_address (const void *a, const void *b)
+{
+  Uw x = reinterpret_cast<Uw>(*static_cast<Tag * const *>(a));
+  Uw y = reinterpret_cast<Uw>(*static_cast<Tag * const *>(b));
+  return x < y ? -1 : x > y;
+}
+
+} // namespace
+
+// A body held by several records is one cell, kept once per holder and
+// released once.
+void marshall_format::marshall_read_table_reset (MarshallRead *mr)
+{
+  if (mr->kept_count)
+    qsort(mr->kept, mr->kept_count, sizeof(Tag *), compare_address);
+  for (Uw i = 0; i < mr->kept_count; i++)
+    if (! i || mr->kept[i] != mr->kept[i - 1])
+      tag_delete(mr->kept[i]);
+  free(mr->kept);
+  mr->kept = nullptr;
+  mr->kept_count = mr->kept_size = 0;
+  marshall_table_reset(&mr->ht);
+}
+
 S8 marshall_read_ht_compare (const Tag *a, const Tag *b)
 {
   if (a->type != b->type)
@@ -94,10 +140,22 @@ S8 marshall_read_ht_compare (const Tag *a, const Tag *b)
   return compare_tag(a->data.tuple.tag, b->data.tuple.tag);
 }
 
+// The tables are keyed by integers (addresses, offsets): a mix of the
+// word's bits serves, where a digest of the value would cost most of
+// the reading of a dump.
 Uw marshall_read_ht_hash (const Tag *tag)
 {
   TYX_ASSERT(tag->type == TAG_TUPLE);
-  return hash_tag(tag->data.tuple.tag);
+  const Tag *key = tag->data.tuple.tag;
+  if (key->type != TAG_U64)
+    return hash_tag(key);
+  U64 x = key->data.u64;
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  x *= 0xc4ceb9fe1a85ec53ULL;
+  x ^= x >> 33;
+  return x;
 }
 
 Marshall * marshall_offset (Marshall *m, bool heap, U64 offset)
@@ -143,15 +201,39 @@ MarshallRead * marshall_read_offset (MarshallRead *mr, bool heap,
   return mr;
 }
 
+namespace {
+
+// The reader's key of a body: its offset and the kind read from it. An
+// offset too large for the key lies outside any data.
+constexpr U64 offset_max = U64(1) << 59;
+
+U64 key_of (U64 offset, Shared kind)
+{
+  return offset << 4 | kind;
+}
+
+} // namespace
+
 MarshallRead * marshall_read_heap_pointer (MarshallRead *mr, bool heap,
                                            U64 *offset, void **present)
+{
+  return marshall_read_reference(mr, heap, shared_any, offset, present);
+}
+
+MarshallRead * marshall_format::marshall_read_reference (MarshallRead *mr,
+                                                         bool heap,
+                                                         Shared kind,
+                                                         U64 *offset,
+                                                         void **present)
 {
   if (! marshall_read_offset(mr, heap, offset))
     return nullptr;
   *present = nullptr;
   if (! *offset)
     return mr;
-  Tag *entry = find(&mr->ht, *offset);
+  if (*offset >= offset_max)
+    return fail("marshall_read_heap_pointer", "offset out of range");
+  Tag *entry = find(&mr->ht, key_of(*offset, kind));
   if (! entry)
     return mr;
   if (entry->type != TAG_TUPLE || entry->data.tuple.count < 2 ||
@@ -168,23 +250,33 @@ MarshallRead * marshall_read_heap_pointer (MarshallRead *mr, bool heap,
 
 MarshallRead * marshall_read_ht_add (MarshallRead *mr, U64 offset, void *p)
 {
+  return marshall_read_known(mr, shared_any, offset, p) ? mr : nullptr;
+}
+
+bool marshall_format::marshall_read_known (MarshallRead *mr, Shared kind,
+                                           U64 offset, void *p)
+{
   Tag address;
   tag_init_uw(&address, reinterpret_cast<Uw>(p));
-  return add(&mr->ht, offset, &address, nullptr) ? mr : nullptr;
+  return offset < offset_max &&
+    add(&mr->ht, key_of(offset, kind), &address, nullptr);
 }
 
 bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
-                                                U64 offset, void *p)
+                                                Shared kind, U64 offset,
+                                                void *p)
 {
   Tag address;
   tag_init_uw(&address, reinterpret_cast<Uw>(p));
-  return add(&mr->ht, offset, &address, &mr->made);
+  return offset < offset_max &&
+    add(&mr->ht, key_of(offset, kind), &address, &mr->made);
 }
 
 // From here on the entry holds how many tags the body made.
-void marshall_format::marshall_read_end_body (MarshallRead *mr, U64 offset)
+void marshall_format::marshall_read_end_body (MarshallRead *mr, Shared kind,
+                                              U64 offset)
 {
-  Tag *entry = find(&mr->ht, offset);
+  Tag *entry = find(&mr->ht, key_of(offset, kind));
   if (entry && entry->data.tuple.count == 4) {
     Tag *e = entry->data.tuple.tag;
     e[2].data.bool_ = false;
@@ -193,9 +285,10 @@ void marshall_format::marshall_read_end_body (MarshallRead *mr, U64 offset)
 }
 
 bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
-                                               U64 offset, const char *who)
+                                               Shared kind, U64 offset,
+                                               const char *who)
 {
-  Tag *entry = find(&mr->ht, offset);
+  Tag *entry = find(&mr->ht, key_of(offset, kind));
   Uw weight = entry && entry->data.tuple.count == 4
     ? entry->data.tuple.tag[3].data.u64 : 0;
   Uw most = static_cast<Uw>(marshall_read_size(mr));
@@ -223,6 +316,7 @@ namespace {
 // when it succeeds, so a record that failed is bare memory.
 template <typename T>
 struct Kind {
+  Shared kind;
   const char *name;          // "pcall"
   const char *marker;        // "_TYXPCALL_"
   const char *body;          // "marshall_call"
@@ -275,7 +369,7 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   }
   U64 offset;
   void *present;
-  if (! marshall_read_heap_pointer(mr, heap, &offset, &present))
+  if (! marshall_read_reference(mr, heap, k.kind, &offset, &present))
     return fail(who, "marshall_read_heap_pointer");
   if (! offset) {
     *dest = nullptr;
@@ -283,7 +377,7 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   }
   if (present) {
     T *object = static_cast<T *>(present);
-    if (k.deep() && ! marshall_read_copy_body(mr, offset, who))
+    if (k.deep() && ! marshall_read_copy_body(mr, k.kind, offset, who))
       return nullptr;
     if (! k.copy(dest, &object))
       return fail(who, "init_copy");
@@ -294,7 +388,7 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   T *object = static_cast<T *>(alloc(sizeof(T)));
   if (! object)
     return fail(who, "alloc");
-  if (! marshall_read_begin_body(mr, offset, object)) {
+  if (! marshall_read_begin_body(mr, k.kind, offset, object)) {
     free(object);
     return fail(who, "marshall_read_ht_add");
   }
@@ -302,7 +396,7 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
     free(object);
     return fail(who, k.body);
   }
-  marshall_read_end_body(mr, offset);
+  marshall_read_end_body(mr, k.kind, offset);
   *dest = object;
   return mr;
 }
@@ -329,34 +423,44 @@ Cow ** cow_refused (Cow **, Cow * const *)
 }
 
 const Kind<Call> k_call = {
+  shared_call,
   "pcall", "_TYXPCALL_", "marshall_call", marshall_call,
   marshall_read_call, pcall_init_copy, copy_mode, false};
 const Kind<Callable> k_callable = {
+  shared_callable,
   "pcallable", "_TYXPCALLABLE_", "marshall_callable", marshall_callable,
   marshall_read_callable, pcallable_init_copy, copy_mode, false};
 const Kind<Complex> k_complex = {
+  shared_complex,
   "pcomplex", "_TYXPCOMPLEX_", "marshall_complex", marshall_complex,
   marshall_read_complex, pcomplex_init_copy, always, false};
 const Kind<Cow> k_cow = {
+  shared_cow,
   "pcow", "_TYXPCOW_", "marshall_cow", marshall_cow, marshall_read_cow,
   cow_refused, always, false};
 const Kind<Frame> k_frame = {
+  shared_frame,
   "pframe", "_TYXPFRAME_", "marshall_frame", marshall_frame,
   marshall_read_frame, frame_copy, always, true};
 const Kind<List> k_list = {
+  shared_list,
   "plist", "_TYXPLIST_", "marshall_list", marshall_list,
   marshall_read_list, plist_init_copy, always, true};
 const Kind<Struct> k_struct = {
+  shared_struct,
   "pstruct", "_TYXPSTRUCT_", "marshall_struct", marshall_struct,
   marshall_read_struct, pstruct_init_copy, copy_mode, false};
 const Kind<StructType> k_struct_type = {
+  shared_struct_type,
   "pstruct_type", "_TYXPSTRUCTTYPE_", "marshall_struct_type",
   marshall_struct_type, marshall_read_struct_type, pstruct_type_init_copy,
   copy_mode, false};
 const Kind<Tag> k_tag = {
+  shared_tag,
   "ptag", "_TYXPTAG_", "marshall_tag", marshall_tag, marshall_read_tag,
   tag_same, never, false};
 const Kind<Var> k_var = {
+  shared_var,
   "pvar", "_TYXPVAR_", "marshall_var", marshall_var, marshall_read_var,
   pvar_init_copy, never, false};
 
@@ -420,7 +524,7 @@ MarshallRead * marshall_read_psym (MarshallRead *mr, bool heap,
     return fail("marshall_read_psym", "marshall_read_1 magic");
   U64 offset;
   void *present;
-  if (! marshall_read_heap_pointer(mr, heap, &offset, &present))
+  if (! marshall_read_reference(mr, heap, shared_sym, &offset, &present))
     return fail("marshall_read_psym", "marshall_read_heap_pointer");
   if (! offset) {
     *dest = nullptr;
@@ -435,7 +539,7 @@ MarshallRead * marshall_read_psym (MarshallRead *mr, bool heap,
   const Sym *sym;
   if (! marshall_read_sym(mr, true, &sym) || ! sym)
     return fail("marshall_read_psym", "marshall_read_sym failed");
-  if (! marshall_read_ht_add(mr, offset, const_cast<Sym *>(sym)))
+  if (! marshall_read_known(mr, shared_sym, offset, const_cast<Sym *>(sym)))
     return fail("marshall_read_psym", "marshall_read_ht_add failed");
   *dest = sym;
   return mr;

@@ -84,18 +84,48 @@ bool backed (MarshallRead *mr, bool heap, Uw count, Uw unit,
 /* Reports "<who>: <what>" as one line; answers null of any pointer. */
 std::nullptr_t fail (const char *who, const char *what);
 
+/* The kinds of shared object. The reader's table knows a body by its
+ * offset and the kind it was read as: a reference of another kind to
+ * the same offset does not find it, so data that names one body as two
+ * kinds never hands one record out as another. */
+enum Shared : U8 {
+  shared_any, shared_call, shared_callable, shared_complex, shared_cow,
+  shared_frame, shared_list, shared_struct, shared_struct_type, shared_tag,
+  shared_var, shared_sym, shared_facts, shared_pointer,
+};
+
+/* A reference of a kind: its offset, and the object already read from
+ * that body as that kind, or null. */
+MarshallRead * marshall_read_reference (MarshallRead *mr, bool heap,
+                                        Shared kind, U64 *offset,
+                                        void **present);
+
+/* Records the object read from a body as a kind. */
+bool marshall_read_known (MarshallRead *mr, Shared kind, U64 offset,
+                          void *p);
+
 /* The reader's table for the value being read: begun before a body is
  * read, so that a reference back into it is refused rather than read
  * without end, and ended once it is whole. Reset empties a table (the
  * writer's or the reader's) when a value at the top is done. */
-bool marshall_read_begin_body (MarshallRead *mr, U64 offset, void *p);
-void marshall_read_end_body (MarshallRead *mr, U64 offset);
+bool marshall_read_begin_body (MarshallRead *mr, Shared kind, U64 offset,
+                               void *p);
+void marshall_read_end_body (MarshallRead *mr, Shared kind, U64 offset);
 
 /* Counts a copy of the body read at `offset` for a later holder, as
  * many tags as reading it made; false after "<who>: copies larger than
  * the data" when that passes the size of the data. */
-bool marshall_read_copy_body (MarshallRead *mr, U64 offset, const char *who);
+bool marshall_read_copy_body (MarshallRead *mr, Shared kind, U64 offset,
+                              const char *who);
 void marshall_table_reset (Ht *ht);
+
+/* Keeps a heap cell the reader made and no record owns until the
+ * reader's table is emptied; false, after releasing it, when it cannot
+ * be kept. */
+bool marshall_read_keep (MarshallRead *mr, Tag *tag);
+
+/* Empties the reader's table and releases what it kept. */
+void marshall_read_table_reset (MarshallRead *mr);
 
 /* Moves the heap read position to a body's offset; false when the
  * offset is not inside the heap section. */

@@ -801,7 +801,7 @@ MarshallRead * marshall_read_tag (MarshallRead *mr, bool heap, Tag *dest)
   if (r && type == TAG_IDENT && ! d->ident.sym)
     r = fail("marshall_read_tag", "identifier without a symbol");
   if (! --mr->depth)
-    marshall_table_reset(&mr->ht);
+    marshall_read_table_reset(mr);
   if (r)
     *dest = tmp;
   return r;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -99,7 +100,8 @@ protected:
           forward.push_back(l->fact[j]);
       for (FactsIndexLeaf *l = x->last; l; l = l->prev)
         for (U32 j = l->count; j--; )
-          backward.insert(backward.begin(), l->fact[j]);
+          backward.push_back(l->fact[j]);
+      std::reverse(backward.begin(), backward.end());
       for (SkiplistNode__fact *n = reference_[i]->head->next[0]; n;
            n = n->next[0])
         expected.push_back(n->fact);
@@ -111,17 +113,20 @@ protected:
 };
 
 // Appends, insertions and removals anywhere split, merge and even out
-// the nodes; the orders stay those of the skiplists.
+// the nodes; the orders stay those of the skiplists. The appends are
+// enough for the pools of nodes and items to take huge-page slabs, and
+// the removals give nodes back for later insertions to reuse.
 TEST_F(FactsIndexTest, OrdersStayThoseOfSkiplistsThroughAnyChanges)
 {
-  for (U64 i = 0; i < 3000; i++)
+  constexpr U64 appended = 20000;
+  for (U64 i = 0; i < appended; i++)
     add(i, i % 5, i % 40);
   expect_same_order();
   EXPECT_GE(facts_->index->height, 1);
   add_random(6000);
   expect_same_order();
   // The newest facts first, then the oldest, then anywhere.
-  for (U64 i = 3000; i-- > 2000; )
+  for (U64 i = appended; i-- > appended - 1000; )
     remove(i, i % 5, i % 40);
   for (U64 i = 0; i < 1000; i++)
     remove(i, i % 5, i % 40);

@@ -385,6 +385,20 @@ TEST_F(Marshalling, BadInputIsRefusedWithItsReport)
   }
 }
 
+// A body is found again only as the kind it was read as: data that
+// names a list's body as a call reads the body as a call, and fails,
+// rather than hand the list out as a call.
+TEST_F(Marshalling, BodyIsFoundAgainOnlyAsItsKind)
+{
+  Bytes u8_5 = type(TAG_U8) + "_TYXU8_\x05";
+  Bytes main = type(TAG_TUPLE) + "_TYXUW__TYXU64_" + u64_bytes(2) +
+    plist(32) + type(TAG_PCALL) + "_TYXPCALL_" + u64_bytes(32);
+  Tag t{};
+  EXPECT_FALSE(read_back(data("_TYXLIST_" + u8_5 + plist(0), main), &t));
+  EXPECT_NE(err().find("marshall_read_pcall: marshall_call\n"),
+            std::string::npos);
+}
+
 // A marker out of place is reported with what was expected and where.
 TEST_F(Marshalling, MarkerMismatchShowsTheBuffer)
 {
