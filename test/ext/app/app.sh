@@ -96,6 +96,35 @@ get json "$url/api/status"
 python3 -c 'import json, sys; d = json.load(sys.stdin); sys.exit(d["pages"] != 1)' \
   < "$root/body" || bad "json: $body"
 
+# Connections stay open between requests: curl reuses its one for a
+# second URL; two requests sent in one write are both answered, and an
+# HTTP/1.0 client or "Connection: close" ends the connection after the
+# answer.
+connects=$(curl -s -m 30 -o /dev/null -o /dev/null -w '%{num_connects}' \
+  "$url/static/style.css" "$url/api/status")
+[ "$connects" = 10 ] || bad "keep-alive: connections made: $connects"
+python3 - "$port" <<'PY' || bad "pipelined and closing requests"
+import socket, sys
+port = int(sys.argv[1])
+
+def exchange(text):
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    s.sendall(text.encode())
+    data = b""
+    while True:  # until the daemon closes the connection
+        chunk = s.recv(65536)
+        if not chunk:
+            return data.decode()
+        data += chunk
+
+get = "GET /api/status HTTP/1.1\r\nHost: h\r\n\r\n"
+last = "GET /api/status HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"
+answers = exchange(get + get + last)
+ok = answers.count("HTTP/1.1 200 OK") == 3
+ok = ok and exchange("GET / HTTP/1.0\r\n\r\n").startswith("HTTP/1.1 200 OK")
+sys.exit(0 if ok else 1)
+PY
+
 # The daemon outlived every request, and a signal stops it.
 kill -0 "$server" 2> /dev/null || bad "the daemon ended: $(cat "$root/err")"
 kill "$server"
