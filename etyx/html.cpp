@@ -73,14 +73,16 @@ Str * html_escape (const Tag *value, Str *dest)
     return nullptr;
   }
   Ident ident = {sym_1("HTML"), sym_1("escapes")};
-  Tag escapes = {};
+  // Borrowed from its definition: escaping evaluates nothing, so the
+  // list stays in place while it is read.
+  const Tag *escapes = env_ident_get_address(env_global(), &ident);
   Text out = {};
-  bool ok = ident_get(&ident, &escapes);
+  bool ok = escapes != nullptr;
   if (! ok)
     err_puts("html_escape: ident_get");
-  else if (! (ok = tag_is_alist(&escapes)))
+  else if (! (ok = tag_is_alist(escapes)))
     err_puts("html_escape: HTML.escapes is not an associative List");
-  ok = ok && escape(&text, escapes.data.plist, &out);
+  ok = ok && escape(&text, escapes->data.plist, &out);
   Str result;
   if (ok) {
     ok = out.size ? str_init_alloc_copy(&result, out.size, out.ptr) != nullptr
@@ -89,7 +91,6 @@ Str * html_escape (const Tag *value, Str *dest)
       err_puts("html_escape: buf_read_to_str");
   }
   text_clean(&out);
-  tag_clean(&escapes);
   str_clean(&text);
   if (! ok)
     return nullptr;

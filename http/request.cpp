@@ -396,14 +396,16 @@ Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
 Tag * http_request_method_from_str (const Str *method, Tag *dest)
 {
   static const char name[] = "http_request_method_from_str: ";
-  Tag allowed;
-  if (! setting("HTTP.Request", "allowed_methods", &allowed)) {
+  Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
+  // Borrowed from its definition: nothing here evaluates, so the list
+  // stays in place while it is read.
+  const Tag *allowed = env_ident_get_address(env_global(), &ident);
+  if (! allowed) {
     refuse(name, "missing HTTP.Request.allowed_methods");
     return nullptr;
   }
-  if (allowed.type != TAG_PLIST || ! allowed.data.plist ||
-      allowed.data.plist->tag.type != TAG_PSYM) {
-    tag_clean(&allowed);
+  if (allowed->type != TAG_PLIST || ! allowed->data.plist ||
+      allowed->data.plist->tag.type != TAG_PSYM) {
     refuse(name, "invalid HTTP.Request.allowed_methods");
     return nullptr;
   }
@@ -412,9 +414,8 @@ Tag * http_request_method_from_str (const Str *method, Tag *dest)
   bool listed = false;
   if (sym) {
     tag_init_psym(&tag, sym);
-    listed = list_has(allowed.data.plist, &tag);
+    listed = list_has(allowed->data.plist, &tag);
   }
-  tag_clean(&allowed);
   if (listed) {
     *dest = tag;
     return dest;

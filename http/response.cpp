@@ -132,30 +132,27 @@ Sw write_bytes (Buf *buf, const void *data, Uw n)
 bool default_message (Head *head)
 {
   Ident ident = {sym_1("HTTP.Response"), sym_1("default_messages")};
-  Tag messages = {};
-  if (! ident_get(&ident, &messages) || ! tag_is_alist(&messages) ||
-      messages.type != TAG_PLIST) {
-    tag_clean(&messages);
+  // Borrowed from its definition: nothing here evaluates, so the list
+  // stays in place while it is read.
+  const Tag *messages = env_ident_get_address(env_global(), &ident);
+  if (! messages || ! tag_is_alist(messages) ||
+      messages->type != TAG_PLIST) {
     fail("invalid default_messages: not an AList");
     return false;
   }
   Tag code;
   tag_init_u16(&code, head->code);
   Tag found = {};
-  bool ok = true;
-  if (alist_get(messages.data.plist, &code, &found)) {
-    if (found.type == TAG_STR) {
-      head->message_tag = found;
-      head->message = found.data.str;
-    }
-    else {
-      tag_clean(&found);
-      fail("invalid default message: not a Str");
-      ok = false;
-    }
+  if (! alist_get(messages->data.plist, &code, &found))
+    return true;
+  if (found.type != TAG_STR) {
+    tag_clean(&found);
+    fail("invalid default message: not a Str");
+    return false;
   }
-  tag_clean(&messages);
-  return ok;
+  head->message_tag = found;
+  head->message = found.data.str;
+  return true;
 }
 
 // Checks every header and takes the Content-Length it gives.

@@ -55,6 +55,29 @@ TEST_F(Request, MethodsNotListedStayText)
   }
 }
 
+// A program that changes the setting sees the change at the next
+// request; the list is borrowed, so a stale or freed one would show.
+TEST_F(Request, AllowedMethodsAreReadAtEveryRequest)
+{
+  struct Case {
+    const char *definition;
+    const char *brew;
+  };
+  const Case cases[] = {
+    {"defmodule HTTP.Request do def allowed_methods = [:GET, :BREW] end",
+     "BREW"},
+    {"defmodule HTTP.Request do def allowed_methods = [:GET] end",
+     "\"BREW\""},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(eval(c.definition)) << err();
+    Tag tag = parse("BREW / HTTP/1.1\r\n\r\n");
+    ASSERT_NE(request(&tag), nullptr) << err();
+    EXPECT_EQ(print(&request(&tag)->method), c.brew) << c.definition;
+    tag_clean(&tag);
+  }
+}
+
 TEST_F(Request, FormBodyCookiesAndMethodOverride)
 {
   std::string body = "_method=PUT&x=1";
