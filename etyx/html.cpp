@@ -73,9 +73,11 @@ Str * html_escape (const Tag *value, Str *dest)
     return nullptr;
   }
   Ident ident = {sym_1("HTML"), sym_1("escapes")};
-  // Borrowed from its definition: escaping evaluates nothing, so the
-  // list stays in place while it is read.
-  const Tag *escapes = env_ident_get_address(env_global(), &ident);
+  // Borrowed from its definition, looked up again only when the facts
+  // change; escaping evaluates nothing, so it stays in place while read.
+  thread_local IdentAddressCache cache;
+  const Tag *escapes =
+    env_ident_get_address_cached(env_global(), &ident, &cache);
   Text out = {};
   bool ok = escapes != nullptr;
   if (! ok)

@@ -397,9 +397,11 @@ Tag * http_request_method_from_str (const Str *method, Tag *dest)
 {
   static const char name[] = "http_request_method_from_str: ";
   Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
-  // Borrowed from its definition: nothing here evaluates, so the list
-  // stays in place while it is read.
-  const Tag *allowed = env_ident_get_address(env_global(), &ident);
+  // Borrowed from its definition, looked up again only when the facts
+  // change; nothing here evaluates, so it stays in place while read.
+  thread_local IdentAddressCache cache;
+  const Tag *allowed =
+    env_ident_get_address_cached(env_global(), &ident, &cache);
   if (! allowed) {
     refuse(name, "missing HTTP.Request.allowed_methods");
     return nullptr;

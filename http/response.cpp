@@ -132,9 +132,11 @@ Sw write_bytes (Buf *buf, const void *data, Uw n)
 bool default_message (Head *head)
 {
   Ident ident = {sym_1("HTTP.Response"), sym_1("default_messages")};
-  // Borrowed from its definition: nothing here evaluates, so the list
-  // stays in place while it is read.
-  const Tag *messages = env_ident_get_address(env_global(), &ident);
+  // Borrowed from its definition, looked up again only when the facts
+  // change; nothing here evaluates, so it stays in place while read.
+  thread_local IdentAddressCache cache;
+  const Tag *messages =
+    env_ident_get_address_cached(env_global(), &ident, &cache);
   if (! messages || ! tag_is_alist(messages) ||
       messages->type != TAG_PLIST) {
     fail("invalid default_messages: not an AList");
