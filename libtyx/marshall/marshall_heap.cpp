@@ -52,24 +52,24 @@ Tag * find (Ht *ht, U64 key)
 }
 
 // Adds (key, second) to the table; a body being read adds (offset,
-// address, in progress, tags made before it).
+// address, in progress, tags made before it). The table keeps a copy
+// of the entry, so the entry's cells live on the stack, as a probe's.
 bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 {
   if (! ht->size)
     return false;
-  Tag entry;
-  if (! tag_init_tuple(&entry, made ? 4 : 2))
-    return false;
-  Tag *e = entry.data.tuple.tag;
-  tag_init_u64(e, key);
-  e[1] = *second;
+  Tag cells[4] = {};
+  tag_init_u64(cells, key);
+  cells[1] = *second;
   if (made) {
-    tag_init_bool(e + 2, true);
-    tag_init_u64(e + 3, *made);
+    tag_init_bool(cells + 2, true);
+    tag_init_u64(cells + 3, *made);
   }
-  bool ok = ht_add(ht, &entry);
-  tag_clean(&entry);
-  return ok;
+  Tag entry = {};
+  entry.type = TAG_TUPLE;
+  entry.data.tuple.count = made ? 4 : 2;
+  entry.data.tuple.tag = cells;
+  return ht_add(ht, &entry);
 }
 
 } // namespace
