@@ -2,7 +2,9 @@
  * and the heap offset of the object's body, written once per value;
  * the writer's table finds an object met before by its address, the
  * reader's finds a body read before by its offset. */
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/arith/hash.h"
@@ -52,24 +54,24 @@ Tag * find (Ht *ht, U64 key)
 }
 
 // Adds (key, second) to the table; a body being read adds (offset,
-// address, in progress, tags made before it).
+// address, in progress, tags made before it). The table keeps a copy
+// of the entry, so the entry's cells live on the stack, as a probe's.
 bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 {
   if (! ht->size)
     return false;
-  Tag entry;
-  if (! tag_init_tuple(&entry, made ? 4 : 2))
-    return false;
-  Tag *e = entry.data.tuple.tag;
-  tag_init_u64(e, key);
-  e[1] = *second;
+  Tag cells[4] = {};
+  tag_init_u64(cells, key);
+  cells[1] = *second;
   if (made) {
-    tag_init_bool(e + 2, true);
-    tag_init_u64(e + 3, *made);
+    tag_init_bool(cells + 2, true);
+    tag_init_u64(cells + 3, *made);
   }
-  bool ok = ht_add(ht, &entry);
-  tag_clean(&entry);
-  return ok;
+  Tag entry = {};
+  entry.type = TAG_TUPLE;
+  entry.data.tuple.count = made ? 4 : 2;
+  entry.data.tuple.tag = cells;
+  return ht_add(ht, &entry);
 }
 
 } // namespace
@@ -105,23 +107,12 @@ bool marshall_format::marshall_read_keep (MarshallRead *mr, Tag *tag)
   return true;
 }
 
-namespace {
-
-int compare_address (const void *a, const void *b)
-{
-  Uw x = reinterpret_cast<Uw>(*static_cast<Tag * const *>(a));
-  Uw y = reinterpret_cast<Uw>(*static_cast<Tag * const *>(b));
-  return x < y ? -1 : x > y;
-}
-
-} // namespace
-
 // A body held by several records is one cell, kept once per holder and
 // released once.
 void marshall_format::marshall_read_table_reset (MarshallRead *mr)
 {
-  if (mr->kept_count)
-    qsort(mr->kept, mr->kept_count, sizeof(Tag *), compare_address);
+  // Sorted inline: a dump keeps three values for each of its facts.
+  std::sort(mr->kept, mr->kept + mr->kept_count, std::less<Tag *>());
   for (Uw i = 0; i < mr->kept_count; i++)
     if (! i || mr->kept[i] != mr->kept[i - 1])
       tag_delete(mr->kept[i]);
