@@ -255,7 +255,9 @@ int serve (Env *env, int argc, char **argv)
     return 1;
   securelevel(2);
   Tag result;
-  if (! call_httpd("main", argc < 2 ? argc : 2, argv, &result))
+  // main takes a host and a port, then a certificate and a key for TLS.
+  int given = argc >= 4 ? 4 : argc < 2 ? argc : 2;
+  if (! call_httpd("main", given, argv, &result))
     return 1;
   int status = 1;
   if (result.type == TAG_U8)
