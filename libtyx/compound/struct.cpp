@@ -347,18 +347,31 @@ void struct_clean (Struct *s)
     struct_type_delete(s->pstruct_type);
 }
 
-void struct_delete (Struct *s)
+namespace {
+
+// Drops a reference to the struct, every one in the copy mode; true
+// when that freed it. The copy mode is asked once: every struct cell
+// released passes here.
+bool release (Struct *s)
 {
   if (! copy_mode()) {
     if (s->ref_count <= 0) {
       err_puts("struct_delete: invalid reference count");
-      return;
+      return false;
     }
     if (--s->ref_count > 0)
-      return;
+      return false;
   }
   struct_clean(s);
   free(s);
+  return true;
+}
+
+} // namespace
+
+void struct_delete (Struct *s)
+{
+  release(s);
 }
 
 Uw * struct_find_key_index (const Struct *s, const Sym *key, Uw *dest)
@@ -670,11 +683,7 @@ Struct ** pstruct_init_cast (Struct **s, const Sym * const *type,
 
 void pstruct_clean (Struct **s)
 {
-  if (! *s)
-    return;
-  bool last = copy_mode() || (*s)->ref_count == 1;
-  struct_delete(*s);
-  if (last)
+  if (*s && release(*s))
     *s = nullptr;
 }
 
