@@ -4,8 +4,10 @@
 // ways (conflicting or lenient lengths, transfer codings, header lines
 // a proxy could split otherwise) and any path that could leave the
 // served tree.
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <sys/socket.h>
 #include "libtyx/tyx.h"
 #include "http/request.h"
 #include "http/upload_internal.h"
@@ -496,6 +498,75 @@ Tag * http_header_split (const Str *line, Tag *dest)
   tuple.data.tuple.tag[1] = value;
   *dest = tuple;
   return dest;
+}
+
+namespace {
+
+// Equal texts as the daemon has always compared header names and
+// values: each starts the other, case-insensitively.
+bool same_text (const Str *a, const char *b)
+{
+  Str s;
+  str_init_1(&s, nullptr, b);
+  bool ab = false, ba = false;
+  return str_starts_with_case_insensitive(a, &s, &ab) && ab &&
+    str_starts_with_case_insensitive(&s, a, &ba) && ba;
+}
+
+// A header asking to close the connection after the answer; unread
+// says the parser left the body in the Buf.
+bool closing_header (const Tag *header, bool unread)
+{
+  if (header->type != TAG_TUPLE || header->data.tuple.count != 2 ||
+      header->data.tuple.tag[0].type != TAG_STR)
+    return false;
+  const Str *name = &header->data.tuple.tag[0].data.str;
+  const Tag *value = header->data.tuple.tag + 1;
+  if (same_text(name, "Connection"))
+    return value->type == TAG_STR && same_text(&value->data.str, "close");
+  if (same_text(name, "Transfer-Encoding"))
+    return true;
+  return unread && same_text(name, "Content-Length");
+}
+
+} // namespace
+
+bool http_request_keeps_connection (const HTTPRequest *req)
+{
+  static const char http11[] = "HTTP/1.1";
+  if (req->protocol.size != sizeof(http11) - 1 ||
+      memcmp(req->protocol.ptr, http11, sizeof(http11) - 1))
+    return false;
+  bool unread = req->body.type == TAG_VOID;
+  for (const List *l = req->headers; l; l = list_next(l))
+    if (closing_header(&l->tag, unread))
+      return false;
+  return true;
+}
+
+Sw http_request_buf_wait (Buf *buf, S64 fd)
+{
+  if (buf->rpos < buf->wpos || buf->refill != buf_fd_open_r_refill)
+    return buf_refill(buf, 1);
+  if (buf_refill_compact(buf, 1) < 0 || buf->wpos >= buf->size) {
+    err_puts("http_request_buf_wait: no room in the Buf");
+    return -1;
+  }
+  ssize_t r;
+  do
+    r = recv(static_cast<int>(fd), buf->ptr + buf->wpos,
+             buf->size - buf->wpos, 0);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == ECONNRESET)
+    return 0;
+  if (r < 0) {
+    int e = errno;
+    err_write_1("http_request_buf_wait: recv: ");
+    err_puts(strerror(e));
+    return -1;
+  }
+  buf->wpos += static_cast<Uw>(r);
+  return r;
 }
 
 namespace {

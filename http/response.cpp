@@ -90,6 +90,17 @@ bool equal_ci (const Str *a, const char *b)
   return equal_ci(a, &s);
 }
 
+// Equal texts as the daemon has always compared header names: each
+// starts the other, case-insensitively.
+bool same_text (const Str *a, const char *b)
+{
+  Str s;
+  str_init_1(&s, nullptr, b);
+  bool ab = false, ba = false;
+  return str_starts_with_case_insensitive(a, &s, &ab) && ab &&
+    str_starts_with_case_insensitive(&s, a, &ba) && ba;
+}
+
 // A Content-Length: decimal digits only, no sign, no blank.
 bool parse_length (const Str *s, Sw *dest)
 {
@@ -478,6 +489,20 @@ Sw http_response_buf_write (const HTTPResponse *response, Buf *buf,
     r = -1;
   }
   return r < 0 ? r : total + r;
+}
+
+bool http_response_framed (const HTTPResponse *response)
+{
+  if (response->body.type == TAG_STR)
+    return true;
+  for (const List *l = response->headers; l; l = list_next(l)) {
+    const Tag *t = &l->tag;
+    if (t->type == TAG_TUPLE && t->data.tuple.count == 2 &&
+        t->data.tuple.tag[0].type == TAG_STR &&
+        same_text(&t->data.tuple.tag[0].data.str, "Content-Length"))
+      return true;
+  }
+  return false;
 }
 
 namespace {
