@@ -88,6 +88,74 @@ bool equal_case_insensitive (const Str *a, const char *b)
   return ! compare_str_case_insensitive(a, &s);
 }
 
+// A header name, a token of ASCII bytes, against a name: ASCII case
+// folding is all there is to it.
+bool token_is (const Str *token, const char *name)
+{
+  Uw n = strlen(name);
+  if (token->size != n)
+    return false;
+  for (Uw i = 0; i < n; i++) {
+    char a = token->ptr[i], b = name[i];
+    if (a >= 'A' && a <= 'Z')
+      a += 'a' - 'A';
+    if (b >= 'A' && b <= 'Z')
+      b += 'a' - 'A';
+    if (a != b)
+      return false;
+  }
+  return true;
+}
+
+// The first place of the text of n bytes in the bytes, or NULL; for
+// the one- and two-byte texts of a request head.
+const U8 * find (const U8 *bytes, Uw size, const char *text, Uw n)
+{
+  const U8 *p = bytes, *end = bytes + size;
+  while (p < end && (p = static_cast<const U8 *>(memchr(p, text[0],
+                                                        Uw(end - p))))) {
+    if (Uw(end - p) < n)
+      return nullptr;
+    if (! memcmp(p, text, n))
+      return p;
+    p++;
+  }
+  return nullptr;
+}
+
+// Reads up to the end text and steps over it; the text before it in
+// dest, which str_clean releases. Fast path: the end text is in the
+// block after ASCII bytes only, where every byte is a character: dest
+// then borrows the bytes in place, valid until the Buf is read again,
+// and lines are counted as reading them character by character counts
+// them. Anything else goes the Buf's own way, into a copy.
+Sw read_until (Buf *buf, const char *end, Str *dest)
+{
+  Uw end_size = strlen(end);
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size) {
+    const U8 *start = buf->ptr + buf->rpos;
+    const U8 *at = find(start, buf->wpos - buf->rpos, end, end_size);
+    Uw n = at ? Uw(at - start) + end_size : 0;
+    bool ascii = n != 0;
+    Uw newlines = 0, column = 0;
+    for (Uw i = 0; ascii && i < n; i++) {
+      ascii = start[i] < 0x80;
+      column = start[i] == '\n' ? 0 : column + 1;
+      newlines += start[i] == '\n';
+    }
+    if (ascii) {
+      if (buf->line >= 0) {
+        buf->line += Sw(newlines);
+        buf->pretty.column = newlines ? column : buf->pretty.column + column;
+      }
+      str_init(dest, nullptr, n - end_size, reinterpret_cast<const char *>(start));
+      buf->rpos += n;
+      return Sw(n);
+    }
+  }
+  return buf_read_until_1_into_str(buf, end, dest);
+}
+
 bool has_byte (const Str *s, const char *bytes, Uw count)
 {
   for (Uw i = 0; i < s->size; i++)
@@ -176,7 +244,7 @@ struct Parse {
 bool parse_path (Parse *p, Buf *buf)
 {
   Str path;
-  if (buf_read_until_1_into_str(buf, " ", &path) <= 0) {
+  if (read_until(buf, " ", &path) <= 0) {
     refuse(PARSE, "invalid URL");
     return false;
   }
@@ -210,12 +278,12 @@ bool parse_header (Parse *p, const Str *line)
     refuse(PARSE, "invalid header");
     return false;
   }
-  if (equal_case_insensitive(name, "Transfer-Encoding")) {
+  if (token_is(name, "Transfer-Encoding")) {
     tag_clean(&tag);
     refuse(PARSE, "Transfer-Encoding is not supported");
     return false;
   }
-  bool is_length = equal_case_insensitive(name, "Content-Length");
+  bool is_length = token_is(name, "Content-Length");
   Uw length = 0;
   if (is_length) {
     if (! content_length(&value->data.str, &length)) {
@@ -243,9 +311,9 @@ bool parse_header (Parse *p, const Str *line)
     p->has_length = true;
     p->length = length;
   }
-  else if (equal_case_insensitive(name, "Content-Type"))
+  else if (token_is(name, "Content-Type"))
     p->content_type = &value->data.str;
-  else if (equal_case_insensitive(name, "Cookie"))
+  else if (token_is(name, "Cookie"))
     http_request_cookie_add(&p->req, &value->data.str);
   return true;
 }
@@ -321,13 +389,19 @@ bool parse (Parse *p, Buf *buf)
   time_init_now(&p->req.time);
   if (! parse_path(p, buf))
     return false;
-  if (buf_read_until_1_into_str(buf, "\r\n", &p->req.protocol) <= 0) {
+  Str protocol;
+  if (read_until(buf, "\r\n", &protocol) <= 0) {
     refuse(PARSE, "invalid protocol");
     return false;
   }
+  if (protocol.free)
+    p->req.protocol = protocol;
+  else if (! str_init_alloc_copy(&p->req.protocol, protocol.size,
+                                 protocol.ptr))
+    return false;
   for (;;) {
     Str line;
-    if (buf_read_until_1_into_str(buf, "\r\n", &line) <= 0) {
+    if (read_until(buf, "\r\n", &line) <= 0) {
       refuse(PARSE, "invalid header");
       return false;
     }
@@ -384,7 +458,7 @@ Tag * http_request_buf_parse (Tag *dest, Buf *buf)
 Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
 {
   Str text;
-  if (buf_read_until_1_into_str(buf, " ", &text) <= 0)
+  if (read_until(buf, " ", &text) <= 0)
     return nullptr;
   Tag method;
   Tag *r = http_request_method_from_str(&text, &method);
@@ -398,12 +472,16 @@ Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
 Tag * http_request_method_from_str (const Str *method, Tag *dest)
 {
   static const char name[] = "http_request_method_from_str: ";
-  Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
   // Borrowed from its definition, looked up again only when the facts
-  // change; nothing here evaluates, so it stays in place while read.
+  // change (the identifier is made only then); nothing here evaluates,
+  // so it stays in place while read.
   thread_local IdentAddressCache cache;
-  const Tag *allowed =
-    env_ident_get_address_cached(env_global(), &ident, &cache);
+  Env *env = env_global();
+  const Tag *allowed = cache.value;
+  if (! env->facts->stamp || cache.stamp != env->facts->stamp) {
+    Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
+    allowed = env_ident_get_address_cached(env, &ident, &cache);
+  }
   if (! allowed) {
     refuse(name, "missing HTTP.Request.allowed_methods");
     return nullptr;
