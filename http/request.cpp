@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <sys/socket.h>
 #include "libtyx/tyx.h"
+#include "http/header_internal.h"
 #include "http/request.h"
 #include "http/upload_internal.h"
 #include "http/url.h"
@@ -148,7 +149,7 @@ Sw read_until (Buf *buf, const char *end, Str *dest)
         buf->line += Sw(newlines);
         buf->pretty.column = newlines ? column : buf->pretty.column + column;
       }
-      str_init(dest, nullptr, n - end_size, reinterpret_cast<const char *>(start));
+      str_init(dest, nullptr, n - end_size, start);
       buf->rpos += n;
       return Sw(n);
     }
@@ -580,17 +581,6 @@ Tag * http_header_split (const Str *line, Tag *dest)
 
 namespace {
 
-// Equal texts as the daemon has always compared header names and
-// values: each starts the other, case-insensitively.
-bool same_text (const Str *a, const char *b)
-{
-  Str s;
-  str_init_1(&s, nullptr, b);
-  bool ab = false, ba = false;
-  return str_starts_with_case_insensitive(a, &s, &ab) && ab &&
-    str_starts_with_case_insensitive(&s, a, &ba) && ba;
-}
-
 // A header asking to close the connection after the answer; unread
 // says the parser left the body in the Buf.
 bool closing_header (const Tag *header, bool unread)
@@ -600,11 +590,12 @@ bool closing_header (const Tag *header, bool unread)
     return false;
   const Str *name = &header->data.tuple.tag[0].data.str;
   const Tag *value = header->data.tuple.tag + 1;
-  if (same_text(name, "Connection"))
-    return value->type == TAG_STR && same_text(&value->data.str, "close");
-  if (same_text(name, "Transfer-Encoding"))
+  if (header_same_text(name, "Connection"))
+    return value->type == TAG_STR &&
+      header_same_text(&value->data.str, "close");
+  if (header_same_text(name, "Transfer-Encoding"))
     return true;
-  return unread && same_text(name, "Content-Length");
+  return unread && header_same_text(name, "Content-Length");
 }
 
 } // namespace

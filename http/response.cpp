@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "libtyx/tyx.h"
+#include "http/header_internal.h"
 #include "http/response.h"
 
 namespace {
@@ -88,17 +89,6 @@ bool equal_ci (const Str *a, const char *b)
   Str s;
   str_init_1(&s, nullptr, b);
   return equal_ci(a, &s);
-}
-
-// Equal texts as the daemon has always compared header names: each
-// starts the other, case-insensitively.
-bool same_text (const Str *a, const char *b)
-{
-  Str s;
-  str_init_1(&s, nullptr, b);
-  bool ab = false, ba = false;
-  return str_starts_with_case_insensitive(a, &s, &ab) && ab &&
-    str_starts_with_case_insensitive(&s, a, &ba) && ba;
 }
 
 // A Content-Length: decimal digits only, no sign, no blank.
@@ -499,7 +489,7 @@ bool http_response_framed (const HTTPResponse *response)
     const Tag *t = &l->tag;
     if (t->type == TAG_TUPLE && t->data.tuple.count == 2 &&
         t->data.tuple.tag[0].type == TAG_STR &&
-        same_text(&t->data.tuple.tag[0].data.str, "Content-Length"))
+        header_same_text(&t->data.tuple.tag[0].data.str, "Content-Length"))
       return true;
   }
   return false;
