@@ -279,6 +279,36 @@ TEST_F(Request, WaitEndsQuietlyAtAReset)
   }
 }
 
+// A head found whole in the block is read in place; one with other
+// than ASCII bytes goes the Buf's general way. Both count lines and
+// columns as reading character by character does.
+TEST_F(Request, HeadLinesReadInPlaceOrByCharacter)
+{
+  const char *values[] = {"y", "\xc3\xa9t\xc3\xa9"};
+  for (const char *value : values) {
+    std::string head = "GET /a HTTP/1.1\r\nHost: h\r\nX: " +
+      std::string(value) + "\r\n\r\n";
+    std::string text = head + "GET";
+    Buf buf;
+    buf_init_const(&buf, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    buf.line = 1;
+    buf.pretty.column = 5;
+    Tag tag;
+    http_request_buf_parse(&tag, &buf);
+    ASSERT_NE(request(&tag), nullptr) << head << err();
+    EXPECT_EQ(text.substr(buf.rpos), "GET") << head;
+    EXPECT_EQ(buf.line, 5) << head;
+    EXPECT_EQ(buf.pretty.column, 0u) << head;
+    Tag headers;
+    tag_init_plist(&headers, request(&tag)->headers);
+    EXPECT_EQ(print(&headers), "[{\"Host\", \"h\"},\n {\"X\", \"" +
+              std::string(value) + "\"}]");
+    tag_clean(&tag);
+    buf_clean(&buf);
+  }
+}
+
 TEST_F(Request, WriterChecksEveryHeaderBeforeWriting)
 {
   auto write_request = [&] (const char *headers, std::string *out) {
