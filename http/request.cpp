@@ -581,9 +581,10 @@ Tag * http_header_split (const Str *line, Tag *dest)
 
 namespace {
 
-// A header asking to close the connection after the answer; unread
-// says the parser left the body in the Buf.
-bool closing_header (const Tag *header, bool unread)
+// A header asking to close the connection after the answer; no_body
+// says the parser read no body, so that any the length declares is
+// still in the Buf.
+bool closing_header (const Tag *header, bool no_body)
 {
   if (header->type != TAG_TUPLE || header->data.tuple.count != 2 ||
       header->data.tuple.tag[0].type != TAG_STR)
@@ -595,7 +596,7 @@ bool closing_header (const Tag *header, bool unread)
       header_same_text(&value->data.str, "close");
   if (header_same_text(name, "Transfer-Encoding"))
     return true;
-  return unread && header_same_text(name, "Content-Length");
+  return no_body && header_same_text(name, "Content-Length");
 }
 
 } // namespace
@@ -606,9 +607,9 @@ bool http_request_keeps_connection (const HTTPRequest *req)
   if (req->protocol.size != sizeof(http11) - 1 ||
       memcmp(req->protocol.ptr, http11, sizeof(http11) - 1))
     return false;
-  bool unread = req->body.type == TAG_VOID;
+  bool no_body = req->body.type == TAG_VOID;
   for (const List *l = req->headers; l; l = list_next(l))
-    if (closing_header(&l->tag, unread))
+    if (closing_header(&l->tag, no_body))
       return false;
   return true;
 }

@@ -44,9 +44,9 @@ TYX_API Tag * http_header_split (const Str *line, Tag *dest);
 TYX_API Sw    http_request_buf_write (const HTTPRequest *req, Buf *buf);
 /* Whether the connection may stay open after the answer as far as the
  * request tells: HTTP/1.1, and no header asking to close it
- * ("Connection: close", a Transfer-Encoding, or a Content-Length whose
- * body the parser left unread, which would be taken for the next
- * request). */
+ * ("Connection: close", a Transfer-Encoding, or a Content-Length when
+ * the parser read no body: bytes left in the Buf would be taken for
+ * the next request). */
 TYX_API bool  http_request_keeps_connection (const HTTPRequest *req);
 /* The bytes unread in buf, after receiving once from the socket fd
  * when none are: 0 at the peer's end, a reset by the peer included (a
