@@ -268,6 +268,15 @@ Bool * sym_must_clean (const Sym *type, Bool *dest)
   return nullptr;
 }
 
+bool sym_row_tag_type (const Sym *type, TagType *dest)
+{
+  const Row *row = find_row(type);
+  if (! row || row->code == NO_CODE)
+    return false;
+  *dest = static_cast<TagType>(row->code);
+  return true;
+}
+
 // A predefined type is never an array type name: its row is looked up
 // first, sparing the name scan for the common types.
 bool sym_to_tag_type (const Sym *type, TagType *dest)
