@@ -115,7 +115,7 @@ bool result_payload_code (TagType code)
 {
   switch (code) {
   case TAG_STR: case TAG_PLIST: case TAG_PSYM: case TAG_PTR:
-  case TAG_PTR_FREE:
+  case TAG_PTR_FREE: case TAG_PFACTS:
     return true;
   default:
     return scalar_code(code);

@@ -557,6 +557,25 @@ bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, Call_ *c,
   return true;
 }
 
+// The call itself, under a protect record that releases the call's
+// cells and its trace entry when a long jump passes it.
+void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
+{
+  UnwindProtect up;
+  env_unwind_protect_push(c->env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(c->env, &up);
+    env_trace_pop(c->env, &c->trace);
+    call_free(c);
+    longjmp(*up.jump, 1);
+  }
+  if (plan ? plan->words : word_interface(&cfn->cif))
+    call_words(&cfn->cif, cfn->ptr, c->arg_ptrs, rvalue);
+  else
+    ffi_call(&cfn->cif, cfn->ptr, rvalue, c->arg_ptrs);
+  env_unwind_protect_pop(c->env, &up);
+}
+
 } // namespace
 
 Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
@@ -601,19 +620,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   name.type = TAG_PSYM;
   name.data.psym = cfn->c_name;
   env_trace_push(env, &c.trace, &name, args);
-  UnwindProtect up;
-  env_unwind_protect_push(env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(env, &up);
-    env_trace_pop(env, &c.trace);
-    call_free(&c);
-    longjmp(*up.jump, 1);
-  }
-  if (plan ? plan->words : word_interface(&cfn->cif))
-    call_words(&cfn->cif, cfn->ptr, c.arg_ptrs, rvalue);
-  else
-    ffi_call(&cfn->cif, cfn->ptr, rvalue, c.arg_ptrs);
-  env_unwind_protect_pop(env, &up);
+  protected_call(cfn, plan, &c, rvalue);
   if (cfn->arg_result) {
     if (ret_ptr != expected_ret) {
       cfn_report_result(cfn, args, ret_ptr, expected_ret);
