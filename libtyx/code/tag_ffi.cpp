@@ -129,8 +129,14 @@ FfiPlan tag_ffi_argument_plan (const Sym *type)
   TagType code;
   if (type == &g_sym_Tag)
     return {FfiPass::CELL, TAG_VOID};
-  if (sym_row_tag_type(type, &code) && payload_code(code))
-    return {FfiPass::DATA, code};
+  if (sym_row_tag_type(type, &code))
+    return {payload_code(code) ? FfiPass::DATA : FfiPass::GENERAL, code};
+  // A type of no row, neither the runtime's nor a C pointer, names a
+  // native record (a struct type or a handle), which give_address
+  // passes by address, at any security level; whether a struct type
+  // of that name exists changes nothing there.
+  if (! runtime_type(type) && ! sym_is_pointer_type(type, nullptr))
+    return {FfiPass::ADDRESS, TAG_VOID};
   return {FfiPass::GENERAL, TAG_VOID};
 }
 

@@ -13,6 +13,7 @@ enum class FfiPass : U8 {
   CELL,     // the cell itself: Tag
   DATA,     // the cell's payload
   NOTHING,  // no address: Void
+  ADDRESS,  // the address a Ptr or PtrFree holds, when not null
 };
 
 struct FfiPlan {
@@ -20,7 +21,7 @@ struct FfiPlan {
   TagType code;  // the type code DATA expects, and a result cell's
 };
 
-// The plan of an argument type: CELL, DATA or GENERAL.
+// The plan of an argument type: CELL, DATA, ADDRESS or GENERAL.
 FfiPlan tag_ffi_argument_plan (const Sym *type);
 
 // The plan of a result type: how tag_init_sym_type makes its cell (all
@@ -36,6 +37,9 @@ inline void * tag_ffi_planned (Tag *tag, FfiPlan plan)
   switch (plan.pass) {
   case FfiPass::CELL: return tag->type == TAG_PVAR ? nullptr : tag;
   case FfiPass::DATA: return tag->type == plan.code ? &tag->data : nullptr;
+  case FfiPass::ADDRESS:
+    return tag->type == TAG_PTR ? tag->data.ptr :
+      tag->type == TAG_PTR_FREE ? tag->data.ptr_free : nullptr;
   default:            return nullptr;
   }
 }
