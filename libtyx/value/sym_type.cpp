@@ -120,10 +120,8 @@ void report_unknown (const char *what, const Sym *type)
   err_flush();
 }
 
-// The two-state scan of array type names: an upper-case character at
-// the start and after every "."; a "[" after that makes an array type.
-// prefix receives the byte count before the "[".
-bool scan_array_type (const Sym *sym, Uw *prefix)
+// The scan below over any UTF-8 text.
+bool scan_array_type_utf8 (const Sym *sym, Uw *prefix)
 {
   Str cursor = *sym;
   Character c;
@@ -145,6 +143,38 @@ bool scan_array_type (const Sym *sym, Uw *prefix)
       return true;
     }
   }
+}
+
+// The two-state scan of array type names: an upper-case character at
+// the start and after every "."; a "[" after that makes an array type.
+// prefix receives the byte count before the "[".
+bool scan_array_type (const Sym *sym, Uw *prefix)
+{
+  // Only a "[" ends the scan with an array type.
+  if (! sym->size || ! memchr(sym->ptr, '[', sym->size))
+    return false;
+  // ASCII names, the common case, are read byte by byte (the upper-case
+  // letters of ASCII are "A" to "Z"); any other byte sends the name
+  // through the UTF-8 scan.
+  bool head = true;
+  for (Uw i = 0; i < sym->size; i++) {
+    char c = sym->ptr[i];
+    if (static_cast<U8>(c) >= 0x80)
+      return scan_array_type_utf8(sym, prefix);
+    if (head) {
+      if (c < 'A' || c > 'Z')
+        return false;
+      head = false;
+    }
+    else if (c == '.')
+      head = true;
+    else if (c == '[') {
+      if (prefix)
+        *prefix = i;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool is_pointer_form (const Sym *type)
