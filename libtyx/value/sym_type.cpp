@@ -120,15 +120,26 @@ void report_unknown (const char *what, const Sym *type)
   err_flush();
 }
 
-// The scan below over any UTF-8 text.
-bool scan_array_type_utf8 (const Sym *sym, Uw *prefix)
+// The two-state scan of array type names: an upper-case character at
+// the start and after every "."; a "[" after that makes an array type.
+// prefix receives the byte count before the "[".
+bool scan_array_type (const Sym *sym, Uw *prefix)
 {
+  // Only a "[" ends the scan with an array type.
+  if (! sym->size || ! memchr(sym->ptr, '[', sym->size))
+    return false;
   Str cursor = *sym;
   Character c;
   bool head = true;
   while (true) {
     Uw at = sym->size - cursor.size;
-    if (str_read_character_utf8(&cursor, &c) <= 0)
+    // ASCII, the common case, needs no decoding.
+    if (cursor.size && static_cast<U8>(cursor.ptr[0]) < 0x80) {
+      c = static_cast<U8>(cursor.ptr[0]);
+      cursor.ptr++;
+      cursor.size--;
+    }
+    else if (str_read_character_utf8(&cursor, &c) <= 0)
       return false;
     if (head) {
       if (! character_is_uppercase(c))
@@ -143,38 +154,6 @@ bool scan_array_type_utf8 (const Sym *sym, Uw *prefix)
       return true;
     }
   }
-}
-
-// The two-state scan of array type names: an upper-case character at
-// the start and after every "."; a "[" after that makes an array type.
-// prefix receives the byte count before the "[".
-bool scan_array_type (const Sym *sym, Uw *prefix)
-{
-  // Only a "[" ends the scan with an array type.
-  if (! sym->size || ! memchr(sym->ptr, '[', sym->size))
-    return false;
-  // ASCII names, the common case, are read byte by byte (the upper-case
-  // letters of ASCII are "A" to "Z"); any other byte sends the name
-  // through the UTF-8 scan.
-  bool head = true;
-  for (Uw i = 0; i < sym->size; i++) {
-    char c = sym->ptr[i];
-    if (static_cast<U8>(c) >= 0x80)
-      return scan_array_type_utf8(sym, prefix);
-    if (head) {
-      if (c < 'A' || c > 'Z')
-        return false;
-      head = false;
-    }
-    else if (c == '.')
-      head = true;
-    else if (c == '[') {
-      if (prefix)
-        *prefix = i;
-      return true;
-    }
-  }
-  return false;
 }
 
 bool is_pointer_form (const Sym *type)
