@@ -36,20 +36,34 @@ inline S8 order (T a, T b)
   }
 }
 
+// Two symbols or two strings, the most frequent pairs of other places:
+// compare_tag orders them by their text alone, as here. False for any
+// other pair.
+[[gnu::always_inline]] inline bool same_text (const Tag *a, const Tag *b, S8 *r)
+{
+  if (a->type != b->type)
+    return false;
+  switch (a->type) {
+  case TAG_PSYM: *r = compare_str(a->data.psym, b->data.psym); return true;
+  case TAG_STR:  *r = compare_str(&a->data.str, &b->data.str); return true;
+  default:       return false;
+  }
+}
+
 // A place of a fact: its subject, predicate or object.
 using Place = Tag * Fact::*;
 
 // Stored facts share their interned values: one place of two facts is
 // most often the same value, found equal without reading it, or two
-// integers of one type, ordered without the general route's checks
-// (the open ends are void cells and a variable is no integer, so
-// neither takes this path).
+// integers, symbols or strings of one type, ordered without the
+// general route's checks (the open ends are void cells and a variable
+// is none of these, so neither takes this path).
 [[gnu::always_inline]] inline S8 compare_place (const Tag *a, const Tag *b)
 {
   if (a == b)
     return 0;
   S8 r;
-  if (a && b && same_fixed(a, b, &r))
+  if (a && b && (same_fixed(a, b, &r) || same_text(a, b, &r)))
     return r;
   return compare_tag_deref(a, b);
 }

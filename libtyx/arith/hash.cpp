@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/arith/hash.h"
+#include "libtyx/arith/hash_internal.h"
 #include "libtyx/arith/hash_sha1.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/buf/io.h"
@@ -229,6 +230,131 @@ U64 * tag_hash_u64 (const Tag *tag, U64 *dest)
   if (fixed_hash(tag, dest))
     return dest;
   return hash_into(tag, hash_update_tag, hash_to_u64, dest);
+}
+
+namespace {
+
+namespace quick {
+
+// One word into the state: both steps are one to one, so two inputs
+// that differ in one word only never meet.
+inline U64 step (U64 h, U64 w)
+{
+  h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+  return h ^ (h >> 32);
+}
+
+// The size, then the bytes eight at a time.
+U64 bytes (U64 h, const char *p, Uw size)
+{
+  h = step(h, size);
+  for (; size >= 8; size -= 8, p += 8) {
+    U64 w;
+    memcpy(&w, p, 8);
+    h = step(h, w);
+  }
+  if (size) {
+    U64 w = 0;
+    memcpy(&w, p, size);
+    h = step(h, w);
+  }
+  return h;
+}
+
+// The bits of a float as hash_update_f32 and _f64 feed them.
+template <typename T, typename F>
+U64 bits (F x)
+{
+  T b;
+  memcpy(&b, &x, sizeof(T));
+  return b;
+}
+
+// False for a kind of value left to the digest, anywhere inside the
+// value: the choice depends on the value alone.
+bool feed (const Tag *tag, U64 *h)
+{
+  U64 x = step(*h, static_cast<U64>(tag->type) + 1);
+  const union tag_data *d = &tag->data;
+  switch (tag->type) {
+  case TAG_VOID:      break;
+  case TAG_BOOL:      x = step(x, d->u8 != 0); break;
+  case TAG_CHARACTER: x = step(x, d->character); break;
+  case TAG_F32:       x = step(x, bits<U32>(d->f32)); break;
+  case TAG_F64:       x = step(x, bits<U64>(d->f64)); break;
+  case TAG_S8:        x = step(x, static_cast<U64>(d->s8)); break;
+  case TAG_S16:       x = step(x, static_cast<U64>(d->s16)); break;
+  case TAG_S32:       x = step(x, static_cast<U64>(d->s32)); break;
+  case TAG_S64:       x = step(x, static_cast<U64>(d->s64)); break;
+  case TAG_SW:        x = step(x, static_cast<U64>(d->sw)); break;
+  case TAG_U8:        x = step(x, d->u8); break;
+  case TAG_U16:       x = step(x, d->u16); break;
+  case TAG_U32:       x = step(x, d->u32); break;
+  case TAG_U64:       x = step(x, d->u64); break;
+  case TAG_UW:        x = step(x, d->uw); break;
+  case TAG_STR:       x = bytes(x, d->str.ptr, d->str.size); break;
+  case TAG_PSYM:
+    if (! d->psym)
+      return false;
+    x = bytes(x, d->psym->ptr, d->psym->size);
+    break;
+  case TAG_IDENT: {
+    const Ident *i = &d->ident;
+    x = step(x, (i->module ? 1 : 0) | (i->sym ? 2 : 0));
+    if (i->module)
+      x = bytes(x, i->module->ptr, i->module->size);
+    if (i->sym)
+      x = bytes(x, i->sym->ptr, i->sym->size);
+    break;
+  }
+  case TAG_TUPLE:
+    x = step(x, d->tuple.count);
+    for (Uw i = 0; i < d->tuple.count; i++)
+      if (! feed(d->tuple.tag + i, &x))
+        return false;
+    break;
+  case TAG_PLIST: {
+    // The items, then the tail of the last node, as hash_update_list.
+    const List *last = nullptr;
+    for (const List *l = d->plist; l; l = next_node(l)) {
+      if (! feed(&l->tag, &x))
+        return false;
+      last = l;
+    }
+    if (last && ! feed(&last->next, &x))
+      return false;
+    x = step(x, 0);
+    break;
+  }
+  default:
+    return false;
+  }
+  *h = x;
+  return true;
+}
+
+// The final mix: every bit of the state reaches the low bits a set's
+// bucket is taken from.
+U64 finish (U64 h)
+{
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDULL;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ULL;
+  return h ^ (h >> 33);
+}
+
+} // namespace quick
+
+} // namespace
+
+Uw * tag_hash_set (const Tag *tag, Uw *dest)
+{
+  U64 h = 0;
+  if (! quick::feed(tag, &h))
+    return tag_hash_uw(tag, dest);
+  *dest = quick::finish(h);
+  return dest;
 }
 
 Uw * ident_hash_uw (const Ident *ident, Uw *dest)

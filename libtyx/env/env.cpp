@@ -369,6 +369,8 @@ void env_clean (Env *env)
   if (current)
     env_cleaning(true);
   env_call_cache_clean(env);
+  list_delete_all(env->facts_query_args);
+  env->facts_query_args = nullptr;
   if (env->facts) {
     facts_delete(env->facts);
     env->facts = nullptr;

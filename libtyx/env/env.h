@@ -33,6 +33,7 @@ struct env {
   Buf           *err;
   ErrorHandler  *error_handler;
   Facts         *facts;
+  List          *facts_query_args;
   Frame         *frame;
   Frame         *global_frame;
   Buf           *in;

@@ -5,6 +5,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
 #include "libtyx/env/env_struct_type.h"
+#include "libtyx/compound/list.h"
 #include "libtyx/env/env_fork.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/env/frame.h"
@@ -66,6 +67,8 @@ void env_fork_clean (Env *env)
 {
   env_call_cache_clean(env);
   env_struct_type_cache_clean(env);
+  list_delete_all(env->facts_query_args);
+  env->facts_query_args = nullptr;
   frame_delete_all(env->frame);
   env->frame = nullptr;
   frame_delete(env->read_time_frame);

@@ -61,8 +61,14 @@ void query_init (Query &q, Env *env, Callable *callback, bool join)
   q.result.type = TAG_VOID;
 }
 
+// The environment's spare argument list when it has one: a query that
+// runs at a time needs no allocation.
 bool query_args (Query &q)
 {
+  if ((q.args = q.env->facts_query_args)) {
+    q.env->facts_query_args = nullptr;
+    return true;
+  }
   if (! (q.args = list_new_pstruct(&g_sym_FactW, nullptr)))
     return false;
   if (! struct_allocate(q.args->tag.data.pstruct)) {
@@ -80,6 +86,21 @@ bool query_next (Query &q, Fact **fact)
   return facts_cursor_next(&q.one, fact) != nullptr;
 }
 
+// Gives back arguments emptied by fact_w_reset: they become the
+// environment's spare unless it has one or the callback kept the
+// struct, which must not see another query's facts.
+void give_back_args (Query &q)
+{
+  const Tag *arg = &q.args->tag;
+  if (! q.env->facts_query_args && arg->type == TAG_PSTRUCT &&
+      arg->data.pstruct->ref_count == 1 && q.args->next.type == TAG_PLIST &&
+      ! q.args->next.data.plist)
+    q.env->facts_query_args = q.args;
+  else
+    list_delete_all(q.args);
+  q.args = nullptr;
+}
+
 // Releases the cursor (unbinding the variables) and the arguments.
 void query_clean (Query &q)
 {
@@ -88,8 +109,7 @@ void query_clean (Query &q)
   else
     facts_cursor_clean(&q.one);
   fact_w_reset(q);
-  list_delete_all(q.args);
-  q.args = nullptr;
+  give_back_args(q);
 }
 
 // Runs the callback on the matches the shape asks for. `error` is
@@ -158,7 +178,7 @@ Tag * with_spec (Env *env, Facts *facts, List * const *spec,
   if (! query_args(q))
     return nullptr;
   if (! facts_with_list(facts, &q.many, *spec)) {
-    list_delete_all(q.args);
+    give_back_args(q);
     return nullptr;
   }
   return query_run(q, shape, error, dest);
@@ -172,7 +192,7 @@ Tag * with_tags (Env *env, Facts *facts, Tag *subject, Tag *predicate,
   if (! query_args(q))
     return nullptr;
   if (! facts_with_tags(facts, &q.one, subject, predicate, object)) {
-    list_delete_all(q.args);
+    give_back_args(q);
     return nullptr;
   }
   return query_run(q, shape, nullptr, dest);

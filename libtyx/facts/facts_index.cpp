@@ -158,7 +158,8 @@ struct Seek {
   }
 
   // Enters a node: its keys span many cache lines, which its search
-  // would otherwise wait for one at a time.
+  // would otherwise wait for one at a time. The whole array is asked
+  // for, in a fixed number of steps that need no loop.
   [[gnu::always_inline]] void bounds ()
   {
     bool inner = depth < index->height;
@@ -167,9 +168,11 @@ struct Seek {
     equal = false;
     const char *keys = reinterpret_cast<const char *>
       (inner ? static_cast<Inner *>(node)->low_key : leaf()->key);
-    for (U32 i = 0; i < hi * sizeof(Key); i += 64)
+    constexpr U32 size = W * sizeof(Key);
+#pragma GCC unroll 16
+    for (U32 i = 0; i < size; i += 64)
       __builtin_prefetch(keys + i);
-    __builtin_prefetch(keys + hi * sizeof(Key) - 1);
+    __builtin_prefetch(keys + size - 1);
   }
 
   // False once the leaf and its slot (`lo`) are known.

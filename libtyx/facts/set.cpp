@@ -11,6 +11,7 @@
 #include "libtyx/facts/fact.h"
 #include "libtyx/number/fixed_width.h"
 #include "libtyx/arith/hash.h"
+#include "libtyx/arith/hash_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/value/tag.h"
 
@@ -46,7 +47,7 @@ struct TagTraits {
   static constexpr const char *add_hash_error = "set_add__tag: tag_hash_uw";
   static constexpr const char *add_item_error =
     "set_add_h__tag: set_item_new__tag";
-  static Uw * hash (Arg data, Uw *dest) { return tag_hash_uw(data, dest); }
+  static Uw * hash (Arg data, Uw *dest) { return tag_hash_set(data, dest); }
   static bool equal (const Item *item, Arg data)
   {
     return compare_tag(&item->data, data) == 0;

@@ -83,6 +83,16 @@ TEST_F(TyxFacts, ACallbackThatKeepsItsArgumentFindsItEmpty)
                 " fn (f) { f })"),
             "[%FactW{subject: void,\n        predicate: void,\n"
             "        object: void,\n        id: (U64) 0}]");
+  // Later queries, one inside another's callback among them, neither
+  // fill a kept struct nor share theirs.
+  run("kept = facts_first_with_tags(env_db(), :k, :p, 1, fn (f) { f })");
+  ASSERT_EQ(run("kept.object"), "void");
+  EXPECT_EQ(run("facts_collect_with_tags(env_db(), :k, :p, ?, fn (f) {\n"
+                "  {f.object, kept.object,\n"
+                "   facts_first_with_tags(env_db(), :k, :p, ?,"
+                " fn (g) { g.object }),\n"
+                "   f.object} })"),
+            "[{1, void, 1, 1},\n {2, void, 1, 2},\n {3, void, 1, 3}]");
   EXPECT_EQ(err(), "");
 }
 

@@ -103,6 +103,64 @@ TEST_F(SetTest, TagsAreCopiedAndTypesKeepValuesApart)
   set_clean__tag(&set);
 }
 
+Tag ident (const char *module, const char *name)
+{
+  Tag t{};
+  t.type = TAG_IDENT;
+  t.data.ident.module = module ? sym_1(module) : nullptr;
+  t.data.ident.sym = sym_1(name);
+  return t;
+}
+
+Tag integer (const char *digits)
+{
+  Tag t{};
+  t.type = TAG_INTEGER;
+  integer_init_1(&t.data.integer, digits);
+  return t;
+}
+
+// A value is found again from an equal one built apart (its own
+// buffers), whichever way the set hashes its kind, and stays apart
+// from an equal number of another type.
+TEST_F(SetTest, TagsAreFoundByValueAcrossKinds)
+{
+  struct Case {
+    const char *what;
+    Tag stored, asked;
+    bool same;
+  } cases[] = {
+    {"str", str("/about"), str("/about"), true},
+    {"str past a word", str("0123456789abcdefXYZ"),
+     str("0123456789abcdefXYZ"), true},
+    {"sym", sym("httpd_route"), sym("httpd_route"), true},
+    {"ident", ident("HTTPd", "main"), ident("HTTPd", "main"), true},
+    {"tuple", tuple({str("GET"), str("/")}), tuple({str("GET"), str("/")}),
+     true},
+    {"list", list({sym("a"), u8(1)}), list({sym("a"), u8(1)}), true},
+    {"digested kind", integer("123456789012345678901234567890"),
+     integer("123456789012345678901234567890"), true},
+    {"digested kind inside", tuple({str("n"), integer("99999999999999999999")}),
+     tuple({str("n"), integer("99999999999999999999")}), true},
+    // Numbers of two types compare equal yet are kept apart.
+    {"fixed widths", u8(7), u32(7), false},
+    {"fixed and float", u8(1), f64(1.0), false},
+    {"fixed and big integer", u64(7), integer("7"), false},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Set__tag set;
+    ASSERT_TRUE(set_init__tag(&set, 8));
+    SetItem__tag *item = set_add__tag(&set, &c.stored);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(set_get__tag(&set, &c.asked), c.same ? item : nullptr);
+    EXPECT_EQ(set_add__tag(&set, &c.asked) == item, c.same);
+    set_clean__tag(&set);
+    value_free(&c.stored);
+    value_free(&c.asked);
+  }
+}
+
 TEST_F(SetTest, FactsHashByValuesNotIds)
 {
   Set__fact set;
