@@ -1,5 +1,5 @@
-// Zero-filled allocation that reports its failures, and blocks on
-// huge pages.
+// Allocation that reports its failures: zero-filled, left as it comes
+// for callers that fill the block whole, and blocks on huge pages.
 #include <cstdlib>
 #include <sys/mman.h>
 #include "libtyx/base/alloc.h"
@@ -13,6 +13,18 @@ void * alloc (Uw size)
     return nullptr;
   }
   void *p = calloc(1, size);
+  if (! p)
+    err_puts("alloc: failed to allocate memory");
+  return p;
+}
+
+void * alloc_uninit (Uw size)
+{
+  if (! size) {
+    err_puts("alloc: zero size");
+    return nullptr;
+  }
+  void *p = malloc(size);
   if (! p)
     err_puts("alloc: failed to allocate memory");
   return p;
