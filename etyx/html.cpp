@@ -165,6 +165,18 @@ bool escape_into (const Str *text, bool owned, const List *escapes,
   return true;
 }
 
+// HTML.escapes, borrowed from its definition and looked up again only
+// when the facts change; escaping evaluates nothing, so it stays in
+// place while read. A hit needs not even the name's symbols.
+const Tag * setting (Env *env)
+{
+  thread_local IdentAddressCache cache;
+  if (cache.stamp && cache.stamp == env->facts->stamp)
+    return cache.value;
+  Ident ident = {sym_1("HTML"), sym_1("escapes")};
+  return env_ident_get_address_cached(env, &ident, &cache);
+}
+
 } // namespace
 
 Str * html_escape (const Tag *value, Str *dest)
@@ -181,12 +193,7 @@ Str * html_escape (const Tag *value, Str *dest)
     err_stacktrace();
     return nullptr;
   }
-  Ident ident = {sym_1("HTML"), sym_1("escapes")};
-  // Borrowed from its definition, looked up again only when the facts
-  // change; escaping evaluates nothing, so it stays in place while read.
-  thread_local IdentAddressCache cache;
-  const Tag *escapes =
-    env_ident_get_address_cached(env_global(), &ident, &cache);
+  const Tag *escapes = setting(env_global());
   bool ok = escapes != nullptr;
   if (! ok)
     err_puts("html_escape: ident_get");
