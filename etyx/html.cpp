@@ -88,19 +88,35 @@ bool escape (const Str *text, const Table *table, const List *escapes,
 {
   const char *p = text->ptr;
   const char *end = p + text->size;
-  *size = 0;
-  *replaced = 0;
+  Uw written = 0;
+  Uw count = 0;
+  // The one-byte characters that stay as they are: none when the
+  // setting is malformed, since each then needs a look at the entry.
+  U64 stay[2] = {~table->marked[0], ~table->marked[1]};
+  if (table->malformed)
+    stay[0] = stay[1] = 0;
   while (p < end) {
+    const char *run = p;
+    for (U8 b; p < end && (b = static_cast<U8>(*p)) < 0x80 &&
+           (stay[b >> 6] >> (b & 63) & 1); )
+      p++;
+    if (p > run) {
+      if (out)
+        memcpy(out + written, run, static_cast<Uw>(p - run));
+      written += static_cast<Uw>(p - run);
+      if (p == end)
+        break;
+    }
     U8 b = static_cast<U8>(*p);
     Uw n = 1;
     const Tag *entry = nullptr;
     if (b < 0x80) {
-      if (table->marked[b >> 6] & (U64{1} << (b & 63)))
-        entry = table->entry[b];
-      else if (table->malformed) {
+      if (table->malformed &&
+          ! (table->marked[b >> 6] & (U64{1} << (b & 63)))) {
         err_puts(reserved_not_str);
         return false;
       }
+      entry = table->entry[b];
     }
     else {
       Str cursor;
@@ -115,22 +131,19 @@ bool escape (const Str *text, const Table *table, const List *escapes,
       if (! find(escapes, p, n, &entry))
         return false;
     }
-    if (entry) {
-      const Str *replacement = replacement_of(entry);
-      if (! replacement)
-        return false;
-      if (out)
-        memcpy(out + *size, replacement->ptr, replacement->size);
-      *size += replacement->size;
-      ++*replaced;
-    }
-    else {
-      if (out)
-        memcpy(out + *size, p, n);
-      *size += n;
-    }
+    const Str *replacement = nullptr;
+    if (entry && ! (replacement = replacement_of(entry)))
+      return false;
+    const char *bytes = replacement ? replacement->ptr : p;
+    Uw bytes_size = replacement ? replacement->size : n;
+    if (out)
+      memcpy(out + written, bytes, bytes_size);
+    written += bytes_size;
+    count += replacement != nullptr;
     p += n;
   }
+  *size = written;
+  *replaced = count;
   return true;
 }
 
