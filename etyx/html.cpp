@@ -150,13 +150,11 @@ bool escape (const Str *text, const Table *table, const List *escapes,
 // The escaped text of `text` into dest, false after a message; when
 // `owned`, dest may take text's block over, and *taken says it did.
 bool escape_into (const Str *text, bool owned, const List *escapes,
-                  Str *dest, bool *taken)
+                  const Table *table, Str *dest, bool *taken)
 {
   *taken = false;
-  Table table;
-  table_init(&table, escapes);
   Uw size, replaced;
-  if (! escape(text, &table, escapes, nullptr, &size, &replaced))
+  if (! escape(text, table, escapes, nullptr, &size, &replaced))
     return false;
   if (! size)
     return str_init_empty(dest) != nullptr;
@@ -172,22 +170,43 @@ bool escape_into (const Str *text, bool owned, const List *escapes,
     return false;
   }
   if (replaced)
-    escape(text, &table, escapes, static_cast<char *>(tmp.free), &size,
+    escape(text, table, escapes, static_cast<char *>(tmp.free), &size,
            &replaced);
   *dest = tmp;
   return true;
 }
 
-// HTML.escapes, borrowed from its definition and looked up again only
-// when the facts change; escaping evaluates nothing, so it stays in
-// place while read. A hit needs not even the name's symbols.
-const Tag * setting (Env *env)
+// HTML.escapes, borrowed from its definition, and what is read of it
+// once: both are read again only when the facts change; escaping
+// evaluates nothing, so the definition stays in place while read.
+struct Setting {
+  IdentAddressCache address;
+  U64 stamp;     // the address's stamp when the rest was read; 0: never
+  bool alist;
+  Table table;   // when alist
+};
+
+// The setting's value, NULL when it is not bound; *dest what is read
+// of it.
+const Tag * setting (Env *env, const Setting **dest)
 {
-  thread_local IdentAddressCache cache;
-  if (cache.stamp && cache.stamp == env->facts->stamp)
-    return cache.value;
-  Ident ident = {sym_1("HTML"), sym_1("escapes")};
-  return env_ident_get_address_cached(env, &ident, &cache);
+  thread_local Setting s;
+  *dest = &s;
+  const Tag *escapes;
+  // A hit needs not even the name's symbols.
+  if (s.address.stamp && s.address.stamp == env->facts->stamp)
+    escapes = s.address.value;
+  else {
+    Ident ident = {sym_1("HTML"), sym_1("escapes")};
+    escapes = env_ident_get_address_cached(env, &ident, &s.address);
+  }
+  if (escapes && ! (s.stamp && s.stamp == s.address.stamp)) {
+    s.alist = tag_is_alist(escapes);
+    if (s.alist)
+      table_init(&s.table, escapes->data.plist);
+    s.stamp = s.address.stamp;
+  }
+  return escapes;
 }
 
 } // namespace
@@ -206,16 +225,17 @@ Str * html_escape (const Tag *value, Str *dest)
     err_stacktrace();
     return nullptr;
   }
-  const Tag *escapes = setting(env_global());
+  const Setting *read;
+  const Tag *escapes = setting(env_global(), &read);
   bool ok = escapes != nullptr;
   if (! ok)
     err_puts("html_escape: ident_get");
-  else if (! (ok = tag_is_alist(escapes)))
+  else if (! (ok = read->alist))
     err_puts("html_escape: HTML.escapes is not an associative List");
   Str result;
   bool taken = false;
-  ok = ok && escape_into(&text, owned, escapes->data.plist, &result,
-                         &taken);
+  ok = ok && escape_into(&text, owned, escapes->data.plist, &read->table,
+                         &result, &taken);
   if (owned && ! taken)
     str_clean(&text);
   if (! ok)
