@@ -34,11 +34,6 @@ struct BlockRun {
   Tag value;
 };
 
-struct Match {
-  Env *env;
-  bool silence;
-  Tag value;
-};
 
 // The value of a return's form; a failed evaluation is reported and
 // returns void.
@@ -142,47 +137,7 @@ void tyx_continue (void)
 
 Tag * tyx_match (Tag *value, Map *clauses, Tag *dest)
 {
-  Match m;
-  memset(&m, 0, sizeof(m));
-  m.env = env_global();
-  m.silence = m.env->silence_errors;
-  if (! env_eval_tag(m.env, value, &m.value))
-    return nullptr;
-  // Patterns may evaluate calls (the pin operator): a jump out of one
-  // puts the flag back and releases the value.
-  UnwindProtect up;
-  env_unwind_protect_push(m.env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(m.env, &up);
-    m.env->silence_errors = m.silence;
-    tag_clean(&m.value);
-    longjmp(*up.jump, 1);
-  }
-  const Tag *body = nullptr;
-  for (Uw i = 0; i < clauses->count; i++) {
-    Tag result;
-    m.env->silence_errors = true;
-    bool matched =
-      tag_equal(&m.value, &clauses->key[i], &result) != nullptr;
-    m.env->silence_errors = m.silence;
-    if (matched) {
-      tag_clean(&result);
-      body = &clauses->value[i];
-      break;
-    }
-  }
-  env_unwind_protect_pop(m.env, &up);
-  tag_clean(&m.value);
-  if (! body) {
-    tag_init_void(dest);
-    return dest;
-  }
-  if (body->type != TAG_DO_BLOCK) {
-    err_puts("tyx_match: invalid match: not a Block");
-    return nullptr;
-  }
-  return env_eval_do_block(m.env, &body->data.do_block, dest) ? dest
-    : nullptr;
+  return env_match(env_global(), value, clauses, dest);
 }
 
 Tag * tyx_while (Tag *cond, Tag *body, Tag *dest)

@@ -1,5 +1,6 @@
-// The environment's cache of call resolutions: one direct-mapped table
+// The environment's cache of call resolutions: a set-associative table
 // of routes, each checked against every input resolution reads.
+#include <algorithm>
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
 #include "libtyx/code/callable.h"
@@ -38,8 +39,25 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   tmp.ops_stamp = ops_stamp();
   tmp.route = *route;
   tmp.route.callable = callable_new_ref(route->callable);
-  CallCacheEntry *e =
-    &env->call_cache->entry[call_cache_slot(ident, tmp.arity)];
+  CallCache *cache = env->call_cache;
+  Uw set = call_cache_set(ident, tmp.arity,
+                          call_cache_first_search(env, ident));
+  // The way holding the same key is replaced (its inputs changed);
+  // else a free way; else the ways are evicted in turn.
+  CallCacheEntry *e = nullptr;
+  for (CallCacheEntry &way : cache->entry[set])
+    if (! way.route.callable ||
+        (way.sym == tmp.sym && way.module == tmp.module &&
+         way.arity == tmp.arity && way.search_count == tmp.search_count &&
+         std::equal(way.search, way.search + way.search_count, tmp.search))) {
+      e = &way;
+      break;
+    }
+  if (! e) {
+    e = &cache->entry[set][cache->next_victim[set]];
+    cache->next_victim[set] = static_cast<U8>
+      ((cache->next_victim[set] + 1) % CALL_CACHE_WAYS);
+  }
   Callable *old = e->route.callable;
   *e = tmp;
   callable_delete(old);
@@ -51,7 +69,8 @@ void env_call_cache_clean (Env *env)
   if (! cache)
     return;
   env->call_cache = nullptr;
-  for (CallCacheEntry &e : cache->entry)
-    callable_delete(e.route.callable);
+  for (auto &set : cache->entry)
+    for (CallCacheEntry &e : set)
+      callable_delete(e.route.callable);
   free(cache);
 }

@@ -32,8 +32,12 @@ struct CallRoute {
 };
 
 /* One resolution and every input it read, so that a hit needs no
- * resolution at all. */
-constexpr Uw CALL_CACHE_ENTRIES = 512;
+ * resolution at all. The table is set-associative: a name called from
+ * functions of several modules (a bare `str` under other search
+ * modules) keeps one entry per search order instead of evicting the
+ * other. */
+constexpr Uw CALL_CACHE_WAYS = 4;
+constexpr Uw CALL_CACHE_SETS = 256;
 constexpr Uw CALL_CACHE_SEARCH_MAX = 4;
 
 struct CallCacheEntry {
@@ -51,7 +55,8 @@ struct CallCacheEntry {
 };
 
 struct call_cache {
-  CallCacheEntry entry[CALL_CACHE_ENTRIES];
+  CallCacheEntry entry[CALL_CACHE_SETS][CALL_CACHE_WAYS];
+  U8 next_victim[CALL_CACHE_SETS];
 };
 
 /* Resolution reads the operator table only for one or two arguments. */
@@ -60,12 +65,56 @@ inline U8 call_cache_arity (Sw arity)
   return arity == 1 || arity == 2 ? static_cast<U8>(arity) : 0;
 }
 
-inline Uw call_cache_slot (const Ident *ident, U8 arity)
+/* The first search module: a bare name's resolution depends on it, so
+ * the set is chosen by it too. */
+inline const Sym * call_cache_first_search (const Env *env,
+                                            const Ident *ident)
+{
+  const List *l = env->search_modules;
+  if (ident->module || ! l || l->tag.type != TAG_PSYM)
+    return nullptr;
+  return l->tag.data.psym;
+}
+
+inline Uw call_cache_set (const Ident *ident, U8 arity,
+                          const Sym *first_search)
 {
   uintptr_t h = reinterpret_cast<uintptr_t>(ident->sym) >> 4;
   h ^= (reinterpret_cast<uintptr_t>(ident->module) >> 4) * 31;
+  h ^= (reinterpret_cast<uintptr_t>(first_search) >> 4) * 0x2545u;
   h ^= arity * 0x9e37u;
-  return (h ^ (h >> 9)) & (CALL_CACHE_ENTRIES - 1);
+  return (h ^ (h >> 9) ^ (h >> 17)) & (CALL_CACHE_SETS - 1);
+}
+
+/* Whether entry e answers `ident` with `a` arguments in env now. */
+inline bool call_cache_hit (const Env *env, const CallCacheEntry *e,
+                            const Ident *ident, U8 a)
+{
+  if (e->sym != ident->sym || e->module != ident->module ||
+      e->arity != a || ! e->route.callable || e->ops != env->ops ||
+      e->ops_stamp != ops_stamp())
+    return false;
+  // The operator table is read first: an operator's route depends on
+  // nothing else.
+  if (e->route.kind == CALL_ROUTE_OPERATOR)
+    return true;
+  if (e->facts != env->facts || e->facts_stamp != env->facts->stamp ||
+      e->defmodule != env->current_defmodule)
+    return false;
+  if (! ident->module) {
+    // A bare name resolves through the search modules: they are part
+    // of the key, in order.
+    U8 n = 0;
+    for (const List *l = env->search_modules; l; n++) {
+      if (n == e->search_count || l->tag.type != TAG_PSYM ||
+          l->tag.data.psym != e->search[n])
+        return false;
+      l = l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
+    }
+    if (n != e->search_count)
+      return false;
+  }
+  return true;
 }
 
 /* The route of `ident` called with `arity` arguments under the
@@ -79,32 +128,12 @@ inline const CallRoute * env_call_cache_find (Env *env, const Ident *ident,
   if (! cache)
     return nullptr;
   U8 a = call_cache_arity(arity);
-  const CallCacheEntry *e = &cache->entry[call_cache_slot(ident, a)];
-  if (e->sym != ident->sym || e->module != ident->module ||
-      e->arity != a || ! e->route.callable || e->ops != env->ops ||
-      e->ops_stamp != ops_stamp())
-    return nullptr;
-  // The operator table is read first: an operator's route depends on
-  // nothing else.
-  if (e->route.kind == CALL_ROUTE_OPERATOR)
-    return &e->route;
-  if (e->facts != env->facts || e->facts_stamp != env->facts->stamp ||
-      e->defmodule != env->current_defmodule)
-    return nullptr;
-  if (! ident->module) {
-    // A bare name resolves through the search modules: they are part
-    // of the key, in order.
-    U8 n = 0;
-    for (const List *l = env->search_modules; l; n++) {
-      if (n == e->search_count || l->tag.type != TAG_PSYM ||
-          l->tag.data.psym != e->search[n])
-        return nullptr;
-      l = l->next.type == TAG_PLIST ? l->next.data.plist : nullptr;
-    }
-    if (n != e->search_count)
-      return nullptr;
-  }
-  return &e->route;
+  CallCacheEntry *set =
+    cache->entry[call_cache_set(ident, a, call_cache_first_search(env, ident))];
+  for (Uw i = 0; i < CALL_CACHE_WAYS; i++)
+    if (call_cache_hit(env, &set[i], ident, a))
+      return &set[i].route;
+  return nullptr;
 }
 
 /* Stores a route that resolution just found; the entry takes its own

@@ -18,12 +18,14 @@
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_fn.h"
 #include "libtyx/eval/env_eval_internal.h"
+#include "libtyx/eval/env_special.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
+#include "libtyx/compound/key_path.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
@@ -54,14 +56,16 @@ void set_callable (Call *call, Callable *callable)
 }
 
 // Whether a callable receives its argument forms unevaluated, and may
-// so keep or change them. `=` only reads its forms.
+// so keep or change them. `=` and the special forms of the direct
+// table only read theirs.
 bool receives_forms (const Callable *callable, const DirectNative *d)
 {
   switch (callable->type) {
   case CALLABLE_CFN:
     return (callable->data.cfn.macro ||
             callable->data.cfn.special_operator) &&
-      direct_kind(d) != DirectKind::EQUAL;
+      direct_kind(d) != DirectKind::EQUAL &&
+      ! (direct_kind(d) == DirectKind::FORMS && ! callable->data.cfn.macro);
   case CALLABLE_FN:
     return callable->data.fn.macro || callable->data.fn.special_operator;
   default:
@@ -594,6 +598,124 @@ Direct call_equal (Env *env, const Cfn *cfn, const DirectNative *d,
   return Direct::DONE;
 }
 
+// The forms of a call in place, as natives declared with `Tag`
+// parameters receive them; false when there are not exactly n or one
+// is a variable without a record (the general route reports it).
+bool forms_in_place (const List *forms, Uw n, const Tag **f)
+{
+  Uw i = 0;
+  for (const List *l = forms; l; l = next_node(l)) {
+    if (i == n || ! (f[i] = tag_argument(&l->tag)))
+      return false;
+    i++;
+  }
+  return i == n;
+}
+
+// The trace entry a native's call pushes while it runs.
+void push_native (Env *env, const Cfn *cfn, TraceEntry *trace,
+                  List *arguments)
+{
+  Tag name;
+  memset(&name, 0, sizeof(Tag));
+  name.type = TAG_PSYM;
+  name.data.psym = cfn->c_name;
+  env_trace_push(env, trace, &name, arguments);
+}
+
+// Fast path: a special form of the direct table (`and`, `or`,
+// `if_then_else`, `while`, `match`) run on the call's forms in place,
+// as its native runs them, under the protect record of the call.
+Direct call_forms (Env *env, const Cfn *cfn, const DirectNative *d,
+                   List *forms, Tag *dest, TraceEntry *trace)
+{
+  const Tag *f[3];
+  if (direct_kind(d) != DirectKind::FORMS ||
+      ! forms_in_place(forms, static_cast<Uw>(d->arity - 1), f) ||
+      (d->form == FormOp::MATCH && f[1]->type != TAG_MAP))
+    return Direct::NO;
+  push_native(env, cfn, trace, forms);
+  Env *global = env_global();
+  Tag tmp;
+  memset(&tmp, 0, sizeof(Tag));
+  Tag *r = nullptr;
+  switch (d->form) {
+  case FormOp::AND:  r = env_and(global, f[0], f[1], &tmp); break;
+  case FormOp::OR:   r = env_or(global, f[0], f[1], &tmp); break;
+  case FormOp::IF_THEN_ELSE:
+    r = env_if_then_else(global, f[0], f[1], f[2], &tmp);
+    break;
+  case FormOp::WHILE: r = env_while(global, f[0], f[1], &tmp); break;
+  case FormOp::MATCH:
+    r = env_match(global, f[0], &f[1]->data.map, &tmp);
+    break;
+  case FormOp::NONE: break;
+  }
+  if (! r)
+    cfn_report_result(cfn, forms, nullptr, &tmp);
+  env_trace_pop(env, trace);
+  if (! r)
+    return Direct::FAILED;
+  *dest = tmp;
+  return Direct::DONE;
+}
+
+// A list of symbols, non-empty: a key path that is its own value.
+bool is_symbol_list (const Tag *form)
+{
+  if (form->type != TAG_PLIST || ! form->data.plist)
+    return false;
+  for (const List *l = form->data.plist; l; l = next_node(l))
+    if (l->tag.type != TAG_PSYM)
+      return false;
+  return true;
+}
+
+// Fast path: member access, `name.member`, on a value bound in the
+// frames and a key path of symbols, both read in place (evaluating
+// them would only copy them); any other operands go the general way.
+Direct call_access (Env *env, const Cfn *cfn, const DirectNative *d,
+                    const List *forms, Tag *dest, TraceEntry *trace)
+{
+  const List *second = forms ? next_node(forms) : nullptr;
+  if (direct_kind(d) != DirectKind::ACCESS || ! second ||
+      next_node(second) || forms->tag.type != TAG_IDENT ||
+      ! is_symbol_list(&second->tag))
+    return Direct::NO;
+  const Tag *bound = env_frames_get(env, forms->tag.data.ident.sym);
+  const Tag *value = bound ? tag_argument(bound) : nullptr;
+  if (! value)
+    return Direct::NO;
+  // The arguments as the native's trace entry and report show them.
+  List args[2];
+  node_link(&args[0], &args[1]);
+  node_link(&args[1], nullptr);
+  args[0].tag = *bound;
+  args[1].tag = second->tag;
+  push_native(env, cfn, trace, args);
+  Tag tmp;
+  memset(&tmp, 0, sizeof(Tag));
+  bool ok = key_path_access(value, second->tag.data.plist, &tmp) != nullptr;
+  if (! ok)
+    cfn_report_result(cfn, args, nullptr, &tmp);
+  env_trace_pop(env, trace);
+  if (! ok)
+    return Direct::FAILED;
+  *dest = tmp;
+  return Direct::DONE;
+}
+
+// Fast path: the `()` operator's value is its operand's.
+bool call_paren (Env *env, const List *forms, Tag *dest)
+{
+  Tag value;
+  if (! eval_operand(env, &forms->tag, dest ? dest : &value))
+    return false;
+  if (! dest)
+    tag_clean(&value);
+  return true;
+}
+
 // A function that evaluates its arguments, called from a form: the
 // function call's own record releases what the form holds, should a
 // jump pass it.
@@ -666,6 +788,12 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
       return ok;
     }
   }
+  if (direct_kind(d) == DirectKind::PAREN && call->arguments &&
+      ! next_node(call->arguments) && ! callable->data.cfn.macro &&
+      ! callable->data.cfn.special_operator) {
+    release_call(&copy, owned);
+    return call_paren(env, call->arguments, dest);
+  }
   // Anything else may run code that redefines the callee: the call
   // holds a reference of its own.
   if (borrowed)
@@ -710,10 +838,21 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   Direct direct = Direct::NO;
   Cfn *cfn = callable->type == CALLABLE_CFN ? &callable->data.cfn
     : nullptr;
+  Tag value;
   if (direct_kind(d) == DirectKind::EQUAL)
     direct = call_equal(env, cfn, d, copy.arguments, dest, &run.trace);
+  else if (direct_kind(d) == DirectKind::FORMS && cfn->special_operator &&
+           ! cfn->macro)
+    direct = call_forms(env, cfn, d, copy.arguments, dest ? dest : &value,
+                        &run.trace);
+  else if (direct_kind(d) == DirectKind::ACCESS && ! cfn->special_operator &&
+           ! cfn->macro)
+    direct = call_access(env, cfn, d, copy.arguments, dest ? dest : &value,
+                         &run.trace);
+  if (direct == Direct::DONE && ! dest &&
+      direct_kind(d) != DirectKind::EQUAL)
+    tag_clean(&value);
   bool ok = direct == Direct::DONE;
-  Tag value;
   if (direct == Direct::NO && cfn && ! cfn->macro &&
       ! cfn->special_operator && copy.arguments) {
     // A native's arguments evaluate under this record and stay the

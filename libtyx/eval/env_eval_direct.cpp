@@ -1,6 +1,8 @@
 // The natives of the module library that the evaluator calls directly:
-// their classification, fixed-width arithmetic and comparisons, and
+// their classification, fixed-width arithmetic, comparisons, and
 // Bool.cast of a Bool.
+#include <cstring>
+#include <initializer_list>
 #include "libtyx/arith/compare.h"
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
@@ -9,6 +11,7 @@
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/value/bool.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/tag_generic.h"
 
 namespace {
 
@@ -20,27 +23,43 @@ Native native (F *f)
   return reinterpret_cast<Native>(f);
 }
 
-const DirectNative k_none = {DirectKind::NONE, FixedOp::NONE, nullptr,
-                             nullptr, {}};
+const DirectNative k_none = {DirectKind::NONE, FixedOp::NONE, FormOp::NONE,
+                             nullptr, nullptr, nullptr, 0, {}};
 
 // The table is built on first use: the symbols are the library's
-// constants, the addresses those of its own functions.
+// constants, the addresses those of its own functions. The builtins
+// lie above this layer and are known by their C names.
 const DirectNative * table (Uw *count)
 {
   static const DirectNative t[] = {
 #define FIXED(op, f, result)                                            \
-    {DirectKind::FIXED, FixedOp::op, native(f), result,                 \
-     {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
+    {DirectKind::FIXED, FixedOp::op, FormOp::NONE, native(f), nullptr,  \
+     result, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
     FIXED(ADD, tag_add, &g_sym_Tag), FIXED(SUB, tag_sub, &g_sym_Tag),
     FIXED(MUL, tag_mul, &g_sym_Tag), FIXED(EQ, tag_eq, &g_sym_Bool),
     FIXED(NE, tag_not_eq, &g_sym_Bool), FIXED(LT, tag_lt, &g_sym_Bool),
     FIXED(LE, tag_lte, &g_sym_Bool), FIXED(GT, tag_gt, &g_sym_Bool),
     FIXED(GE, tag_gte, &g_sym_Bool),
 #undef FIXED
-    {DirectKind::EQUAL, FixedOp::NONE, native(tag_equal), &g_sym_Tag,
-     {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
-    {DirectKind::CAST_BOOL, FixedOp::NONE, native(bool_init_cast),
-     &g_sym_Bool, {&g_sym_Result, &g_sym_Sym, &g_sym_Tag}},
+    {DirectKind::EQUAL, FixedOp::NONE, FormOp::NONE, native(tag_equal),
+     nullptr, &g_sym_Tag, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
+    {DirectKind::CAST_BOOL, FixedOp::NONE, FormOp::NONE,
+     native(bool_init_cast), nullptr, &g_sym_Bool, 3,
+     {&g_sym_Result, &g_sym_Sym, &g_sym_Tag}},
+    {DirectKind::PAREN, FixedOp::NONE, FormOp::NONE, native(tag_paren),
+     nullptr, &g_sym_Tag, 2, {&g_sym_Tag, &g_sym_Result}},
+    {DirectKind::ACCESS, FixedOp::NONE, FormOp::NONE, nullptr,
+     "tyx_access", &g_sym_Tag, 3, {&g_sym_Tag, &g_sym_List, &g_sym_Result}},
+#define FORM(op, name, arity, ...)                                      \
+    {DirectKind::FORMS, FixedOp::NONE, FormOp::op, nullptr, name,       \
+     &g_sym_Tag, arity, {__VA_ARGS__}}
+    FORM(AND, "tyx_and", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
+    FORM(OR, "tyx_or", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
+    FORM(IF_THEN_ELSE, "tyx_if_then_else", 4, &g_sym_Tag, &g_sym_Tag,
+         &g_sym_Tag, &g_sym_Result),
+    FORM(WHILE, "tyx_while", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
+    FORM(MATCH, "tyx_match", 3, &g_sym_Tag, &g_sym_Map, &g_sym_Result),
+#undef FORM
   };
   *count = sizeof(t) / sizeof(*t);
   return t;
@@ -54,15 +73,25 @@ const List * next_node (const List *l)
 // A native declared exactly as the entry says.
 bool declared_as (const Cfn *cfn, const DirectNative *d)
 {
-  if (cfn->arity != 3 || cfn->result_type != d->result)
+  if (cfn->arity != d->arity || cfn->result_type != d->result)
     return false;
   const List *t = cfn->arg_types;
-  for (const Sym *type : d->types) {
-    if (! t || t->tag.type != TAG_PSYM || t->tag.data.psym != type)
+  for (U8 i = 0; i < d->arity; i++) {
+    if (! t || t->tag.type != TAG_PSYM || t->tag.data.psym != d->types[i])
       return false;
     t = next_node(t);
   }
   return ! t;
+}
+
+// Whether the entry is the native: by address, or for a builtin by its
+// C name.
+bool is_entry (const Cfn *cfn, const DirectNative *d)
+{
+  if (d->ptr)
+    return cfn->ptr == d->ptr;
+  return cfn->c_name && cfn->c_name->size == strlen(d->c_name) &&
+    ! memcmp(cfn->c_name->ptr, d->c_name, cfn->c_name->size);
 }
 
 } // namespace
@@ -80,9 +109,48 @@ const DirectNative * direct_native_cfn (const Cfn *cfn)
   Uw count = 0;
   const DirectNative *t = table(&count);
   for (Uw i = 0; i < count; i++)
-    if (cfn->ptr == t[i].ptr)
+    if (is_entry(cfn, &t[i]))
       return declared_as(cfn, &t[i]) ? &t[i] : &k_none;
   return &k_none;
+}
+
+// A comparison on values of any type, as its native computes it: by
+// the total order, which never fails. A variable stands for its value
+// as the native receives it; one without a record is left to the
+// native's own report.
+bool compare_any (FixedOp op, const Tag *a, const Tag *b, Tag *dest)
+{
+  for (const Tag **t : {&a, &b})
+    if ((*t)->type == TAG_PVAR) {
+      const Var *var = (*t)->data.pvar;
+      if (! var)
+        return false;
+      if (var->bound)
+        *t = &var->value;
+    }
+  S8 order;
+  switch (op) {
+  case FixedOp::EQ: case FixedOp::NE: case FixedOp::LT: case FixedOp::LE:
+  case FixedOp::GT: case FixedOp::GE:
+    order = compare_tag(a, b);
+    break;
+  default:
+    return false;
+  }
+  bool r;
+  switch (op) {
+  case FixedOp::EQ: r = order == 0; break;
+  case FixedOp::NE: r = order != 0; break;
+  case FixedOp::LT: r = order < 0;  break;
+  case FixedOp::LE: r = order <= 0; break;
+  case FixedOp::GT: r = order > 0;  break;
+  default:          r = order >= 0; break;
+  }
+  Tag tmp = {};
+  tmp.type = TAG_BOOL;
+  tmp.data.bool_ = r;
+  *dest = tmp;
+  return true;
 }
 
 // The integer route of the arithmetic on two fixed-width cells, with
@@ -91,9 +159,10 @@ bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
                    Tag *dest)
 {
   using namespace tag_arith;
-  if (d->kind != DirectKind::FIXED || ! is_fixed(a->type) ||
-      ! is_fixed(b->type))
+  if (d->kind != DirectKind::FIXED)
     return false;
+  if (! is_fixed(a->type) || ! is_fixed(b->type))
+    return compare_any(d->op, a, b, dest);
   i128 x = fixed_value(a);
   i128 y = fixed_value(b);
   bool r;

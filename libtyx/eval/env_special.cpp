@@ -9,6 +9,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_special.h"
 #include "libtyx/env/frame.h"
@@ -147,6 +148,12 @@ Tag * second_operand (Env *env, const Tag *b, Tag *dest)
   return dest;
 }
 
+struct Match {
+  Env *env;
+  bool silence;
+  Tag value;
+};
+
 } // namespace
 
 Tag * env_and (Env *env, const Tag *a, const Tag *b, Tag *dest)
@@ -195,6 +202,52 @@ Tag * env_if_then_else (Env *env, const Tag *cond, const Tag *then,
   }
   tag_clean(&value);
   return env_eval_tag(env, t ? then : else_, dest) ? dest : nullptr;
+}
+
+Tag * env_match (Env *env, const Tag *value, const Map *clauses,
+                 Tag *dest)
+{
+  Match m;
+  memset(&m, 0, sizeof(m));
+  m.env = env;
+  m.silence = m.env->silence_errors;
+  if (! env_eval_tag(m.env, value, &m.value))
+    return nullptr;
+  // Patterns may evaluate calls (the pin operator): a jump out of one
+  // puts the flag back and releases the value.
+  UnwindProtect up;
+  env_unwind_protect_push(m.env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(m.env, &up);
+    m.env->silence_errors = m.silence;
+    tag_clean(&m.value);
+    longjmp(*up.jump, 1);
+  }
+  const Tag *body = nullptr;
+  for (Uw i = 0; i < clauses->count; i++) {
+    Tag result;
+    m.env->silence_errors = true;
+    bool matched =
+      tag_equal(&m.value, &clauses->key[i], &result) != nullptr;
+    m.env->silence_errors = m.silence;
+    if (matched) {
+      tag_clean(&result);
+      body = &clauses->value[i];
+      break;
+    }
+  }
+  env_unwind_protect_pop(m.env, &up);
+  tag_clean(&m.value);
+  if (! body) {
+    tag_init_void(dest);
+    return dest;
+  }
+  if (body->type != TAG_DO_BLOCK) {
+    err_puts("tyx_match: invalid match: not a Block");
+    return nullptr;
+  }
+  return env_eval_do_block(m.env, &body->data.do_block, dest) ? dest
+    : nullptr;
 }
 
 Tag * env_let (Env *env, const Tag *bindings, const Tag *body, Tag *dest)

@@ -14,6 +14,8 @@ TYX_API Tag *   env_or (Env *env, const Tag *a, const Tag *b, Tag *dest);
 TYX_API Tag *   env_if_then_else (Env *env, const Tag *cond,
                                   const Tag *then, const Tag *else_,
                                   Tag *dest);
+TYX_API Tag *   env_match (Env *env, const Tag *value, const Map *clauses,
+                           Tag *dest);
 TYX_API Tag *   env_let (Env *env, const Tag *bindings, const Tag *body,
                          Tag *dest);
 TYX_API Tag *   env_while (Env *env, const Tag *cond, const Tag *body,
