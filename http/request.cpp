@@ -4,9 +4,12 @@
 // ways (conflicting or lenient lengths, transfer codings, header lines
 // a proxy could split otherwise) and any path that could leave the
 // served tree.
+#include <cerrno>
 #include <cstring>
 #include <initializer_list>
+#include <sys/socket.h>
 #include "libtyx/tyx.h"
+#include "http/header_internal.h"
 #include "http/request.h"
 #include "http/upload_internal.h"
 #include "http/url.h"
@@ -84,6 +87,74 @@ bool equal_case_insensitive (const Str *a, const char *b)
   Str s;
   str_init_1(&s, nullptr, b);
   return ! compare_str_case_insensitive(a, &s);
+}
+
+// A header name, a token of ASCII bytes, against a name: ASCII case
+// folding is all there is to it.
+bool token_is (const Str *token, const char *name)
+{
+  Uw n = strlen(name);
+  if (token->size != n)
+    return false;
+  for (Uw i = 0; i < n; i++) {
+    char a = token->ptr[i], b = name[i];
+    if (a >= 'A' && a <= 'Z')
+      a += 'a' - 'A';
+    if (b >= 'A' && b <= 'Z')
+      b += 'a' - 'A';
+    if (a != b)
+      return false;
+  }
+  return true;
+}
+
+// The first place of the text of n bytes in the bytes, or NULL; for
+// the one- and two-byte texts of a request head.
+const U8 * find (const U8 *bytes, Uw size, const char *text, Uw n)
+{
+  const U8 *p = bytes, *end = bytes + size;
+  while (p < end && (p = static_cast<const U8 *>(memchr(p, text[0],
+                                                        Uw(end - p))))) {
+    if (Uw(end - p) < n)
+      return nullptr;
+    if (! memcmp(p, text, n))
+      return p;
+    p++;
+  }
+  return nullptr;
+}
+
+// Reads up to the end text and steps over it; the text before it in
+// dest, which str_clean releases. Fast path: the end text is in the
+// block after ASCII bytes only, where every byte is a character: dest
+// then borrows the bytes in place, valid until the Buf is read again,
+// and lines are counted as reading them character by character counts
+// them. Anything else goes the Buf's own way, into a copy.
+Sw read_until (Buf *buf, const char *end, Str *dest)
+{
+  Uw end_size = strlen(end);
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size) {
+    const U8 *start = buf->ptr + buf->rpos;
+    const U8 *at = find(start, buf->wpos - buf->rpos, end, end_size);
+    Uw n = at ? Uw(at - start) + end_size : 0;
+    bool ascii = n != 0;
+    Uw newlines = 0, column = 0;
+    for (Uw i = 0; ascii && i < n; i++) {
+      ascii = start[i] < 0x80;
+      column = start[i] == '\n' ? 0 : column + 1;
+      newlines += start[i] == '\n';
+    }
+    if (ascii) {
+      if (buf->line >= 0) {
+        buf->line += Sw(newlines);
+        buf->pretty.column = newlines ? column : buf->pretty.column + column;
+      }
+      str_init(dest, nullptr, n - end_size, start);
+      buf->rpos += n;
+      return Sw(n);
+    }
+  }
+  return buf_read_until_1_into_str(buf, end, dest);
 }
 
 bool has_byte (const Str *s, const char *bytes, Uw count)
@@ -174,7 +245,7 @@ struct Parse {
 bool parse_path (Parse *p, Buf *buf)
 {
   Str path;
-  if (buf_read_until_1_into_str(buf, " ", &path) <= 0) {
+  if (read_until(buf, " ", &path) <= 0) {
     refuse(PARSE, "invalid URL");
     return false;
   }
@@ -208,12 +279,12 @@ bool parse_header (Parse *p, const Str *line)
     refuse(PARSE, "invalid header");
     return false;
   }
-  if (equal_case_insensitive(name, "Transfer-Encoding")) {
+  if (token_is(name, "Transfer-Encoding")) {
     tag_clean(&tag);
     refuse(PARSE, "Transfer-Encoding is not supported");
     return false;
   }
-  bool is_length = equal_case_insensitive(name, "Content-Length");
+  bool is_length = token_is(name, "Content-Length");
   Uw length = 0;
   if (is_length) {
     if (! content_length(&value->data.str, &length)) {
@@ -241,9 +312,9 @@ bool parse_header (Parse *p, const Str *line)
     p->has_length = true;
     p->length = length;
   }
-  else if (equal_case_insensitive(name, "Content-Type"))
+  else if (token_is(name, "Content-Type"))
     p->content_type = &value->data.str;
-  else if (equal_case_insensitive(name, "Cookie"))
+  else if (token_is(name, "Cookie"))
     http_request_cookie_add(&p->req, &value->data.str);
   return true;
 }
@@ -319,13 +390,19 @@ bool parse (Parse *p, Buf *buf)
   time_init_now(&p->req.time);
   if (! parse_path(p, buf))
     return false;
-  if (buf_read_until_1_into_str(buf, "\r\n", &p->req.protocol) <= 0) {
+  Str protocol;
+  if (read_until(buf, "\r\n", &protocol) <= 0) {
     refuse(PARSE, "invalid protocol");
     return false;
   }
+  if (protocol.free)
+    p->req.protocol = protocol;
+  else if (! str_init_alloc_copy(&p->req.protocol, protocol.size,
+                                 protocol.ptr))
+    return false;
   for (;;) {
     Str line;
-    if (buf_read_until_1_into_str(buf, "\r\n", &line) <= 0) {
+    if (read_until(buf, "\r\n", &line) <= 0) {
       refuse(PARSE, "invalid header");
       return false;
     }
@@ -382,7 +459,7 @@ Tag * http_request_buf_parse (Tag *dest, Buf *buf)
 Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
 {
   Str text;
-  if (buf_read_until_1_into_str(buf, " ", &text) <= 0)
+  if (read_until(buf, " ", &text) <= 0)
     return nullptr;
   Tag method;
   Tag *r = http_request_method_from_str(&text, &method);
@@ -396,12 +473,16 @@ Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
 Tag * http_request_method_from_str (const Str *method, Tag *dest)
 {
   static const char name[] = "http_request_method_from_str: ";
-  Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
   // Borrowed from its definition, looked up again only when the facts
-  // change; nothing here evaluates, so it stays in place while read.
+  // change (the identifier is made only then); nothing here evaluates,
+  // so it stays in place while read.
   thread_local IdentAddressCache cache;
-  const Tag *allowed =
-    env_ident_get_address_cached(env_global(), &ident, &cache);
+  Env *env = env_global();
+  const Tag *allowed = cache.value;
+  if (! env->facts->stamp || cache.stamp != env->facts->stamp) {
+    Ident ident = {sym_1("HTTP.Request"), sym_1("allowed_methods")};
+    allowed = env_ident_get_address_cached(env, &ident, &cache);
+  }
   if (! allowed) {
     refuse(name, "missing HTTP.Request.allowed_methods");
     return nullptr;
@@ -496,6 +577,66 @@ Tag * http_header_split (const Str *line, Tag *dest)
   tuple.data.tuple.tag[1] = value;
   *dest = tuple;
   return dest;
+}
+
+namespace {
+
+// A header asking to close the connection after the answer; no_body
+// says the parser read no body, so that any the length declares is
+// still in the Buf.
+bool closing_header (const Tag *header, bool no_body)
+{
+  if (header->type != TAG_TUPLE || header->data.tuple.count != 2 ||
+      header->data.tuple.tag[0].type != TAG_STR)
+    return false;
+  const Str *name = &header->data.tuple.tag[0].data.str;
+  const Tag *value = header->data.tuple.tag + 1;
+  if (header_same_text(name, "Connection"))
+    return value->type == TAG_STR &&
+      header_same_text(&value->data.str, "close");
+  if (header_same_text(name, "Transfer-Encoding"))
+    return true;
+  return no_body && header_same_text(name, "Content-Length");
+}
+
+} // namespace
+
+bool http_request_keeps_connection (const HTTPRequest *req)
+{
+  static const char http11[] = "HTTP/1.1";
+  if (req->protocol.size != sizeof(http11) - 1 ||
+      memcmp(req->protocol.ptr, http11, sizeof(http11) - 1))
+    return false;
+  bool no_body = req->body.type == TAG_VOID;
+  for (const List *l = req->headers; l; l = list_next(l))
+    if (closing_header(&l->tag, no_body))
+      return false;
+  return true;
+}
+
+Sw http_request_buf_wait (Buf *buf, S64 fd)
+{
+  if (buf->rpos < buf->wpos || buf->refill != buf_fd_open_r_refill)
+    return buf_refill(buf, 1);
+  if (buf_refill_compact(buf, 1) < 0 || buf->wpos >= buf->size) {
+    err_puts("http_request_buf_wait: no room in the Buf");
+    return -1;
+  }
+  ssize_t r;
+  do
+    r = recv(static_cast<int>(fd), buf->ptr + buf->wpos,
+             buf->size - buf->wpos, 0);
+  while (r < 0 && errno == EINTR);
+  if (r < 0 && errno == ECONNRESET)
+    return 0;
+  if (r < 0) {
+    int e = errno;
+    err_write_1("http_request_buf_wait: recv: ");
+    err_puts(strerror(e));
+    return -1;
+  }
+  buf->wpos += static_cast<Uw>(r);
+  return r;
 }
 
 namespace {

@@ -42,6 +42,18 @@ TYX_API Tag * http_header_split (const Str *line, Tag *dest);
 /* Request line and headers; -1 with nothing written when a part is
  * empty or a header name or value is empty or holds CR, LF or NUL. */
 TYX_API Sw    http_request_buf_write (const HTTPRequest *req, Buf *buf);
+/* Whether the connection may stay open after the answer as far as the
+ * request tells: HTTP/1.1, and no header asking to close it
+ * ("Connection: close", a Transfer-Encoding, or a Content-Length when
+ * the parser read no body: bytes left in the Buf would be taken for
+ * the next request). */
+TYX_API bool  http_request_keeps_connection (const HTTPRequest *req);
+/* The bytes unread in buf, after receiving once from the socket fd
+ * when none are: 0 at the peer's end, a reset by the peer included (a
+ * client may end a kept-alive connection so); negative after a message
+ * on another error. A Buf that does not read a descriptor directly
+ * (TLS) is refilled through its own source. */
+TYX_API Sw    http_request_buf_wait (Buf *buf, S64 fd);
 TYX_API void  http_request_clean (HTTPRequest *req);
 
 TYX_EXTERN_C_END

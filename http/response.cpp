@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "libtyx/tyx.h"
+#include "http/header_internal.h"
 #include "http/response.h"
 
 namespace {
@@ -478,6 +479,20 @@ Sw http_response_buf_write (const HTTPResponse *response, Buf *buf,
     r = -1;
   }
   return r < 0 ? r : total + r;
+}
+
+bool http_response_framed (const HTTPResponse *response)
+{
+  if (response->body.type == TAG_STR)
+    return true;
+  for (const List *l = response->headers; l; l = list_next(l)) {
+    const Tag *t = &l->tag;
+    if (t->type == TAG_TUPLE && t->data.tuple.count == 2 &&
+        t->data.tuple.tag[0].type == TAG_STR &&
+        header_same_text(&t->data.tuple.tag[0].data.str, "Content-Length"))
+      return true;
+  }
+  return false;
 }
 
 namespace {

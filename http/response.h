@@ -30,6 +30,10 @@ typedef struct http_response {
  * sent. A range gets a Content-Length of its own length. */
 TYX_API Sw               http_response_buf_write (const HTTPResponse *response,
                                                   Buf *buf, bool send_body);
+/* Whether a client finds where the response ends without the
+ * connection closing: a Str body (written with its length) or a
+ * Content-Length header. */
+TYX_API bool             http_response_framed (const HTTPResponse *response);
 /* The input position is unchanged when it gives NULL. */
 TYX_API HTTPResponse *   http_response_buf_parse (HTTPResponse *response,
                                                   Buf *buf, bool read_body);

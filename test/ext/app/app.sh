@@ -121,9 +121,24 @@ get = "GET /api/status HTTP/1.1\r\nHost: h\r\n\r\n"
 last = "GET /api/status HTTP/1.1\r\nHost: h\r\nConnection: close\r\n\r\n"
 answers = exchange(get + get + last)
 ok = answers.count("HTTP/1.1 200 OK") == 3
+ok = ok and answers.count("Connection: close") == 1
 ok = ok and exchange("GET / HTTP/1.0\r\n\r\n").startswith("HTTP/1.1 200 OK")
 sys.exit(0 if ok else 1)
 PY
+# A client resetting its kept-alive connection ends it like a close,
+# without a line in the error log.
+python3 - "$port" <<'PY' || bad "reset connection"
+import socket, struct, sys, time
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=30)
+s.sendall(b"GET /api/status HTTP/1.1\r\nHost: h\r\n\r\n")
+data = b""
+while b"}" not in data:
+    data += s.recv(65536)
+s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+s.close()
+time.sleep(0.3)
+PY
+! grep -q "reset" "$root/err" || bad "reset connection: $(cat "$root/err")"
 
 # The daemon outlived every request, and a signal stops it.
 kill -0 "$server" 2> /dev/null || bad "the daemon ended: $(cat "$root/err")"

@@ -3,6 +3,7 @@
 // being read two ways or a path from leaving the served tree, the
 // client-side writer, and the struct type matching the record.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <thread>
 #include "http_fixture.h"
 #include "struct_layout.h"
@@ -215,6 +216,97 @@ TEST_F(Request, ReadsFromADescriptor)
   buf_fd_close(&buf);
   buf_clean(&buf);
   close(fds[0]);
+}
+
+// Whether the connection may stay open after the answer, as the
+// request tells it.
+TEST_F(Request, KeepsConnectionUnlessTheRequestEndsIt)
+{
+  const std::string form =
+    "Content-Type: application/x-www-form-urlencoded\r\n";
+  struct Case {
+    std::string text;
+    bool keeps;
+  };
+  const Case cases[] = {
+    {"GET / HTTP/1.1\r\nHost: h\r\n\r\n", true},
+    {"GET / HTTP/1.0\r\nHost: h\r\n\r\n", false},
+    {"GET / http/1.1\r\n\r\n", false},
+    {"GET / HTTP/1.1\r\nConnection: close\r\n\r\n", false},
+    {"GET / HTTP/1.1\r\nconnection: CLOSE\r\n\r\n", false},
+    {"GET / HTTP/1.1\r\nConnection: keep-alive\r\n\r\n", true},
+    {"GET / HTTP/1.1\r\nConnection: close, x\r\n\r\n", true},
+    // A body the parser leaves in the Buf would be read as a request.
+    {"POST / HTTP/1.1\r\nContent-Type: text/plain\r\n"
+     "Content-Length: 2\r\n\r\nab", false},
+    {"POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", false},
+    {"POST / HTTP/1.1\r\n" + form + "Content-Length: 3\r\n\r\nx=1", true},
+  };
+  for (const Case &c : cases) {
+    Tag tag = parse(c.text);
+    ASSERT_NE(request(&tag), nullptr) << c.text << err();
+    EXPECT_EQ(http_request_keeps_connection(request(&tag)), c.keeps)
+      << c.text;
+    tag_clean(&tag);
+  }
+}
+
+// A socket Buf waits for the next request in one receive; a reset by
+// the peer is the end of the connection, as its close is, and says
+// nothing.
+TEST_F(Request, WaitEndsQuietlyAtAReset)
+{
+  for (bool reset : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Buf buf;
+    ASSERT_TRUE(buf_init_alloc(&buf, 64));
+    ASSERT_TRUE(buf_fd_open_r(&buf, fds[0]));
+    ASSERT_EQ(write(fds[1], "GET", 3), 3);
+    EXPECT_EQ(http_request_buf_wait(&buf, fds[0]), 3);
+    EXPECT_EQ(http_request_buf_wait(&buf, fds[0]), 3);  // unread: no receive
+    buf.rpos = buf.wpos;
+    if (reset) {
+      // Bytes left unread at the close make the kernel reset the peer.
+      ASSERT_EQ(write(fds[0], "x", 1), 1);
+    }
+    close(fds[1]);
+    EXPECT_EQ(http_request_buf_wait(&buf, fds[0]), 0) << reset;
+    EXPECT_EQ(err(), "");
+    buf_fd_close(&buf);
+    buf_clean(&buf);
+    close(fds[0]);
+  }
+}
+
+// A head found whole in the block is read in place; one with other
+// than ASCII bytes goes the Buf's general way. Both count lines and
+// columns as reading character by character does.
+TEST_F(Request, HeadLinesReadInPlaceOrByCharacter)
+{
+  const char *values[] = {"y", "\xc3\xa9t\xc3\xa9"};
+  for (const char *value : values) {
+    std::string head = "GET /a HTTP/1.1\r\nHost: h\r\nX: " +
+      std::string(value) + "\r\n\r\n";
+    std::string text = head + "GET";
+    Buf buf;
+    buf_init_const(&buf, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    buf.line = 1;
+    buf.pretty.column = 5;
+    Tag tag;
+    http_request_buf_parse(&tag, &buf);
+    ASSERT_NE(request(&tag), nullptr) << head << err();
+    EXPECT_EQ(text.substr(buf.rpos), "GET") << head;
+    EXPECT_EQ(buf.line, 5) << head;
+    EXPECT_EQ(buf.pretty.column, 0u) << head;
+    Tag headers;
+    tag_init_plist(&headers, request(&tag)->headers);
+    EXPECT_EQ(print(&headers), "[{\"Host\", \"h\"},\n {\"X\", \"" +
+              std::string(value) + "\"}]");
+    tag_clean(&tag);
+    buf_clean(&buf);
+  }
 }
 
 TEST_F(Request, WriterChecksEveryHeaderBeforeWriting)

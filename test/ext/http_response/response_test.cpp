@@ -417,6 +417,33 @@ TEST_F(Responses, SetHeaderChangesACopy)
   http_response_clean(&r);
 }
 
+// A client finds the end of a Str body or of one with a
+// Content-Length without the connection closing.
+TEST_F(Responses, FramedByAStrBodyOrAContentLength)
+{
+  Tag fd, none;
+  tag_init_s32(&fd, 3);
+  tag_init_void(&none);
+  struct Case {
+    Headers headers;
+    const Tag *body;
+    bool framed;
+  };
+  Tag text = str("x");
+  const Case cases[] = {
+    {{}, &text, true},
+    {{{"Content-Type", "text/plain"}}, &fd, false},
+    {{{"Content-Type", "text/plain"}, {"content-length", "4"}}, &fd, true},
+    {{{"Content-Length-X", "4"}}, &none, false},
+  };
+  for (const Case &c : cases) {
+    HTTPResponse r = response(200, c.headers, *c.body);
+    EXPECT_EQ(http_response_framed(&r), c.framed) << print(*c.body);
+    list_delete_all(r.headers);
+  }
+  tag_clean(&text);
+}
+
 // Programs fill and read these records by member order.
 TEST_F(Responses, StructTypesMatchTheNativeRecords)
 {
