@@ -32,6 +32,8 @@ void Captured::TearDown ()
   env_default_set(nullptr);
   buf_delete(env_->out);
   buf_delete(env_->err);
+  // The environment's own caches, made by look-ups of its facts.
+  free(env_->struct_type_cache);
   free(env_);
 }
 

@@ -11,6 +11,7 @@
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/code/tag_ffi.h"
+#include "libtyx/code/tag_ffi_internal.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -82,7 +83,74 @@ bool give_address (const Tag *tag, const Sym *type, void *address,
   return true;
 }
 
+bool scalar_code (TagType code)
+{
+  switch (code) {
+  case TAG_BOOL: case TAG_CHARACTER: case TAG_F32: case TAG_F64:
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// The type codes whose cell tag_to_ffi_pointer hands over as its
+// payload when declared with the type the code names (tag_type gives
+// that type back), and which no null record makes refused.
+bool payload_code (TagType code)
+{
+  switch (code) {
+  case TAG_STR: case TAG_PLIST: case TAG_MAP: case TAG_TUPLE:
+  case TAG_INTEGER: case TAG_RATIO: case TAG_TIME: case TAG_IDENT:
+    return true;
+  default:
+    return scalar_code(code);
+  }
+}
+
+// The result cells passed as their payload whose empty cell cleans to
+// nothing, as a failed call leaves it.
+bool result_payload_code (TagType code)
+{
+  switch (code) {
+  case TAG_STR: case TAG_PLIST: case TAG_PSYM: case TAG_PTR:
+  case TAG_PTR_FREE: case TAG_PFACTS:
+    return true;
+  default:
+    return scalar_code(code);
+  }
+}
+
 } // namespace
+
+FfiPlan tag_ffi_argument_plan (const Sym *type)
+{
+  TagType code;
+  if (type == &g_sym_Tag)
+    return {FfiPass::CELL, TAG_VOID};
+  if (sym_row_tag_type(type, &code))
+    return {payload_code(code) ? FfiPass::DATA : FfiPass::GENERAL, code};
+  // A type of no row, neither the runtime's nor a C pointer, names a
+  // native record (a struct type or a handle), which give_address
+  // passes by address, at any security level; whether a struct type
+  // of that name exists changes nothing there.
+  if (! runtime_type(type) && ! sym_is_pointer_type(type, nullptr))
+    return {FfiPass::ADDRESS, TAG_VOID};
+  return {FfiPass::GENERAL, TAG_VOID};
+}
+
+FfiPlan tag_ffi_result_plan (const Sym *type)
+{
+  TagType code;
+  if (type == &g_sym_Tag)
+    return {FfiPass::CELL, TAG_VOID};
+  if (type == &g_sym_Void)
+    return {FfiPass::NOTHING, TAG_VOID};
+  if (sym_row_tag_type(type, &code) && result_payload_code(code))
+    return {FfiPass::DATA, code};
+  return {FfiPass::GENERAL, TAG_VOID};
+}
 
 bool tag_to_ffi_pointer (Tag *tag, const Sym *type, void **dest)
 {

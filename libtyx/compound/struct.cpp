@@ -347,18 +347,31 @@ void struct_clean (Struct *s)
     struct_type_delete(s->pstruct_type);
 }
 
-void struct_delete (Struct *s)
+namespace {
+
+// Drops a reference to the struct, every one in the copy mode; true
+// when that freed it. The copy mode is asked once: every struct cell
+// released passes here.
+bool release (Struct *s)
 {
   if (! copy_mode()) {
     if (s->ref_count <= 0) {
       err_puts("struct_delete: invalid reference count");
-      return;
+      return false;
     }
     if (--s->ref_count > 0)
-      return;
+      return false;
   }
   struct_clean(s);
   free(s);
+  return true;
+}
+
+} // namespace
+
+void struct_delete (Struct *s)
+{
+  release(s);
 }
 
 Uw * struct_find_key_index (const Struct *s, const Sym *key, Uw *dest)
@@ -434,12 +447,38 @@ const Sym ** struct_get_var_type (const Struct *s, const Sym *key,
   return map_get_var_type(&s->pstruct_type->map, &k, dest);
 }
 
+namespace {
+
+// The address and declared type of a member, or NULL after a report.
+void * member_address (Struct *s, const Sym *key, const Sym **type)
+{
+  // Fast path: an allocated struct that has the key, found by one pass
+  // of symbol compares (symbols are interned). The rest takes the
+  // general route for its reports.
+  const StructType *st = s->pstruct_type;
+  Uw i;
+  if (s->data && struct_type_find_key_index(st, key, &i))
+    return tag_type_var(st->map.value + i, type) ?
+      static_cast<char *>(s->data) + st->offset[i] : nullptr;
+  if (! struct_get_var_type(s, key, type))
+    return nullptr;
+  return struct_get_w(s, key);
+}
+
+// Cells of these types hold their value in the data union itself:
+// what tag_to_pointer gives for them, once the type is known to match.
+bool payload_is_data (TagType type)
+{
+  return type != TAG_VOID && type != TAG_POINTER && type != TAG_PSTRUCT &&
+    type != TAG_PVAR;
+}
+
+} // namespace
+
 Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
 {
   const Sym *type;
-  if (! struct_get_var_type(s, key, &type))
-    return nullptr;
-  void *member = struct_get_w(s, key);
+  void *member = member_address(s, key, &type);
   if (! member)
     return nullptr;
   Tag tmp;
@@ -463,8 +502,13 @@ Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
     }
   }
   void *payload;
-  if (! tag_to_pointer(&tmp, type, &payload) ||
-      ! data_init_copy(type, payload, member)) {
+  if (type != &g_sym_Tag && payload_is_data(tmp.type))
+    payload = &tmp.data;
+  else if (! tag_to_pointer(&tmp, type, &payload)) {
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  if (! data_init_copy(type, payload, member)) {
     tag_clean(&tmp);
     return nullptr;
   }
@@ -639,11 +683,7 @@ Struct ** pstruct_init_cast (Struct **s, const Sym * const *type,
 
 void pstruct_clean (Struct **s)
 {
-  if (! *s)
-    return;
-  bool last = copy_mode() || (*s)->ref_count == 1;
-  struct_delete(*s);
-  if (last)
+  if (*s && release(*s))
     *s = nullptr;
 }
 

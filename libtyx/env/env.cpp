@@ -10,6 +10,7 @@
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
+#include "libtyx/env/env_struct_type.h"
 #include "libtyx/env/env_dump.h"
 #include "libtyx/env/env_module.h"
 #include "libtyx/read/op_table.h"
@@ -372,6 +373,8 @@ void env_clean (Env *env)
     facts_delete(env->facts);
     env->facts = nullptr;
   }
+  // After the database: cleaning its values may still ask for types.
+  env_struct_type_cache_clean(env);
   if (env->ops)
     ops_delete(env->ops);
   env->ops = nullptr;

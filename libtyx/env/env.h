@@ -10,6 +10,9 @@ TYX_EXTERN_C_BEGIN
 
 /* The cache of call resolutions, laid out in env/env_call_cache.cpp. */
 typedef struct call_cache CallCache;
+/* The cache of struct-type look-ups, laid out in
+ * env/env_struct_type.h. */
+typedef struct struct_type_cache StructTypeCache;
 
 /* The environment of a running program; fields in alphabetical
  * order. Extension libraries read fields of it. */
@@ -49,6 +52,7 @@ struct env {
   bool           silence_errors;
   List          *stacktrace;
   Sw             stacktrace_depth;
+  StructTypeCache *struct_type_cache;
   Frame          toplevel_frame;
   bool           trace;
   Uw             unquote_level;

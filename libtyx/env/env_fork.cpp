@@ -4,6 +4,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
+#include "libtyx/env/env_struct_type.h"
 #include "libtyx/env/env_fork.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/env/frame.h"
@@ -64,6 +65,7 @@ Env * env_fork_init (Env *env, Env *parent)
 void env_fork_clean (Env *env)
 {
   env_call_cache_clean(env);
+  env_struct_type_cache_clean(env);
   frame_delete_all(env->frame);
   env->frame = nullptr;
   frame_delete(env->read_time_frame);

@@ -1,9 +1,14 @@
 // Struct types found through an environment's facts: the fact
 // (module, :struct_type, type) holds a module's type, and the fact
 // (module, :defstruct, members) a member list to build one from.
+// Look-ups of :struct_type are remembered per environment
+// (env_struct_type.h): member access asks them on every use.
+#include <cstdlib>
 #include <cstring>
+#include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_struct_type.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
@@ -51,24 +56,70 @@ void report_sym (const char *before, const Sym *sym, const char *after)
   err_puts(after);
 }
 
-bool * exists (Env *env, const Sym *module, const Sym *predicate,
-               bool *dest)
+Uw cache_slot (const Sym *module)
 {
-  Fact *fact;
-  switch (first_fact(env, module, predicate, &fact)) {
-  case Query::FOUND: *dest = true;  return dest;
-  case Query::NONE:  *dest = false; return dest;
-  default:           return nullptr;
+  uintptr_t h = reinterpret_cast<uintptr_t>(module) >> 4;
+  return (h ^ (h >> 6) ^ (h >> 12)) & (STRUCT_TYPE_CACHE_ENTRIES - 1);
+}
+
+// The remembered answer for the module in the database's present
+// state, or NULL.
+const StructTypeCacheEntry * cached (const Env *env, const Sym *module)
+{
+  const StructTypeCache *cache = env->struct_type_cache;
+  if (! cache || ! env->facts)
+    return nullptr;
+  const StructTypeCacheEntry *e = &cache->entry[cache_slot(module)];
+  if (e->module != module || e->stamp != env->facts->stamp)
+    return nullptr;
+  return e;
+}
+
+// Remembers what a query of the present state found: `fact` is the
+// first (module, :struct_type, _) fact, or NULL. Nothing is remembered
+// when the cache cannot be made.
+void remember (Env *env, const Sym *module, const Fact *fact)
+{
+  if (! env->facts || ! env->facts->stamp)
+    return;
+  if (! env->struct_type_cache) {
+    env->struct_type_cache =
+      static_cast<StructTypeCache *>(alloc(sizeof(StructTypeCache)));
+    if (! env->struct_type_cache)
+      return;
   }
+  StructTypeCacheEntry *e =
+    &env->struct_type_cache->entry[cache_slot(module)];
+  e->module = module;
+  e->stamp = env->facts->stamp;
+  e->found = fact != nullptr;
+  e->st = fact && fact->object->type == TAG_PSTRUCT_TYPE ?
+    fact->object->data.pstruct_type : nullptr;
 }
 
 } // namespace
 
+void env_struct_type_cache_clean (Env *env)
+{
+  free(env->struct_type_cache);
+  env->struct_type_cache = nullptr;
+}
+
 StructType ** env_pstruct_type_find (Env *env, const Sym *module,
                                      StructType **dest)
 {
+  // Fast path: a remembered answer, unless it is the error of an
+  // object that is no struct type, which the query reports again.
+  const StructTypeCacheEntry *e = cached(env, module);
+  if (e && (e->st || ! e->found)) {
+    *dest = e->st;
+    return dest;
+  }
   Fact *fact;
-  switch (first_fact(env, module, &g_sym_struct_type, &fact)) {
+  Query query = first_fact(env, module, &g_sym_struct_type, &fact);
+  if (query == Query::FOUND || query == Query::NONE)
+    remember(env, module, fact);
+  switch (query) {
   case Query::NOT_RUN:
     report_sym("env_pstruct_type_find: facts_with_tags(", module,
                ", :struct_type, ?)");
@@ -96,7 +147,18 @@ StructType ** env_pstruct_type_find (Env *env, const Sym *module,
 
 bool * env_struct_type_exists (Env *env, const Sym *module, bool *dest)
 {
-  return exists(env, module, &g_sym_struct_type, dest);
+  if (const StructTypeCacheEntry *e = cached(env, module)) {
+    *dest = e->found;
+    return dest;
+  }
+  Fact *fact;
+  switch (first_fact(env, module, &g_sym_struct_type, &fact)) {
+  case Query::FOUND: *dest = true;  break;
+  case Query::NONE:  *dest = false; break;
+  default:           return nullptr;
+  }
+  remember(env, module, fact);
+  return dest;
 }
 
 

@@ -20,6 +20,7 @@
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/code/tag_ffi.h"
+#include "libtyx/code/tag_ffi_internal.h"
 #include "libtyx/env/unwind_protect.h"
 
 namespace {
@@ -86,45 +87,94 @@ void call_free (Call_ *c)
   tag_clean(&c->result_arg);
 }
 
-// Fast path: when every argument and the result travel as pointers, a
-// plain call through a pointer to a function of that many pointers does
-// what ffi_call does; any other interface goes through libffi.
-constexpr unsigned POINTER_ARGS_MAX = 4;
+// Fast path: when every argument and the result travel in integer
+// registers (pointers everywhere, integers too where the calling
+// convention extends them alike), a plain call through a pointer to a
+// function of that many machine words does what ffi_call does; any
+// other interface goes through libffi.
+constexpr unsigned WORD_ARGS_MAX = 6;
+using Word = uintptr_t;
 
-bool pointer_interface (const ffi_cif *cif)
+#if defined(__x86_64__) || defined(__aarch64__)
+constexpr bool INTEGER_WORDS = true;
+#else
+constexpr bool INTEGER_WORDS = false;
+#endif
+
+bool word_type (const ffi_type *type)
 {
-  if (cif->rtype != &ffi_type_pointer || cif->nargs > POINTER_ARGS_MAX)
+  if (type == &ffi_type_pointer)
+    return true;
+  switch (INTEGER_WORDS ? type->type : FFI_TYPE_VOID) {
+  case FFI_TYPE_UINT8: case FFI_TYPE_SINT8: case FFI_TYPE_UINT16:
+  case FFI_TYPE_SINT16: case FFI_TYPE_UINT32: case FFI_TYPE_SINT32:
+  case FFI_TYPE_UINT64: case FFI_TYPE_SINT64:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool word_interface (const ffi_cif *cif)
+{
+  if (cif->nargs > WORD_ARGS_MAX ||
+      ! (cif->rtype == &ffi_type_void || word_type(cif->rtype)))
     return false;
   for (unsigned i = 0; i < cif->nargs; i++)
-    if (cif->arg_types[i] != &ffi_type_pointer)
+    if (! word_type(cif->arg_types[i]))
       return false;
   return true;
 }
 
-// The callee was declared with pointer arguments and a pointer result
-// of other names: the same calling convention, which clang's function
-// sanitizer cannot know.
+// A value of an integer type widened to a whole word, as libffi
+// passes it and as it stores a small result.
+Word widen (const ffi_type *type, const void *p)
+{
+  switch (type->type) {
+  case FFI_TYPE_UINT8:  return *static_cast<const U8 *>(p);
+  case FFI_TYPE_SINT8:  return static_cast<Word>(*static_cast<const S8 *>(p));
+  case FFI_TYPE_UINT16: return *static_cast<const U16 *>(p);
+  case FFI_TYPE_SINT16:
+    return static_cast<Word>(*static_cast<const S16 *>(p));
+  case FFI_TYPE_UINT32: return *static_cast<const U32 *>(p);
+  case FFI_TYPE_SINT32:
+    return static_cast<Word>(*static_cast<const S32 *>(p));
+  default:              return *static_cast<const Word *>(p);
+  }
+}
+
+// The callee was declared with other argument and result types of the
+// same registers, which clang's function sanitizer cannot know.
 #if defined(__clang__)
 __attribute__((no_sanitize("function")))
 #endif
-void call_pointers (void (*f) (void), unsigned n, void **arg_ptrs,
-                    void *rvalue)
+void call_words (const ffi_cif *cif, void (*f) (void), void **arg_ptrs,
+                 void *rvalue)
 {
-  using P = void *;
-  P a[POINTER_ARGS_MAX] = {};
-  for (unsigned i = 0; i < n; i++)
-    a[i] = *static_cast<P *>(arg_ptrs[i]);
-  P r;
-  switch (n) {
-  case 0: r = reinterpret_cast<P (*) ()>(f)(); break;
-  case 1: r = reinterpret_cast<P (*) (P)>(f)(a[0]); break;
-  case 2: r = reinterpret_cast<P (*) (P, P)>(f)(a[0], a[1]); break;
-  case 3: r = reinterpret_cast<P (*) (P, P, P)>(f)(a[0], a[1], a[2]); break;
+  using W = Word;
+  W a[WORD_ARGS_MAX] = {};
+  for (unsigned i = 0; i < cif->nargs; i++)
+    a[i] = widen(cif->arg_types[i], arg_ptrs[i]);
+  W r;
+  switch (cif->nargs) {
+  case 0: r = reinterpret_cast<W (*) ()>(f)(); break;
+  case 1: r = reinterpret_cast<W (*) (W)>(f)(a[0]); break;
+  case 2: r = reinterpret_cast<W (*) (W, W)>(f)(a[0], a[1]); break;
+  case 3: r = reinterpret_cast<W (*) (W, W, W)>(f)(a[0], a[1], a[2]); break;
+  case 4:
+    r = reinterpret_cast<W (*) (W, W, W, W)>(f)(a[0], a[1], a[2], a[3]);
+    break;
+  case 5:
+    r = reinterpret_cast<W (*) (W, W, W, W, W)>(f)(a[0], a[1], a[2], a[3],
+                                                     a[4]);
+    break;
   default:
-    r = reinterpret_cast<P (*) (P, P, P, P)>(f)(a[0], a[1], a[2], a[3]);
+    r = reinterpret_cast<W (*) (W, W, W, W, W, W)>(f)(a[0], a[1], a[2],
+                                                        a[3], a[4], a[5]);
     break;
   }
-  *static_cast<P *>(rvalue) = r;
+  if (cif->rtype != &ffi_type_void)
+    *static_cast<W *>(rvalue) = widen(cif->rtype, &r);
 }
 
 // A native function given a record reads it: a cell whose record
@@ -148,6 +198,85 @@ bool lacks_record (const Tag *tag, const Sym *type)
   case TAG_PTAG:         return ! tag->data.ptag;
   default:               return false;
   }
+}
+
+// The conversions of a prepared native function, decided by
+// cfn_prep_cif: they follow the argument types of its libffi interface
+// in the block that cif.arg_types points to, which cfn_clean frees. A
+// function without arguments has no block and no plan.
+struct ArgPlan {
+  const Sym *type;
+  FfiPlan plan;
+};
+
+struct Plan {
+  FfiPlan result;
+  bool direct;  // libffi writes the result into the result cell
+  bool words;   // call_words makes the call
+};
+
+constexpr Uw round_up (Uw n, Uw to)
+{
+  return (n + to - 1) / to * to;
+}
+
+Uw plan_at (Uw arity)
+{
+  return round_up((arity + 1) * sizeof(ffi_type *), alignof(Plan));
+}
+
+Uw arg_plans_at (Uw arity)
+{
+  return round_up(plan_at(arity) + sizeof(Plan), alignof(ArgPlan));
+}
+
+Uw plan_block_size (Uw arity)
+{
+  return arg_plans_at(arity) + arity * sizeof(ArgPlan);
+}
+
+Plan * plan_of (ffi_type **types, Uw arity)
+{
+  return reinterpret_cast<Plan *>(reinterpret_cast<char *>(types) +
+                                  plan_at(arity));
+}
+
+ArgPlan * arg_plans_of (ffi_type **types, Uw arity)
+{
+  return reinterpret_cast<ArgPlan *>(reinterpret_cast<char *>(types) +
+                                     arg_plans_at(arity));
+}
+
+// The result cell that tag_init_sym_type makes of a planned type, and
+// where tag_to_ffi_pointer puts it.
+void *planned_result (Tag *cell, FfiPlan plan)
+{
+  cell->type = plan.code;
+  switch (plan.pass) {
+  case FfiPass::CELL: return cell;
+  case FfiPass::DATA: return &cell->data;
+  default:            return nullptr;
+  }
+}
+
+// Whether libffi writes the return value into the result cell rather
+// than into a scratch pointer.
+bool direct_result (const Sym *type, const ffi_type *rtype, bool arg_result)
+{
+  return rtype != &ffi_type_pointer ||
+    ((type == &g_sym_Ptr || sym_is_pointer_type(type, nullptr)) &&
+     ! arg_result);
+}
+
+// Whether a list has exactly n elements.
+bool has_length (const List *list, Uw n)
+{
+  for (Uw i = 0; i < n; i++) {
+    if (! list)
+      return false;
+    list = list_next(list);
+  }
+  return ! list;
 }
 
 } // namespace
@@ -176,8 +305,7 @@ Cfn * cfn_prep_cif (Cfn *cfn)
   ffi_type **types = nullptr;
   bool arg_result = false;
   if (cfn->arity) {
-    types = static_cast<ffi_type **>
-      (alloc((cfn->arity + 1) * sizeof(ffi_type *)));
+    types = static_cast<ffi_type **>(alloc(plan_block_size(cfn->arity)));
     if (! types)
       return nullptr;
     Uw i = 0;
@@ -198,6 +326,8 @@ Cfn * cfn_prep_cif (Cfn *cfn)
         types[i] = &ffi_type_pointer;
         result_ffi = &ffi_type_pointer;
       }
+      arg_plans_of(types, cfn->arity)[i] =
+        {l->tag.data.psym, tag_ffi_argument_plan(l->tag.data.psym)};
     }
   }
   ffi_cif cif;
@@ -217,6 +347,12 @@ Cfn * cfn_prep_cif (Cfn *cfn)
     err_puts("cfn_prep_cif: ffi_prep_cif: error");
     free(types);
     return nullptr;
+  }
+  if (types) {
+    Plan *plan = plan_of(types, cfn->arity);
+    plan->result = tag_ffi_result_plan(cfn->result_type);
+    plan->direct = direct_result(cfn->result_type, cif.rtype, arg_result);
+    plan->words = word_interface(&cif);
   }
   // A copy may carry the array of its source's interface.
   free(cfn->cif.arg_types);
@@ -262,12 +398,192 @@ bool cfn_eval (Cfn *cfn)
   return true;
 }
 
+namespace {
+
+// Makes the result cell and says where libffi writes the return value:
+// the result's own location, or a scratch pointer that receives the
+// returned address.
+bool set_up_result (const Cfn *cfn, const Plan *plan, Call_ *c,
+                    void **ret_ptr, void **rvalue)
+{
+  if (plan && plan->result.pass != FfiPass::GENERAL) {
+    if (cfn->arg_result)
+      *rvalue = ret_ptr;
+    else if (plan->direct)
+      *rvalue = planned_result(&c->result, plan->result);
+    else {
+      planned_result(&c->result, plan->result);
+      *rvalue = ret_ptr;
+    }
+    return true;
+  }
+  if (! tag_init_sym_type(&c->result, cfn->result_type))
+    return false;
+  bool direct = plan ? plan->direct :
+    direct_result(cfn->result_type, cfn->cif.rtype, cfn->arg_result);
+  if (direct && c->result.type == TAG_POINTER)
+    // The returned address becomes the one the Pointer holds.
+    *rvalue = &c->result.data.pointer.ptr;
+  else if (direct) {
+    // libffi widens a small integer result to a whole register; the
+    // cell's payload has room for it.
+    if (! tag_to_ffi_pointer(&c->result, cfn->result_type, rvalue)) {
+      err_puts("cfn_apply: tag_to_ffi_pointer 2");
+      call_free(c);
+      return false;
+    }
+  }
+  else {
+    if (! tag_to_ffi_pointer(&c->result, cfn->result_type, ret_ptr)) {
+      err_puts("cfn_apply: tag_to_ffi_pointer 1");
+      call_free(c);
+      return false;
+    }
+    *rvalue = ret_ptr;
+  }
+  return true;
+}
+
+// The Result argument: a second result cell that the callee fills and
+// returns.
+bool set_up_result_arg (const Cfn *cfn, const Plan *plan, Call_ *c,
+                        Uw i)
+{
+  if (plan && plan->result.pass != FfiPass::GENERAL)
+    c->values[i] = planned_result(&c->result_arg, plan->result);
+  else if (! tag_init_sym_type(&c->result_arg, cfn->result_type) ||
+           ! tag_to_ffi_pointer(&c->result_arg, cfn->result_type,
+                                c->values + i)) {
+    err_puts("cfn_apply: tag_to_ffi_pointer 3");
+    call_free(c);
+    return false;
+  }
+  c->arg_ptrs[i] = c->values + i;
+  return true;
+}
+
+// Converts one argument cell: a pointer travels in `values`, any
+// other value is read where the cell holds it.
+bool set_up_arg (const Cfn *cfn, List *args, Call_ *c, Uw i, Tag *arg,
+                 const Sym *type, FfiPlan plan)
+{
+  bool pointer = cfn->cif.arg_types[i] == &ffi_type_pointer;
+  if (void *p = tag_ffi_planned(arg, plan)) {
+    if (pointer) {
+      c->values[i] = p;
+      c->arg_ptrs[i] = c->values + i;
+    }
+    else
+      c->arg_ptrs[i] = p;
+    return true;
+  }
+  if (lacks_record(arg, type)) {
+    // The cell would not print: its type names it.
+    err_write_1("cfn_apply: ");
+    err_inspect_str(cfn->c_name);
+    err_write_1(": NULL ");
+    err_puts(type->ptr);
+    err_stacktrace();
+    call_free(c);
+    return false;
+  }
+  if (pointer) {
+    if (! tag_to_ffi_pointer(arg, type, c->values + i)) {
+      err_puts("cfn_apply: tag_to_ffi_pointer 4");
+      err_stacktrace();
+      call_free(c);
+      return false;
+    }
+    c->arg_ptrs[i] = c->values + i;
+  }
+  else if (! tag_to_ffi_pointer(arg, type, c->arg_ptrs + i)) {
+    err_write_1("cfn_apply: ");
+    write_call(cfn, args);
+    err_puts(": tag_to_ffi_pointer 5");
+    call_free(c);
+    return false;
+  }
+  return true;
+}
+
+bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, Call_ *c,
+                  void **expected_ret)
+{
+  if (cfn->arity <= SMALL_ARITY) {
+    c->values = c->small_values;
+    c->arg_ptrs = c->small_arg_ptrs;
+  }
+  else {
+    c->values = static_cast<void **>(alloc((cfn->arity + 1) *
+                                           sizeof(void *)));
+    if (! c->values) {
+      call_free(c);
+      return false;
+    }
+    c->arg_ptrs = static_cast<void **>(alloc((cfn->arity + 1) *
+                                             sizeof(void *)));
+    if (! c->arg_ptrs) {
+      call_free(c);
+      return false;
+    }
+  }
+  const ArgPlan *arg_plans = plan ?
+    arg_plans_of(cfn->cif.arg_types, cfn->arity) : nullptr;
+  List *arg = args;
+  const List *t = cfn->arg_types;
+  for (Uw i = 0; i < cfn->arity; i++) {
+    const Sym *type;
+    FfiPlan arg_plan = {FfiPass::GENERAL, TAG_VOID};
+    if (arg_plans) {
+      type = arg_plans[i].type;
+      arg_plan = arg_plans[i].plan;
+    }
+    else if (t) {
+      type = t->tag.data.psym;
+      t = list_next(t);
+    }
+    else
+      break;
+    if (type == &g_sym_Result) {
+      if (! set_up_result_arg(cfn, plan, c, i))
+        return false;
+      *expected_ret = c->values[i];
+      continue;
+    }
+    if (! set_up_arg(cfn, args, c, i, &arg->tag, type, arg_plan))
+      return false;
+    arg = list_next(arg);
+  }
+  return true;
+}
+
+// The call itself, under a protect record that releases the call's
+// cells and its trace entry when a long jump passes it.
+void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
+{
+  UnwindProtect up;
+  env_unwind_protect_push(c->env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(c->env, &up);
+    env_trace_pop(c->env, &c->trace);
+    call_free(c);
+    longjmp(*up.jump, 1);
+  }
+  if (plan ? plan->words : word_interface(&cfn->cif))
+    call_words(&cfn->cif, cfn->ptr, c->arg_ptrs, rvalue);
+  else
+    ffi_call(&cfn->cif, cfn->ptr, rvalue, c->arg_ptrs);
+  env_unwind_protect_pop(c->env, &up);
+}
+
+} // namespace
+
 Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
 {
   Env *env = env_global();
-  Sw count = list_length(args);
   Uw expected = language_arity(cfn);
-  if (count < 0 || static_cast<Uw>(count) != expected) {
+  if (! has_length(args, expected)) {
+    Sw count = list_length(args);
     err_write_1("cfn_apply: ");
     err_inspect_str(cfn->c_name);
     err_write_1(": invalid number of arguments, expected ");
@@ -281,104 +597,18 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   }
   if (! cfn->ready && ! cfn_prep_cif(cfn))
     return nullptr;
+  const Plan *plan = cfn->arity ? plan_of(cfn->cif.arg_types, cfn->arity) :
+    nullptr;
   Call_ c;
   memset(&c, 0, offsetof(Call_, trace));
   c.env = env;
-  if (! tag_init_sym_type(&c.result, cfn->result_type))
-    return nullptr;
-  // Where libffi writes the return value: the result's own location,
-  // or a scratch pointer that receives the returned address.
   void *ret_ptr = nullptr;
   void *rvalue;
-  bool direct = cfn->cif.rtype != &ffi_type_pointer ||
-    ((cfn->result_type == &g_sym_Ptr ||
-      sym_is_pointer_type(cfn->result_type, nullptr)) && ! cfn->arg_result);
-  if (direct && c.result.type == TAG_POINTER)
-    // The returned address becomes the one the Pointer holds.
-    rvalue = &c.result.data.pointer.ptr;
-  else if (direct) {
-    // libffi widens a small integer result to a whole register; the
-    // cell's payload has room for it.
-    if (! tag_to_ffi_pointer(&c.result, cfn->result_type, &rvalue)) {
-      err_puts("cfn_apply: tag_to_ffi_pointer 2");
-      call_free(&c);
-      return nullptr;
-    }
-  }
-  else {
-    if (! tag_to_ffi_pointer(&c.result, cfn->result_type, &ret_ptr)) {
-      err_puts("cfn_apply: tag_to_ffi_pointer 1");
-      call_free(&c);
-      return nullptr;
-    }
-    rvalue = &ret_ptr;
-  }
+  if (! set_up_result(cfn, plan, &c, &ret_ptr, &rvalue))
+    return nullptr;
   void *expected_ret = nullptr;
-  if (cfn->arity) {
-    if (cfn->arity <= SMALL_ARITY) {
-      c.values = c.small_values;
-      c.arg_ptrs = c.small_arg_ptrs;
-    }
-    else {
-      c.values = static_cast<void **>(alloc((cfn->arity + 1) *
-                                            sizeof(void *)));
-      if (! c.values) {
-        call_free(&c);
-        return nullptr;
-      }
-      c.arg_ptrs = static_cast<void **>(alloc((cfn->arity + 1) *
-                                              sizeof(void *)));
-      if (! c.arg_ptrs) {
-        call_free(&c);
-        return nullptr;
-      }
-    }
-    List *arg = args;
-    Uw i = 0;
-    for (const List *t = cfn->arg_types; t && i < cfn->arity;
-         t = list_next(t), i++) {
-      const Sym *type = t->tag.data.psym;
-      if (type == &g_sym_Result) {
-        if (! tag_init_sym_type(&c.result_arg, cfn->result_type) ||
-            ! tag_to_ffi_pointer(&c.result_arg, cfn->result_type,
-                                 c.values + i)) {
-          err_puts("cfn_apply: tag_to_ffi_pointer 3");
-          call_free(&c);
-          return nullptr;
-        }
-        c.arg_ptrs[i] = c.values + i;
-        expected_ret = c.values[i];
-        continue;
-      }
-      if (lacks_record(&arg->tag, type)) {
-        // The cell would not print: its type names it.
-        err_write_1("cfn_apply: ");
-        err_inspect_str(cfn->c_name);
-        err_write_1(": NULL ");
-        err_puts(type->ptr);
-        err_stacktrace();
-        call_free(&c);
-        return nullptr;
-      }
-      if (cfn->cif.arg_types[i] == &ffi_type_pointer) {
-        if (! tag_to_ffi_pointer(&arg->tag, type, c.values + i)) {
-          err_puts("cfn_apply: tag_to_ffi_pointer 4");
-          err_stacktrace();
-          call_free(&c);
-          return nullptr;
-        }
-        c.arg_ptrs[i] = c.values + i;
-      }
-      else if (! tag_to_ffi_pointer(&arg->tag, type, c.arg_ptrs + i)) {
-        err_write_1("cfn_apply: ");
-        write_call(cfn, args);
-        err_puts(": tag_to_ffi_pointer 5");
-        call_free(&c);
-        return nullptr;
-      }
-      arg = list_next(arg);
-    }
-  }
+  if (cfn->arity && ! set_up_args(cfn, plan, args, &c, &expected_ret))
+    return nullptr;
   if (! cfn->ptr) {
     // No address means no call happened: a failure, not a void result.
     err_puts("cfn_apply: NULL function pointer");
@@ -390,19 +620,7 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
   name.type = TAG_PSYM;
   name.data.psym = cfn->c_name;
   env_trace_push(env, &c.trace, &name, args);
-  UnwindProtect up;
-  env_unwind_protect_push(env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(env, &up);
-    env_trace_pop(env, &c.trace);
-    call_free(&c);
-    longjmp(*up.jump, 1);
-  }
-  if (pointer_interface(&cfn->cif))
-    call_pointers(cfn->ptr, cfn->cif.nargs, c.arg_ptrs, rvalue);
-  else
-    ffi_call(&cfn->cif, cfn->ptr, rvalue, c.arg_ptrs);
-  env_unwind_protect_pop(env, &up);
+  protected_call(cfn, plan, &c, rvalue);
   if (cfn->arg_result) {
     if (ret_ptr != expected_ret) {
       cfn_report_result(cfn, args, ret_ptr, expected_ret);

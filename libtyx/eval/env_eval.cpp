@@ -265,6 +265,24 @@ const Sym * member_type (const Tag *dflt)
   return tag_type(dflt, &type) ? type : nullptr;
 }
 
+// Moves an evaluated member value into its slot when copying it would
+// only duplicate it: an owned, non-empty Str into a Str or a Tag
+// member. The value is left empty; false leaves it to be copied.
+bool move_member (const Sym *type, Tag *value, void *slot)
+{
+  if (value->type != TAG_STR || ! value->data.str.free ||
+      ! value->data.str.size)
+    return false;
+  if (type == &g_sym_Str)
+    *static_cast<Str *>(slot) = value->data.str;
+  else if (type == &g_sym_Tag)
+    *static_cast<Tag *>(slot) = *value;
+  else
+    return false;
+  memset(value, 0, sizeof(Tag));
+  return true;
+}
+
 } // namespace
 
 bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
@@ -295,18 +313,20 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
     const Sym *type = member_type(dflt);
     Tag value = {};
     const Tag *src = dflt;
+    void *slot = static_cast<char *>(tmp->data) + st->offset[i];
     if (s->tag) {
       if (! env_eval_tag(env, &s->tag[i], &value)) {
         pstruct_clean(&tmp);
         return false;
       }
+      if (move_member(type, &value, slot))
+        continue;
       src = &value;
     }
     void *data = nullptr;
     bool ok = type &&
       tag_to_pointer(const_cast<Tag *>(src), type, &data);
-    if (ok && ! data_init_copy(type, static_cast<char *>(tmp->data) +
-                               st->offset[i], data)) {
+    if (ok && ! data_init_copy(type, slot, data)) {
       const Sym *vtype = nullptr;
       const Sym *dtype = nullptr;
       err_write_1("env_eval_struct: invalid type ");

@@ -77,6 +77,11 @@ T * as (void *p)
 
 } // namespace
 
+// Each operation tests the named types first and the derived names
+// after them: no named type's name is an array form ("T[...]") or a
+// pointer form ("T*"), and telling those takes a scan of the name.
+// An array form is tested before a pointer form.
+
 // Fixed-width rows: print, compare, hash, cast and copy by name.
 #define TYX_DATA_WIDTHS(X)                                      \
   X(S8, s8) X(S16, s16) X(S32, s32) X(S64, s64) X(Sw, sw)       \
@@ -87,7 +92,7 @@ bool data_clean (const Sym *type, void *data)
 {
   if (! data)
     return true;
-  if (sym_is_array_type(type) || type == &g_sym_Array) {
+  if (type == &g_sym_Array) {
     array_clean(as<Array>(data));
     return true;
   }
@@ -118,7 +123,13 @@ bool data_clean (const Sym *type, void *data)
   if (type == &g_sym_Bool || type == &g_sym_Character ||
       type == &g_sym_Fact || type == &g_sym_Ident || type == &g_sym_Ptag ||
       type == &g_sym_Ptr || type == &g_sym_Sym || type == &g_sym_Void ||
-      type == &g_sym_Pointer || sym_is_pointer_type(type, nullptr))
+      type == &g_sym_Pointer)
+    return true;
+  if (sym_is_array_type(type)) {
+    array_clean(as<Array>(data));
+    return true;
+  }
+  if (sym_is_pointer_type(type, nullptr))
     return true;
   StructType *st;
   switch (find(type, &st)) {
@@ -185,7 +196,7 @@ S8 data_compare (const Sym *type, const void *a, const void *b)
 
 bool data_hash_update (const Sym *type, Hash *hash, const void *data)
 {
-  if (type == &g_sym_Array || sym_is_array_type(type))
+  if (type == &g_sym_Array)
     return hash_update_array(hash, &at<Array>(data));
 #define X(T, t) if (type == &g_sym_ ## T) return hash_update_ ## t(hash, at<T>(data));
   TYX_DATA_WIDTHS(X)
@@ -199,7 +210,7 @@ bool data_hash_update (const Sym *type, Hash *hash, const void *data)
     return hash_update_integer(hash, &at<Integer>(data));
   if (type == &g_sym_List)      return hash_update_plist(hash, &at<List *>(data));
   if (type == &g_sym_Map)       return hash_update_map(hash, &at<Map>(data));
-  if (type == &g_sym_Pointer || sym_is_pointer_type(type, nullptr))
+  if (type == &g_sym_Pointer)
     return hash_update_pointer(hash, &at<Pointer>(data));
   if (type == &g_sym_Ptr)       return hash_update_ptr(hash, at<void *>(data));
   if (type == &g_sym_PtrFree)
@@ -226,6 +237,10 @@ bool data_hash_update (const Sym *type, Hash *hash, const void *data)
     return st ? hash_update_struct_type(hash, st)
       : hash_update_ptr(hash, nullptr);
   }
+  if (sym_is_array_type(type))
+    return hash_update_array(hash, &at<Array>(data));
+  if (sym_is_pointer_type(type, nullptr))
+    return hash_update_pointer(hash, &at<Pointer>(data));
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return false;
@@ -239,7 +254,7 @@ void * data_init_cast (void *data, const Sym * const *ptype,
                        const Tag *src)
 {
   const Sym *type = *ptype;
-  if (type == &g_sym_Array || sym_is_array_type(type))
+  if (type == &g_sym_Array)
     return array_init_cast(as<Array>(data), ptype, src);
 #define X(T, t) if (type == &g_sym_ ## T) return t ## _init_cast(as<T>(data), ptype, src);
   TYX_DATA_WIDTHS(X)
@@ -254,7 +269,7 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_Integer)
     return integer_init_cast(as<Integer>(data), ptype, src);
   if (type == &g_sym_Map)     return map_init_cast(as<Map>(data), ptype, src);
-  if (type == &g_sym_Pointer || sym_is_pointer_type(type, nullptr))
+  if (type == &g_sym_Pointer)
     return pointer_init_cast(as<Pointer>(data), ptype, src);
   if (type == &g_sym_Ptr)     return ptr_init_cast(as<void *>(data), ptype, src);
   if (type == &g_sym_PtrFree)
@@ -277,6 +292,10 @@ void * data_init_cast (void *data, const Sym * const *ptype,
   if (type == &g_sym_Ptag)    return ptag_init_cast(as<Tag *>(data), ptype, src);
   if (type == &g_sym_Sym)     return psym_init_cast(as<const Sym *>(data), ptype, src);
   if (type == &g_sym_Var)     return pvar_init_cast(as<Var *>(data), ptype, src);
+  if (sym_is_array_type(type))
+    return array_init_cast(as<Array>(data), ptype, src);
+  if (sym_is_pointer_type(type, nullptr))
+    return pointer_init_cast(as<Pointer>(data), ptype, src);
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return nullptr;
@@ -298,7 +317,7 @@ void * data_init_cast (void *data, const Sym * const *ptype,
 
 void * data_init_copy (const Sym *type, void *data, const void *src)
 {
-  if (type == &g_sym_Array || sym_is_array_type(type))
+  if (type == &g_sym_Array)
     return array_init_copy(as<Array>(data), &at<Array>(src));
 #define X(T, t) if (type == &g_sym_ ## T) return t ## _init_copy(as<T>(data), at<T>(src));
   TYX_DATA_WIDTHS(X)
@@ -324,7 +343,7 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
     return data;
   }
   if (type == &g_sym_Map)     return map_init_copy(as<Map>(data), &at<Map>(src));
-  if (type == &g_sym_Pointer || sym_is_pointer_type(type, nullptr))
+  if (type == &g_sym_Pointer)
     return pointer_init_copy(as<Pointer>(data), &at<Pointer>(src));
   if (type == &g_sym_Ptr)     return ptr_init_copy(as<void *>(data), &at<void *>(src));
   if (type == &g_sym_PtrFree)
@@ -351,6 +370,10 @@ void * data_init_copy (const Sym *type, void *data, const void *src)
   if (type == &g_sym_Cow)     return pcow_init_copy(as<Cow *>(data), &at<Cow *>(src));
   if (type == &g_sym_Ptag)    return ptag_init_copy(as<Tag *>(data), &at<Tag *>(src));
   if (type == &g_sym_Var)     return pvar_init_copy(as<Var *>(data), &at<Var *>(src));
+  if (sym_is_array_type(type))
+    return array_init_copy(as<Array>(data), &at<Array>(src));
+  if (sym_is_pointer_type(type, nullptr))
+    return pointer_init_copy(as<Pointer>(data), &at<Pointer>(src));
   StructType *st;
   switch (find(type, &st)) {
   case Found::FAILED: return nullptr;

@@ -125,12 +125,21 @@ void report_unknown (const char *what, const Sym *type)
 // prefix receives the byte count before the "[".
 bool scan_array_type (const Sym *sym, Uw *prefix)
 {
+  // Only a "[" ends the scan with an array type.
+  if (! sym->size || ! memchr(sym->ptr, '[', sym->size))
+    return false;
   Str cursor = *sym;
   Character c;
   bool head = true;
   while (true) {
     Uw at = sym->size - cursor.size;
-    if (str_read_character_utf8(&cursor, &c) <= 0)
+    // ASCII, the common case, needs no decoding.
+    if (cursor.size && static_cast<U8>(cursor.ptr[0]) < 0x80) {
+      c = static_cast<U8>(cursor.ptr[0]);
+      cursor.ptr++;
+      cursor.size--;
+    }
+    else if (str_read_character_utf8(&cursor, &c) <= 0)
       return false;
     if (head) {
       if (! character_is_uppercase(c))
@@ -266,6 +275,15 @@ Bool * sym_must_clean (const Sym *type, Bool *dest)
   }
   report_unknown("sym_must_clean: unknown type: ", type);
   return nullptr;
+}
+
+bool sym_row_tag_type (const Sym *type, TagType *dest)
+{
+  const Row *row = find_row(type);
+  if (! row || row->code == NO_CODE)
+    return false;
+  *dest = static_cast<TagType>(row->code);
+  return true;
 }
 
 // A predefined type is never an array type name: its row is looked up

@@ -19,6 +19,11 @@ void err_write_tag_type_name (TagType type);
 void err_cast_refused (const char *name, TagType source,
                        const Sym * const *type, const Sym *own);
 
+/* The type code of a predefined type symbol, from its own row: false
+ * for any other symbol, which only sym_to_tag_type resolves (asking the
+ * struct types, reporting an unknown one). */
+bool sym_row_tag_type (const Sym *type, TagType *dest);
+
 /* The read-only version of a copy-on-write cell: the second element
  * of its version list; NULL when it was never frozen. */
 const Tag * cow_frozen (const Cow *cow);

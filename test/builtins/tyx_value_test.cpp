@@ -69,6 +69,14 @@ TEST_F(TyxValue, StructsByMember)
   EXPECT_EQ(access("%Point{m: %{k: [5]}}", "[:m, :k, 0]"), "5");
   EXPECT_EQ(access("%Point{}", "[1]"), "<failed>");
   EXPECT_EQ(err(), "struct_access: key is not a Sym: (Point, 1)\n");
+  // A member the type lacks, and a struct literal not yet evaluated,
+  // which has no data block.
+  EXPECT_EQ(access("%Point{}", "[:z]"), "<failed>");
+  EXPECT_EQ(err(), "map_get_var_type: key not found in Map:\n:z\n"
+                   "struct_access: struct_access_sym(Point, :z)\n");
+  EXPECT_EQ(access("quote %Point{x: 1}", "[:x]"), "<failed>");
+  EXPECT_EQ(err(), "struct_get_w: struct is not allocated\n"
+                   "struct_access: struct_access_sym(Point, :x)\n");
 
   Tag p, put = {};
   ASSERT_TRUE(eval("%Point{x: 1}", &p));

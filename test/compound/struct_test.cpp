@@ -24,8 +24,9 @@ protected:
   }
 
   // Builds the type of the module from {key, default} pairs (taken
-  // over) and stores it in the facts as (module, struct_type, type);
-  // answers the stored type, which the facts keep.
+  // over) and stores it in the facts as (module, struct_type, type),
+  // in place of any earlier one; answers the stored type, which the
+  // facts keep.
   StructType * define (const char *module,
                        std::initializer_list<std::pair<const char *, Tag>>
                        members)
@@ -51,7 +52,7 @@ protected:
     Tag m = sym(module), p = sym("struct_type"), o{};
     o.type = TAG_PSTRUCT_TYPE;
     o.data.pstruct_type = st;
-    EXPECT_TRUE(facts_add_tags(env_->facts, &m, &p, &o)) << err();
+    EXPECT_TRUE(facts_replace_tags(env_->facts, &m, &p, &o)) << err();
     tag_clean(&o);
     StructType *found = nullptr;
     EXPECT_TRUE(pstruct_type_find(sym_1(module), &found)) << err();
@@ -321,8 +322,72 @@ TEST_F(StructTest, FoundThroughTheFacts)
   EXPECT_FALSE(pstruct_type_find(sym_1("Bad"), &found));
   EXPECT_EQ(err(),
             "env_pstruct_type_find: module Bad :struct_type is actually a U8\n");
+  // It exists all the same, and is reported again on each look-up.
+  ASSERT_TRUE(struct_type_exists(sym_1("Bad"), &exists));
+  EXPECT_TRUE(exists);
+  EXPECT_FALSE(pstruct_type_find(sym_1("Bad"), &found));
+  EXPECT_EQ(err(),
+            "env_pstruct_type_find: module Bad :struct_type is actually a U8\n");
   ASSERT_TRUE(pstruct_type_find(sym_1("None"), &found));
   EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(err(), "");
+}
+
+// Look-ups are remembered, yet always answer for the facts as they are
+// now: a type defined after a miss, redefined with other members,
+// removed, or held by another database.
+TEST_F(StructTest, LookupsFollowTheFacts)
+{
+  auto find = [] (const char *module) {
+    StructType *st = nullptr;
+    EXPECT_TRUE(pstruct_type_find(sym_1(module), &st));
+    return st;
+  };
+  auto exists = [] (const char *module) {
+    bool e = false;
+    EXPECT_TRUE(struct_type_exists(sym_1(module), &e));
+    return e;
+  };
+  auto members = [] (const StructType *st) {
+    std::vector<std::string> names;
+    for (Uw i = 0; st && i < st->map.count; i++)
+      names.emplace_back(reinterpret_cast<const char *>(
+                           st->map.key[i].data.psym->ptr),
+                         st->map.key[i].data.psym->size);
+    return names;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(find("R"), nullptr);
+  EXPECT_FALSE(exists("R"));
+  StructType *one = define("R", {{"a", u8(1)}});
+  ASSERT_TRUE(one);
+  EXPECT_TRUE(exists("R"));
+  EXPECT_EQ(find("R"), one);
+  EXPECT_EQ(members(find("R")), Names({"a"}));
+
+  ASSERT_TRUE(define("R", {{"s", str("")}, {"b", u8(2)}}));
+  EXPECT_EQ(members(find("R")), Names({"s", "b"}));
+  EXPECT_EQ(find("R")->size, 32u);
+
+  Tag m = sym("R"), p = sym("struct_type"), o{};
+  o.type = TAG_PSTRUCT_TYPE;
+  o.data.pstruct_type = find("R");
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(env_->facts, &m, &p, &o, &removed));
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(find("R"), nullptr);
+  EXPECT_FALSE(exists("R"));
+
+  ASSERT_TRUE(define("R", {{"c", u8(3)}}));
+  Facts *first = env_->facts;
+  env_->facts = facts_new();
+  EXPECT_EQ(find("R"), nullptr);
+  EXPECT_FALSE(exists("R"));
+  ASSERT_TRUE(define("R", {{"d", u8(4)}, {"e", u8(5)}}));
+  EXPECT_EQ(members(find("R")), Names({"d", "e"}));
+  facts_delete(env_->facts);
+  env_->facts = first;
+  EXPECT_EQ(members(find("R")), Names({"c"}));
   EXPECT_EQ(err(), "");
 }
 

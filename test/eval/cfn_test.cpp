@@ -58,6 +58,20 @@ U8 cfn_test_u8 (U8 x, Bool b, Character c, F32 f)
   return static_cast<U8>(x + (b ? 1 : 0) + c + static_cast<U8>(f));
 }
 
+// Six arguments of every integer width and sign, none a pointer.
+__attribute__((visibility("default")))
+S64 cfn_test_words (S8 a, U16 b, S32 c, Bool d, Sw e, U32 f)
+{
+  return a * 100000 + b * 1000 + c * 10 + (d ? 1 : 0) + e + f;
+}
+
+// A small signed result.
+__attribute__((visibility("default")))
+S8 cfn_test_negate (S8 a)
+{
+  return static_cast<S8>(-a);
+}
+
 // Reads the stack trace while the call runs.
 __attribute__((visibility("default")))
 Sw cfn_test_trace (Sw x)
@@ -218,6 +232,60 @@ TEST_F(CfnTest, DirectResults)
                    {[] { Tag t{}; t.type = TAG_U32; t.data.u32 = 1;
                          return t; }()}, &r));
   EXPECT_EQ(r.type, TAG_VOID);
+  EXPECT_EQ(err(), "");
+}
+
+// Each argument takes the conversion its declared type plans for it,
+// or the general one when the cell is not of the type planned for.
+TEST_F(CfnTest, PlannedAndGeneralConversions)
+{
+  Tag r;
+  auto cell = [] (TagType type, U64 payload) {
+    Tag t{};
+    t.type = type;
+    t.data.u64 = payload;
+    return t;
+  };
+  // Only the declared width of a cell is read: the bytes above it in
+  // the payload are not part of the value.
+  Cfn *words = ready("cfn_test_words", "S64",
+                     {"S8", "U16", "S32", "Bool", "Sw", "U32"});
+  ASSERT_TRUE(call(words, {cell(TAG_S8, 0xABCDEF00000000FEu),
+                           cell(TAG_U16, 0xFFFF000000030002u),
+                           cell(TAG_S32, 0x12345678FFFFFFFFu),
+                           cell(TAG_BOOL, 0xFF00000000000001u),
+                           cell(TAG_SW, 40),
+                           cell(TAG_U32, 0x0000000700000005u)}, &r));
+  EXPECT_EQ(r.type, TAG_S64);
+  EXPECT_EQ(r.data.s64, -2 * 100000 + 2 * 1000 - 10 + 1 + 40 + 5);
+  ASSERT_TRUE(call(ready("cfn_test_negate", "S8", {"S8"}),
+                   {cell(TAG_S8, 5)}, &r));
+  EXPECT_EQ(r.type, TAG_S8);
+  EXPECT_EQ(r.data.s64, -5);  // widened as libffi widens
+  // A symbol declared Str is not the planned Str cell: it passes as
+  // its name, through the general conversion.
+  Cfn *starts = ready("str_starts_with_case_insensitive", "Bool",
+                      {"Str", "Str", "Result"});
+  ASSERT_TRUE(call(starts, {str("Content-Type"), sym("content")}, &r));
+  EXPECT_EQ(r.type, TAG_BOOL);
+  EXPECT_TRUE(r.data.bool_);
+  ASSERT_TRUE(call(starts, {str("Host"), str("content")}, &r));
+  EXPECT_FALSE(r.data.bool_);
+  // A bound variable declared Tag gives its value.
+  Tag v{};
+  v.type = TAG_PVAR;
+  v.data.pvar = var_new(&g_sym_Tag);
+  Tag two = u8(2);
+  ASSERT_TRUE(var_set(v.data.pvar, &two));
+  ASSERT_TRUE(call(ready("cfn_test_add", "Tag", {"Tag", "Tag", "Result"}),
+                   {u8(40), v}, &r));
+  EXPECT_EQ(r.type, TAG_U8);
+  EXPECT_EQ(r.data.u8, 42);
+  // A cell of another width is refused as before.
+  EXPECT_FALSE(call(words, {u8(1), u8(2), u8(3), u8(4), u8(5), u8(6)},
+                    &r));
+  EXPECT_EQ(err().rfind("tag_to_ffi_pointer: cannot cast U8 to S8\n", 0),
+            0u) << err();
   EXPECT_EQ(err(), "");
 }
 

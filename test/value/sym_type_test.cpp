@@ -85,6 +85,11 @@ TEST_F(SymType, ArrayTypes)
   // Any upper-case letter opens a name part.
   EXPECT_EQ(sym_array_type(sym_1("\xc3\x89t\xc3\xa9.A[]")),
             sym_1("\xc3\x89t\xc3\xa9.A"));
+  // A name part that starts in ASCII may go on in any script; one that
+  // starts with a lower-case letter of another script is no type.
+  EXPECT_EQ(sym_array_type(sym_1("HTTP.Caf\xc3\xa9[2]")),
+            sym_1("HTTP.Caf\xc3\xa9"));
+  EXPECT_FALSE(sym_is_array_type(sym_1("HTTP.\xc3\xa9t\xc3\xa9[]")));
   EXPECT_FALSE(sym_is_array_type(sym_1("HTTP.request[]")));
   EXPECT_FALSE(sym_is_array_type(sym_1("u8[]")));
   EXPECT_FALSE(sym_is_array_type(sym_1("[]")));

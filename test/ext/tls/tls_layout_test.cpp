@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include "tls/tls_conn.h"
 
@@ -13,7 +14,9 @@ namespace {
 // What the runner prints for the program text.
 std::string run (const std::string &text)
 {
-  std::string path = std::string(TYX_BUILD_DIR) + "/tls_layout_test.tyx";
+  // The release and debug tests run at once: each writes its own file.
+  std::string path = std::string(TYX_BUILD_DIR) + "/tls_layout_test_" +
+    std::to_string(getpid()) + ".tyx";
   std::ofstream(path) << text;
   std::string command = std::string(TYX_BUILD_DIR) + "/bin/tyx_run " +
     path + " 2>&1";
