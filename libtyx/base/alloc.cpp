@@ -1,10 +1,17 @@
-// Zero-filled allocation that reports its failures, and blocks on
-// huge pages.
+// Allocation that reports its failures: zero-filled, left as it comes
+// for callers that fill the block whole, and blocks on huge pages.
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/io.h"
+
+// Small blocks are taken with malloc, then filled: calloc passes by the
+// thread's cache of freed blocks, which most small blocks come from and
+// go back to, and costs several times more. A large block still comes
+// from calloc, which skips the fill of fresh pages.
+constexpr Uw ALLOC_SMALL = 1024;
 
 void * alloc (Uw size)
 {
@@ -12,7 +19,29 @@ void * alloc (Uw size)
     err_puts("alloc: zero size");
     return nullptr;
   }
-  void *p = calloc(1, size);
+  void *p;
+  if (size <= ALLOC_SMALL) {
+    p = malloc(size);
+    // Hides the pair from the compiler, which would fold it back into
+    // calloc.
+    __asm__("" : "+r"(p));
+    if (p)
+      memset(p, 0, size);
+  }
+  else
+    p = calloc(1, size);
+  if (! p)
+    err_puts("alloc: failed to allocate memory");
+  return p;
+}
+
+void * alloc_uninit (Uw size)
+{
+  if (! size) {
+    err_puts("alloc: zero size");
+    return nullptr;
+  }
+  void *p = malloc(size);
   if (! p)
     err_puts("alloc: failed to allocate memory");
   return p;

@@ -1,10 +1,16 @@
-/* tyx: blocks that the system is asked to back with huge pages, for
- * the large pools whose records are reached at random. Internal C++
- * header, not exported. */
+/* tyx: blocks left as they come, for callers that fill them whole, and
+ * blocks that the system is asked to back with huge pages, for the
+ * large pools whose records are reached at random. Internal C++ header,
+ * not exported. */
 #ifndef TYX_ALLOC_INTERNAL_H
 #define TYX_ALLOC_INTERNAL_H
 
 #include "libtyx/base/types.h"
+
+/* A block of size bytes that is not zero-filled, for a caller that
+ * writes all of it at once; released with free, NULL after the
+ * messages of alloc. */
+void * alloc_uninit (Uw size);
 
 /* The size and alignment of a huge page. */
 constexpr Uw ALLOC_HUGE_PAGE = Uw(2) << 20;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/io.h"
@@ -239,6 +240,10 @@ Str * str_init_cast (Str *str, const Sym * const *type, const Tag *src)
   }
 }
 
+// Each element's text, then one block of their total size. A Str
+// element is read in place (its record held without its block, so
+// cleaning it releases nothing); any other is converted into a text
+// owned here. A short list keeps its texts on the stack.
 Str * str_init_concatenate_list (Str *str, const List *src)
 {
   Sw count = list_length(src);
@@ -246,8 +251,9 @@ Str * str_init_concatenate_list (Str *str, const List *src)
     return nullptr;
   if (! count)
     return str_init_alloc(str, 0);
-  Str *texts = static_cast<Str *>(alloc(static_cast<Uw>(count) *
-                                        sizeof(Str)));
+  Str local[16];
+  Str *texts = count <= 16 ? local
+    : static_cast<Str *>(alloc(static_cast<Uw>(count) * sizeof(Str)));
   if (! texts)
     return nullptr;
   const Sym *type = &g_sym_Str;
@@ -255,7 +261,11 @@ Str * str_init_concatenate_list (Str *str, const List *src)
   Uw size = 0;
   bool ok = true;
   for (const List *l = src; l; l = list_next(l)) {
-    if (! (ok = str_init_cast(texts + made, &type, &l->tag)))
+    if (l->tag.type == TAG_STR) {
+      texts[made] = l->tag.data.str;
+      texts[made].free = nullptr;
+    }
+    else if (! (ok = str_init_cast(texts + made, &type, &l->tag)))
       break;
     size += texts[made++].size;
   }
@@ -263,19 +273,23 @@ Str * str_init_concatenate_list (Str *str, const List *src)
     err_puts("str_init_concatenate_list: size > U32_MAX");
     ok = false;
   }
-  Str tmp;
-  if (ok && (ok = str_init_alloc(&tmp, size))) {
-    char *out = static_cast<char *>(tmp.free);
-    for (Sw i = 0; i < made; i++)
-      if (texts[i].size) {
-        memcpy(out, texts[i].ptr, texts[i].size);
-        out += texts[i].size;
-      }
-    *str = tmp;
+  if (ok) {
+    char *block = static_cast<char *>(alloc_uninit(size + 1));
+    if ((ok = block)) {
+      char *out = block;
+      for (Sw i = 0; i < made; i++)
+        if (texts[i].size) {
+          memcpy(out, texts[i].ptr, texts[i].size);
+          out += texts[i].size;
+        }
+      *out = 0;
+      str_init(str, block, size, block);
+    }
   }
   for (Sw i = 0; i < made; i++)
     str_clean(texts + i);
-  free(texts);
+  if (texts != local)
+    free(texts);
   return ok ? str : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
 
@@ -28,17 +29,22 @@ Str make (void *free, Uw size, const void *bytes)
   return str;
 }
 
-// A new owned block of size + 1 bytes holding a copy of the bytes.
+// A new owned block of size + 1 bytes holding a copy of the bytes and
+// a zero byte, or only zero bytes without them.
 bool alloc_copy (Str *tmp, const char *function, Uw size,
                  const void *bytes)
 {
   if (! size_fits(function, size))
     return false;
-  char *block = static_cast<char *>(alloc(size + 1));
+  char *block = static_cast<char *>(bytes ? alloc_uninit(size + 1)
+                                          : alloc(size + 1));
   if (! block)
     return false;
-  if (size && bytes)
-    memcpy(block, bytes, size);
+  if (bytes) {
+    if (size)
+      memcpy(block, bytes, size);
+    block[size] = 0;
+  }
   *tmp = make(block, size, block);
   return true;
 }

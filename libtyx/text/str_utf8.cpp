@@ -45,6 +45,14 @@ Sw str_read_character_utf8 (Str *str, Character *dest)
 {
   if (! str->size)
     return 0;
+  // Fast path: a one-byte character, read without the decoder.
+  U8 b = static_cast<U8>(*str->ptr);
+  if (b < 0x80) {
+    *dest = b;
+    str->ptr++;
+    str->size--;
+    return 1;
+  }
   Sw r = str_peek_character_utf8(str, dest);
   if (r > 0) {
     str->ptr += r;

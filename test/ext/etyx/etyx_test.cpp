@@ -242,4 +242,37 @@ TEST_F(Etyx, EscapesSettingIsReadEachCall)
   tag_clean(&value);
 }
 
+// Entries name characters of any length, first match first; a
+// malformed entry fails only the characters no earlier entry names;
+// a value of another type is escaped as it converts to text.
+TEST_F(Etyx, EscapesMatchWholeCharactersInOrder)
+{
+  struct { const char *escapes; const char *text; const char *result; }
+  cases[] = {
+    {"[{\"\u00e9\", \"&eacute;\"}, {\"ab\", \"X\"}, {\"a\", \"&a;\"}]",
+     "ab\xc3\xa9.", "&a;b&eacute;."},
+    {"[{\"\u00e9\", \"e\"}]", "a\xc3", "html_escape: invalid character\n"},
+    {"[{\"<\", \"[\"}, {\">\", \"]\"}, {1, \"a\"}]", "<>", "[]"},
+    {"[{\"<\", \"[\"}, {1, \"a\"}]", "<x", 
+     "html_escape: HTML.escapes: reserved that is not a Str\n"},
+    {"[{1, \"a\"}]", "", ""},
+    {"[{\"x\", \"y\"}]", "xx", "yy"},
+  };
+  for (auto &c : cases) {
+    std::string def = std::string("defmodule HTML do def escapes = ") +
+      c.escapes + " end";
+    Tag out, value;
+    ASSERT_TRUE(eval(def.c_str(), &out)) << def << err();
+    tag_clean(&out);
+    tag_init_str_1_alloc(&value, c.text);
+    std::string s = escaped(value);
+    EXPECT_EQ(s == "<NULL>" ? err() : s, c.result) << c.escapes;
+    tag_clean(&value);
+  }
+  Tag sym;
+  ASSERT_TRUE(eval(":\"x<y\"", &sym)) << err();
+  EXPECT_EQ(escaped(sym), "y<y");
+  EXPECT_EQ(escaped(*tag_init_u8(&sym, 42)), "42");
+}
+
 } // namespace
