@@ -623,6 +623,21 @@ void push_native (Env *env, const Cfn *cfn, TraceEntry *trace,
   env_trace_push(env, trace, &name, arguments);
 }
 
+// The end of a native run on a fast path, as cfn_apply ends it: a
+// failure reported with the arguments, the trace entry popped, the
+// value handed over.
+Direct settle_native (Env *env, const Cfn *cfn, const List *args,
+                      TraceEntry *trace, bool ok, Tag *value, Tag *dest)
+{
+  if (! ok)
+    cfn_report_result(cfn, args, nullptr, value);
+  env_trace_pop(env, trace);
+  if (! ok)
+    return Direct::FAILED;
+  *dest = *value;
+  return Direct::DONE;
+}
+
 // Fast path: a special form of the direct table (`and`, `or`,
 // `if_then_else`, `while`, `match`) run on the call's forms in place,
 // as its native runs them, under the protect record of the call.
@@ -651,13 +666,7 @@ Direct call_forms (Env *env, const Cfn *cfn, const DirectNative *d,
     break;
   case FormOp::NONE: break;
   }
-  if (! r)
-    cfn_report_result(cfn, forms, nullptr, &tmp);
-  env_trace_pop(env, trace);
-  if (! r)
-    return Direct::FAILED;
-  *dest = tmp;
-  return Direct::DONE;
+  return settle_native(env, cfn, forms, trace, r != nullptr, &tmp, dest);
 }
 
 // A list of symbols, non-empty: a key path that is its own value.
@@ -696,13 +705,7 @@ Direct call_access (Env *env, const Cfn *cfn, const DirectNative *d,
   Tag tmp;
   memset(&tmp, 0, sizeof(Tag));
   bool ok = key_path_access(value, second->tag.data.plist, &tmp) != nullptr;
-  if (! ok)
-    cfn_report_result(cfn, args, nullptr, &tmp);
-  env_trace_pop(env, trace);
-  if (! ok)
-    return Direct::FAILED;
-  *dest = tmp;
-  return Direct::DONE;
+  return settle_native(env, cfn, args, trace, ok, &tmp, dest);
 }
 
 // Fast path: the `()` operator's value is its operand's.
