@@ -1,7 +1,10 @@
 // Allocation that reports its failures: zero-filled, left as it comes
-// for callers that fill the block whole, and blocks on huge pages.
+// for callers that fill the block whole, and blocks on huge pages; the
+// release of small value blocks through a per-thread cache.
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/base/alloc_internal.h"
@@ -13,6 +16,109 @@
 // from calloc, which skips the fill of fresh pages.
 constexpr Uw ALLOC_SMALL = 1024;
 
+namespace {
+
+// Freed small blocks kept by the thread that released them, one chain
+// per size class, for the next allocation of their class: values are
+// made and dropped in bursts far longer than the system allocator's own
+// per-thread cache, whose overflow costs several times more. Every
+// block in a chain is a block of malloc and leaves the chain as one,
+// so free() of any block stays right whoever calls it. The address
+// sanitizer sees every block go back to the system, to catch a use
+// after release.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CACHE_ON = false;
+#else
+constexpr bool CACHE_ON = true;
+#endif
+
+// Classes count 16-byte granules of a block with its 8-byte header, as
+// the system allocator rounds them: a block of u usable bytes belongs
+// to class (u + 8) / 16, and a request of n bytes is served from class
+// (n + 23) / 16, whose blocks all hold at least n bytes. Requests of up
+// to 8 bytes go to class 2, where the smallest blocks of the system
+// allocator (24 bytes) fall.
+constexpr Uw CACHE_CLASSES = 66;
+constexpr Uw CACHE_DEPTH = 64;
+
+struct FreeBlock {
+  FreeBlock *next;
+};
+
+// Trivially destroyed, so that reaching it costs no guard: the thread
+// hands its cache to a key's destructor when it first keeps a block.
+struct BlockCache {
+  FreeBlock *first[CACHE_CLASSES];
+  U32 count[CACHE_CLASSES];
+  // How many blocks a class keeps: 0 until the cache is handed to the
+  // key, and again once the key's destructor has emptied it.
+  U32 depth;
+  bool closed;
+};
+
+thread_local BlockCache g_cache;
+
+pthread_key_t g_cache_key;
+pthread_once_t g_cache_once = PTHREAD_ONCE_INIT;
+
+// The thread's end: its blocks go back to the system, and a release
+// after this frees at once.
+void cache_close (void *p)
+{
+  BlockCache *cache = static_cast<BlockCache *>(p);
+  cache->depth = 0;
+  cache->closed = true;
+  for (Uw c = 0; c < CACHE_CLASSES; c++) {
+    while (FreeBlock *block = cache->first[c]) {
+      cache->first[c] = block->next;
+      free(block);
+    }
+    cache->count[c] = 0;
+  }
+}
+
+void cache_key_create ()
+{
+  if (pthread_key_create(&g_cache_key, cache_close))
+    err_puts("alloc: pthread_key_create");
+}
+
+// Whether the thread's cache may keep blocks, handing it to the key on
+// first use.
+bool cache_open (BlockCache &cache)
+{
+  if (cache.closed || pthread_once(&g_cache_once, cache_key_create) ||
+      pthread_setspecific(g_cache_key, &cache))
+    return false;
+  cache.depth = CACHE_DEPTH;
+  return true;
+}
+
+inline Uw request_class (Uw size)
+{
+  Uw c = (size + 23) >> 4;
+  return c < 2 ? 2 : c;
+}
+
+// A cached block for a request of size bytes, or NULL.
+inline void * cache_take (Uw size)
+{
+  if (! CACHE_ON)
+    return nullptr;
+  Uw c = request_class(size);
+  if (c >= CACHE_CLASSES)
+    return nullptr;
+  BlockCache &cache = g_cache;
+  FreeBlock *block = cache.first[c];
+  if (! block)
+    return nullptr;
+  cache.first[c] = block->next;
+  cache.count[c]--;
+  return block;
+}
+
+} // namespace
+
 void * alloc (Uw size)
 {
   if (! size) {
@@ -21,7 +127,9 @@ void * alloc (Uw size)
   }
   void *p;
   if (size <= ALLOC_SMALL) {
-    p = malloc(size);
+    p = cache_take(size);
+    if (! p)
+      p = malloc(size);
     // Hides the pair from the compiler, which would fold it back into
     // calloc.
     __asm__("" : "+r"(p));
@@ -41,10 +149,37 @@ void * alloc_uninit (Uw size)
     err_puts("alloc: zero size");
     return nullptr;
   }
-  void *p = malloc(size);
+  void *p = cache_take(size);
+  if (! p)
+    p = malloc(size);
   if (! p)
     err_puts("alloc: failed to allocate memory");
   return p;
+}
+
+void alloc_free (void *block)
+{
+  if (! block)
+    return;
+  if (CACHE_ON) {
+    Uw c = (malloc_usable_size(block) + 8) >> 4;
+    BlockCache &cache = g_cache;
+    if (c < CACHE_CLASSES && (cache.count[c] < cache.depth ||
+                              (! cache.depth && cache_open(cache)))) {
+      FreeBlock *b = static_cast<FreeBlock *>(block);
+      b->next = cache.first[c];
+      cache.first[c] = b;
+      cache.count[c]++;
+      return;
+    }
+  }
+  free(block);
+}
+
+void alloc_cache_close ()
+{
+  if (CACHE_ON)
+    cache_close(&g_cache);
 }
 
 void * alloc_huge ()

@@ -12,6 +12,11 @@
  * messages of alloc. */
 void * alloc_uninit (Uw size);
 
+/* Releases a block of alloc, alloc_uninit or malloc, or nothing for
+ * NULL: as free, but a small block may be kept by the thread for its
+ * next allocation of that size. */
+void alloc_free (void *block);
+
 /* The size and alignment of a huge page. */
 constexpr Uw ALLOC_HUGE_PAGE = Uw(2) << 20;
 

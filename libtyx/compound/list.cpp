@@ -3,6 +3,7 @@
 #include <cstring>
 #include "libtyx/arith/compare.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/key_path.h"
 #include "libtyx/compound/list.h"
@@ -207,7 +208,7 @@ List * list_delete (List *list)
     return nullptr;
   List *next = list_next(list);
   list_clean(list);
-  free(list);
+  alloc_free(list);
   return next;
 }
 

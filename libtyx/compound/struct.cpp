@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/arith/hash.h"
@@ -335,13 +336,13 @@ void struct_clean (Struct *s)
   if (s->data && s->free_data) {
     if (s->pstruct_type)
       struct_type_clean_data(s->pstruct_type, s->data);
-    free(s->data);
+    alloc_free(s->data);
   }
   if (s->tag) {
     Uw count = s->pstruct_type ? s->pstruct_type->map.count : 0;
     for (Uw i = 0; i < count; i++)
       tag_clean(s->tag + i);
-    free(s->tag);
+    alloc_free(s->tag);
   }
   if (s->pstruct_type)
     struct_type_delete(s->pstruct_type);
@@ -363,7 +364,7 @@ bool release (Struct *s)
       return false;
   }
   struct_clean(s);
-  free(s);
+  alloc_free(s);
   return true;
 }
 

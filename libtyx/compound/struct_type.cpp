@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/value/data.h"
 #include "libtyx/buf/io.h"
@@ -212,7 +213,7 @@ StructType * struct_type_update_map (StructType *st)
 void struct_type_clean (StructType *st)
 {
   map_clean(&st->map);
-  free(st->offset);
+  alloc_free(st->offset);
   release(st->clean);
 }
 
@@ -227,7 +228,7 @@ void struct_type_delete (StructType *st)
       return;
   }
   struct_type_clean(st);
-  free(st);
+  alloc_free(st);
 }
 
 void * struct_type_copy_data (const StructType *st, void *dest,

@@ -4,6 +4,7 @@
 #include "libtyx/compound/tuple.h"
 #include "libtyx/compound/key_path.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/buf/io.h"
@@ -96,14 +97,14 @@ void tuple_clean (Tuple *tuple)
     return;
   for (Uw i = tuple->count; i-- > 0; )
     tag_clean(tuple->tag + i);
-  free(tuple->tag);
+  alloc_free(tuple->tag);
   tuple->tag = nullptr;
 }
 
 void tuple_delete (Tuple *tuple)
 {
   tuple_clean(tuple);
-  free(tuple);
+  alloc_free(tuple);
 }
 
 Tag * alist_get (const List *alist, const Tag *key, Tag *dest)

@@ -234,11 +234,11 @@ Str * str_new_f (const char *format, ...)
 void str_clean (Str *str)
 {
   if (str->free)
-    free(str->free);
+    alloc_free(str->free);
 }
 
 void str_delete (Str *str)
 {
   str_clean(str);
-  free(str);
+  alloc_free(str);
 }

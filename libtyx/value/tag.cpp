@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ffi.h>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/do_block.h"
@@ -232,7 +233,7 @@ void tag_clean (Tag *tag)
 void tag_delete (Tag *tag)
 {
   tag_clean(tag);
-  free(tag);
+  alloc_free(tag);
 }
 
 Tag * tag_init_copy (Tag *tag, const Tag *src)

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
+#include <vector>
 #include "capture.h"
 
 namespace {
@@ -95,6 +98,37 @@ TEST_F(TagTest, AllocRefusesZero)
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(memcmp(p, "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), 0);
   free(p);
+}
+
+// Blocks of every small size, released through a value's clean, come
+// back from alloc for requests they are large enough for, zero-filled;
+// plain free of any of them stays right.
+TEST_F(TagTest, AllocReusesReleasedBlocksOnlyWhereTheyFit)
+{
+  std::vector<Uw> sizes;
+  for (Uw n = 1; n <= 1100; n += n < 64 ? 1 : 7)
+    sizes.push_back(n);
+  for (int round = 0; round < 3; round++) {
+    for (Uw n : sizes) {
+      void *block = malloc(n);
+      ASSERT_NE(block, nullptr);
+      memset(block, 0xA5, n);
+      Str str = {block, static_cast<U32>(n), static_cast<char *>(block)};
+      str_clean(&str);
+    }
+    std::vector<void *> taken;
+    for (auto it = sizes.rbegin(); it != sizes.rend(); ++it) {
+      Uw n = *it;
+      unsigned char *p = static_cast<unsigned char *>(alloc(n));
+      ASSERT_NE(p, nullptr);
+      EXPECT_GE(malloc_usable_size(p), n);
+      EXPECT_EQ(std::count(p, p + n, 0), static_cast<long>(n)) << n;
+      taken.push_back(p);
+    }
+    for (void *p : taken)
+      free(p);
+  }
+  EXPECT_EQ(err(), "");
 }
 
 TEST_F(TagTest, TypeSymbols)

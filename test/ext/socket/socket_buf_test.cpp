@@ -237,6 +237,8 @@ TEST_F(SocketBufs, FailuresReleaseWhatTheyMadeAndCloseNothingTwice)
   peer.sin_family = AF_INET;
   peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const sockaddr *addr = reinterpret_cast<sockaddr *>(&peer);
+  // Every block must come from malloc and go back to free to be seen.
+  alloc_cache_close();
   int failures = 0;
   for (int n = 1; ; n++) {
     SocketBuf sb;
