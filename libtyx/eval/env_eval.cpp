@@ -265,20 +265,40 @@ const Sym * member_type (const Tag *dflt)
   return tag_type(dflt, &type) ? type : nullptr;
 }
 
-// Moves an evaluated member value into its slot when copying it would
-// only duplicate it: an owned, non-empty Str into a Str or a Tag
-// member. The value is left empty; false leaves it to be copied.
+// Moves an evaluated member value into its slot where copying it would
+// only duplicate it: into a Tag member, or into a member of the value's
+// own type whose data the cell holds whole (a List, a Tuple, a Map, a
+// number...). Never a variable, copied as its value, a PtrFree, copied
+// as null, nor a Str that owns no block, copied so that the struct owns
+// its text. The value is left Void; false leaves it to be copied.
 bool move_member (const Sym *type, Tag *value, void *slot)
 {
-  if (value->type != TAG_STR || ! value->data.str.free ||
-      ! value->data.str.size)
+  switch (value->type) {
+  case TAG_PVAR: case TAG_PTR_FREE:
     return false;
-  if (type == &g_sym_Str)
-    *static_cast<Str *>(slot) = value->data.str;
-  else if (type == &g_sym_Tag)
+  case TAG_STR:
+    if (! value->data.str.free)
+      return false;
+    break;
+  default:
+    break;
+  }
+  if (type == &g_sym_Tag)
     *static_cast<Tag *>(slot) = *value;
-  else
-    return false;
+  else {
+    switch (value->type) {
+    case TAG_VOID: case TAG_ARRAY: case TAG_POINTER: case TAG_PSTRUCT:
+      return false;
+    default:
+      break;
+    }
+    const Sym *own = nullptr;
+    Uw size;
+    if (! tag_type(value, &own) || own != type ||
+        ! tag_type_size(value->type, &size))
+      return false;
+    memcpy(slot, &value->data, size);
+  }
   memset(value, 0, sizeof(Tag));
   return true;
 }
