@@ -159,17 +159,15 @@ void * alloc_uninit (Uw size)
 
 void alloc_free (void *block)
 {
-  if (! block)
-    return;
-  if (CACHE_ON) {
+  if (CACHE_ON && block) {
     Uw c = (malloc_usable_size(block) + 8) >> 4;
-    BlockCache &cache = g_cache;
-    if (c < CACHE_CLASSES && (cache.count[c] < cache.depth ||
-                              (! cache.depth && cache_open(cache)))) {
+    BlockCache *cache = &g_cache;
+    if (c < CACHE_CLASSES && (cache->count[c] < cache->depth ||
+                              (! cache->depth && cache_open(*cache)))) {
       FreeBlock *b = static_cast<FreeBlock *>(block);
-      b->next = cache.first[c];
-      cache.first[c] = b;
-      cache.count[c]++;
+      b->next = cache->first[c];
+      cache->first[c] = b;
+      cache->count[c]++;
       return;
     }
   }

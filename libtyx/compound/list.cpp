@@ -90,7 +90,8 @@ List * list_init (List *list, List *next)
 
 List * list_new (List *next)
 {
-  List *list = static_cast<List *>(alloc(sizeof(List)));
+  // list_init fills the whole node.
+  List *list = static_cast<List *>(alloc_uninit(sizeof(List)));
   if (! list)
     return nullptr;
   return list_init(list, next);
@@ -224,11 +225,11 @@ void list_f_clean (List **field)
   list_delete_all(*field);
 }
 
+// The copy of the body that list.h gives its callers to inline.
 List * list_next (const List *list)
 {
-  if (! list || list->next.type != TAG_PLIST)
-    return nullptr;
-  return list->next.data.plist;
+  return list && list->next.type == TAG_PLIST ? list->next.data.plist
+    : nullptr;
 }
 
 Sw list_length (const List *list)

@@ -29,6 +29,15 @@ TYX_API void   list_f_clean (List **field);
 
 /* Walking and testing. */
 TYX_API List * list_next (const List *list);
+/* The node after list, or NULL at the end and before a dotted tail: the
+ * most frequent step of the runtime, given here to be inlined; the
+ * library holds the same body for a caller that takes its address or
+ * does not inline. */
+__attribute__((gnu_inline)) extern inline List *
+list_next (const List *list)
+{
+  return list && list->next.type == TAG_PLIST ? list->next.data.plist : 0;
+}
 TYX_API Sw     list_length (const List *list);
 TYX_API Tag *  list_at (const List *list, Uw position, Tag *dest);
 TYX_API Tag *  list_access (const List *list, const List *key_path,
