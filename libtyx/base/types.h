@@ -131,6 +131,7 @@ typedef struct var            Var;
 typedef struct cow            Cow;
 typedef struct struct_        Struct;
 typedef struct struct_type    StructType;
+typedef struct struct_member  StructMember;
 typedef struct frame          Frame;
 typedef struct binding        Binding;
 
@@ -256,6 +257,15 @@ struct time_ {
  * declaration order, laid out by the C rules. Held by pointer and
  * counted by reference. The cell operations of value/ read a struct's
  * type and data, so both records sit here. */
+/* A member of a struct type as its records' data needs it: its type
+ * symbol, and the cell type that holds such data whole when the type
+ * is a plain value type (a number, Bool, Character, Sym, Str, List,
+ * Tuple or Map), else TAG_VOID. */
+struct struct_member {
+  const Sym *type;
+  TagType cell;
+};
+
 struct struct_type {
   const Sym *module;
   Map map;
@@ -265,6 +275,9 @@ struct struct_type {
   Callable *clean;
   bool must_clean;
   S64 ref_count;
+  /* One per member, worked out with the offsets; NULL when they were
+   * not, and every reader then asks the defaults in map. */
+  StructMember *member;
 };
 
 /* A record of a module: a type reference and its member values, as

@@ -15,6 +15,8 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/compound/struct_internal.h"
 #include "libtyx/compound/struct_type.h"
+#include "libtyx/compound/tuple.h"
+#include "libtyx/text/str.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
@@ -26,6 +28,30 @@
 namespace {
 
 CallableCall g_clean_call = nullptr;
+
+// Releases member data of a plain value type (see StructMember).
+void release_plain (TagType cell, void *data)
+{
+  switch (cell) {
+  case TAG_STR:   str_clean(static_cast<Str *>(data));              break;
+  case TAG_PLIST: list_delete_all(*static_cast<List **>(data));     break;
+  case TAG_TUPLE: tuple_clean(static_cast<Tuple *>(data));          break;
+  case TAG_MAP:   map_clean(static_cast<Map *>(data));              break;
+  default:                                                          break;
+  }
+}
+
+// Copies member data of a plain value type into a cell of that type.
+Tag * copy_plain (TagType cell, const void *data, Tag *dest)
+{
+  Tag view;
+  Uw size;
+  if (! tag_type_size(cell, &size))
+    return nullptr;
+  view.type = cell;
+  memcpy(&view.data, data, size);
+  return tag_init_copy(dest, &view);
+}
 
 // The address a Ptr or PtrFree cell holds.
 void * held_address (const Tag *src)
@@ -87,6 +113,8 @@ void struct_clean_call_set (CallableCall call)
 
 const Sym * struct_type_member_type (const StructType *st, Uw i)
 {
+  if (st->member)
+    return st->member[i].type;
   const Sym *type;
   return tag_type_var(st->map.value + i, &type) ? type : nullptr;
 }
@@ -107,9 +135,22 @@ void struct_type_clean_data (const StructType *st, void *data)
   if (! st->must_clean)
     return;
   for (Uw i = 0; i < st->map.count; i++) {
+    void *member = static_cast<char *>(data) + st->offset[i];
+    // Fast path: a plain value type or Tag, released by its cell type.
+    if (st->member) {
+      const StructMember *m = st->member + i;
+      if (m->cell != TAG_VOID) {
+        release_plain(m->cell, member);
+        continue;
+      }
+      if (m->type == &g_sym_Tag) {
+        tag_clean(static_cast<Tag *>(member));
+        continue;
+      }
+    }
     const Sym *type = struct_type_member_type(st, i);
     if (type)
-      data_clean(type, static_cast<char *>(data) + st->offset[i]);
+      data_clean(type, member);
   }
 }
 
@@ -459,7 +500,7 @@ void * member_address (Struct *s, const Sym *key, const Sym **type)
   const StructType *st = s->pstruct_type;
   Uw i;
   if (s->data && struct_type_find_key_index(st, key, &i))
-    return tag_type_var(st->map.value + i, type) ?
+    return (*type = struct_type_member_type(st, i)) ?
       static_cast<char *>(s->data) + st->offset[i] : nullptr;
   if (! struct_get_var_type(s, key, type))
     return nullptr;
@@ -478,6 +519,18 @@ bool payload_is_data (TagType type)
 
 Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
 {
+  // Fast path: a member of a plain value type or Tag of an allocated
+  // struct, copied by its cell type.
+  const StructType *st = s->pstruct_type;
+  Uw i;
+  if (s->data && st->member && struct_type_find_key_index(st, key, &i)) {
+    const StructMember *m = st->member + i;
+    const void *data = static_cast<const char *>(s->data) + st->offset[i];
+    if (m->cell != TAG_VOID)
+      return copy_plain(m->cell, data, dest);
+    if (m->type == &g_sym_Tag)
+      return tag_init_copy(dest, static_cast<const Tag *>(data));
+  }
   const Sym *type;
   void *member = member_address(s, key, &type);
   if (! member)

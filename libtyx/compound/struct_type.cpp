@@ -10,6 +10,7 @@
 #include "libtyx/compound/map.h"
 #include "libtyx/compound/compound_hooks.h"
 #include "libtyx/compound/struct_type.h"
+#include "libtyx/compound/struct_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
@@ -38,6 +39,39 @@ bool member_layout (const Tag *def, Uw *size, U8 *align, bool *must_clean)
     return false;
   *must_clean = clean;
   return true;
+}
+
+// The cell type that holds the data of a member with default def
+// whole, for the plain value types; TAG_VOID for any other, a variable
+// default included.
+TagType plain_cell (const Tag *def)
+{
+  switch (def->type) {
+  case TAG_BOOL: case TAG_CHARACTER: case TAG_F32: case TAG_F64:
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+  case TAG_PSYM: case TAG_STR: case TAG_PLIST: case TAG_TUPLE: case TAG_MAP:
+    return def->type;
+  default:
+    return TAG_VOID;
+  }
+}
+
+// The member table of a map of defaults, or NULL after a report.
+StructMember * members_new (const Map *map)
+{
+  StructMember *member =
+    static_cast<StructMember *>(alloc(map->count * sizeof(StructMember)));
+  if (! member)
+    return nullptr;
+  for (Uw i = 0; i < map->count; i++) {
+    if (! tag_type_var(map->value + i, &member[i].type)) {
+      free(member);
+      return nullptr;
+    }
+    member[i].cell = plain_cell(map->value + i);
+  }
+  return member;
 }
 
 } // namespace
@@ -103,6 +137,8 @@ StructType * struct_type_init (StructType *st, const Sym *module,
       sum = tmp.offset[i] + size;
     }
     tmp.size = struct_type_compute_size(sum, tmp.align);
+    if (! (tmp.member = members_new(&tmp.map)))
+      goto fail;
   }
   tmp.ref_count = 1;
   *st = tmp;
@@ -148,6 +184,15 @@ StructType * struct_type_init_copy (StructType *st, const StructType *src)
       goto fail;
     }
     memcpy(tmp.offset, src->offset, src->map.count * sizeof(Uw));
+    if (src->member) {
+      Uw size = src->map.count * sizeof(StructMember);
+      if (! (tmp.member = static_cast<StructMember *>(alloc(size)))) {
+        map_clean(&tmp.map);
+        free(tmp.offset);
+        goto fail;
+      }
+      memcpy(tmp.member, src->member, size);
+    }
   }
   tmp.ref_count = 1;
   *st = tmp;
@@ -185,6 +230,7 @@ StructType * struct_type_update_map (StructType *st)
   tmp.align = 1;
   tmp.must_clean = false;
   tmp.offset = nullptr;
+  tmp.member = nullptr;
   Uw sum = 0;
   // A type without members has no offsets to compute: size 0.
   if (st->map.count) {
@@ -204,6 +250,10 @@ StructType * struct_type_update_map (StructType *st)
       tmp.offset[i] = struct_type_padding(sum, align, &tmp.align);
       sum = tmp.offset[i] + size;
     }
+    if (! (tmp.member = members_new(&st->map))) {
+      free(tmp.offset);
+      return nullptr;
+    }
   }
   tmp.size = struct_type_compute_size(sum, tmp.align);
   *st = tmp;
@@ -214,6 +264,7 @@ void struct_type_clean (StructType *st)
 {
   map_clean(&st->map);
   alloc_free(st->offset);
+  alloc_free(st->member);
   release(st->clean);
 }
 
@@ -235,8 +286,8 @@ void * struct_type_copy_data (const StructType *st, void *dest,
                               const void *src)
 {
   for (Uw i = 0; i < st->map.count; i++) {
-    const Sym *type;
-    if (! tag_type_var(st->map.value + i, &type))
+    const Sym *type = struct_type_member_type(st, i);
+    if (! type)
       return nullptr;
     if (! data_init_copy(type, static_cast<char *>(dest) + st->offset[i],
                          static_cast<const char *>(src) + st->offset[i]))
