@@ -73,6 +73,13 @@ bool address_set_add (AddressSet *set, Uw address)
   return true;
 }
 
+// list_next for the walks of this file, which holds its exported copy.
+inline List * next_of (const List *list)
+{
+  return list && list->next.type == TAG_PLIST ? list->next.data.plist
+    : nullptr;
+}
+
 bool is_pair (const Tag *tag)
 {
   return tag->type == TAG_TUPLE && tag->data.tuple.count == 2;
@@ -181,7 +188,7 @@ List * list_new_copy_all (const List *list)
     }
     last = node;
     tail = &node->next.data.plist;
-    const List *next = list_next(list);
+    const List *next = next_of(list);
     if (! next) {
       // The last node: its continuation is the end or a dotted tail.
       if (list->next.type != TAG_PLIST) {
@@ -207,7 +214,7 @@ List * list_delete (List *list)
 {
   if (! list)
     return nullptr;
-  List *next = list_next(list);
+  List *next = next_of(list);
   list_clean(list);
   alloc_free(list);
   return next;
@@ -228,14 +235,13 @@ void list_f_clean (List **field)
 // The copy of the body that list.h gives its callers to inline.
 List * list_next (const List *list)
 {
-  return list && list->next.type == TAG_PLIST ? list->next.data.plist
-    : nullptr;
+  return next_of(list);
 }
 
 Sw list_length (const List *list)
 {
   Sw length = 0;
-  for (; list; list = list_next(list))
+  for (; list; list = next_of(list))
     length++;
   return length;
 }
@@ -243,7 +249,7 @@ Sw list_length (const List *list)
 Tag * list_at (const List *list, Uw position, Tag *dest)
 {
   for (Uw i = 0; list && i < position; i++)
-    list = list_next(list);
+    list = next_of(list);
   if (! list) {
     err_puts("list_at: position exceeds list length");
     return nullptr;
@@ -272,7 +278,7 @@ Tag * list_access (const List *list, const List *key_path, Tag *dest)
 
 bool list_has (const List *list, const Tag *item)
 {
-  for (; list; list = list_next(list))
+  for (; list; list = next_of(list))
     if (! compare_tag(&list->tag, item))
       return true;
   return false;
@@ -280,7 +286,7 @@ bool list_has (const List *list, const Tag *item)
 
 bool list_is_alist (const List *list)
 {
-  for (; list; list = list_next(list))
+  for (; list; list = next_of(list))
     if (! is_pair(&list->tag))
       return false;
   return true;
@@ -290,7 +296,7 @@ bool list_is_plist (const List *list)
 {
   if (! list)
     return false;
-  for (; list; list = list_next(list))
+  for (; list; list = next_of(list))
     if (! is_pair(&list->tag) ||
         list->tag.data.tuple.tag[0].type != TAG_PSYM)
       return false;
@@ -299,7 +305,7 @@ bool list_is_plist (const List *list)
 
 Sw list_length_until_cycle (const List *list, bool *cycle)
 {
-  if (! list || ! list_next(list)) {
+  if (! list || ! next_of(list)) {
     *cycle = false;
     return list ? 1 : 0;
   }
@@ -307,7 +313,7 @@ Sw list_length_until_cycle (const List *list, bool *cycle)
   if (! address_set_init(&set))
     return -1;
   Sw count = 0;
-  for (; list; list = list_next(list)) {
+  for (; list; list = next_of(list)) {
     Uw address = reinterpret_cast<Uw>(list);
     if (address_set_has(&set, address)) {
       *cycle = true;

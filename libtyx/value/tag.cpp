@@ -188,9 +188,11 @@ Tag * tag_init (Tag *tag)
   return tag;
 }
 
+// The copy of the body that tag.h gives its callers to inline.
 Tag * tag_init_void (Tag *tag)
 {
-  return tag_init(tag);
+  memset(tag, 0, sizeof(Tag));
+  return tag;
 }
 
 Tag * tag_new (void)
