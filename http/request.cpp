@@ -91,12 +91,12 @@ bool equal_case_insensitive (const Str *a, const char *b)
 
 // A header name, a token of ASCII bytes, against a name: ASCII case
 // folding is all there is to it.
-bool token_is (const Str *token, const char *name)
+template <Uw N>
+bool token_is (const Str *token, const char (&name)[N])
 {
-  Uw n = strlen(name);
-  if (token->size != n)
+  if (token->size != N - 1)
     return false;
-  for (Uw i = 0; i < n; i++) {
+  for (Uw i = 0; i < N - 1; i++) {
     char a = token->ptr[i], b = name[i];
     if (a >= 'A' && a <= 'Z')
       a += 'a' - 'A';
@@ -108,16 +108,19 @@ bool token_is (const Str *token, const char *name)
   return true;
 }
 
-// The first place of the text of n bytes in the bytes, or NULL; for
-// the one- and two-byte texts of a request head.
+// The first place of the text of one or two bytes in the bytes, or
+// NULL; for the separators of a request head.
 const U8 * find (const U8 *bytes, Uw size, const char *text, Uw n)
 {
   const U8 *p = bytes, *end = bytes + size;
-  while (p < end && (p = static_cast<const U8 *>(memchr(p, text[0],
+  U8 first = U8(text[0]);
+  while (p < end && (p = static_cast<const U8 *>(memchr(p, first,
                                                         Uw(end - p))))) {
-    if (Uw(end - p) < n)
+    if (n == 1)
+      return p;
+    if (Uw(end - p) < 2)
       return nullptr;
-    if (! memcmp(p, text, n))
+    if (p[1] == U8(text[1]))
       return p;
     p++;
   }
@@ -138,8 +141,8 @@ bool ascii_only (const U8 *bytes, Uw n)
   return ! (any & 0x8080808080808080u);
 }
 
-// Reads up to the end text and steps over it; the text before it in
-// dest, which str_clean releases. Fast path: the end text is in the
+// Reads up to the end text (one or two bytes) and steps over it; the
+// text before it in dest, which str_clean releases. Fast path: the end text is in the
 // block after ASCII bytes only, where every byte is a character: dest
 // then borrows the bytes in place, valid until the Buf is read again,
 // and lines are counted as reading them character by character counts
