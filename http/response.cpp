@@ -406,8 +406,21 @@ void put (Writer *w, const void *data, Uw n)
 
 void put (Writer *w, const Str *s) { put(w, s->ptr, s->size); }
 
+// A literal piece: its size is known here, so that the copy is a few
+// moves rather than a call.
 template <Uw N>
-void put (Writer *w, const char (&text)[N]) { put(w, text, N - 1); }
+void put (Writer *w, const char (&text)[N])
+{
+  Buf *buf = w->buf;
+  if (w->failed >= 0 && buf->wpos < buf->size &&
+      N - 1 <= buf->size - buf->wpos) {
+    memcpy(buf->ptr + buf->wpos, text, N - 1);
+    buf->wpos += N - 1;
+    w->total += Sw(N - 1);
+    return;
+  }
+  put(w, text, N - 1);
+}
 
 void put_decimal (Writer *w, Sw n)
 {
