@@ -219,10 +219,13 @@ Sw arity_upto_3 (const List *forms)
 }
 
 // The cache's route for a call past the frames, its marks re-applied
-// and the call's name made the resolved one; NULL on a miss.
-const CallRoute * cached_route (Env *env, Call *call, Sw arity)
+// and the call's name made the resolved one; NULL on a miss. `form`,
+// the call as written, keys its last hit.
+const CallRoute * cached_route (Env *env, const Call *form, Call *call,
+                                Sw arity)
 {
-  const CallRoute *route = env_call_cache_find(env, &call->ident, arity);
+  const CallRoute *route = env_call_cache_find(env, form, &call->ident,
+                                               arity);
   if (! route)
     return nullptr;
   reapply_marks(route);
@@ -237,8 +240,8 @@ const CallRoute * cached_route (Env *env, Call *call, Sw arity)
 // cache entry, into *borrowed and leaves call->callable NULL; the
 // general route counts it in call->callable. *direct is the cached
 // classification of the callable, when the cache answered.
-bool resolve_cached (Env *env, Call *call, Callable **borrowed,
-                     const DirectNative **direct)
+bool resolve_cached (Env *env, const Call *form, Call *call,
+                     Callable **borrowed, const DirectNative **direct)
 {
   *borrowed = nullptr;
   *direct = nullptr;
@@ -256,7 +259,7 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed,
     }
   const Ident written = call->ident;
   Sw arity = arity_upto_3(call->arguments);
-  if (const CallRoute *route = cached_route(env, call, arity)) {
+  if (const CallRoute *route = cached_route(env, form, call, arity)) {
     *borrowed = route->callable;
     *direct = static_cast<const DirectNative *>(route->note);
     return true;
@@ -408,7 +411,7 @@ bool fixed_value_of (Env *env, const Call *call, Tag *dest)
   Call copy = {};
   copy.ident = call->ident;
   copy.arguments = call->arguments;
-  const CallRoute *route = cached_route(env, &copy, 2);
+  const CallRoute *route = cached_route(env, call, &copy, 2);
   if (! route || route->callable->type != CALLABLE_CFN)
     return false;
   const Cfn *cfn = &route->callable->data.cfn;
@@ -756,7 +759,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   bool owned = false;
   Callable *borrowed = nullptr;
   const DirectNative *d = nullptr;
-  if (! resolve_cached(env, &copy, &borrowed, &d)) {
+  if (! resolve_cached(env, call, &copy, &borrowed, &d)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
@@ -905,7 +908,7 @@ bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
   Call copy = {};
   copy.ident = cast->ident;
   copy.arguments = cast->arguments;
-  const CallRoute *route = cached_route(env, &copy, 2);
+  const CallRoute *route = cached_route(env, cast, &copy, 2);
   const DirectNative *d = route ?
     static_cast<const DirectNative *>(route->note) : nullptr;
   if (! d || direct_kind(d) != DirectKind::CAST_BOOL ||
