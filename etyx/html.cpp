@@ -192,8 +192,10 @@ const Tag * setting (Env *env, const Setting **dest)
 {
   thread_local Setting tls;
   // The thread's record found once: each access to a thread_local of a
-  // loaded library is a call.
-  Setting *s = &tls;
+  // loaded library is a call, which the compiler would repeat for
+  // every use of a plain pointer to it.
+  Setting *volatile found = &tls;
+  Setting *s = found;
   *dest = s;
   const Tag *escapes;
   // A hit needs not even the name's symbols.
