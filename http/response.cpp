@@ -387,7 +387,8 @@ struct Writer {
 
 void put (Writer *w, const void *data, Uw n)
 {
-  if (w->failed < 0)
+  // An empty piece may have no bytes at all (an empty message).
+  if (w->failed < 0 || ! n)
     return;
   // Fast path: the piece fits in the block's room.
   Buf *buf = w->buf;
