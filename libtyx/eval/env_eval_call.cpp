@@ -8,6 +8,7 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/cfn_internal.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env.h"
@@ -281,8 +282,10 @@ const List * next_node (const List *l)
 }
 
 // A native on arguments already evaluated: the direct paths, else
-// cfn_apply. The arguments stay the caller's.
-bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
+// cfn_apply, or cfn_apply_guarded into `run` when the caller's protect
+// record releases it. The arguments stay the caller's.
+bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest,
+                   CfnRun *run = nullptr)
 {
   Tag tmp = {};
   bool ok = false;
@@ -298,7 +301,8 @@ bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
   default:
     break;
   }
-  ok = ok || cfn_apply(cfn, args, &tmp) != nullptr;
+  ok = ok || (run ? cfn_apply_guarded(cfn, args, &tmp, run)
+                  : cfn_apply(cfn, args, &tmp)) != nullptr;
   if (ok)
     *dest = tmp;
   return ok;
@@ -564,6 +568,7 @@ struct CallRun {
   TraceEntry trace;
   EvalArgs args;
   bool args_live;
+  CfnRun native;        // a native's temporaries, under this record
 };
 
 // Fast path: the module library's `=`, the native tag_equal declared
@@ -824,11 +829,13 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   run.args.count = 0;
   run.args.heap = false;
   run.args_live = false;
+  run.native.live = false;
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     env->stacktrace = trace_saved;
+    cfn_run_release(&run.native);
     if (run.args_live)
       env_eval_args_clean(&run.args);
     release_call(&copy, owned);
@@ -867,7 +874,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     run.args_live = true;
     ok = env_eval_args_in(env, copy.arguments, &run.args);
     if (ok) {
-      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value);
+      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
+                        &run.native);
       if (ok && ! dest)
         tag_clean(&value);
       env_eval_args_clean(&run.args);
