@@ -190,21 +190,26 @@ struct Setting {
 // of it.
 const Tag * setting (Env *env, const Setting **dest)
 {
-  thread_local Setting s;
-  *dest = &s;
+  thread_local Setting tls;
+  // The thread's record found once: each access to a thread_local of a
+  // loaded library is a call, which the compiler would repeat for
+  // every use of a plain pointer to it.
+  Setting *volatile found = &tls;
+  Setting *s = found;
+  *dest = s;
   const Tag *escapes;
   // A hit needs not even the name's symbols.
-  if (s.address.stamp && s.address.stamp == env->facts->stamp)
-    escapes = s.address.value;
+  if (s->address.stamp && s->address.stamp == env->facts->stamp)
+    escapes = s->address.value;
   else {
     Ident ident = {sym_1("HTML"), sym_1("escapes")};
-    escapes = env_ident_get_address_cached(env, &ident, &s.address);
+    escapes = env_ident_get_address_cached(env, &ident, &s->address);
   }
-  if (escapes && ! (s.stamp && s.stamp == s.address.stamp)) {
-    s.alist = tag_is_alist(escapes);
-    if (s.alist)
-      table_init(&s.table, escapes->data.plist);
-    s.stamp = s.address.stamp;
+  if (escapes && ! (s->stamp && s->stamp == s->address.stamp)) {
+    s->alist = tag_is_alist(escapes);
+    if (s->alist)
+      table_init(&s->table, escapes->data.plist);
+    s->stamp = s->address.stamp;
   }
   return escapes;
 }

@@ -6,10 +6,14 @@
 
 // Equal texts as the daemon has always compared them: each starts the
 // other, case-insensitively.
-inline bool header_same_text (const Str *a, const char *b)
+template <Uw N>
+inline bool header_same_text (const Str *a, const char (&b)[N])
 {
+  // Neither starts a longer text: texts of two sizes are never the same.
+  if (a->size != N - 1)
+    return false;
   Str s;
-  str_init_1(&s, nullptr, b);
+  str_init(&s, nullptr, N - 1, b);
   bool ab = false, ba = false;
   return str_starts_with_case_insensitive(a, &s, &ab) && ab &&
     str_starts_with_case_insensitive(&s, a, &ba) && ba;

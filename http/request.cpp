@@ -91,12 +91,12 @@ bool equal_case_insensitive (const Str *a, const char *b)
 
 // A header name, a token of ASCII bytes, against a name: ASCII case
 // folding is all there is to it.
-bool token_is (const Str *token, const char *name)
+template <Uw N>
+bool token_is (const Str *token, const char (&name)[N])
 {
-  Uw n = strlen(name);
-  if (token->size != n)
+  if (token->size != N - 1)
     return false;
-  for (Uw i = 0; i < n; i++) {
+  for (Uw i = 0; i < N - 1; i++) {
     char a = token->ptr[i], b = name[i];
     if (a >= 'A' && a <= 'Z')
       a += 'a' - 'A';
@@ -108,24 +108,41 @@ bool token_is (const Str *token, const char *name)
   return true;
 }
 
-// The first place of the text of n bytes in the bytes, or NULL; for
-// the one- and two-byte texts of a request head.
+// The first place of the text of one or two bytes in the bytes, or
+// NULL; for the separators of a request head.
 const U8 * find (const U8 *bytes, Uw size, const char *text, Uw n)
 {
   const U8 *p = bytes, *end = bytes + size;
-  while (p < end && (p = static_cast<const U8 *>(memchr(p, text[0],
+  U8 first = U8(text[0]);
+  while (p < end && (p = static_cast<const U8 *>(memchr(p, first,
                                                         Uw(end - p))))) {
-    if (Uw(end - p) < n)
+    if (n == 1)
+      return p;
+    if (Uw(end - p) < 2)
       return nullptr;
-    if (! memcmp(p, text, n))
+    if (p[1] == U8(text[1]))
       return p;
     p++;
   }
   return nullptr;
 }
 
-// Reads up to the end text and steps over it; the text before it in
-// dest, which str_clean releases. Fast path: the end text is in the
+bool ascii_only (const U8 *bytes, Uw n)
+{
+  U64 any = 0;
+  Uw i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U64 word;
+    memcpy(&word, bytes + i, 8);
+    any |= word;
+  }
+  for (; i < n; i++)
+    any |= bytes[i];
+  return ! (any & 0x8080808080808080u);
+}
+
+// Reads up to the end text (one or two bytes) and steps over it; the
+// text before it in dest, which str_clean releases. Fast path: the end text is in the
 // block after ASCII bytes only, where every byte is a character: dest
 // then borrows the bytes in place, valid until the Buf is read again,
 // and lines are counted as reading them character by character counts
@@ -137,14 +154,14 @@ Sw read_until (Buf *buf, const char *end, Str *dest)
     const U8 *start = buf->ptr + buf->rpos;
     const U8 *at = find(start, buf->wpos - buf->rpos, end, end_size);
     Uw n = at ? Uw(at - start) + end_size : 0;
-    bool ascii = n != 0;
-    Uw newlines = 0, column = 0;
-    for (Uw i = 0; ascii && i < n; i++) {
-      ascii = start[i] < 0x80;
-      column = start[i] == '\n' ? 0 : column + 1;
-      newlines += start[i] == '\n';
-    }
-    if (ascii) {
+    if (n && ascii_only(start, n)) {
+      Uw newlines = 0, column = n;
+      for (const U8 *nl = start, *stop = start + n;
+           (nl = static_cast<const U8 *>(memchr(nl, '\n', Uw(stop - nl))));
+           nl++) {
+        newlines++;
+        column = Uw(stop - nl) - 1;
+      }
       if (buf->line >= 0) {
         buf->line += Sw(newlines);
         buf->pretty.column = newlines ? column : buf->pretty.column + column;
@@ -420,8 +437,16 @@ bool parse (Parse *p, Buf *buf)
 // over its members.
 bool make_struct (HTTPRequest *req, Tag *dest)
 {
+  // The symbol, interned again only with another database state: a
+  // new environment never sees one of a cleaned one.
+  thread_local struct { U64 stamp; const Sym *sym; } module;
+  U64 stamp = env_global()->facts->stamp;
+  if (! stamp || module.stamp != stamp) {
+    module.sym = sym_1("HTTP.Request");
+    module.stamp = stamp;
+  }
   Struct *s = nullptr;
-  if (! pstruct_init(&s, sym_1("HTTP.Request")))
+  if (! pstruct_init(&s, module.sym))
     return false;
   if (s->pstruct_type->size != sizeof(HTTPRequest)) {
     pstruct_clean(&s);
@@ -492,16 +517,13 @@ Tag * http_request_method_from_str (const Str *method, Tag *dest)
     refuse(name, "invalid HTTP.Request.allowed_methods");
     return nullptr;
   }
-  const Sym *sym = sym_find(method);
-  Tag tag;
-  bool listed = false;
-  if (sym) {
-    tag_init_psym(&tag, sym);
-    listed = list_has(allowed->data.plist, &tag);
-  }
-  if (listed) {
-    *dest = tag;
-    return dest;
+  // Symbols are interned: the listed symbol of the same text is the
+  // one sym_find would give, and list_has would find.
+  for (const List *l = allowed->data.plist; l; l = list_next(l)) {
+    const Sym *sym = l->tag.type == TAG_PSYM ? l->tag.data.psym : nullptr;
+    if (sym && sym->size == method->size &&
+        ! memcmp(sym->ptr, method->ptr, method->size))
+      return tag_init_psym(dest, sym);
   }
   return tag_init_str_copy(dest, method);
 }
@@ -551,7 +573,12 @@ HTTPRequest * http_request_cookie_add (HTTPRequest *req, const Str *value)
 
 Tag * http_header_split (const Str *line, Tag *dest)
 {
-  Sw at = str_position_1(line, ": ");
+  // Fast path: the separator after ASCII bytes only, where bytes are
+  // characters; anything else is read character by character.
+  const U8 *bytes = reinterpret_cast<const U8 *>(line->ptr);
+  const U8 *sep = find(bytes, line->size, ": ", 2);
+  Sw at = sep && ascii_only(bytes, Uw(sep - bytes)) ? Sw(sep - bytes)
+    : str_position_1(line, ": ");
   if (at < 0) {
     err_puts("http_header_split: missing separator");
     return nullptr;

@@ -1,7 +1,6 @@
 // HTTP responses: the head and body written to a Buf, a response read
 // back from one, and its headers found, set and copied.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@ struct Head {
   U16 code;
   Str message;
   Tag message_tag;
+  char message_text[64];
   bool has_length;
   Sw length;
 };
@@ -128,33 +128,65 @@ Sw write_bytes (Buf *buf, const void *data, Uw n)
   return static_cast<Sw>(n);
 }
 
-// The message of the code from HTTP.Response.default_messages, owned
-// by head->message_tag; empty when the list has no entry for it.
+// What default_message found for one code, read again only when the
+// facts change: the entry's text is borrowed from the definition.
+struct MessageCache {
+  IdentAddressCache address;
+  U64 stamp;            // the address's stamp when read; 0: never
+  U16 code;
+  const Str *message;   // NULL: the list has no entry for the code
+};
+
+// The message of the code from HTTP.Response.default_messages, in
+// head->message: copied into head->message_text when it fits, else
+// owned by head->message_tag; empty when the list has no entry for it.
 bool default_message (Head *head)
 {
-  Ident ident = {sym_1("HTTP.Response"), sym_1("default_messages")};
   // Borrowed from its definition, looked up again only when the facts
   // change; nothing here evaluates, so it stays in place while read.
-  thread_local IdentAddressCache cache;
-  const Tag *messages =
-    env_ident_get_address_cached(env_global(), &ident, &cache);
-  if (! messages || ! tag_is_alist(messages) ||
-      messages->type != TAG_PLIST) {
-    fail("invalid default_messages: not an AList");
-    return false;
+  thread_local MessageCache cache;
+  Env *env = env_global();
+  U64 stamp = env->facts->stamp;
+  const Str *message;
+  if (stamp && cache.stamp == stamp && cache.code == head->code)
+    message = cache.message;
+  else {
+    const Tag *messages = cache.address.value;
+    if (! stamp || cache.address.stamp != stamp) {
+      Ident ident = {sym_1("HTTP.Response"), sym_1("default_messages")};
+      messages = env_ident_get_address_cached(env, &ident, &cache.address);
+    }
+    if (! messages || ! tag_is_alist(messages) ||
+        messages->type != TAG_PLIST) {
+      fail("invalid default_messages: not an AList");
+      return false;
+    }
+    Tag code;
+    tag_init_u16(&code, head->code);
+    const Tag *found = nullptr;
+    for (const List *l = messages->data.plist; l && ! found;
+         l = list_next(l))
+      if (! compare_tag(&code, l->tag.data.tuple.tag))
+        found = l->tag.data.tuple.tag + 1;
+    if (found && found->type != TAG_STR) {
+      fail("invalid default message: not a Str");
+      return false;
+    }
+    message = found ? &found->data.str : nullptr;
+    cache.stamp = cache.address.stamp;
+    cache.code = head->code;
+    cache.message = message;
   }
-  Tag code;
-  tag_init_u16(&code, head->code);
-  Tag found = {};
-  if (! alist_get(messages->data.plist, &code, &found))
+  if (! message)
     return true;
-  if (found.type != TAG_STR) {
-    tag_clean(&found);
-    fail("invalid default message: not a Str");
-    return false;
+  if (message->size <= sizeof(head->message_text)) {
+    memcpy(head->message_text, message->ptr, message->size);
+    str_init(&head->message, nullptr, message->size, head->message_text);
+    return true;
   }
-  head->message_tag = found;
-  head->message = found.data.str;
+  // A copy that fails leaves the message empty, as a missing entry.
+  if (tag_init_str_copy(&head->message_tag, message))
+    head->message = head->message_tag.data.str;
   return true;
 }
 
@@ -355,9 +387,18 @@ struct Writer {
 
 void put (Writer *w, const void *data, Uw n)
 {
-  if (w->failed < 0)
+  // An empty piece may have no bytes at all (an empty message).
+  if (w->failed < 0 || ! n)
     return;
-  Sw r = write_bytes(w->buf, data, n);
+  // Fast path: the piece fits in the block's room.
+  Buf *buf = w->buf;
+  if (buf->wpos < buf->size && n <= buf->size - buf->wpos) {
+    memcpy(buf->ptr + buf->wpos, data, n);
+    buf->wpos += n;
+    w->total += Sw(n);
+    return;
+  }
+  Sw r = write_bytes(buf, data, n);
   if (r < 0)
     w->failed = r;
   else
@@ -365,13 +406,36 @@ void put (Writer *w, const void *data, Uw n)
 }
 
 void put (Writer *w, const Str *s) { put(w, s->ptr, s->size); }
-void put (Writer *w, const char *text) { put(w, text, strlen(text)); }
+
+// A literal piece: its size is known here, so that the copy is a few
+// moves rather than a call.
+template <Uw N>
+void put (Writer *w, const char (&text)[N])
+{
+  Buf *buf = w->buf;
+  if (w->failed >= 0 && buf->wpos < buf->size &&
+      N - 1 <= buf->size - buf->wpos) {
+    memcpy(buf->ptr + buf->wpos, text, N - 1);
+    buf->wpos += N - 1;
+    w->total += Sw(N - 1);
+    return;
+  }
+  put(w, text, N - 1);
+}
 
 void put_decimal (Writer *w, Sw n)
 {
   char text[24];
-  int len = snprintf(text, sizeof(text), "%lld", static_cast<long long>(n));
-  put(w, text, static_cast<Uw>(len));
+  char *end = text + sizeof(text), *p = end;
+  // The magnitude as unsigned, so that the most negative value has one.
+  Uw m = n < 0 ? Uw(0) - Uw(n) : Uw(n);
+  do {
+    *--p = char('0' + m % 10);
+    m /= 10;
+  } while (m);
+  if (n < 0)
+    *--p = '-';
+  put(w, p, Uw(end - p));
 }
 
 Sw write_head (Buf *out, const HTTPResponse *response, const Head *head,

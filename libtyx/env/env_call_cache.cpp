@@ -59,6 +59,7 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
       ((cache->next_victim[set] + 1) % CALL_CACHE_WAYS);
   }
   Callable *old = e->route.callable;
+  tmp.generation = ++cache->stores;
   *e = tmp;
   callable_delete(old);
 }

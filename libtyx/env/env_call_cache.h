@@ -41,6 +41,7 @@ constexpr Uw CALL_CACHE_SETS = 256;
 constexpr Uw CALL_CACHE_SEARCH_MAX = 4;
 
 struct CallCacheEntry {
+  U64 generation;       /* the store that wrote it: sites check it */
   const Sym *sym;
   const Sym *module;
   U8 arity;             /* 1, 2, or 0 for any other count */
@@ -54,9 +55,23 @@ struct CallCacheEntry {
   CallRoute route;      /* the callable counted */
 };
 
+/* A call form's last hit: the entry that answered it, while no store
+ * has rewritten that entry. A hit through it still checks the entry
+ * against the call's key and the environment, as a search does; it
+ * only spares finding the entry. */
+constexpr Uw CALL_SITES = 1024;
+
+struct CallSite {
+  const void *form;
+  CallCacheEntry *entry;
+  U64 generation;
+};
+
 struct call_cache {
   CallCacheEntry entry[CALL_CACHE_SETS][CALL_CACHE_WAYS];
   U8 next_victim[CALL_CACHE_SETS];
+  U64 stores;
+  CallSite site[CALL_SITES];
 };
 
 /* Resolution reads the operator table only for one or two arguments. */
@@ -118,21 +133,29 @@ inline bool call_cache_hit (const Env *env, const CallCacheEntry *e,
 }
 
 /* The route of `ident` called with `arity` arguments under the
- * environment's present search modules, or NULL on a miss. The route
- * is the entry's, valid until the next store. Inline: every call
- * past the frames asks it. */
-inline const CallRoute * env_call_cache_find (Env *env, const Ident *ident,
-                                              Sw arity)
+ * environment's present search modules, or NULL on a miss; `form` is
+ * the call form's address, the same for every run of that form, which
+ * keys its last hit. The route is the entry's, valid until the next
+ * store. Inline: every call past the frames asks it. */
+inline const CallRoute * env_call_cache_find (Env *env, const void *form,
+                                              const Ident *ident, Sw arity)
 {
   CallCache *cache = env->call_cache;
   if (! cache)
     return nullptr;
   U8 a = call_cache_arity(arity);
+  CallSite &site =
+    cache->site[(reinterpret_cast<uintptr_t>(form) >> 4) & (CALL_SITES - 1)];
+  if (site.form == form && site.entry->generation == site.generation &&
+      call_cache_hit(env, site.entry, ident, a))
+    return &site.entry->route;
   CallCacheEntry *set =
     cache->entry[call_cache_set(ident, a, call_cache_first_search(env, ident))];
   for (Uw i = 0; i < CALL_CACHE_WAYS; i++)
-    if (call_cache_hit(env, &set[i], ident, a))
+    if (call_cache_hit(env, &set[i], ident, a)) {
+      site = CallSite{form, &set[i], set[i].generation};
       return &set[i].route;
+    }
   return nullptr;
 }
 

@@ -54,10 +54,56 @@ bool mark_special (Callable *callable, const char *void_report)
   return callable_set_special(callable, true) != nullptr;
 }
 
+// A module-qualified definition read as a value, remembered against
+// the database and its stamp: any addition or removal moves the stamp,
+// so a hit is exactly what the three queries of a fresh look-up would
+// give. Failures are not remembered.
+struct IdentValueMemo {
+  const Facts *facts;
+  U64 stamp;
+  const Sym *module;
+  const Sym *sym;
+  const Tag *value;
+  bool special;
+};
+
+constexpr Uw IDENT_VALUE_MEMOS = 64;
+thread_local IdentValueMemo g_ident_values[IDENT_VALUE_MEMOS];
+
+IdentValueMemo & ident_value_memo (const Ident *ident)
+{
+  uintptr_t h = reinterpret_cast<uintptr_t>(ident->sym) >> 4;
+  h ^= (reinterpret_cast<uintptr_t>(ident->module) >> 4) * 31;
+  return g_ident_values[(h ^ (h >> 7)) & (IDENT_VALUE_MEMOS - 1)];
+}
+
+// The value and its special mark into dest; false after a report.
+Tag * ident_value_copy (const Tag *value, bool special, Tag *dest)
+{
+  Tag tmp;
+  if (! tag_init_copy(&tmp, value))
+    return nullptr;
+  if (special && tmp.type == TAG_PCALLABLE &&
+      ! mark_special(tmp.data.pcallable, "env_ident_get: CALLABLE_VOID")) {
+    tag_clean(&tmp);
+    return nullptr;
+  }
+  *dest = tmp;
+  return dest;
+}
+
 } // namespace
 
 Tag * env_ident_get (Env *env, const Ident *ident, Tag *dest)
 {
+  IdentValueMemo *memo = nullptr;
+  if (ident->module && env->facts) {
+    memo = &ident_value_memo(ident);
+    if (memo->facts == env->facts && memo->stamp == env->facts->stamp &&
+        memo->stamp && memo->module == ident->module &&
+        memo->sym == ident->sym)
+      return ident_value_copy(memo->value, memo->special, dest);
+  }
   Ident id;
   if (! complete_search(env, ident, &id, "env_ident_get"))
     return nullptr;
@@ -71,22 +117,16 @@ Tag * env_ident_get (Env *env, const Ident *ident, Tag *dest)
   Fact *fact = nullptr;
   if (! env_facts_first(env->facts, &name, &p_value, &fact) || ! fact)
     return nullptr;
-  Tag tmp;
-  if (! tag_init_copy(&tmp, fact->object))
-    return nullptr;
   Tag p_is_a = tag_sym(&g_sym_is_a);
   Tag special = tag_sym(&g_sym_special_operator);
   bool is_special = false;
-  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
-    tag_clean(&tmp);
+  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special))
     return nullptr;
-  }
-  if (is_special && tmp.type == TAG_PCALLABLE &&
-      ! mark_special(tmp.data.pcallable, "env_ident_get: CALLABLE_VOID")) {
-    tag_clean(&tmp);
+  if (! ident_value_copy(fact->object, is_special, dest))
     return nullptr;
-  }
-  *dest = tmp;
+  if (memo)
+    *memo = IdentValueMemo{env->facts, env->facts->stamp, ident->module,
+                           ident->sym, fact->object, is_special};
   return dest;
 }
 

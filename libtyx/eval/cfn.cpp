@@ -8,6 +8,7 @@
 #include <ffi.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/cfn_internal.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env.h"
@@ -59,23 +60,8 @@ void write_call (const Cfn *cfn, const List *args)
   err_write_1("]");
 }
 
-// The temporaries of one call; every field is set before the call so
-// that the clean-up after a long jump reads nothing written later.
-// The argument arrays of the common short calls live in the record
-// itself.
-constexpr Uw SMALL_ARITY = 8;
-
-struct Call_ {
-  Env *env;
-  void **values;
-  void **arg_ptrs;
-  Tag result;
-  Tag result_arg;
-  // Not cleared by the set-up: each is written before it is read.
-  TraceEntry trace;
-  void *small_values[SMALL_ARITY + 1];
-  void *small_arg_ptrs[SMALL_ARITY + 1];
-};
+using Call_ = CfnRun;
+constexpr Uw SMALL_ARITY = CFN_SMALL_ARITY;
 
 void call_free (Call_ *c)
 {
@@ -557,6 +543,14 @@ bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, Call_ *c,
   return true;
 }
 
+void call_native (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
+{
+  if (plan ? plan->words : word_interface(&cfn->cif))
+    call_words(&cfn->cif, cfn->ptr, c->arg_ptrs, rvalue);
+  else
+    ffi_call(&cfn->cif, cfn->ptr, rvalue, c->arg_ptrs);
+}
+
 // The call itself, under a protect record that releases the call's
 // cells and its trace entry when a long jump passes it.
 void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
@@ -569,16 +563,15 @@ void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
     call_free(c);
     longjmp(*up.jump, 1);
   }
-  if (plan ? plan->words : word_interface(&cfn->cif))
-    call_words(&cfn->cif, cfn->ptr, c->arg_ptrs, rvalue);
-  else
-    ffi_call(&cfn->cif, cfn->ptr, rvalue, c->arg_ptrs);
+  call_native(cfn, plan, c, rvalue);
   env_unwind_protect_pop(c->env, &up);
 }
 
-} // namespace
+// cfn_apply into the record c; `guarded` when the caller's protect
+// record releases c (cfn_run_release) should a long jump pass.
+Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded);
 
-Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
+Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded)
 {
   Env *env = env_global();
   Uw expected = language_arity(cfn);
@@ -599,44 +592,70 @@ Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
     return nullptr;
   const Plan *plan = cfn->arity ? plan_of(cfn->cif.arg_types, cfn->arity) :
     nullptr;
-  Call_ c;
-  memset(&c, 0, offsetof(Call_, trace));
-  c.env = env;
+  memset(c, 0, offsetof(Call_, trace));
+  c->env = env;
   void *ret_ptr = nullptr;
   void *rvalue;
-  if (! set_up_result(cfn, plan, &c, &ret_ptr, &rvalue))
+  if (! set_up_result(cfn, plan, c, &ret_ptr, &rvalue))
     return nullptr;
   void *expected_ret = nullptr;
-  if (cfn->arity && ! set_up_args(cfn, plan, args, &c, &expected_ret))
+  if (cfn->arity && ! set_up_args(cfn, plan, args, c, &expected_ret))
     return nullptr;
   if (! cfn->ptr) {
     // No address means no call happened: a failure, not a void result.
     err_puts("cfn_apply: NULL function pointer");
-    call_free(&c);
+    call_free(c);
     return nullptr;
   }
   Tag name;
   memset(&name, 0, sizeof(Tag));
   name.type = TAG_PSYM;
   name.data.psym = cfn->c_name;
-  env_trace_push(env, &c.trace, &name, args);
-  protected_call(cfn, plan, &c, rvalue);
+  env_trace_push(env, &c->trace, &name, args);
+  if (guarded) {
+    c->live = true;
+    call_native(cfn, plan, c, rvalue);
+    c->live = false;
+  }
+  else
+    protected_call(cfn, plan, c, rvalue);
   if (cfn->arg_result) {
     if (ret_ptr != expected_ret) {
       cfn_report_result(cfn, args, ret_ptr, expected_ret);
-      env_trace_pop(env, &c.trace);
-      call_free(&c);
+      env_trace_pop(env, &c->trace);
+      call_free(c);
       return nullptr;
     }
-    tag_clean(&c.result);
-    *dest = c.result_arg;
-    memset(&c.result_arg, 0, sizeof(Tag));
+    tag_clean(&c->result);
+    *dest = c->result_arg;
+    memset(&c->result_arg, 0, sizeof(Tag));
   }
   else {
-    *dest = c.result;
-    memset(&c.result, 0, sizeof(Tag));
+    *dest = c->result;
+    memset(&c->result, 0, sizeof(Tag));
   }
-  env_trace_pop(env, &c.trace);
-  call_free(&c);
+  env_trace_pop(env, &c->trace);
+  call_free(c);
   return dest;
+}
+
+} // namespace
+
+Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
+{
+  Call_ c;
+  return apply(cfn, args, dest, &c, false);
+}
+
+Tag * cfn_apply_guarded (Cfn *cfn, List *args, Tag *dest, CfnRun *run)
+{
+  return apply(cfn, args, dest, run, true);
+}
+
+void cfn_run_release (CfnRun *run)
+{
+  if (! run->live)
+    return;
+  run->live = false;
+  call_free(run);
 }

@@ -8,6 +8,7 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
+#include "libtyx/eval/cfn_internal.h"
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/op_table_internal.h"
 #include "libtyx/env/env.h"
@@ -219,10 +220,13 @@ Sw arity_upto_3 (const List *forms)
 }
 
 // The cache's route for a call past the frames, its marks re-applied
-// and the call's name made the resolved one; NULL on a miss.
-const CallRoute * cached_route (Env *env, Call *call, Sw arity)
+// and the call's name made the resolved one; NULL on a miss. `form`,
+// the call as written, keys its last hit.
+const CallRoute * cached_route (Env *env, const Call *form, Call *call,
+                                Sw arity)
 {
-  const CallRoute *route = env_call_cache_find(env, &call->ident, arity);
+  const CallRoute *route = env_call_cache_find(env, form, &call->ident,
+                                               arity);
   if (! route)
     return nullptr;
   reapply_marks(route);
@@ -237,8 +241,8 @@ const CallRoute * cached_route (Env *env, Call *call, Sw arity)
 // cache entry, into *borrowed and leaves call->callable NULL; the
 // general route counts it in call->callable. *direct is the cached
 // classification of the callable, when the cache answered.
-bool resolve_cached (Env *env, Call *call, Callable **borrowed,
-                     const DirectNative **direct)
+bool resolve_cached (Env *env, const Call *form, Call *call,
+                     Callable **borrowed, const DirectNative **direct)
 {
   *borrowed = nullptr;
   *direct = nullptr;
@@ -256,7 +260,7 @@ bool resolve_cached (Env *env, Call *call, Callable **borrowed,
     }
   const Ident written = call->ident;
   Sw arity = arity_upto_3(call->arguments);
-  if (const CallRoute *route = cached_route(env, call, arity)) {
+  if (const CallRoute *route = cached_route(env, form, call, arity)) {
     *borrowed = route->callable;
     *direct = static_cast<const DirectNative *>(route->note);
     return true;
@@ -278,8 +282,10 @@ const List * next_node (const List *l)
 }
 
 // A native on arguments already evaluated: the direct paths, else
-// cfn_apply. The arguments stay the caller's.
-bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
+// cfn_apply, or cfn_apply_guarded into `run` when the caller's protect
+// record releases it. The arguments stay the caller's.
+bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest,
+                   CfnRun *run = nullptr)
 {
   Tag tmp = {};
   bool ok = false;
@@ -295,7 +301,8 @@ bool apply_native (Cfn *cfn, const DirectNative *d, List *args, Tag *dest)
   default:
     break;
   }
-  ok = ok || cfn_apply(cfn, args, &tmp) != nullptr;
+  ok = ok || (run ? cfn_apply_guarded(cfn, args, &tmp, run)
+                  : cfn_apply(cfn, args, &tmp)) != nullptr;
   if (ok)
     *dest = tmp;
   return ok;
@@ -408,7 +415,7 @@ bool fixed_value_of (Env *env, const Call *call, Tag *dest)
   Call copy = {};
   copy.ident = call->ident;
   copy.arguments = call->arguments;
-  const CallRoute *route = cached_route(env, &copy, 2);
+  const CallRoute *route = cached_route(env, call, &copy, 2);
   if (! route || route->callable->type != CALLABLE_CFN)
     return false;
   const Cfn *cfn = &route->callable->data.cfn;
@@ -561,6 +568,7 @@ struct CallRun {
   TraceEntry trace;
   EvalArgs args;
   bool args_live;
+  CfnRun native;        // a native's temporaries, under this record
 };
 
 // Fast path: the module library's `=`, the native tag_equal declared
@@ -756,7 +764,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   bool owned = false;
   Callable *borrowed = nullptr;
   const DirectNative *d = nullptr;
-  if (! resolve_cached(env, &copy, &borrowed, &d)) {
+  if (! resolve_cached(env, call, &copy, &borrowed, &d)) {
     err_write_1("env_eval_call: env_eval_call_resolve: ");
     err_inspect_ident(&copy.ident);
     err_puts("");
@@ -821,11 +829,13 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   run.args.count = 0;
   run.args.heap = false;
   run.args_live = false;
+  run.native.live = false;
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     env->stacktrace = trace_saved;
+    cfn_run_release(&run.native);
     if (run.args_live)
       env_eval_args_clean(&run.args);
     release_call(&copy, owned);
@@ -864,7 +874,8 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     run.args_live = true;
     ok = env_eval_args_in(env, copy.arguments, &run.args);
     if (ok) {
-      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value);
+      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
+                        &run.native);
       if (ok && ! dest)
         tag_clean(&value);
       env_eval_args_clean(&run.args);
@@ -905,7 +916,7 @@ bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
   Call copy = {};
   copy.ident = cast->ident;
   copy.arguments = cast->arguments;
-  const CallRoute *route = cached_route(env, &copy, 2);
+  const CallRoute *route = cached_route(env, cast, &copy, 2);
   const DirectNative *d = route ?
     static_cast<const DirectNative *>(route->note) : nullptr;
   if (! d || direct_kind(d) != DirectKind::CAST_BOOL ||

@@ -112,9 +112,13 @@ bool let_bind (Let *l, const Tag *form)
   return true;
 }
 
+// The loop's test is Bool.cast(Bool, cond), a call over two nodes of
+// this record: the type, and the condition form read in place (the
+// caller's, alive for the whole loop). Nothing here owns them.
 struct While {
   Env *env;
   Call cond;
+  List cond_args[2];
   TestRun test;
   Tag value;
   LoopContext lc;
@@ -125,7 +129,6 @@ void while_leave (While *w)
   env_eval_test_unwind(w->env, &w->test);
   env_unwind_protect_pop(w->env, &w->lc.protect);
   env_loop_context_pop(w->env, &w->lc);
-  call_clean(&w->cond);
 }
 
 // The second operand of and and or: its own value when true, else
@@ -276,13 +279,14 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   While w;
   memset(&w, 0, sizeof(w));
   w.env = env;
-  // Bool.cast(Bool, cond), built once and evaluated in every iteration.
-  if (! call_init_call_cast(&w.cond, &g_sym_Bool))
-    return nullptr;
-  if (! tag_init_copy(&list_next(w.cond.arguments)->tag, cond)) {
-    call_clean(&w.cond);
-    return nullptr;
-  }
+  node_link(&w.cond_args[0], &w.cond_args[1]);
+  w.cond_args[0].tag.type = TAG_PSYM;
+  w.cond_args[0].tag.data.psym = &g_sym_Bool;
+  node_link(&w.cond_args[1], nullptr);
+  w.cond_args[1].tag = *cond;
+  w.cond.ident.module = &g_sym_Bool;
+  w.cond.ident.sym = &g_sym_cast;
+  w.cond.arguments = w.cond_args;
   env_loop_context_push(env, &w.lc);
   env_unwind_protect_push(env, &w.lc.protect);
   if (setjmp(w.lc.protect.jump_buf)) {
@@ -322,7 +326,6 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   env_unwind_protect_pop(env, &w.lc.protect);
   tag_clean(&w.value);
   env_loop_context_pop(env, &w.lc);
-  call_clean(&w.cond);
   return nullptr;
 }
 

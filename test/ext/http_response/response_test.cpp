@@ -214,6 +214,33 @@ TEST_F(Responses, DefaultMessagesMustBeAnAListOfStrs)
   http_response_clean(&r);
 }
 
+// The message is read from the definition in force at each write, and
+// the length written whole, however many digits it takes.
+TEST_F(Responses, DefaultMessageFollowsItsDefinition)
+{
+  std::string body(1000000, 'x');
+  HTTPResponse r = response(200, {}, str(body));
+  Sw result;
+  EXPECT_EQ(write(r, false, &result),
+            "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+  std::string long_message(100, 'm');
+  Tag ignored;
+  std::string text = "defmodule HTTP.Response do def default_messages = "
+    "[{200, \"Fine\"}, {300, \"" + long_message + "\"}] end";
+  ASSERT_TRUE(eval(text.c_str(), &ignored)) << err();
+  tag_clean(&ignored);
+  EXPECT_EQ(write(r, false, &result),
+            "HTTP/1.1 200 Fine\r\nContent-Length: 1000000\r\n\r\n");
+  r.code = 300;
+  EXPECT_EQ(write(r, false, &result), "HTTP/1.1 300 " + long_message +
+            "\r\nContent-Length: 1000000\r\n\r\n");
+  r.code = 404;
+  EXPECT_EQ(write(r, false, &result),
+            "HTTP/1.1 404 \r\nContent-Length: 1000000\r\n\r\n");
+  EXPECT_EQ(err(), "");
+  http_response_clean(&r);
+}
+
 // A body sent from a Buf goes to the output only, across as many
 // refills of its source as it takes; nothing reaches the error log.
 TEST_F(Responses, BufBodyIsSentAndNeverLogged)
