@@ -84,8 +84,8 @@ void cache_key_create ()
 }
 
 // Whether the thread's cache may keep blocks, handing it to the key on
-// first use.
-bool cache_open (BlockCache &cache)
+// first use. Out of line: the release of every block passes by.
+__attribute__((noinline)) bool cache_open (BlockCache &cache)
 {
   if (cache.closed || pthread_once(&g_cache_once, cache_key_create) ||
       pthread_setspecific(g_cache_key, &cache))
@@ -161,14 +161,16 @@ void alloc_free (void *block)
 {
   if (CACHE_ON && block) {
     Uw c = (malloc_usable_size(block) + 8) >> 4;
-    BlockCache *cache = &g_cache;
-    if (c < CACHE_CLASSES && (cache->count[c] < cache->depth ||
-                              (! cache->depth && cache_open(*cache)))) {
-      FreeBlock *b = static_cast<FreeBlock *>(block);
-      b->next = cache->first[c];
-      cache->first[c] = b;
-      cache->count[c]++;
-      return;
+    if (c < CACHE_CLASSES) {
+      BlockCache &cache = g_cache;
+      if (cache.count[c] < cache.depth ||
+          (! cache.depth && cache_open(cache))) {
+        FreeBlock *b = static_cast<FreeBlock *>(block);
+        b->next = cache.first[c];
+        cache.first[c] = b;
+        cache.count[c]++;
+        return;
+      }
     }
   }
   free(block);
