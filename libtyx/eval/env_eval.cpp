@@ -49,6 +49,23 @@ Tag * tag_set_type (Tag *tag, TagType type)
   return tag;
 }
 
+// Fast path: a copy of a value held in one word of the cell, as
+// tag_init_copy makes it, without the call; false for any other value.
+inline bool copy_word (Tag *dest, const Tag *src)
+{
+  switch (src->type) {
+  case TAG_BOOL: case TAG_CHARACTER: case TAG_F32: case TAG_F64:
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+  case TAG_PSYM: case TAG_PTAG: case TAG_PTR:
+    dest->type = src->type;
+    dest->data.u64 = src->data.u64;
+    return true;
+  default:
+    return false;
+  }
+}
+
 } // namespace
 
 bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
@@ -68,7 +85,7 @@ bool env_eval_tag (Env *env, const Tag *tag, Tag *dest)
   case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW: case TAG_PFACTS:
   case TAG_POINTER: case TAG_PSTRUCT_TYPE: case TAG_PSYM: case TAG_PTAG:
   case TAG_PTR: case TAG_PTR_FREE: case TAG_STR: case TAG_UNQUOTE:
-    return tag_init_copy(dest, tag) != nullptr;
+    return copy_word(dest, tag) || tag_init_copy(dest, tag) != nullptr;
   case TAG_PLIST:
     return env_eval_list(env, tag->data.plist, dest);
   case TAG_MAP:
@@ -484,7 +501,7 @@ namespace {
 bool ident_value (Env *env, const Ident *ident, Tag *dest, bool report)
 {
   if (const Tag *value = env_frames_get(env, ident->sym))
-    return tag_init_copy(dest, value) != nullptr;
+    return copy_word(dest, value) || tag_init_copy(dest, value) != nullptr;
   Ident resolved;
   if (! env_ident_resolve_module(env, ident, &resolved))
     return false;
