@@ -60,10 +60,7 @@ void write_call (const Cfn *cfn, const List *args)
   err_write_1("]");
 }
 
-using Call_ = CfnRun;
-constexpr Uw SMALL_ARITY = CFN_SMALL_ARITY;
-
-void call_free (Call_ *c)
+void call_free (CfnRun *c)
 {
   if (c->values != c->small_values)
     free(c->values);
@@ -389,7 +386,7 @@ namespace {
 // Makes the result cell and says where libffi writes the return value:
 // the result's own location, or a scratch pointer that receives the
 // returned address.
-bool set_up_result (const Cfn *cfn, const Plan *plan, Call_ *c,
+bool set_up_result (const Cfn *cfn, const Plan *plan, CfnRun *c,
                     void **ret_ptr, void **rvalue)
 {
   if (plan && plan->result.pass != FfiPass::GENERAL) {
@@ -432,7 +429,7 @@ bool set_up_result (const Cfn *cfn, const Plan *plan, Call_ *c,
 
 // The Result argument: a second result cell that the callee fills and
 // returns.
-bool set_up_result_arg (const Cfn *cfn, const Plan *plan, Call_ *c,
+bool set_up_result_arg (const Cfn *cfn, const Plan *plan, CfnRun *c,
                         Uw i)
 {
   if (plan && plan->result.pass != FfiPass::GENERAL)
@@ -450,7 +447,7 @@ bool set_up_result_arg (const Cfn *cfn, const Plan *plan, Call_ *c,
 
 // Converts one argument cell: a pointer travels in `values`, any
 // other value is read where the cell holds it.
-bool set_up_arg (const Cfn *cfn, List *args, Call_ *c, Uw i, Tag *arg,
+bool set_up_arg (const Cfn *cfn, List *args, CfnRun *c, Uw i, Tag *arg,
                  const Sym *type, FfiPlan plan)
 {
   bool pointer = cfn->cif.arg_types[i] == &ffi_type_pointer;
@@ -492,10 +489,10 @@ bool set_up_arg (const Cfn *cfn, List *args, Call_ *c, Uw i, Tag *arg,
   return true;
 }
 
-bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, Call_ *c,
+bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, CfnRun *c,
                   void **expected_ret)
 {
-  if (cfn->arity <= SMALL_ARITY) {
+  if (cfn->arity <= CFN_SMALL_ARITY) {
     c->values = c->small_values;
     c->arg_ptrs = c->small_arg_ptrs;
   }
@@ -543,7 +540,7 @@ bool set_up_args (const Cfn *cfn, const Plan *plan, List *args, Call_ *c,
   return true;
 }
 
-void call_native (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
+void call_native (Cfn *cfn, const Plan *plan, CfnRun *c, void *rvalue)
 {
   if (plan ? plan->words : word_interface(&cfn->cif))
     call_words(&cfn->cif, cfn->ptr, c->arg_ptrs, rvalue);
@@ -553,7 +550,7 @@ void call_native (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
 
 // The call itself, under a protect record that releases the call's
 // cells and its trace entry when a long jump passes it.
-void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
+void protected_call (Cfn *cfn, const Plan *plan, CfnRun *c, void *rvalue)
 {
   UnwindProtect up;
   env_unwind_protect_push(c->env, &up);
@@ -569,9 +566,7 @@ void protected_call (Cfn *cfn, const Plan *plan, Call_ *c, void *rvalue)
 
 // cfn_apply into the record c; `guarded` when the caller's protect
 // record releases c (cfn_run_release) should a long jump pass.
-Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded);
-
-Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded)
+Tag * apply (Cfn *cfn, List *args, Tag *dest, CfnRun *c, bool guarded)
 {
   Env *env = env_global();
   Uw expected = language_arity(cfn);
@@ -592,7 +587,7 @@ Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded)
     return nullptr;
   const Plan *plan = cfn->arity ? plan_of(cfn->cif.arg_types, cfn->arity) :
     nullptr;
-  memset(c, 0, offsetof(Call_, trace));
+  memset(c, 0, offsetof(CfnRun, trace));
   c->env = env;
   void *ret_ptr = nullptr;
   void *rvalue;
@@ -643,7 +638,7 @@ Tag * apply (Cfn *cfn, List *args, Tag *dest, Call_ *c, bool guarded)
 
 Tag * cfn_apply (Cfn *cfn, List *args, Tag *dest)
 {
-  Call_ c;
+  CfnRun c;
   return apply(cfn, args, dest, &c, false);
 }
 

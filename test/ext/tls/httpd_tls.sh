@@ -9,6 +9,10 @@ dir=$(mktemp -d /tmp/tyx_httpd_tls_XXXXXX)
 server_pid=
 trap '[ -n "$server_pid" ] && kill $server_pid 2>/dev/null; rm -rf "$dir"' EXIT
 fail () { echo "FAIL: $*"; cat "$dir"/*.out "$dir"/*.err; exit 1; }
+# The program's two defaults take the place of the runtime's on purpose,
+# which a sanitizer build would report as two definitions of one name.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_odr_violation=0
+export ASAN_OPTIONS
 "$here/make_certs.sh" "$dir/pki" || exit 1
 mkdir "$dir/app"
 cat > "$dir/app/app.tyx" <<'APP'
