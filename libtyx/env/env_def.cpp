@@ -8,6 +8,8 @@
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/evaluator.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/arith/compare.h"
+#include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -18,6 +20,8 @@
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
+#include "libtyx/value/tag_generic.h"
+#include "libtyx/value/value_internal.h"
 #include "libtyx/init/tag_init.h"
 
 
@@ -41,6 +45,97 @@ bool is_assignment (const Call *call)
 const Tag * second_argument (const Call *call)
 {
   return &list_next(call->arguments)->tag;
+}
+
+// Whether records of st lay a record of `module` out in place: a member
+// whose default has that type.
+bool holds (const StructType *st, const Sym *module)
+{
+  for (Uw i = 0; i < st->map.count; i++) {
+    const Sym *type = nullptr;
+    if (tag_type_var(st->map.value + i, &type) && type == module)
+      return true;
+  }
+  return false;
+}
+
+// Whether two struct types lay their records out alike: members of the
+// same types at the same offsets.
+bool same_layout (const StructType *a, const StructType *b)
+{
+  if (a->size != b->size || a->align != b->align ||
+      a->map.count != b->map.count)
+    return false;
+  for (Uw i = 0; i < a->map.count; i++) {
+    const Sym *ta = nullptr;
+    const Sym *tb = nullptr;
+    if (a->offset[i] != b->offset[i] ||
+        ! tag_type_var(a->map.value + i, &ta) ||
+        ! tag_type_var(b->map.value + i, &tb) || ta != tb)
+      return false;
+  }
+  return true;
+}
+
+// Another struct type whose records hold records of `module` in place
+// into *holder, or NULL there: such records keep the layout they were
+// made with, so the type they hold may not change it. False when the
+// facts cannot be read.
+bool find_holder (Env *env, const Sym *module, const StructType **holder)
+{
+  *holder = nullptr;
+  Tag pred = tag_sym(&g_sym_struct_type);
+  Fact start = {&g_tag_first, &pred, &g_tag_first, 0};
+  Fact end = {&g_tag_last, &pred, &g_tag_last, UINT64_MAX};
+  FactsCursor cursor;
+  if (! facts_cursor_init(env->facts, &cursor, env->facts->index_pos,
+                          &start, &end))
+    return false;
+  bool ok = true;
+  while (! *holder) {
+    Fact *fact = nullptr;
+    if (! (ok = facts_cursor_next(&cursor, &fact) != nullptr) || ! fact)
+      break;
+    const Tag *o = fact->object;
+    if (o->type == TAG_PSTRUCT_TYPE && o->data.pstruct_type &&
+        o->data.pstruct_type->module != module &&
+        holds(o->data.pstruct_type, module))
+      *holder = o->data.pstruct_type;
+  }
+  facts_cursor_clean(&cursor);
+  return ok;
+}
+
+// A new definition of module's struct type that its records could not
+// take: one holding its own records in place (its size would have no
+// end), or a new layout while records of another type hold the
+// present one in place. False after a report.
+bool layout_allowed (Env *env, const Sym *module, const StructType *st)
+{
+  if (holds(st, module)) {
+    err_write_1("env_defstruct: ");
+    err_write_sym(module);
+    err_puts(" cannot hold a record of its own type in place");
+    return false;
+  }
+  StructType *present = nullptr;
+  if (! env_pstruct_type_find(env, module, &present) || ! present ||
+      same_layout(present, st))
+    return true;
+  const StructType *holder = nullptr;
+  if (! find_holder(env, module, &holder)) {
+    err_puts("env_defstruct: facts_cursor_next");
+    return false;
+  }
+  if (holder) {
+    err_write_1("env_defstruct: ");
+    err_write_sym(module);
+    err_write_1(" is held in place by ");
+    err_write_sym(holder->module);
+    err_puts(": its layout cannot change");
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -219,6 +314,10 @@ const Sym * env_defstruct (Env *env, const List *spec)
   StructType *st = struct_type_new(module, spec);
   if (! st)
     return nullptr;
+  if (! layout_allowed(env, module, st)) {
+    struct_type_delete(st);
+    return nullptr;
+  }
   Tag m = tag_sym(module);
   Tag p = tag_sym(&g_sym_struct_type);
   Tag o;
