@@ -27,6 +27,13 @@ namespace {
 // sanitizer sees every block go back to the system, to catch a use
 // after release.
 #if defined(__SANITIZE_ADDRESS__)
+#define TYX_ALLOC_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TYX_ALLOC_SANITIZED 1
+#endif
+#endif
+#ifdef TYX_ALLOC_SANITIZED
 constexpr bool CACHE_ON = false;
 #else
 constexpr bool CACHE_ON = true;
@@ -160,8 +167,10 @@ void * alloc_uninit (Uw size)
 void alloc_free (void *block)
 {
   if (CACHE_ON && block) {
+    // Class 2 and up: a kept block holds its link whatever allocator
+    // reports the usable sizes.
     Uw c = (malloc_usable_size(block) + 8) >> 4;
-    if (c < CACHE_CLASSES) {
+    if (c >= 2 && c < CACHE_CLASSES) {
       BlockCache &cache = g_cache;
       if (cache.count[c] < cache.depth ||
           (! cache.depth && cache_open(cache))) {

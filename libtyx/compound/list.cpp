@@ -1,4 +1,8 @@
 // List, a chain of heap nodes, each an element and a continuation.
+// The exported copy of list_next is defined here: the body list.h gives
+// its callers to inline stays out of this file, where a second
+// definition is refused by some compilers.
+#define TYX_LIST_NEXT_OUT_OF_LINE
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/arith/compare.h"

@@ -33,11 +33,13 @@ TYX_API List * list_next (const List *list);
  * most frequent step of the runtime, given here to be inlined; the
  * library holds the same body for a caller that takes its address or
  * does not inline. */
+#ifndef TYX_LIST_NEXT_OUT_OF_LINE
 __attribute__((gnu_inline)) extern inline List *
 list_next (const List *list)
 {
   return list && list->next.type == TAG_PLIST ? list->next.data.plist : 0;
 }
+#endif
 TYX_API Sw     list_length (const List *list);
 TYX_API Tag *  list_at (const List *list, Uw position, Tag *dest);
 TYX_API Tag *  list_access (const List *list, const List *key_path,

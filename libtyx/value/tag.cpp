@@ -1,5 +1,9 @@
 // The value cell, its type codes and its lifecycle, and the empty value
 // of a type.
+// The exported copy of tag_init_void is defined here: the body tag.h
+// gives its callers to inline stays out of this file, where a second
+// definition is refused by some compilers.
+#define TYX_TAG_INIT_VOID_OUT_OF_LINE
 #include <cstdlib>
 #include <cstring>
 #include <ffi.h>

@@ -21,12 +21,14 @@ TYX_API Tag * tag_init (Tag *tag);
 TYX_API Tag * tag_init_void (Tag *tag);
 /* Void in the cell, inlined where it is called; the library holds the
  * same body for a caller that takes its address or does not inline. */
+#ifndef TYX_TAG_INIT_VOID_OUT_OF_LINE
 __attribute__((gnu_inline)) extern inline Tag *
 tag_init_void (Tag *tag)
 {
   __builtin_memset(tag, 0, sizeof(Tag));
   return tag;
 }
+#endif
 TYX_API Tag * tag_new (void);
 TYX_API void  tag_clean (Tag *tag);
 TYX_API void  tag_delete (Tag *tag);
