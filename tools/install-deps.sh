@@ -2,7 +2,9 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server). wrk and nginx serve
+# python3-aiosmtpd the e-mail tests' SMTP server; pngcheck and zbar-tools
+# check the image tests' PNGs and QR codes, python3-pil makes their
+# photos and is the image benchmark's yardstick). wrk and nginx serve
 # only the web daemon's benchmark, which skips without them: a failure
 # to install them does not stop the script.
 set -e
@@ -22,6 +24,8 @@ PACKAGES="
   libmd4c-dev libmd4c-html0-dev
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
+  libpng-dev libjpeg-dev libstb-dev libqrencode-dev zlib1g-dev
+  pngcheck zbar-tools python3-pil
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
