@@ -76,7 +76,9 @@ Image * image_init_jpeg (Image *image, const Str *path, FILE *fp)
 {
   TYX_ASSERT(image && path && fp);
   static constexpr const char *fn = "image_init_jpeg";
-  jpeg_decompress_struct cinfo;
+  // Zeroed: a failure inside jpeg_create_decompress leaves it to
+  // jpeg_destroy_decompress, which then finds nothing to release.
+  jpeg_decompress_struct cinfo = {};
   JpegError err;
   Image tmp = {};
   cinfo.err = jpeg_std_error(&err.mgr);

@@ -3,7 +3,7 @@
 #include <climits>
 #include <qrencode.h>
 #include "image/image.h"
-#include "qrencode/qrencode.h"
+#include "qrencode/qrcode.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // back whole by zbarimg (zero bytes and strings without a terminator
 // included), and the refusals.
 #include "image_fixture.h"
-#include "qrencode/qrencode.h"
+#include "qrencode/qrcode.h"
 
 namespace {
 

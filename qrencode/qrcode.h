@@ -4,8 +4,8 @@
  * Ownership: the PNG bytes are a new string owned by the destination,
  * released with str_clean. A failure writes why to the error Buf,
  * returns NULL and leaves the destination as it was. */
-#ifndef TYX_QRENCODE_H
-#define TYX_QRENCODE_H
+#ifndef TYX_QRCODE_H
+#define TYX_QRCODE_H
 
 #include "libtyx/tyx.h"
 
