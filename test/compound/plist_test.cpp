@@ -330,7 +330,7 @@ TEST_F(Plist, SortMatchesInsertionOnManyEqualKeys)
   // A comparator that fails after many calls releases every node.
   l = list("[5, 3, 9, 1, 7, 2, 8, 4, 6, 0, 11, 10]");
   r = reinterpret_cast<List *>(1);
-  EXPECT_EQ(plist_sort_by(&l, callable("fn (a, b) { if b == 11 then unbound "
+  EXPECT_EQ(plist_sort_by(&l, callable("fn (a, b) { if b == 0 then unbound "
                                        "else a - b end }"), &r), nullptr);
   EXPECT_EQ(r, reinterpret_cast<List *>(1));
   EXPECT_NE(err(), "");
