@@ -129,8 +129,8 @@ bool keyboard (Run *r)
   return true;
 }
 
-xcb_intern_atom_reply_t * intern (xcb_connection_t *conn, bool only_if_exists,
-                                  const char *name)
+xcb_intern_atom_reply_t * intern (xcb_connection_t *conn,
+                                  bool only_if_exists, const char *name)
 {
   return xcb_intern_atom_reply(
     conn, xcb_intern_atom(conn, only_if_exists, uint16_t(strlen(name)),
@@ -281,7 +281,10 @@ bool window_cairo_xcb_run (WindowCairo *window)
   xcb_change_property(r.conn, XCB_PROP_MODE_REPLACE, r.window,
                       XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                       uint32_t(strlen(window->title)), window->title);
-  r.protocols = intern(r.conn, true, "WM_PROTOCOLS");
+  // Made when missing: on a server where no window manager ran yet an
+  // existing-only lookup gives atom 0, and the property below would be
+  // refused with an X error.
+  r.protocols = intern(r.conn, false, "WM_PROTOCOLS");
   r.wm_delete = intern(r.conn, false, "WM_DELETE_WINDOW");
   if (r.protocols && r.wm_delete)
     xcb_change_property(r.conn, XCB_PROP_MODE_REPLACE, r.window,
