@@ -230,6 +230,20 @@ TEST_F(XcbTest, ALoadThatFailsEndsTheRunAtOnce)
   window_cairo_clean(&w);
 }
 
+TEST_F(XcbTest, AWindowWithoutRoomForABackBufferIsRefusedWithALine)
+{
+  WindowCairo w;
+  ASSERT_TRUE(window_cairo_init(&w, 0, 0, 0, 0, "Empty", 0));
+  w.load = load_false;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(window_cairo_xcb_run(&w));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "window_cairo_xcb: xcb_create_pixmap: X error 2\n");
+  EXPECT_TRUE(g_seen.events.empty());
+  EXPECT_EQ(w.handle, nullptr);
+  window_cairo_clean(&w);
+}
+
 TEST_F(XcbTest, WithoutADisplayTheRunSaysSo)
 {
   std::string display = getenv("DISPLAY");
