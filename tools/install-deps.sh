@@ -22,6 +22,7 @@ PACKAGES="
   libtls-dev curl
   lua5.4 python3
   libmd4c-dev libmd4c-html0-dev
+  libgit2-dev git
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
