@@ -3,8 +3,8 @@
 # BUILD (default build/): the language against Lua 5.4 and Python 3,
 # start-up from the module library and from a dump, reading and
 # printing a generated text of values, the facts database, a thumbnail
-# of a photo against Python's PIL, and the web daemon against nginx
-# (when wrk and nginx are installed).
+# of a photo against Python's PIL, an idle window under Xvfb, and the
+# web daemon against nginx (when wrk and nginx are installed).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -18,5 +18,7 @@ echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== images: a thumbnail of a 4000 x 3000 JPEG against PIL"
 "$here/image_bench.sh" "$build/bin/tyx_run"
+echo "== an idle window on X11"
+"$build/bin/window_idle_bench" "${WINDOW_SECONDS:-5}"
 echo "== web daemon against nginx"
 "$here/httpd_bench.sh" "$build" "${HTTPD_SECONDS:-10}"
