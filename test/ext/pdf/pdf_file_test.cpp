@@ -1,0 +1,2 @@
+#include "pdf_fixture.h"
+TEST_F(PdfTest, Placeholder) {}
