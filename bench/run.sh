@@ -15,5 +15,7 @@ echo "== reading and printing values"
 "$build/bin/parse_print_bench" "${PARSE_MB:-10}"
 echo "== facts"
 "$build/bin/facts_bench" 3
+echo "== PDF: reading every object against qpdf --check"
+"$build/bin/pdf_read_bench" "${PDF_MB:-20}"
 echo "== web daemon against nginx"
 "$here/httpd_bench.sh" "$build" "${HTTPD_SECONDS:-10}"

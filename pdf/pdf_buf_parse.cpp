@@ -4,6 +4,7 @@
 // so the save guards may clean up in destructors.
 #include <string>
 #include "pdf/pdf_file.h"
+#include "pdf/pdf_internal.h"
 #include "pdf/pdf_parse.h"
 #include "pdf/pdf_stream.h"
 
@@ -102,7 +103,7 @@ bool is_reference (const Tag *tag)
 
 Sw parse_object (Buf *buf, PDFFile *file, Tag *dest, Uw depth);
 Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest,
-                          Uw depth);
+                          Uw depth, bool *head_read = nullptr);
 Sw parse_stream (Buf *buf, PDFFile *file, Tag *dest, Uw depth);
 Sw parse_array (Buf *buf, PDFFile *file, List **dest, Uw depth);
 Sw parse_dictionnary (Buf *buf, PDFFile *file, Map *dest, Uw depth);
@@ -120,17 +121,23 @@ Sw parse_object (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
   Sw total = buf_ignore_spaces(buf);
   if (total < 0)
     return total;
+  bool object_failed = false;
   Sw r = pdf_buf_parse_comments(buf);
   if (r < 0)
     return r;
   total += r;
   Tag value = {};
   Tuple tuple;
-  if ((r = parse_indirect_object(buf, file, &tuple, depth)) > 0) {
+  if ((r = parse_indirect_object(buf, file, &tuple, depth,
+                                 &object_failed)) > 0) {
     dest->type = TAG_TUPLE;
     dest->data.tuple = tuple;
     return total + r;
   }
+  // An object whose value failed after its head consumed the input:
+  // nothing else can be read from the middle of it.
+  if (r < 0 && object_failed)
+    return r;
   Bool b;
   if ((r = pdf_buf_parse_bool(buf, &b)) > 0) {
     tag_init_bool(dest, b);
@@ -166,7 +173,8 @@ Sw parse_object (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
   return total;
 }
 
-Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest, Uw depth)
+Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest, Uw depth,
+                          bool *head_read)
 {
   Saved saved(buf);
   Tag number = {};
@@ -189,6 +197,8 @@ Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest, Uw depth)
   }
   total += r;
   saved.drop();
+  if (head_read)
+    *head_read = true;
   U32 n = 0;
   U16 g = 0;
   const Sym *sym_U32 = &g_sym_U32;
@@ -212,8 +222,10 @@ Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest, Uw depth)
     r = parse_stream(buf, file, &value, depth + 1);
     if (r < 0)
       return r;
+    // Past the head nothing restores the position: a value that does
+    // not read is an error, never "no object here".
     if (! r && (r = parse_object(buf, file, &value, depth + 1)) <= 0)
-      return r;
+      return r < 0 ? r : -1;
     total += r;
   }
   Tuple t;
@@ -308,7 +320,7 @@ Sw parse_stream (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
     // A sought file Buf drops the block that positions saved by outer
     // readers point into: only a stream read at the top may seek it.
     S64 end = stream->offset + stream->length;
-    if ((buf->seek && buf->save) || buf_seek(buf, end, 0) != end) {
+    if ((buf->seek && buf->save) || pdf::seek(buf, end) != end) {
       err_puts("pdf_buf_parse_stream: buf_seek");
       tag_clean(&tag);
       return -1;

@@ -4,6 +4,7 @@
 // stream data are skipped by seeking, never loaded.
 #include <cstring>
 #include "pdf/pdf_file.h"
+#include "pdf/pdf_internal.h"
 
 namespace {
 
@@ -383,7 +384,7 @@ Sw pdf_buf_parse_file_body (Buf *buf, PDFFile *file)
     if (entry->type != TAG_U64)
       continue;
     S64 offset = static_cast<S64>(entry->data.u64);
-    if (buf_seek(buf, offset, 0) != offset) {
+    if (pdf::seek(buf, offset) != offset) {
       err_puts("pdf_buf_parse_file_body: buf_seek");
       map_clean(&objects);
       return -1;

@@ -2,7 +2,8 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server). wrk and nginx serve
+# python3-aiosmtpd the e-mail tests' SMTP server; qpdf, poppler-utils and
+# ghostscript check and write the PDF tests' files). wrk and nginx serve
 # only the web daemon's benchmark, which skips without them: a failure
 # to install them does not stop the script.
 set -e
@@ -22,6 +23,7 @@ PACKAGES="
   libmd4c-dev libmd4c-html0-dev
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
+  qpdf poppler-utils ghostscript
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
