@@ -168,8 +168,16 @@ Sw parse_object (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
     tag_init_plist(dest, list);
     return total + r;
   }
-  if (total > 0)
+  // White space alone is void only where it ends the input or a
+  // container: before anything else it is the start of an object that
+  // did not read, which the enclosing reader must not read again (that
+  // would take exponential time on nested failures).
+  if (total > 0) {
+    U8 c;
+    if (buf_peek_u8(buf, &c) > 0 && c != ']' && c != '>')
+      return -1;
     tag_init_void(dest);
+  }
   return total;
 }
 
