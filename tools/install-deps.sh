@@ -2,10 +2,12 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server; qpdf, poppler-utils and
-# ghostscript check and write the PDF tests' files). wrk and nginx serve
-# only the web daemon's benchmark, which skips without them: a failure
-# to install them does not stop the script.
+# python3-aiosmtpd the e-mail tests' SMTP server; fonts-dejavu-core, qpdf,
+# poppler-utils and ghostscript make and check the PDF tests' files). wrk
+# and nginx serve
+# only the web daemon's benchmark, which skips without them, and time
+# only the peak memory of the language benchmarks: a failure to install
+# them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -21,14 +23,16 @@ PACKAGES="
   libtls-dev curl
   lua5.4 python3
   libmd4c-dev libmd4c-html0-dev
+  libgit2-dev git
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
+  libfreetype-dev libjpeg-dev fonts-dejavu-core
   qpdf poppler-utils ghostscript
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $PACKAGES
-BENCH_PACKAGES="wrk nginx"
+BENCH_PACKAGES="wrk nginx time"
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $BENCH_PACKAGES ||
   echo "install-deps: $BENCH_PACKAGES not installed: the web benchmark skips"
