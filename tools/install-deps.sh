@@ -4,8 +4,8 @@
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
 # python3-aiosmtpd the e-mail tests' SMTP server; fonts-dejavu-core, qpdf,
 # poppler-utils and ghostscript make and check the PDF tests' files). wrk
-# and nginx serve
-# only the web daemon's benchmark, which skips without them, and time
+# and nginx serve only the web daemon's benchmark, which skips without
+# them, and time
 # only the peak memory of the language benchmarks: a failure to install
 # them does not stop the script.
 set -e
