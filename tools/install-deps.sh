@@ -5,9 +5,8 @@
 # python3-aiosmtpd the e-mail tests' SMTP server; fonts-dejavu-core, qpdf,
 # poppler-utils and ghostscript make and check the PDF tests' files). wrk
 # and nginx serve only the web daemon's benchmark, which skips without
-# them, and time
-# only the peak memory of the language benchmarks: a failure to install
-# them does not stop the script.
+# them, and time only the peak memory of the language benchmarks: a
+# failure to install them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
