@@ -18,6 +18,8 @@ echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== images: a thumbnail of a 4000 x 3000 JPEG against PIL"
 "$here/image_bench.sh" "$build/bin/tyx_run"
+echo "== PDF: reading every object against qpdf --check"
+"$build/bin/pdf_read_bench" "${PDF_MB:-20}"
 echo "== an idle window on X11"
 "$build/bin/window_idle_bench" "${WINDOW_SECONDS:-5}"
 echo "== web daemon against nginx"

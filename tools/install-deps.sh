@@ -3,12 +3,14 @@
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
 # python3-aiosmtpd the e-mail tests' SMTP server; xvfb is the X server
-# of the window tests, fonts-dejavu-core their fonts; pngcheck and
-# zbar-tools check the image tests' PNGs and QR codes, python3-pil
-# makes their photos and is the image benchmark's yardstick). wrk and
-# nginx serve only the web daemon's benchmark, which skips without
-# them, and time only the peak memory of the language benchmarks: a
-# failure to install them does not stop the script.
+# of the window tests, fonts-dejavu-core their fonts and the PDF
+# tests', qpdf, poppler-utils and ghostscript make and check the PDF
+# tests' files; pngcheck and zbar-tools check the image tests' PNGs and
+# QR codes, python3-pil makes their photos and is the image
+# benchmark's yardstick). wrk and nginx serve only the web daemon's
+# benchmark, which skips without them, and time only the peak memory
+# of the language benchmarks: a failure to install them does not stop
+# the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -31,6 +33,7 @@ PACKAGES="
   libfreetype-dev libpng-dev
   xvfb fonts-dejavu-core
   libjpeg-dev libstb-dev libqrencode-dev zlib1g-dev
+  qpdf poppler-utils ghostscript
   pngcheck zbar-tools python3-pil
 "
 $SUDO apt-get update -qq
