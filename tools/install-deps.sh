@@ -27,6 +27,7 @@ PACKAGES="
   lua5.4 python3
   libmd4c-dev libmd4c-html0-dev
   libgit2-dev git
+  libgtk-4-dev xvfb dbus
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
