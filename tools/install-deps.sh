@@ -2,9 +2,11 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server). wrk and nginx serve
-# only the web daemon's benchmark, which skips without them: a failure
-# to install them does not stop the script.
+# python3-aiosmtpd the e-mail tests' SMTP server; the 3-D tests draw
+# with Mesa's software renderer through EGL, without a display, and
+# write what they drew as PNG with libpng). wrk and nginx serve only
+# the web daemon's benchmark, which skips without them: a failure to
+# install them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -22,6 +24,7 @@ PACKAGES="
   libmd4c-dev libmd4c-html0-dev
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
