@@ -5,8 +5,9 @@
 # python3-aiosmtpd the e-mail tests' SMTP server; the 3-D tests draw
 # with Mesa's software renderer through EGL, without a display, and
 # write what they drew as PNG with libpng). wrk and nginx serve only
-# the web daemon's benchmark, which skips without them: a failure to
-# install them does not stop the script.
+# the web daemon's benchmark, which skips without them, and time only
+# the peak memory of the language benchmarks: a failure to install them
+# does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -29,7 +30,7 @@ PACKAGES="
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $PACKAGES
-BENCH_PACKAGES="wrk nginx"
+BENCH_PACKAGES="wrk nginx time"
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $BENCH_PACKAGES ||
   echo "install-deps: $BENCH_PACKAGES not installed: the web benchmark skips"
