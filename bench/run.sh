@@ -3,8 +3,9 @@
 # BUILD (default build/): the language against Lua 5.4 and Python 3,
 # start-up from the module library and from a dump, reading and
 # printing a generated text of values, the facts database, 4x4 matrix
-# products and vector normalisation against plain C, and the web
-# daemon against nginx (when wrk and nginx are installed).
+# products and vector normalisation against plain C, an idle window
+# under Xvfb, and the web daemon against nginx (when wrk and nginx are
+# installed).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -18,5 +19,7 @@ echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== 3-D maths against plain C loops"
 "$build/bin/gl_math_bench"
+echo "== an idle window on X11"
+"$build/bin/window_idle_bench" "${WINDOW_SECONDS:-5}"
 echo "== web daemon against nginx"
 "$here/httpd_bench.sh" "$build" "${HTTPD_SECONDS:-10}"

@@ -2,7 +2,8 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server; the 3-D tests draw
+# python3-aiosmtpd the e-mail tests' SMTP server; xvfb is the X server
+# of the window tests, fonts-dejavu-core their fonts; the 3-D tests draw
 # with Mesa's software renderer through EGL, without a display, and
 # write what they drew as PNG with libpng). wrk and nginx serve only
 # the web daemon's benchmark, which skips without them, and time only
@@ -26,7 +27,10 @@ PACKAGES="
   libgit2-dev git
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
-  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
+  libfreetype-dev libpng-dev
+  xvfb fonts-dejavu-core
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
