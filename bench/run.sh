@@ -19,6 +19,8 @@ echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== 3-D maths against plain C loops"
 "$build/bin/gl_math_bench"
+echo "== PDF: reading every object against qpdf --check"
+"$build/bin/pdf_read_bench" "${PDF_MB:-20}"
 echo "== an idle window on X11"
 "$build/bin/window_idle_bench" "${WINDOW_SECONDS:-5}"
 echo "== web daemon against nginx"

@@ -3,12 +3,13 @@
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
 # python3-aiosmtpd the e-mail tests' SMTP server; xvfb is the X server
-# of the window tests, fonts-dejavu-core their fonts; the 3-D tests draw
-# with Mesa's software renderer through EGL, without a display, and
-# write what they drew as PNG with libpng). wrk and nginx serve only
-# the web daemon's benchmark, which skips without them, and time only
-# the peak memory of the language benchmarks: a failure to install them
-# does not stop the script.
+# of the window tests, fonts-dejavu-core their fonts and the PDF
+# tests', qpdf, poppler-utils and ghostscript make and check the PDF
+# tests' files; the 3-D tests draw with Mesa's software renderer
+# through EGL, without a display, and write what they drew as PNG with
+# libpng). wrk and nginx serve only the web daemon's benchmark, which
+# skips without them, and time only the peak memory of the language
+# benchmarks: a failure to install them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -31,6 +32,8 @@ PACKAGES="
   libfreetype-dev libpng-dev
   xvfb fonts-dejavu-core
   libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libjpeg-dev
+  qpdf poppler-utils ghostscript
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
