@@ -2,9 +2,10 @@
 # run.sh [BUILD]: every benchmark in one go, on the release build in
 # BUILD (default build/): the language against Lua 5.4 and Python 3,
 # start-up from the module library and from a dump, reading and
-# printing a generated text of values, the facts database, a thumbnail
-# of a photo against Python's PIL, an idle window under Xvfb, and the
-# web daemon against nginx (when wrk and nginx are installed).
+# printing a generated text of values, the facts database, 4x4 matrix
+# products and vector normalisation against plain C, a thumbnail of a
+# photo against Python's PIL, an idle window under Xvfb, and the web
+# daemon against nginx (when wrk and nginx are installed).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-$here/../build}")
@@ -18,6 +19,8 @@ echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== images: a thumbnail of a 4000 x 3000 JPEG against PIL"
 "$here/image_bench.sh" "$build/bin/tyx_run"
+echo "== 3-D maths against plain C loops"
+"$build/bin/gl_math_bench"
 echo "== PDF: reading every object against qpdf --check"
 "$build/bin/pdf_read_bench" "${PDF_MB:-20}"
 echo "== an idle window on X11"

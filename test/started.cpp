@@ -29,12 +29,14 @@ void Started::SetUp ()
     write_lib("tyx.tyx", "");
     write_lib("init.tyx", "");
   }
-  std::string prog = (dir_ / "prog").string();
-  std::ofstream(prog).close();
+  prog_ = (dir_ / "prog").string();
+  std::ofstream(prog_).close();
   unsetenv("TYX_DIR");
-  const char *args[] = {prog.c_str(), nullptr};
+  // The environment keeps the argument vector: it outlives SetUp.
+  args_[0] = prog_.c_str();
+  args_[1] = nullptr;
   int argc = 1;
-  char **argv = const_cast<char **>(args);
+  char **argv = const_cast<char **>(args_);
   env_ = env_init(nullptr, &argc, &argv);
   ASSERT_NE(env_, nullptr);
   saved_out_ = env_->out;

@@ -34,6 +34,8 @@ protected:
   bool module_library_ = false;
 
   std::filesystem::path dir_;
+  std::string prog_;
+  const char *args_[2] = {};
   Env *env_ = nullptr;
   Buf *saved_out_ = nullptr;
   Buf *saved_err_ = nullptr;

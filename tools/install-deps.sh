@@ -7,7 +7,9 @@
 # tests', qpdf, poppler-utils and ghostscript make and check the PDF
 # tests' files; pngcheck and zbar-tools check the image tests' PNGs and
 # QR codes, python3-pil makes their photos and is the image
-# benchmark's yardstick). wrk and nginx serve only the web daemon's
+# benchmark's yardstick; the 3-D tests draw with Mesa's software
+# renderer through EGL, without a display, and write what they drew as
+# PNG with libpng). wrk and nginx serve only the web daemon's
 # benchmark, which skips without them, and time only the peak memory
 # of the language benchmarks: a failure to install them does not stop
 # the script.
@@ -33,6 +35,7 @@ PACKAGES="
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
   libfreetype-dev libpng-dev
   xvfb fonts-dejavu-core
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
   libjpeg-dev libstb-dev libqrencode-dev zlib1g-dev
   qpdf poppler-utils ghostscript
   pngcheck zbar-tools python3-pil
