@@ -50,7 +50,8 @@ hide () {
   esac
   unshare -rm bash -c "$mounts && [ ! -e '$src/README.md' ] && bash '$tmp/run.sh'"
 }
-if unshare -rm true 2> /dev/null; then
+mkdir "$tmp/probe"
+if unshare -rm mount -t tmpfs none "$tmp/probe" 2> /dev/null; then
   hide || bad "the installation does not run without the trees"
 else
   echo "install.sh: no mount namespace here: the trees stay in reach"
