@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
@@ -99,10 +100,8 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
   return r;
 }
 
-// The float form shared by F32 and F64: the prefix, then the shortest
-// digits that read back as the same value of the type, one before the
-// point and at least one after it, and the exponent when it is not 0:
-// (F64) 1.2345e+3, (F32) 1.0e-1, (F64) 3.0.
+// The float form shared by F32 and F64: the prefix, then the text of
+// float_form.
 template <class T>
 Sw inspect_float (Sink &s, const char *prefix, T x)
 {
@@ -111,8 +110,20 @@ Sw inspect_float (Sink &s, const char *prefix, T x)
   if ((r = s.write_1(prefix)) < 0)
     return r;
   total += r;
+  char text[float_form_max];
+  float_form(text, x);
+  if ((r = s.write_1(text)) <= 0)
+    return r;
+  return total + r;
+}
+
+// The shortest digits that read back as the same value of the type,
+// one before the point and at least one after it, and the exponent
+// when it is not 0: 1.2345e+3, 1.0e-1, 3.0.
+template <class T>
+Uw float_form_of (char *form, T x)
+{
   const char *text;
-  char form[64];
   if (x == 0)
     text = "0.0";
   // No form reads these back; they get fixed texts.
@@ -144,17 +155,27 @@ Sw inspect_float (Sink &s, const char *prefix, T x)
       *p++ = 'e';
       if (n > 0)
         *p++ = '+';
-      p = std::to_chars(p, form + sizeof(form) - 1, n).ptr;
+      p = std::to_chars(p, form + float_form_max - 1, n).ptr;
     }
     *p = 0;
-    text = form;
+    return static_cast<Uw>(p - form);
   }
-  if ((r = s.write_1(text)) <= 0)
-    return r;
-  return total + r;
+  Uw n = strlen(text);
+  memcpy(form, text, n + 1);
+  return n;
 }
 
 } // namespace
+
+Uw float_form (char *form, F32 x)
+{
+  return float_form_of(form, x);
+}
+
+Uw float_form (char *form, F64 x)
+{
+  return float_form_of(form, x);
+}
 
 Sw inspect_integer (Sink &s, const Integer *i)
 {
