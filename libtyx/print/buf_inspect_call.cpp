@@ -332,9 +332,10 @@ bool prints_infix (const Call *call)
 // call, as it was read; so do a cast to Ident, whose "(Ident)" the
 // reader takes as the opening of an identifier, a cast of an operator
 // expression, a cast to a number type of a number of another type,
-// which would read back as a number literal, and a cast of a variable
-// of any type ("?"), which would read back as a variable of the cast's
-// type: (S) ? is that variable, S.cast(S, ?) the cast.
+// which would read back as a number literal, a cast of a variable of
+// any type ("?"), which would read back as a variable of the cast's
+// type ((S) ? is that variable, S.cast(S, ?) the cast), and a cast of
+// a cell, which would read back as a cell of the cast's type.
 bool is_cast_shape (const Call *call)
 {
   const Sym *type = call->ident.module;
@@ -345,6 +346,8 @@ bool is_cast_shape (const Call *call)
   const Tag *value = arg(call, 1);
   if (value->type == TAG_PVAR)
     return ! value->data.pvar || value->data.pvar->type != &g_sym_Tag;
+  if (value->type == TAG_PCOW)
+    return false;
   if (value->type == TAG_PCALL)
     return value->data.pcall && ! prints_infix(value->data.pcall);
   const Sym *value_type;
