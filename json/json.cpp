@@ -2,7 +2,10 @@
 // through the runtime's own literal readers and printers, so their
 // lexical forms are those of the language; strings are read with the
 // plain literal reader, so that "#{" in a JSON string stays text.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include "json/json.h"
 
 namespace {
@@ -54,12 +57,35 @@ bool is_number (TagType type)
 
 Sw inspect (Out &o, const Tag *tag);
 
+// A float as a JSON number: the shortest digits that read back as the
+// same value of its type, with a "." in the mantissa so that it reads
+// back as a float here too (2.5, 100.0, 1.0e+20).
+template <class T>
+Sw inspect_float (Out &o, T x)
+{
+  char text[64];
+  char *end = std::to_chars(text, text + sizeof(text) - 3, x).ptr;
+  char *e = std::find(text, end, 'e');
+  if (std::find(text, e, '.') == e) {
+    memmove(e + 2, e, static_cast<Uw>(end - e));
+    memcpy(e, ".0", 2);
+    end += 2;
+  }
+  *end = 0;
+  return o.text(text);
+}
+
 Sw inspect_number (Out &o, const Tag *tag)
 {
+  if (tag->type == TAG_F32 && std::isfinite(tag->data.f32))
+    return inspect_float(o, tag->data.f32);
+  if (tag->type == TAG_F64 && std::isfinite(tag->data.f64))
+    return inspect_float(o, tag->data.f64);
   Integer i;
   const Sym *type = &g_sym_Integer;
-  // A float that is no number has no integer: refused here, before a
-  // cast that the debug build takes for a fault.
+  // A float that is no number (what is left of the floats) has no
+  // integer: refused here, before a cast that the debug build takes
+  // for a fault.
   bool finite = tag->type == TAG_F32 ? std::isfinite(tag->data.f32)
     : tag->type == TAG_F64 ? std::isfinite(tag->data.f64) : true;
   if (! finite || ! integer_init_cast(&i, &type, tag)) {

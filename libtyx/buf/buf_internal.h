@@ -28,4 +28,9 @@ Sw buf_getc_refill (Buf *buf);
  * (a refill that answered -1 for an error, not for the end). */
 bool buf_getc_failed (const Buf *buf);
 
+/* buf_read_line, which also tells whether the source has ended: then
+ * what was left without a line end is the last line, and -1 means
+ * that nothing was left. */
+Sw buf_read_line_ended (Buf *buf, Str *dest, bool *ended);
+
 #endif

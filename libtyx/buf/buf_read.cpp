@@ -8,6 +8,7 @@
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_fd.h"
+#include "libtyx/buf/buf_internal.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/text/character.h"
 #include "libtyx/buf/file.h"
@@ -601,9 +602,34 @@ Sw buf_read_until_1_into_str (Buf *buf, const char *end, Str *dest)
   return buf_read_until_str_into_str(buf, &str, dest);
 }
 
+Sw buf_read_line_ended (Buf *buf, Str *dest, bool *ended)
+{
+  *ended = false;
+  for (;;) {
+    Sw r = buf_read_until_1_into_str(buf, "\n", dest);
+    if (r != -1 || ! buf->refill || buf->read_only)
+      return r;
+    // No line end up to the end of what the source gave: one more
+    // byte asked for tells whether it has ended (it answers with room
+    // and nothing), gave more, or may give more later (it failed for
+    // now, or the block is too full to take the rest).
+    Uw unread = buf->wpos - buf->rpos;
+    Sw more = buf_refill(buf, static_cast<Sw>(unread) + 1);
+    if (more < 0)
+      return -1;
+    if (static_cast<Uw>(more) > unread)
+      continue;
+    *ended = true;
+    if (! unread)
+      return -1;
+    return buf_read_to_str(buf, dest);
+  }
+}
+
 Sw buf_read_line (Buf *buf, Str *dest)
 {
-  return buf_read_until_1_into_str(buf, "\n", dest);
+  bool ended;
+  return buf_read_line_ended(buf, dest, &ended);
 }
 
 Sw buf_read_until_character_into_str (Buf *buf, Character end,

@@ -3,6 +3,7 @@
 // work to the layer that owns the value.
 #include <cstring>
 #include "libtyx/buf/buf.h"
+#include "libtyx/buf/buf_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/builtins/tyx_value.h"
@@ -177,15 +178,56 @@ Tag * tyx_buf_parse_tag (Buf *buf, Tag *dest)
   return dest;
 }
 
+namespace {
+
+enum class LineRead { LINE, WAIT, END, FAILED };
+
+// A line into dest; at the end of the source what is left without a
+// line end is the last line. WAIT: no complete line yet while the
+// source may give more, nothing read. The reader answers that as it
+// answers a failed read, so a line end still waiting in the buffer is
+// what tells a failure.
+LineRead read_line (Buf *buf, Str *dest)
+{
+  bool ended;
+  if (buf_read_line_ended(buf, dest, &ended) >= 0)
+    return LineRead::LINE;
+  if (ended)
+    return LineRead::END;
+  if (! memchr(buf->ptr + buf->rpos, '\n', buf->wpos - buf->rpos))
+    return LineRead::WAIT;
+  return LineRead::FAILED;
+}
+
+} // namespace
+
 Str * tyx_buf_read_line (Buf *buf, Str *dest)
 {
-  // No complete line left: nothing is read and dest stays as it was.
-  // The reader answers that as it answers a failed read, so a line end
-  // still waiting in the buffer is what tells a failure.
-  if (buf_read_until_1_into_str(buf, "\n", dest) >= 0 ||
-      ! memchr(buf->ptr + buf->rpos, '\n', buf->wpos - buf->rpos))
+  switch (read_line(buf, dest)) {
+  case LineRead::LINE:
+  case LineRead::WAIT:
     return dest;
-  return nullptr;
+  default:
+    return nullptr;
+  }
+}
+
+Tag * tyx_buf_read_line_tag (Buf *buf, Tag *dest)
+{
+  Str line = {};
+  switch (read_line(buf, &line)) {
+  case LineRead::LINE:
+  case LineRead::WAIT:
+    tag_init_void(dest);
+    dest->type = TAG_STR;
+    dest->data.str = line;
+    return dest;
+  case LineRead::END:
+    tag_init_void(dest);
+    return dest;
+  default:
+    return nullptr;
+  }
 }
 
 Str * tyx_buf_read_to_str (Buf *buf, Str *dest)

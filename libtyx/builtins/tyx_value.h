@@ -38,6 +38,9 @@ TYX_API Str *   tyx_str (const Tag *value, Str *dest);
 TYX_API Tag *   tyx_parse_tag (Tag *dest, const Str *text);
 TYX_API Tag *   tyx_buf_parse_tag (Buf *buf, Tag *dest);
 TYX_API Str *   tyx_buf_read_line (Buf *buf, Str *dest);
+/* The same as a value: the line as a Str, or void once the source has
+ * ended with nothing left. */
+TYX_API Tag *   tyx_buf_read_line_tag (Buf *buf, Tag *dest);
 TYX_API Str *   tyx_buf_read_to_str (Buf *buf, Str *dest);
 
 TYX_EXTERN_C_END

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
@@ -680,6 +683,53 @@ Sw open_file_create (Facts *facts, const Str *path)
   return r;
 }
 
+// Removes the temporary files that a rewrite of `path` killed before
+// its rename left beside it: names of the pattern of Replacement
+// ("<name>.tmp." and six letters or digits), regular files owned by
+// this user. Nothing else in the folder is touched.
+void remove_stale_replacements (const char *path)
+{
+  const char *slash = strrchr(path, '/');
+  const char *base = slash ? slash + 1 : path;
+  Uw base_size = strlen(base);
+  if (! base_size)
+    return;
+  char *dir_text = nullptr;
+  if (slash) {
+    Uw n = slash == path ? 1 : static_cast<Uw>(slash - path);
+    if (! (dir_text = static_cast<char *>(alloc(n + 1))))
+      return;
+    memcpy(dir_text, path, n);
+  }
+  DIR *dir = opendir(dir_text ? dir_text : ".");
+  free(dir_text);
+  if (! dir)
+    return;
+  static const char infix[] = ".tmp.";
+  const Uw infix_size = sizeof(infix) - 1;
+  const Uw random_size = 6;
+  uid_t uid = getuid();
+  while (const dirent *e = readdir(dir)) {
+    const char *name = e->d_name;
+    if (strlen(name) != base_size + infix_size + random_size ||
+        memcmp(name, base, base_size) ||
+        memcmp(name + base_size, infix, infix_size))
+      continue;
+    bool pattern = true;
+    for (Uw i = 0; i < random_size; i++) {
+      char c = name[base_size + infix_size + i];
+      pattern = pattern && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                            (c >= 'A' && c <= 'Z'));
+    }
+    struct stat st;
+    if (pattern &&
+        ! fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) &&
+        S_ISREG(st.st_mode) && st.st_uid == uid)
+      unlinkat(dirfd(dir), name, 0);
+  }
+  closedir(dir);
+}
+
 } // namespace
 
 Sw facts_open_file (Facts *facts, const Str *path)
@@ -687,6 +737,7 @@ Sw facts_open_file (Facts *facts, const Str *path)
   CPath cpath(path);
   if (! cpath.text)
     return -1;
+  remove_stale_replacements(cpath.text);
   FILE *fp = fopen(cpath.text, "rb");
   if (! fp) {
     if (errno == ENOENT)

@@ -216,6 +216,46 @@ bool piece (Sw *total, Sw r)
   return true;
 }
 
+// A form inside "#{" "}" is read back from the literal's decoded text,
+// which ends at the first bare double quote: the form's own quotes and
+// backslashes are escaped, as in the text around it. It is laid out
+// where it stands, so its line ends carry their spaces already and
+// are written as they are.
+Sw interpolated (Sink &s, const Tag *form)
+{
+  Pretty at = *s.pretty;
+  Sw size = buf_inspect_tag_size(&at, form);
+  if (size <= 0)
+    return size;
+  Buf text;
+  if (! buf_init_alloc(&text, static_cast<Uw>(size)))
+    return -1;
+  text.pretty = *s.pretty;
+  Sw r = buf_inspect_tag(&text, form);
+  if (r != size) {
+    buf_clean(&text);
+    return r < 0 ? r : -1;
+  }
+  Sw base = s.pretty->base_column;
+  s.pretty->base_column = 0;
+  const char *p = reinterpret_cast<const char *>(text.ptr);
+  Uw n = static_cast<Uw>(size);
+  Uw start = 0;
+  Sw total = 0;
+  for (Uw i = 0; i <= n && total >= 0; i++) {
+    if (i < n && p[i] != '"' && p[i] != '\\')
+      continue;
+    if (i > start && ! add(&total, s.write_text(p + start, i - start)))
+      break;
+    if (i < n && ! add(&total, s.write_1(p[i] == '"' ? "\\\"" : "\\\\")))
+      break;
+    start = i + 1;
+  }
+  s.pretty->base_column = base;
+  buf_clean(&text);
+  return total;
+}
+
 Sw str_eval (Sink &s, const List *pieces)
 {
   Sw total = 0;
@@ -231,7 +271,7 @@ Sw str_eval (Sink &s, const List *pieces)
     if (tag_is_cast(p, &g_sym_Str) && arg(p->data.pcall, 1))
       p = arg(p->data.pcall, 1);
     if (! piece(&total, s.write_1("#{")) ||
-        ! piece(&total, inspect_tag(s, p)) ||
+        ! piece(&total, interpolated(s, p)) ||
         ! piece(&total, s.write_1("}")))
       return total;
   }
@@ -291,8 +331,11 @@ bool prints_infix (const Call *call)
 // no module, or of Mod.cast with other arguments) prints as a plain
 // call, as it was read; so do a cast to Ident, whose "(Ident)" the
 // reader takes as the opening of an identifier, a cast of an operator
-// expression, and a cast to a number type of a number of another type,
-// which would read back as a number literal.
+// expression, a cast to a number type of a number of another type,
+// which would read back as a number literal, a cast of a variable of
+// any type ("?"), which would read back as a variable of the cast's
+// type ((S) ? is that variable, S.cast(S, ?) the cast), and a cast of
+// a cell, which would read back as a cell of the cast's type.
 bool is_cast_shape (const Call *call)
 {
   const Sym *type = call->ident.module;
@@ -301,6 +344,10 @@ bool is_cast_shape (const Call *call)
       first->type != TAG_PSYM || first->data.psym != type)
     return false;
   const Tag *value = arg(call, 1);
+  if (value->type == TAG_PVAR)
+    return ! value->data.pvar || value->data.pvar->type != &g_sym_Tag;
+  if (value->type == TAG_PCOW)
+    return false;
   if (value->type == TAG_PCALL)
     return value->data.pcall && ! prints_infix(value->data.pcall);
   const Sym *value_type;

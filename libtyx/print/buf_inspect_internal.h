@@ -260,6 +260,12 @@ Sw inspect_character (Sink &s, Character c);
 Sw inspect_integer (Sink &s, const Integer *i);
 Sw inspect_ratio (Sink &s, const Ratio *r);
 Sw inspect_complex (Sink &s, const Complex *c);
+/* The text of a float as the printer writes it after its cast prefix,
+ * NUL-terminated into form (float_form_max bytes); answers its
+ * length. */
+constexpr Uw float_form_max = 64;
+Uw float_form (char *form, F32 x);
+Uw float_form (char *form, F64 x);
 Sw inspect_f32 (Sink &s, F32 x);
 Sw inspect_f64 (Sink &s, F64 x);
 Sw inspect_fixed (Sink &s, const Tag *tag);

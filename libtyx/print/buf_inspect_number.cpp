@@ -1,6 +1,9 @@
 // Printers of big integers, ratios, complex numbers and floats.
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
@@ -97,189 +100,82 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
   return r;
 }
 
-// std::pow(10.0, k) for |k| <= 308 and std::pow(0.1, a) for
-// 0 <= a < 16, each from the call the float printers make, done once:
-// the tables save the time and change no result.
-struct Powers {
-  F64 ten[617];
-  F64 tenth[16];
-};
-
-const Powers & powers ()
+// The float form shared by F32 and F64: the prefix, then the text of
+// float_form.
+template <class T>
+Sw inspect_float (Sink &s, const char *prefix, T x)
 {
-  static const Powers p = [] {
-    Powers q;
-    // Read at run time, so that no call is folded by the compiler.
-    volatile F64 ten = 10.0;
-    volatile F64 tenth = 0.1;
-    for (int k = -308; k <= 308; k++)
-      q.ten[k + 308] = std::pow(ten, static_cast<F64>(k));
-    for (int a = 0; a < 16; a++)
-      q.tenth[a] = std::pow(tenth, a);
-    return q;
-  }();
-  return p;
-}
-
-F64 ten_to (Sw k)
-{
-  if (k >= -308 && k <= 308)
-    return powers().ten[k + 308];
-  return std::pow(10.0, static_cast<F64>(k));
-}
-
-F64 tenth_to (int a)
-{
-  if (a >= 0 && a < 16)
-    return powers().tenth[a];
-  return std::pow(0.1, a);
-}
-
-// The float form shared by F32 and F64: the normalised mantissa's
-// digits, cut off (never rounded), and the exponent.
-struct FloatF32 {
-  using T = F32;
-  static constexpr const char *prefix = "(F32) ";
-  static constexpr int digits = 6;
-  static bool more (T r, int a) { return static_cast<F64>(r) >= tenth_to(a); }
-  static Sw exponent (Sink &s, Sw n) { return inspect_s32_decimal(s, static_cast<S32>(n)); }
-  static T normalise (T x, Sw *n)
-  {
-    if (x >= 1) {
-      while (x >= 10) {
-        x = static_cast<F32>(static_cast<F64>(x) / 10);
-        (*n)++;
-      }
-    }
-    else {
-      while (x < 1) {
-        x = static_cast<F32>(static_cast<F64>(x) * 10);
-        (*n)--;
-      }
-    }
-    if (x >= 10) {
-      x = static_cast<F32>(static_cast<F64>(x) / 10);
-      (*n)++;
-    }
-    return x;
-  }
-};
-
-// 10^k for any k a finite double needs: beyond the range of a double
-// the scaling is done in two steps by the caller.
-F64 scale (F64 x, Sw k)
-{
-  if (k > 308)
-    return x * 1e308 * ten_to(k - 308);
-  if (k < -308)
-    return x * 1e-308 * ten_to(k + 308);
-  return x * ten_to(k);
-}
-
-struct FloatF64 {
-  using T = F64;
-  static constexpr const char *prefix = "(F64) ";
-  static constexpr int digits = 14;
-  static bool more (T r, int a) { return r > tenth_to(a); }
-  static Sw exponent (Sink &s, Sw n) { return inspect_s64_decimal(s, n); }
-  static T normalise (T x, Sw *n)
-  {
-    Sw k = 1;
-    if (x >= 1) {
-      while (k <= 308 && x >= ten_to(k))
-        k++;
-      *n = k - 1;
-    }
-    else {
-      while (scale(x, k) < 1)
-        k++;
-      *n = -k;
-    }
-    T m = scale(x, -*n);
-    // Rounding in the scaling can land on 10 or just below 1.
-    if (m >= 10) {
-      m /= 10;
-      (*n)++;
-    }
-    else if (m < 1) {
-      m *= 10;
-      (*n)--;
-    }
-    return m;
-  }
-};
-
-template <class F>
-Sw inspect_float (Sink &s, typename F::T x)
-{
-  using T = typename F::T;
   Sw total = 0;
   Sw r;
-  if ((r = s.write_1(F::prefix)) < 0)
+  if ((r = s.write_1(prefix)) < 0)
     return r;
   total += r;
-  if (x == 0) {
-    if ((r = s.write_1("0.0")) < 0)
-      return r;
-    return total + r;
-  }
-  // No form reads these back; they get fixed texts and never reach
-  // the exponent search.
-  if (std::isnan(x) || std::isinf(x)) {
-    const char *text = std::isnan(x) ? "NaN"
-      : x < 0 ? "-Infinity" : "Infinity";
-    if ((r = s.write_1(text)) <= 0)
-      return r;
-    return total + r;
-  }
-  if (x < 0) {
-    if ((r = s.write_1("-")) <= 0)
-      return r;
-    total += r;
-    x = -x;
-  }
-  Sw n = 0;
-  T m = F::normalise(x, &n);
-  int d = static_cast<int>(m);
-  if (d < 1) d = 1;
-  if (d > 9) d = 9;
-  if ((r = s.write_character(static_cast<Character>('0' + d))) <= 0)
-    return r;
-  total += r;
-  if ((r = s.write_1(".")) <= 0)
-    return r;
-  total += r;
-  T rest = m - static_cast<T>(d);
-  if (rest < 0)
-    rest = 0;
-  int a = F::digits;
-  do {
-    rest = static_cast<T>(rest * 10);
-    d = static_cast<int>(rest);
-    if (d < 0) d = 0;
-    if (d > 9) d = 9;
-    rest = static_cast<T>(rest - static_cast<T>(d));
-    if ((r = s.write_character(static_cast<Character>('0' + d))) <= 0)
-      return r;
-    total += r;
-    a--;
-  } while (a && F::more(rest, a));
-  if (! n)
-    return total;
-  if ((r = s.write_1("e")) <= 0)
-    return r;
-  total += r;
-  if (n > 0) {
-    if ((r = s.write_1("+")) <= 0)
-      return r;
-    total += r;
-  }
-  if ((r = F::exponent(s, n)) <= 0)
+  char text[float_form_max];
+  float_form(text, x);
+  if ((r = s.write_1(text)) <= 0)
     return r;
   return total + r;
 }
 
+// The shortest digits that read back as the same value of the type,
+// one before the point and at least one after it, and the exponent
+// when it is not 0: 1.2345e+3, 1.0e-1, 3.0.
+template <class T>
+Uw float_form_of (char *form, T x)
+{
+  const char *text;
+  if (x == 0)
+    text = "0.0";
+  // No form reads these back; they get fixed texts.
+  else if (std::isnan(x))
+    text = "NaN";
+  else if (std::isinf(x))
+    text = x < 0 ? "-Infinity" : "Infinity";
+  else {
+    // d[.ddd]e(+|-)dd[d]
+    char digits[48];
+    char *end = std::to_chars(digits, digits + sizeof(digits), x,
+                              std::chars_format::scientific).ptr;
+    char *e = std::find(digits, end, 'e');
+    char *p = form;
+    const char *m = digits;
+    if (*m == '-')
+      *p++ = *m++;
+    *p++ = *m++;
+    *p++ = '.';
+    if (m < e && *m == '.')
+      m++;
+    if (m == e)
+      *p++ = '0';
+    while (m < e)
+      *p++ = *m++;
+    int n = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, n);
+    if (n) {
+      *p++ = 'e';
+      if (n > 0)
+        *p++ = '+';
+      p = std::to_chars(p, form + float_form_max - 1, n).ptr;
+    }
+    *p = 0;
+    return static_cast<Uw>(p - form);
+  }
+  Uw n = strlen(text);
+  memcpy(form, text, n + 1);
+  return n;
+}
+
 } // namespace
+
+Uw float_form (char *form, F32 x)
+{
+  return float_form_of(form, x);
+}
+
+Uw float_form (char *form, F64 x)
+{
+  return float_form_of(form, x);
+}
 
 Sw inspect_integer (Sink &s, const Integer *i)
 {
@@ -318,12 +214,12 @@ Sw inspect_complex (Sink &s, const Complex *c)
 
 Sw inspect_f32 (Sink &s, F32 x)
 {
-  return inspect_float<FloatF32>(s, x);
+  return inspect_float<F32>(s, "(F32) ", x);
 }
 
 Sw inspect_f64 (Sink &s, F64 x)
 {
-  return inspect_float<FloatF64>(s, x);
+  return inspect_float<F64>(s, "(F64) ", x);
 }
 
 TYX_TWINS(buf_inspect_integer, inspect_integer(s, v), const Integer *v)

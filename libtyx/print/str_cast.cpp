@@ -12,6 +12,7 @@
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/print/buf_inspect.h"
+#include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/print/buf_inspect_compound.h"
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/inspect.h"
@@ -74,64 +75,6 @@ struct Printed {
   }
 };
 
-// The float text: the magnitude normalised to one digit before the
-// point by steps of 10 (done in double, and rounded back to F32 after
-// each step for an F32), then up to k more digits, each cut off, while
-// what is left is above 0.1^k.
-template <typename T, int digits>
-Str * float_text (Str *str, T x)
-{
-  char text[32];
-  Uw n = 0;
-  auto put = [&] (const char *s) {
-    while (*s)
-      text[n++] = *s++;
-  };
-  // No digit of these would end the normalising loop.
-  if (std::isnan(x))
-    put("NaN");
-  else if (std::isinf(x))
-    put(x < 0 ? "-Infinity" : "Infinity");
-  else if (x == 0)
-    put("0.0");
-  else {
-    if (x < 0) {
-      put("-");
-      x = -x;
-    }
-    int e = 0;
-    if (x >= 1)
-      while (static_cast<F64>(x) >= 10) {
-        x = static_cast<T>(static_cast<F64>(x) / 10);
-        e++;
-      }
-    else
-      while (static_cast<F64>(x) < 1) {
-        x = static_cast<T>(static_cast<F64>(x) * 10);
-        e--;
-      }
-    int d = static_cast<int>(x);
-    x -= static_cast<T>(d);
-    text[n++] = static_cast<char>('0' + d);
-    text[n++] = '.';
-    int k = digits;
-    do {
-      x = static_cast<T>(x * 10);
-      d = static_cast<int>(x);
-      x -= static_cast<T>(d);
-      text[n++] = static_cast<char>('0' + d);
-      k--;
-    } while (static_cast<F64>(x) > std::pow(0.1, k) && k);
-    if (e) {
-      put("e");
-      if (e > 0)
-        put("+");
-      n += static_cast<Uw>(snprintf(text + n, sizeof(text) - n, "%d", e));
-    }
-  }
-  return str_init_alloc_copy(str, n, text);
-}
-
 void refuse (const Sym * const *type, const Tag *src)
 {
   err_write_1("str_init_cast: cannot cast ");
@@ -189,12 +132,14 @@ Str * str_init_character (Str *str, Character c)
 
 Str * str_init_f32 (Str *str, F32 x)
 {
-  return float_text<F32, 6>(str, x);
+  char text[float_form_max];
+  return str_init_alloc_copy(str, float_form(text, x), text);
 }
 
 Str * str_init_f64 (Str *str, F64 x)
 {
-  return float_text<F64, 14>(str, x);
+  char text[float_form_max];
+  return str_init_alloc_copy(str, float_form(text, x), text);
 }
 
 Str * str_init_cast (Str *str, const Sym * const *type, const Tag *src)

@@ -518,7 +518,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
     return save.fail(r);
   Sw total = r;
   if ((r = buf_ignore_spaces(buf)) < 0)
-    return save.fail(r);
+    return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   Call call;
   if (! call_init_op(&call))
@@ -531,7 +531,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
   if ((r = buf_parse_tag_primary(buf, &call.arguments->next.data.plist->tag))
       <= 0) {
     call_clean(&call);
-    return save.fail(r);
+    return save.fail(parse_no_match_at_end(buf, r));
   }
   total += r;
   return parse_keep(save, &call, call_clean, dest, total);

@@ -1190,7 +1190,7 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   if (! (array.element_type = sym_array_type(type)))
     return save.fail(0);
   if ((r = buf_ignore_spaces(buf)) < 0)
-    return save.fail(r);
+    return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_peek_array_dimension_count(buf, &array)) <= 0 ||
       (r = array.dimension_count ? parse_array_once(buf, &array)

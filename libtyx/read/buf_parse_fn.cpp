@@ -1,6 +1,10 @@
 // Reading code: callable literals, blocks, match, quote and unquote.
 // Nothing is evaluated here; bodies and patterns are kept as read.
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_compound.h"
 #include "libtyx/read/buf_parse_fn.h"
@@ -73,6 +77,19 @@ Sw bindings_to_frame (const List *list, Frame **dest)
   return 1;
 }
 
+// Whether the identifier just read from start, found with a module
+// that is not interned, ends in ".fn" or ".macro": a name that follows
+// a module name holds no ".", so that is the keyword with a prefix.
+bool module_keyword_read (const Buf *buf, Uw start)
+{
+  const char *text = reinterpret_cast<const char *>(buf->ptr) + start;
+  Uw size = buf->rpos - start;
+  auto ends_with = [&] (const char *suffix, Uw n) {
+    return size > n && ! memcmp(text + size - n, suffix, n);
+  };
+  return ends_with(".fn", 3) || ends_with(".macro", 6);
+}
+
 // Appends a copy-free node holding tag (moved) at *tail.
 bool append (List ***tail, Tag *tag)
 {
@@ -85,6 +102,62 @@ bool append (List ***tail, Tag *tag)
   node->next.type = TAG_PLIST;
   return true;
 }
+
+// The failures noted while the outermost function form on a Buf is
+// read: function forms and the rests of pattern lists, each by where
+// it starts. Patterns without brackets run to the first ")", and a
+// pattern may be a function form, which tries its own patterns up to
+// that ")"; without the notes, each form of a chain such as
+// "a - fn b - fn b ..." would try every later one again, doubling the
+// time with each. Positions are kept from a saved position (the
+// anchor), which a refill moves with the text.
+class FnFailures {
+public:
+  enum Kind { FORM, PATTERNS };
+  explicit FnFailures (Buf *buf)
+    : buf_(buf), outer_(g_fn_failures), anchor_(buf)
+  {
+    g_fn_failures = this;
+  }
+  ~FnFailures () { g_fn_failures = outer_; }
+  FnFailures (const FnFailures &) = delete;
+  FnFailures & operator= (const FnFailures &) = delete;
+  // The notes open on the Buf, if any.
+  static FnFailures * open (const Buf *buf)
+  {
+    return g_fn_failures && g_fn_failures->buf_ == buf ? g_fn_failures
+      : nullptr;
+  }
+  Sw key (Kind kind, Uw rpos) const
+  {
+    return (static_cast<Sw>(rpos) - static_cast<Sw>(anchor_.save.rpos)) * 2 +
+      kind;
+  }
+  // Whether what starts at rpos failed already; *result its answer.
+  bool failed (Kind kind, Uw rpos, Sw *result) const
+  {
+    auto i = seen_.find(key(kind, rpos));
+    if (i == seen_.end())
+      return false;
+    *result = i->second;
+    return true;
+  }
+  void note (Kind kind, Uw rpos, Sw result)
+  {
+    seen_.emplace(key(kind, rpos), result);
+  }
+private:
+  static thread_local FnFailures *g_fn_failures;
+  Buf *buf_;
+  FnFailures *outer_;
+  ParseSave anchor_;
+  std::unordered_map<Sw, Sw> seen_;
+};
+
+thread_local FnFailures *FnFailures::g_fn_failures = nullptr;
+
+// A function form after its keyword and white space.
+Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest);
 
 } // namespace
 
@@ -180,6 +253,13 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   Ident keyword = {};
   if ((r = parse_ident_find(buf, &keyword)) <= 0)
     return save.fail(r);
+  if (! keyword.sym && module_keyword_read(buf, save.save.rpos)) {
+    // A module not interned yet: the keyword is known by its text, and
+    // the module is interned now that the form is a function.
+    save.restore();
+    if ((r = buf_parse_ident(buf, &keyword)) <= 0)
+      return save.fail(r);
+  }
   if (keyword.sym != &g_sym_fn && keyword.sym != &g_sym_macro)
     return save.fail(0);
   total += r;
@@ -188,6 +268,26 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   total += r;
   if (securelevel(0) > 1)
     refuse("buf_parse_fn: cannot parse Fn with securelevel > 1");
+  FnFailures *failures = FnFailures::open(buf);
+  std::optional<FnFailures> outermost;
+  if (! failures)
+    failures = &outermost.emplace(buf);
+  Uw start = save.save.rpos;
+  if (failures->failed(FnFailures::FORM, start, &r))
+    return save.fail(r);
+  if ((r = parse_fn_rest(buf, keyword, total, dest)) <= 0) {
+    failures->note(FnFailures::FORM, start, r);
+    return save.fail(r);
+  }
+  return r;
+}
+
+namespace {
+
+Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
+{
+  ParseSave save(buf);
+  Sw r;
   Fn tmp;
   fn_init(&tmp, keyword.module);
   FnClause **tail = &tmp.clauses;
@@ -262,6 +362,8 @@ Sw buf_parse_fn (Buf *buf, Fn *dest)
   return total;
 }
 
+} // namespace
+
 Sw buf_parse_fn_clause (Buf *buf, FnClause *dest)
 {
   ParseSave save(buf);
@@ -316,7 +418,16 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
     *dest = nullptr;
     return total + r;
   }
+  // Where each pattern starts: when the list fails, the rest of a
+  // list from any of them fails the same way.
+  FnFailures *failures = FnFailures::open(buf);
+  std::vector<Uw> starts;
   for (;;) {
+    if (failures) {
+      if (failures->failed(FnFailures::PATTERNS, buf->rpos, &r))
+        break;
+      starts.push_back(buf->rpos - save.save.rpos);
+    }
     Tag pattern = {};
     if ((r = buf_parse_tag_primary_2(buf, &pattern)) <= 0)
       break;
@@ -346,6 +457,9 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
     }
   }
   list_delete_all(patterns);
+  if (failures)
+    for (Uw offset : starts)
+      failures->note(FnFailures::PATTERNS, save.save.rpos + offset, r);
   return save.fail(r);
 }
 

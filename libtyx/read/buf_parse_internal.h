@@ -60,6 +60,15 @@ struct ParseSave {
   ParseSave & operator= (const ParseSave &) = delete;
 };
 
+/* The answer of a reader whose text stops at the end of the input:
+ * no match there, so that the readers tried after it read the text
+ * another way (a type name in brackets that ends the input is that
+ * name in brackets, not a cast of nothing); r itself elsewhere. */
+inline Sw parse_no_match_at_end (const Buf *buf, Sw r)
+{
+  return r < 0 && buf->rpos >= buf->wpos ? 0 : r;
+}
+
 /* How deep forms may nest in the text read, counted in the levels that
  * a ParseDepth marks. Deep enough for any program written by hand (a
  * form nested a thousand deep reads), and shallow enough that reading,

@@ -1,7 +1,10 @@
 // Number literals: floats, ratios, integers in four bases with an
 // optional cast, complex numbers, and the digit readers.
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <system_error>
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
@@ -133,8 +136,68 @@ bool integer_to_type (Integer *i, const Sym *type, Tag *dest)
 
 // The float literals' shared start: the cast keyword with its white
 // space, the sign, and the first digit.
-Sw parse_float_start (Buf *buf, const char *keyword, bool *negative,
-                      U8 *first)
+// The digits of a float literal, kept as text for one conversion to
+// the nearest value of the type: accumulating a digit at a time in
+// floating point rounds at each step and the errors add up. Past
+// `max` significant digits only whether any further one is non-zero
+// matters: it decides a value that the kept ones put exactly halfway
+// between two.
+struct FloatText {
+  static constexpr Uw max = 800;
+  // A written exponent beyond this gives an infinity or a zero anyway.
+  static constexpr S64 exponent_max = 100000;
+  char digits[max + 1];
+  Uw count = 0;
+  bool negative = false;
+  bool sticky = false;
+  // The power of ten of the last kept digit.
+  S64 exponent = 0;
+  void add (U8 d, bool fraction)
+  {
+    if (! count && ! d) {
+      if (fraction)
+        exponent--;
+      return;
+    }
+    if (count < max) {
+      digits[count++] = static_cast<char>('0' + d);
+      if (fraction)
+        exponent--;
+      return;
+    }
+    if (d)
+      sticky = true;
+    if (! fraction)
+      exponent++;
+  }
+  template <class T>
+  T value () const
+  {
+    T v = 0;
+    if (count) {
+      char text[max + 32];
+      Uw n = count;
+      memcpy(text, digits, n);
+      S64 e = exponent;
+      if (sticky) {
+        text[n++] = '1';
+        e--;
+      }
+      bool large = static_cast<S64>(n) + e > 0;
+      text[n++] = 'e';
+      char *end = std::to_chars(text + n, text + sizeof(text), e).ptr;
+      if (std::from_chars(text, end, v).ec == std::errc::result_out_of_range)
+        // Too large or too small for the type: the side it is on.
+        v = large ? std::numeric_limits<T>::infinity() : 0;
+    }
+    return negative ? -v : v;
+  }
+};
+
+// A float literal up to its exponent: the keyword (the cast) and white
+// space, "-", a digit run, ".", a digit run, and "e" with an optional
+// sign and a digit run (both may be empty), into *text.
+Sw parse_float_text (Buf *buf, const char *keyword, FloatText *text)
 {
   Sw total = 0;
   Sw r = buf_read_1(buf, keyword);
@@ -148,11 +211,46 @@ Sw parse_float_start (Buf *buf, const char *keyword, bool *negative,
   }
   if ((r = buf_read_1(buf, "-")) < 0)
     return r;
-  *negative = r > 0;
+  text->negative = r > 0;
   total += r;
-  if ((r = buf_parse_digit_dec(buf, first)) <= 0)
+  U8 d;
+  if ((r = buf_parse_digit_dec(buf, &d)) <= 0)
     return r;
-  return total + r;
+  total += r;
+  text->add(d, false);
+  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
+    text->add(d, false);
+    total += r;
+  }
+  if (r < 0)
+    return r;
+  // A literal without "." is no float.
+  if ((r = buf_read_1(buf, ".")) <= 0)
+    return r;
+  total += r;
+  while (buf_parse_digit_dec(buf, &d) > 0) {
+    text->add(d, true);
+    total++;
+  }
+  if ((r = buf_read_1(buf, "e")) > 0) {
+    total += r;
+    S64 sign = 1;
+    if ((r = buf_read_1(buf, "-")) < 0)
+      return r;
+    if (r > 0)
+      sign = -1;
+    else if ((r = buf_read_1(buf, "+")) < 0)
+      return r;
+    total += r;
+    S64 e = 0;
+    while (buf_parse_digit_dec(buf, &d) > 0) {
+      if (e < FloatText::exponent_max)
+        e = e * 10 + d;
+      total++;
+    }
+    text->exponent += sign * e;
+  }
+  return total;
 }
 
 } // namespace
@@ -303,98 +401,29 @@ Sw buf_parse_ratio (Buf *buf, Ratio *dest)
 Sw buf_parse_f64 (Buf *buf, F64 *dest)
 {
   ParseSave save(buf);
-  bool negative;
-  U8 d;
-  Sw total = parse_float_start(buf, "(F64)", &negative, &d);
+  FloatText text;
+  Sw total = parse_float_text(buf, "(F64)", &text);
   if (total <= 0)
     return save.fail(total);
-  F64 mantissa = d;
-  Sw r;
-  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
-    mantissa = std::fma(mantissa, 10.0, d);
-    total += r;
-  }
-  if (r < 0)
-    return save.fail(r);
-  if ((r = buf_read_1(buf, ".")) <= 0)
-    return save.fail(r);
-  total += r;
-  F64 k = 0;
-  while (buf_parse_digit_dec(buf, &d) > 0) {
-    mantissa = std::fma(mantissa, 10.0, d);
-    k++;
-    total++;
-  }
-  F64 exponent = 0;
-  F64 exponent_sign = 1;
-  if ((r = buf_read_1(buf, "e")) > 0) {
-    total += r;
-    if ((r = buf_read_1(buf, "-")) < 0)
-      return save.fail(r);
-    if (r > 0)
-      exponent_sign = -1;
-    else if ((r = buf_read_1(buf, "+")) < 0)
-      return save.fail(r);
-    total += r;
-    while (buf_parse_digit_dec(buf, &d) > 0) {
-      exponent = exponent * 10 + d;
-      total++;
-    }
-  }
-  F64 sign = negative ? -1.0 : 1.0;
-  *dest = mantissa * (sign * std::pow(10.0, exponent_sign * exponent - k));
+  *dest = text.value<F64>();
   return total;
 }
 
 Sw buf_parse_f32 (Buf *buf, F32 *dest)
 {
   ParseSave save(buf);
-  bool negative;
-  U8 d;
-  Sw total = parse_float_start(buf, "(F32)", &negative, &d);
+  FloatText text;
+  Sw total = parse_float_text(buf, "(F32)", &text);
   if (total <= 0)
     return save.fail(total);
-  F64 v = d;
   Sw r;
-  while ((r = buf_parse_digit_dec(buf, &d)) > 0) {
-    v = v * 10 + d;
-    total += r;
-  }
-  if (r < 0)
-    return save.fail(r);
-  if ((r = buf_read_1(buf, ".")) <= 0)
-    return save.fail(r);
-  total += r;
-  F64 k = 0;
-  while (buf_parse_digit_dec(buf, &d) > 0) {
-    k++;
-    v += static_cast<F32>(static_cast<F32>(d) /
-                          static_cast<F32>(std::pow(10.0, k)));
-    total++;
-  }
-  if ((r = buf_read_1(buf, "e")) > 0) {
-    total += r;
-    F64 sign = 1;
-    if ((r = buf_read_1(buf, "-")) > 0)
-      sign = -1;
-    else if (! r)
-      r = buf_read_1(buf, "+");
-    if (r > 0)
-      total += r;
-    F64 n = 0;
-    while (buf_parse_digit_dec(buf, &d) > 0) {
-      n = n * 10 + d;
-      total++;
-    }
-    v *= std::pow(10.0, sign * n);
-  }
   if ((r = buf_read_1(buf, "f")) < 0)
     return save.fail(r);
   total += r;
   Character c;
   if (buf_peek_character_utf8(buf, &c) > 0 && ! sym_character_is_reserved(c))
     return save.fail(0);
-  *dest = static_cast<F32>(v * (negative ? -1 : 1));
+  *dest = text.value<F32>();
   return total;
 }
 
@@ -584,12 +613,12 @@ Sw buf_parse_tag_number (Buf *buf, Tag *dest)
       return save.fail(0);
     total += r;
     if ((r = buf_ignore_spaces(buf)) < 0)
-      return save.fail(r);
+      return save.fail(parse_no_match_at_end(buf, r));
     total += r;
   }
   Integer i;
   if ((r = buf_parse_integer(buf, &i)) <= 0)
-    return save.fail(r);
+    return save.fail(type ? parse_no_match_at_end(buf, r) : r);
   total += r;
   if (type) {
     if (! integer_to_type(&i, type, dest)) {

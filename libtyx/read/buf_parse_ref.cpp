@@ -81,10 +81,10 @@ Sw parse_raw_pointer (Buf *buf, const char *prefix, Integer *value)
     return r;
   Sw total = r;
   if ((r = buf_ignore_spaces(buf)) < 0)
-    return save.fail(r);
+    return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_parse_integer(buf, value)) <= 0)
-    return save.fail(r);
+    return save.fail(parse_no_match_at_end(buf, r));
   return total + r;
 }
 
@@ -144,7 +144,7 @@ Sw parse_declared_type (Buf *buf, const Sym **type)
     return 0;
   Sw s = buf_ignore_spaces(buf);
   if (s <= 0)
-    return save.fail(s ? s : -2);
+    return save.fail(parse_no_match_at_end(buf, s) ? s : -2);
   return r + s;
 }
 

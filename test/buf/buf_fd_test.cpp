@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "capture.h"
+#include "libtyx/buf/buf_internal.h"
 
 namespace {
 
@@ -155,8 +156,40 @@ TEST_F(BufFd, ReadingCountsLines)
   EXPECT_EQ(std::string(s.ptr, s.size), "two");
   str_clean(&s);
   EXPECT_EQ(buf.line, 2);  // from 0
-  EXPECT_EQ(buf_read_line(&buf, &s), -1);
+  // The source has ended: the rest without a line end is the last
+  // line, and then there is none.
+  ASSERT_EQ(buf_read_line(&buf, &s), 5);
+  EXPECT_EQ(std::string(s.ptr, s.size), "three");
+  str_clean(&s);
   EXPECT_EQ(buf.line, 2);
+  EXPECT_EQ(buf_read_line(&buf, &s), -1);
+  buf_fd_close(&buf);
+  buf_clean(&buf);
+}
+
+// While the source may give more, a line without its end stays unread
+// until the end comes; a line longer than the block is no line.
+TEST_F(BufFd, AnIncompleteLineWaitsWhileMoreMayCome)
+{
+  Pipe p;
+  ASSERT_EQ(fcntl(p.r, F_SETFL, O_NONBLOCK), 0);
+  ASSERT_EQ(write(p.w, "abc", 3), 3);
+  Buf buf;
+  buf_init_alloc(&buf, 8);
+  buf_fd_open_r(&buf, p.r);
+  Str s;
+  bool ended = true;
+  EXPECT_EQ(buf_read_line_ended(&buf, &s, &ended), -1);
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(buf.rpos, 0u);
+  ASSERT_EQ(write(p.w, "d\nef", 4), 4);
+  ASSERT_EQ(buf_read_line(&buf, &s), 5);
+  EXPECT_EQ(std::string(s.ptr, s.size), "abcd");
+  str_clean(&s);
+  ASSERT_EQ(write(p.w, "ghijklmn", 8), 8);
+  EXPECT_EQ(buf_read_line_ended(&buf, &s, &ended), -1);
+  EXPECT_FALSE(ended);
+  err();
   buf_fd_close(&buf);
   buf_clean(&buf);
 }

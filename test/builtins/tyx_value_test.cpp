@@ -1,5 +1,6 @@
 // The value access and conversion builtins, called as the module
 // library binds them.
+#include <unistd.h>
 #include "control_fixture.h"
 
 namespace {
@@ -165,6 +166,40 @@ TEST_F(TyxValue, BufReaders)
   ASSERT_EQ(tyx_buf_read_to_str(buf, &rest), &rest);
   EXPECT_EQ(std::string(rest.ptr, rest.size), "cd");
   str_clean(&rest);
+
+  // Over a source that has ended: the last line without its end, then
+  // the end, told as a failure (none) and as void.
+  for (bool as_tag : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], "a\n\nb", 4), 4);
+    close(fds[1]);
+    Buf in;
+    buf_init_alloc(&in, 16);
+    buf_fd_open_r(&in, fds[0]);
+    std::string lines;
+    for (int i = 0; i < 4; i++) {
+      if (as_tag) {
+        Tag t = {};
+        ASSERT_EQ(tyx_buf_read_line_tag(&in, &t), &t);
+        lines += t.type == TAG_STR ? std::string(t.data.str.ptr, t.data.str.size)
+          + "|" : "<void>";
+        tag_clean(&t);
+      }
+      else {
+        Str l = {};
+        if (tyx_buf_read_line(&in, &l) != &l)
+          lines += "<none>";
+        else
+          lines += std::string(l.ptr, l.size) + "|";
+        str_clean(&l);
+      }
+    }
+    EXPECT_EQ(lines, as_tag ? "a||b|<void>" : "a||b|<none>");
+    buf_fd_close(&in);
+    buf_clean(&in);
+    close(fds[0]);
+  }
 
   buf_write_1(buf, "[1] x");
   Tag t = {};

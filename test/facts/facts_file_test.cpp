@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "capture.h"
 
@@ -190,6 +191,36 @@ TEST_F(FactsFile, UnreadInputIsNeverRewritten)
   facts_delete(other);
   // No temporary file is left beside it.
   EXPECT_EQ(system(("test $(ls '" + dir_ + "' | wc -l) = 1").c_str()), 0);
+}
+
+// A rewrite killed before its rename leaves its temporary file; the
+// next open of the same facts file removes it, and only what has its
+// exact pattern and is a file of this user.
+TEST_F(FactsFile, ReopenRemovesTheTemporaryFilesOfAKilledRewrite)
+{
+  std::string p = path("db.facts");
+  write(p, header + "add {:a, :p, 1}\n");
+  const char *stale[] = {"db.facts.tmp.aB3xY9", "db.facts.tmp.000000"};
+  const char *kept[] = {"db.facts.tmp.aB3xY", "db.facts.tmp.aB3xY90",
+                        "db.facts.tmp.aB-xY9", "other.facts.tmp.aB3xY9",
+                        "xdb.facts.tmp.aB3xY9", "db.facts.bin.facts"};
+  for (const char *name : stale)
+    write(path(name), "add {:half");
+  for (const char *name : kept)
+    write(path(name), "kept");
+  ASSERT_EQ(mkdir(path("db.facts.tmp.dirABC").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(path("db.facts.tmp.aB3xY").c_str(),
+                    path("db.facts.tmp.link12").c_str()), 0);
+  Str sp = str(p);
+  EXPECT_GT(facts_open_file(facts_, &sp), 0) << err();
+  for (const char *name : stale)
+    EXPECT_NE(access(path(name).c_str(), F_OK), 0) << name;
+  for (const char *name : kept)
+    EXPECT_EQ(read(path(name)), "kept") << name;
+  EXPECT_EQ(access(path("db.facts.tmp.dirABC").c_str(), F_OK), 0);
+  EXPECT_EQ(access(path("db.facts.tmp.link12").c_str(), F_OK), 0);
+  EXPECT_EQ(read(p), header + "add {:a, :p, 1}\n");
+  EXPECT_EQ(err(), "");
 }
 
 // A crash can cut the last line of a facts file anywhere; whatever is

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +105,7 @@ bool any (const Tag *tag, bool (*node) (const Tag *))
 }
 
 // A value whose printed text need not read back as itself: a float
-// (the float printer cuts digits, so its text reads back as a nearby
-// value that may print otherwise), a parenthesised type name (it reads
+// that is no number (no form reads it), a complex number, a parenthesised type name (it reads
 // as a cast of the form that follows it, and alone it is cut short), a
 // cast whose value has the cast's type (it prints as that value's
 // literal), a prefix operator called with a module (its symbol prints
@@ -128,7 +128,11 @@ bool beyond_identity_here (const Tag *tag)
     }
     return false;
   }
-  case TAG_F32: case TAG_F64: case TAG_PCOMPLEX:
+  case TAG_F32:
+    return ! std::isfinite(tag->data.f32);
+  case TAG_F64:
+    return ! std::isfinite(tag->data.f64);
+  case TAG_PCOMPLEX:
     return true;
   case TAG_PCALL: {
     const Call *call = tag->data.pcall;

@@ -457,4 +457,34 @@ TEST_F(ParseCall, CastsAndInterpolationsPrint)
   tag_clean(&t);
 }
 
+// Printed forms that read back as what was printed: a cast of a
+// variable of any type, which "(S) ?" (a variable of type S) would not
+// give; a type name in brackets at the end of the input, inside a cell
+// or a quote; and an interpolated form holding a string, whose quotes
+// are escaped in the literal around it.
+TEST_F(ParseCall, PrintedFormsReadBack)
+{
+  const struct { const char *text; Sw count; const char *printed; } cases[] = {
+    {"(S)?", 4, "S.cast(S, ?)"},
+    {"(S) ?", 5, "(S) ?"},
+    {"(S)", 3, "(S)"},
+    {"(U8)", 4, "(U8)"},
+    {"(Ptr)", 5, "(Ptr)"},
+    {"cow (S)\"", 7, "cow (S)"},
+    {"quote (S)\"", 9, "quote (S)"},
+    {"\"#{[\\\"c\\\"]}\"", 12, "\"#{[\\\"c\\\"]}\""},
+    {"\"a#{[\\\"x\\\\\\\\y\\\", 1]}b\"", 22,
+     "\"a#{[\\\"x\\\\\\\\y\\\",\n     1]}b\""},
+  };
+  for (const auto &c : cases) {
+    Sw count;
+    Tag tag = read(c.text, &count);
+    ASSERT_EQ(count, c.count) << c.text;
+    std::string printed = print(&tag);
+    tag_clean(&tag);
+    EXPECT_EQ(printed, c.printed) << c.text;
+    EXPECT_EQ(round(printed), printed);
+  }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Code read and printed back: blocks, functions, macros, native
 // functions, match, quote and unquote.
+#include <cstring>
 #include <string>
 #include "capture.h"
 
@@ -181,6 +182,25 @@ TEST_F(Code, Functions)
   EXPECT_EQ(buf_parse_fn(buf, &f), 12);
   EXPECT_EQ(buf->rpos, 12u);
   fn_clean(&f);
+  EXPECT_EQ(err(), "");
+}
+
+TEST_F(Code, ModulePrefixOfAModuleNotSeenYet)
+{
+  // The module names are interned by this test only: the keyword is
+  // known before its module is.
+  Fn f;
+  for (const char *t : {"Zork20a.fn (x) { x }",
+                        "Zork20a.Deep.macro (x) { x }"}) {
+    ASSERT_EQ(buf_parse_fn(text(t), &f), static_cast<Sw>(strlen(t))) << t;
+    ASSERT_NE(f.module, nullptr);
+    EXPECT_EQ(std::string(f.module->ptr, f.module->size),
+              std::string(t, strchr(t, ' ') - t - (f.macro ? 6 : 3)));
+    fn_clean(&f);
+  }
+  // Other names after an unknown module stay no function form.
+  EXPECT_EQ(buf_parse_fn(text("Zork20b.fnx (x) { x }"), &f), 0);
+  EXPECT_EQ(buf_parse_fn(text("Zork20b.f (x) { x }"), &f), 0);
   EXPECT_EQ(err(), "");
 }
 

@@ -1,5 +1,7 @@
 // Text read by buf_parse_tag prints back through buf_inspect_tag.
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include "capture.h"
 
@@ -208,7 +210,7 @@ TEST_F(RoundTrip, FloatsAtTheirEdges)
   const struct { F64 value; const char *text; } f64s[] = {
     {0.0, "(F64) 0.0"},
     {-0.0, "(F64) 0.0"},
-    {1234.5, "(F64) 1.23449999999999e+3"},
+    {1234.5, "(F64) 1.2345e+3"},
     {1e20, "(F64) 1.0e+20"},
     {1e-20, "(F64) 1.0e-20"},
     {99.99999999999999, nullptr},
@@ -235,8 +237,8 @@ TEST_F(RoundTrip, FloatsAtTheirEdges)
   const struct { F32 value; const char *text; } f32s[] = {
     {0.1f, "(F32) 1.0e-1"},
     {-0.25f, "(F32) -2.5e-1"},
-    {123456789.0f, "(F32) 1.234567e+8"},
-    {0.00001f, "(F32) 9.999999e-6"},
+    {123456789.0f, "(F32) 1.2345679e+8"},
+    {0.00001f, "(F32) 1.0e-5"},
     {INFINITY, "(F32) Infinity"},
     {NAN, "(F32) NaN"},
   };
@@ -247,11 +249,72 @@ TEST_F(RoundTrip, FloatsAtTheirEdges)
     EXPECT_EQ(print(&tag), c.text);
   }
   // Digits beyond single precision add nothing.
-  Tag tag = {};
-  ASSERT_GT(parse("(F32) 0.10000000000000000000000000000000000000000001",
-                  &tag), 0);
-  EXPECT_EQ(tag.type, TAG_F32);
-  EXPECT_EQ(tag.data.f32, 0.1f);
+  {
+    Tag tag = {};
+    ASSERT_GT(parse("(F32) 0.10000000000000000000000000000000000000000001",
+                    &tag), 0);
+    EXPECT_EQ(tag.type, TAG_F32);
+    EXPECT_EQ(tag.data.f32, 0.1f);
+  }
+}
+
+// Each text reads as the nearest value of the type (the C library's
+// conversion is correctly rounded), and that value prints as text that
+// reads back as the same bits.
+TEST_F(RoundTrip, FloatsKeepTheirValue)
+{
+  const std::string texts[] = {
+    "0.1", "0.3", "1234.5", "1.0e-300", "5.0e-324", "1.7976931348623157e308",
+    "2.2250738585072014e-308", "9007199254740993.0", "0.2", "3.4028235e38",
+    "1.401298464324817e-45", "123456789012345678901234567890.0",
+    // Exactly halfway between two doubles, then just above halfway by
+    // a digit far beyond those that are kept.
+    "9007199254740993." + std::string(900, '0') + "1",
+    "1.0e-400", "1.0e400",
+  };
+  for (const std::string text : texts) {
+    for (bool f32 : {false, true}) {
+      std::string written = (f32 ? "(F32) " : "") + text;
+      Tag tag = {};
+      ASSERT_EQ(parse(written, &tag), static_cast<Sw>(written.size()))
+        << written;
+      ASSERT_EQ(tag.type, f32 ? TAG_F32 : TAG_F64) << written;
+      if (f32)
+        EXPECT_EQ(tag.data.f32, strtof(text.c_str(), nullptr)) << written;
+      else
+        EXPECT_EQ(tag.data.f64, strtod(text.c_str(), nullptr)) << written;
+      if (f32 ? std::isinf(tag.data.f32) : std::isinf(tag.data.f64))
+        continue;
+      std::string printed = print(&tag);
+      Tag back = {};
+      ASSERT_EQ(parse(printed, &back), static_cast<Sw>(printed.size()))
+        << printed;
+      ASSERT_EQ(back.type, tag.type) << printed;
+      if (f32)
+        EXPECT_EQ(memcmp(&back.data.f32, &tag.data.f32, 4), 0) << printed;
+      else
+        EXPECT_EQ(memcmp(&back.data.f64, &tag.data.f64, 8), 0) << printed;
+    }
+  }
+  // The sum of the nearest values of 0.1 and 0.2 is not that of 0.3.
+  Tag a = {}, b = {};
+  ASSERT_GT(parse("0.1", &a), 0);
+  ASSERT_GT(parse("0.3", &b), 0);
+  EXPECT_NE(a.data.f64 + 0.2, b.data.f64);
+  // The shortest digits, in the layout of the printer.
+  const struct { const char *text; const char *printed; } shortest[] = {
+    {"0.3", "(F64) 3.0e-1"},
+    {"5.0e-324", "(F64) 5.0e-324"},
+    {"1.7976931348623157e308", "(F64) 1.7976931348623157e+308"},
+    {"(F32) 0.1", "(F32) 1.0e-1"},
+    {"(F32) 16777217.0", "(F32) 1.6777216e+7"},
+    {"-12.0", "(F64) -1.2e+1"},
+  };
+  for (const auto &c : shortest) {
+    Tag tag = {};
+    ASSERT_GT(parse(c.text, &tag), 0) << c.text;
+    EXPECT_EQ(print(&tag), c.printed);
+  }
 }
 
 } // namespace

@@ -126,6 +126,31 @@ TEST_F(ReadOnce, FormsNestedAThousandDeep)
   EXPECT_EQ(err(), "");
 }
 
+// Function forms whose patterns have no brackets run to the first ")",
+// and each "- fn b" of a chain is a pattern that tries the function
+// forms after it: each is tried once (one report each), not once per
+// form before it, which doubled the time with each link.
+TEST_F(ReadOnce, ChainsOfFunctionFormsTryEachFormOnce)
+{
+  const Uw links = 40;
+  const struct { std::string text; const char *report; } cases[] = {
+    {"a" + repeat(" - fn b", links), "buf_parse_fn_clause: invalid pattern"},
+    {"a" + repeat(" - fn b", links) + ")\n",
+     "buf_parse_fn_clause: invalid program"},
+  };
+  for (const auto &c : cases) {
+    Tag tag = {};
+    EXPECT_GT(buf_parse_tag(text(c.text), &tag), 0);
+    tag_clean(&tag);
+    std::string e = err();
+    Uw reports = 0;
+    for (Uw at = e.find(c.report); at != std::string::npos;
+         at = e.find(c.report, at + 1))
+      reports++;
+    EXPECT_EQ(reports, links) << c.report << e.substr(0, 2000);
+  }
+}
+
 // Unclosed braces: each "{" is tried as a tuple, then as a block that
 // begins with the same failed form, which must not be read again.
 TEST_F(ReadOnce, UnclosedBracesFailOnce)

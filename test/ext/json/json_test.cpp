@@ -4,6 +4,7 @@
 // json module both ways.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -85,10 +86,38 @@ TEST_F(Json, SymbolKeysWriteAsStringsOneMemberALine)
   EXPECT_EQ(err(), "");
 }
 
-TEST_F(Json, NumbersWriteAsDecimalIntegers)
+TEST_F(Json, NumbersWriteAsJsonNumbers)
 {
   Tag tag;
-  EXPECT_EQ(write(tag_init_f64(&tag, 2.5)), "2");
+  // Floats with the shortest digits that read back as the same value,
+  // and a fraction so that they read back as floats.
+  const struct { F64 value; const char *text; } f64s[] = {
+    {2.5, "2.5"}, {0.1, "0.1"}, {1234.5, "1234.5"}, {100, "100.0"},
+    {-0.0, "-0.0"}, {1e20, "1.0e+20"}, {1e-7, "1.0e-07"},
+    {5e-324, "5.0e-324"}, {1.7976931348623157e308, "1.7976931348623157e+308"},
+  };
+  for (const auto &c : f64s) {
+    std::string text = write(tag_init_f64(&tag, c.value));
+    EXPECT_EQ(text, c.text);
+    Tag back;
+    ASSERT_TRUE(read(text, &back)) << text;
+    ASSERT_EQ(back.type, TAG_F64) << text;
+    EXPECT_EQ(memcmp(&back.data.f64, &c.value, sizeof(F64)), 0) << text;
+  }
+  EXPECT_EQ(write(tag_init_f32(&tag, 0.1f)), "0.1");
+  EXPECT_EQ(write(tag_init_f32(&tag, 16777216.0f)), "16777216.0");
+  Tag map = read_ok("{\"price\": 2.5}");
+  EXPECT_EQ(write(&map), "{\"price\": 2.5}");
+  tag_clean(&map);
+  // Numbers are read in the language's forms only: an exponent needs a
+  // fraction before it and a lower-case "e".
+  ASSERT_TRUE(read("{\"a\": 1.5e3}", &map));
+  EXPECT_EQ(map.data.map.value[0].type, TAG_F64);
+  EXPECT_EQ(map.data.map.value[0].data.f64, 1500.0);
+  tag_clean(&map);
+  EXPECT_FALSE(read("{\"a\": 1e3}", &map));
+  EXPECT_FALSE(read("{\"a\": 1.5E3}", &map));
+  // Integers as before.
   EXPECT_EQ(write(tag_init_s8(&tag, -5)), "-5");
   EXPECT_EQ(write(tag_init_u64(&tag, 18446744073709551615u)),
             "18446744073709551615");
@@ -246,7 +275,7 @@ TEST_F(Json, RoundTrip)
 // Python's json module reads what we write as what we read, and we
 // read what it writes (raw UTF-8, ", " and ": " separators) as what we
 // read from the source. The table keeps to what both sides agree on:
-// integers, strings with the escapes \n \t \" \\ and printable
+// integers, floats with a fraction, strings with the escapes \n \t \" \\ and printable
 // characters, objects, true, false and null.
 TEST_F(Json, AgreesWithPython)
 {
@@ -263,6 +292,7 @@ TEST_F(Json, AgreesWithPython)
     "{\"o\": {\"p\": {\"q\": {}}, \"r\": \"x\"}, \"z\": 7}",
     "{\"#{x}\": \"#{y}\", \"key with spaces\": \"\"}",
     "{\"a\" :1 ,\"b\":\n{ \"c\" : 2 } }",
+    "{\"p\": 2.5, \"q\": 0.1, \"r\": -1234.5, \"s\": 1.0}",
   };
   char dir[] = "/tmp/tyx_json_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
