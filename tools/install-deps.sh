@@ -3,8 +3,9 @@
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
 # python3-aiosmtpd the e-mail tests' SMTP server). wrk and nginx serve
-# only the web daemon's benchmark, which skips without them: a failure
-# to install them does not stop the script.
+# only the web daemon's benchmark, which skips without them, and time
+# only the peak memory of the language benchmarks: a failure to install
+# them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -26,7 +27,7 @@ PACKAGES="
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $PACKAGES
-BENCH_PACKAGES="wrk nginx"
+BENCH_PACKAGES="wrk nginx time"
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $BENCH_PACKAGES ||
   echo "install-deps: $BENCH_PACKAGES not installed: the web benchmark skips"

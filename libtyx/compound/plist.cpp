@@ -135,33 +135,94 @@ S8 sort_side (Callable *compare, List *args, const Tag *node,
   return side < 0 ? -1 : 0;
 }
 
+// Merges two sorted runs of copies, `left` holding elements that came
+// later in the source than every element of `right`. A right element
+// goes first only when it is strictly less than the left one, asked as
+// (earlier element, later element) the way an insertion into the
+// growing result asks it: equal elements keep the later one first. On
+// a failed comparison *ok turns false and the nodes come back chained
+// unsorted, for the caller to release.
+List * merge (Callable *compare, List *args, List *left, List *right,
+              bool *ok)
+{
+  List *head = nullptr;
+  List **link = &head;
+  while (left && right) {
+    S8 side = sort_side(compare, args, &right->tag, &left->tag);
+    if (side == -2) {
+      *ok = false;
+      break;
+    }
+    List **from = side < 0 ? &right : &left;
+    List *node = *from;
+    *from = list_next(node);
+    *link = node;
+    link = &node->next.data.plist;
+  }
+  *link = left ? left : right;
+  if (! *ok && left) {
+    while (*link)
+      link = &(*link)->next.data.plist;
+    *link = right;
+  }
+  return head;
+}
+
+// Sorting as inserting each element in turn before the first placed
+// element that is not less than it would, in O(n log n) comparisons: a
+// stable merge sort of the copies taken in reverse order. The copies
+// are merged in place, so nothing but the result is allocated.
 List ** sort (List * const *list, Callable *compare, List **dest)
 {
   List *args = nullptr;
   if (compare && ! (args = list_new(list_new(nullptr))))
     return nullptr;
-  List *result = nullptr;
+  List *copies = nullptr;
   for (const List *l = *list; l; l = list_next(l)) {
-    List **link = &result;
-    S8 side;
-    while (*link && (side = sort_side(compare, args, &(*link)->tag,
-                                      &l->tag)) < 0) {
-      if (side == -2)
-        goto fail;
-      link = &(*link)->next.data.plist;
+    List *node = list_new_tag_copy(&l->tag, copies);
+    if (! node) {
+      list_delete_all(args);
+      list_delete_all(copies);
+      return nullptr;
     }
-    List *node = list_new_tag_copy(&l->tag, *link);
-    if (! node)
-      goto fail;
-    *link = node;
+    copies = node;
   }
+  // runs[i] holds a sorted run of 2^i copies, all of which came before
+  // (in the reversed chain) those of the lower runs.
+  List *runs[64] = {};
+  bool ok = true;
+  List *carry = nullptr;
+  while (copies && ok) {
+    carry = copies;
+    copies = list_next(copies);
+    carry->next.data.plist = nullptr;
+    Uw i = 0;
+    for (; runs[i] && ok; i++) {
+      carry = merge(compare, args, runs[i], carry, &ok);
+      runs[i] = nullptr;
+    }
+    if (ok) {
+      runs[i] = carry;
+      carry = nullptr;
+    }
+  }
+  List *result = nullptr;
+  for (Uw i = 0; i < 64 && ok; i++)
+    if (runs[i]) {
+      result = merge(compare, args, runs[i], result, &ok);
+      runs[i] = nullptr;
+    }
   list_delete_all(args);
+  if (! ok) {
+    list_delete_all(copies);
+    list_delete_all(carry);
+    list_delete_all(result);
+    for (List *run : runs)
+      list_delete_all(run);
+    return nullptr;
+  }
   *dest = result;
   return dest;
- fail:
-  list_delete_all(args);
-  list_delete_all(result);
-  return nullptr;
 }
 
 // Calls back for each element in turn, into a temporary released after

@@ -332,8 +332,9 @@ bool env_load (Env *env, const Str *path)
       break;
     }
     buf_save_clean(&buf, &start);
-    Tag value;
-    if (! evaluate_tag(env, &form, &value)) {
+    // Nobody reads a form's value: a loop among a file's forms need
+    // not keep its body's.
+    if (! evaluate_tag_drop(env, &form)) {
       err_write_1("env_load: env_eval_tag: ");
       err_inspect_tag(&form);
       err_puts("");
@@ -341,7 +342,6 @@ bool env_load (Env *env, const Str *path)
       ok = false;
       break;
     }
-    tag_clean(&value);
     tag_clean(&form);
   }
   // A file that cannot be read (a directory, a failing device) fails

@@ -32,3 +32,10 @@ bool evaluate_do_block (Env *env, const Block *block, Tag *dest)
     return missing();
   return g_evaluator.do_block(env, block, dest);
 }
+
+bool evaluate_tag_drop (Env *env, const Tag *tag)
+{
+  if (! g_evaluator.tag_drop)
+    return missing();
+  return g_evaluator.tag_drop(env, tag);
+}

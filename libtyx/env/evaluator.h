@@ -12,6 +12,8 @@ struct Evaluator {
   /* As env_eval_tag and env_eval_do_block. */
   bool (*tag) (Env *env, const Tag *tag, Tag *dest);
   bool (*do_block) (Env *env, const Block *block, Tag *dest);
+  /* A form whose value nobody reads (a file's forms). */
+  bool (*tag_drop) (Env *env, const Tag *tag);
 };
 
 /* Copies the callbacks. */
@@ -20,5 +22,6 @@ void evaluator_set (const Evaluator &evaluator);
 /* The evaluator's answers; without one, false and a report. */
 bool evaluate_tag (Env *env, const Tag *tag, Tag *dest);
 bool evaluate_do_block (Env *env, const Block *block, Tag *dest);
+bool evaluate_tag_drop (Env *env, const Tag *tag);
 
 #endif

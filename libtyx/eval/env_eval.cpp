@@ -124,22 +124,34 @@ bool env_eval_do_block (Env *env, const Block *block, Tag *dest)
     return true;
   }
   Uw last = block->count - 1;
-  for (Uw i = 0; i < last; i++) {
-    const Tag *form = &block->tag[i];
-    // A call's value is dropped where it is made, so an assignment
-    // can move its value into its binding.
-    if (form->type == TAG_PCALL) {
-      env_eval_check_securelevel("env_eval_tag");
-      if (! env_eval_call_drop(env, form->data.pcall))
-        return false;
-      continue;
-    }
-    Tag value;
-    if (! env_eval_tag(env, form, &value))
+  for (Uw i = 0; i < last; i++)
+    if (! env_eval_tag_drop(env, &block->tag[i]))
       return false;
-    tag_clean(&value);
-  }
   return env_eval_tag(env, &block->tag[last], dest);
+}
+
+bool env_eval_tag_drop (Env *env, const Tag *form)
+{
+  // A call's value is dropped where it is made, so an assignment can
+  // move its value into its binding; a block's forms are all dropped,
+  // the last one too.
+  if (form->type == TAG_PCALL) {
+    env_eval_check_securelevel("env_eval_tag");
+    return env_eval_call_drop(env, form->data.pcall);
+  }
+  if (form->type == TAG_DO_BLOCK) {
+    env_eval_check_securelevel("env_eval_tag");
+    const Block *block = &form->data.do_block;
+    for (Uw i = 0; i < block->count; i++)
+      if (! env_eval_tag_drop(env, &block->tag[i]))
+        return false;
+    return true;
+  }
+  Tag value;
+  if (! env_eval_tag(env, form, &value))
+    return false;
+  tag_clean(&value);
+  return true;
 }
 
 bool env_eval_list (Env *env, const List *list, Tag *dest)

@@ -649,8 +649,10 @@ Direct settle_native (Env *env, const Cfn *cfn, const List *args,
 // Fast path: a special form of the direct table (`and`, `or`,
 // `if_then_else`, `while`, `match`) run on the call's forms in place,
 // as its native runs them, under the protect record of the call.
+// With `drop` the caller drops the value: `while` and `if_then_else`
+// then drop their body's value too, and dest receives Void.
 Direct call_forms (Env *env, const Cfn *cfn, const DirectNative *d,
-                   List *forms, Tag *dest, TraceEntry *trace)
+                   List *forms, Tag *dest, TraceEntry *trace, bool drop)
 {
   const Tag *f[3];
   if (direct_kind(d) != DirectKind::FORMS ||
@@ -666,9 +668,17 @@ Direct call_forms (Env *env, const Cfn *cfn, const DirectNative *d,
   case FormOp::AND:  r = env_and(global, f[0], f[1], &tmp); break;
   case FormOp::OR:   r = env_or(global, f[0], f[1], &tmp); break;
   case FormOp::IF_THEN_ELSE:
-    r = env_if_then_else(global, f[0], f[1], f[2], &tmp);
+    if (drop)
+      r = env_if_then_else_drop(global, f[0], f[1], f[2]) ? &tmp : nullptr;
+    else
+      r = env_if_then_else(global, f[0], f[1], f[2], &tmp);
     break;
-  case FormOp::WHILE: r = env_while(global, f[0], f[1], &tmp); break;
+  case FormOp::WHILE:
+    if (drop)
+      r = env_while_drop(global, f[0], f[1]) ? &tmp : nullptr;
+    else
+      r = env_while(global, f[0], f[1], &tmp);
+    break;
   case FormOp::MATCH:
     r = env_match(global, f[0], &f[1]->data.map, &tmp);
     break;
@@ -857,7 +867,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   else if (direct_kind(d) == DirectKind::FORMS && cfn->special_operator &&
            ! cfn->macro)
     direct = call_forms(env, cfn, d, copy.arguments, dest ? dest : &value,
-                        &run.trace);
+                        &run.trace, ! dest);
   else if (direct_kind(d) == DirectKind::ACCESS && ! cfn->special_operator &&
            ! cfn->macro)
     direct = call_access(env, cfn, d, copy.arguments, dest ? dest : &value,

@@ -85,6 +85,17 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
  * dropped, which lets an assignment move its value into its binding. */
 bool env_eval_call_drop (Env *env, const Call *call);
 
+/* A form whose value is not wanted: a call as env_eval_call_drop, a
+ * block with every form dropped, the last one too; anything else
+ * evaluated and released. */
+bool env_eval_tag_drop (Env *env, const Tag *form);
+
+/* while and if_then_else, their value dropped: the body or the branch
+ * taken is evaluated as env_eval_tag_drop evaluates it. */
+bool env_while_drop (Env *env, const Tag *cond, const Tag *body);
+bool env_if_then_else_drop (Env *env, const Tag *cond, const Tag *then,
+                            const Tag *else_);
+
 /* A loop's test in progress: the callee it holds and the call depth
  * to put back. Zeroed, no test runs. */
 struct TestRun {

@@ -190,21 +190,24 @@ Tag * env_or (Env *env, const Tag *a, const Tag *b, Tag *dest)
   return second_operand(env, b, dest);
 }
 
-Tag * env_if_then_else (Env *env, const Tag *cond, const Tag *then,
-                        const Tag *else_, Tag *dest)
+// if_then_else, its value written to dest or dropped when dest is
+// NULL.
+static bool if_then_else (Env *env, const Tag *cond, const Tag *then,
+                          const Tag *else_, Tag *dest)
 {
   Tag value;
   Bool t;
   if (! eval_silenced(env, cond, &value))
-    return nullptr;
+    return false;
   if (value.type == TAG_BOOL)
     t = value.data.bool_;
   else if (! truth(&value, &t)) {
     tag_clean(&value);
-    return nullptr;
+    return false;
   }
   tag_clean(&value);
-  return env_eval_tag(env, t ? then : else_, dest) ? dest : nullptr;
+  return dest ? env_eval_tag(env, t ? then : else_, dest)
+    : env_eval_tag_drop(env, t ? then : else_);
 }
 
 Tag * env_match (Env *env, const Tag *value, const Map *clauses,
@@ -274,7 +277,11 @@ Tag * env_let (Env *env, const Tag *bindings, const Tag *body, Tag *dest)
   return ok ? dest : nullptr;
 }
 
-Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
+// while, its value written to dest, or dropped when dest is NULL: then
+// the body's value is dropped too, so that a body ending with an
+// assignment moves its value into the binding instead of keeping a
+// copy as the loop's value.
+static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
 {
   While w;
   memset(&w, 0, sizeof(w));
@@ -296,8 +303,11 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   }
   if (setjmp(w.lc.break_buf)) {
     while_leave(&w);
-    *dest = w.value;
-    return dest;
+    if (dest)
+      *dest = w.value;
+    else
+      tag_clean(&w.value);
+    return true;
   }
   // A continue lands here and tests the condition again: the loop's
   // frame stays live, so one setjmp serves every iteration.
@@ -313,11 +323,17 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     }
     if (! test.data.bool_) {
       while_leave(&w);
-      *dest = w.value;
-      return dest;
+      if (dest)
+        *dest = w.value;
+      return true;
     }
     tag_clean(&w.value);
     w.value = Tag{};
+    if (! dest) {
+      if (! env_eval_tag_drop(env, body))
+        break;
+      continue;
+    }
     if (! env_eval_tag(env, body, &w.value)) {
       w.value = Tag{};
       break;
@@ -326,7 +342,7 @@ Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   env_unwind_protect_pop(env, &w.lc.protect);
   tag_clean(&w.value);
   env_loop_context_pop(env, &w.lc);
-  return nullptr;
+  return false;
 }
 
 Tag * env_unwind_protect (Env *env, const Tag *protected_,
@@ -360,4 +376,26 @@ List ** env_stacktrace (Env *env, List **dest)
     return nullptr;
   *dest = copy;
   return dest;
+}
+
+Tag * env_if_then_else (Env *env, const Tag *cond, const Tag *then,
+                        const Tag *else_, Tag *dest)
+{
+  return if_then_else(env, cond, then, else_, dest) ? dest : nullptr;
+}
+
+bool env_if_then_else_drop (Env *env, const Tag *cond, const Tag *then,
+                            const Tag *else_)
+{
+  return if_then_else(env, cond, then, else_, nullptr);
+}
+
+Tag * env_while (Env *env, const Tag *cond, const Tag *body, Tag *dest)
+{
+  return while_run(env, cond, body, dest) ? dest : nullptr;
+}
+
+bool env_while_drop (Env *env, const Tag *cond, const Tag *body)
+{
+  return while_run(env, cond, body, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "libtyx/env/evaluator.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
+#include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_fact_w.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts_hooks.h"
@@ -22,7 +23,8 @@ void install ()
   plist_call_set(eval_callable_call);
 
   // Environment, modules and definitions.
-  evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block});
+  evaluator_set({.tag = env_eval_tag, .do_block = env_eval_do_block,
+                 .tag_drop = env_eval_tag_drop});
 
   // Facts files: functions written in a file become closures and native
   // functions are bound, when there is an environment to do it.

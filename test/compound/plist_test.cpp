@@ -1,5 +1,7 @@
 // Operations on whole lists: reordering and selecting, constructors,
 // changes in place, and the ones that call back into the language.
+#include <string>
+#include <vector>
 #include "control_fixture.h"
 
 namespace {
@@ -287,6 +289,52 @@ TEST_F(Plist, SortByTheSignOfTheComparator)
     list_delete_all(l);
   }
   EXPECT_EQ(err(), "");
+}
+
+// Many elements with few distinct keys, against the insertion the
+// result must match: each element goes before the first placed one that
+// is not less, so equal keys come out latest first. The pairs tell the
+// equal keys apart.
+TEST_F(Plist, SortMatchesInsertionOnManyEqualKeys)
+{
+  struct Pair {
+    int key;
+    int at;
+  };
+  std::vector<Pair> source;
+  unsigned seed = 12345;
+  for (int i = 0; i < 300; i++) {
+    seed = seed * 1103515245 + 12345;
+    source.push_back({int((seed >> 16) % 7), i});
+  }
+  std::vector<Pair> placed;
+  for (const Pair &p : source) {
+    auto at = placed.begin();
+    while (at != placed.end() && at->key < p.key)
+      ++at;
+    placed.insert(at, p);
+  }
+  auto text = [] (const std::vector<Pair> &pairs) {
+    std::string t = "[";
+    for (const Pair &p : pairs)
+      t += (t.size() > 1 ? ", {" : "{") + std::to_string(p.key) + ", " +
+        std::to_string(p.at) + "}";
+    return t + "]";
+  };
+  List *l = list(text(source).c_str()), *r;
+  List *expected = list(text(placed).c_str());
+  EXPECT_EQ(shown(plist_sort_by(&l, callable("fn ({a, _}, {b, _}) { a - b }"),
+                                &r)), show(expected));
+  list_delete_all(l);
+  list_delete_all(expected);
+  // A comparator that fails after many calls releases every node.
+  l = list("[5, 3, 9, 1, 7, 2, 8, 4, 6, 0, 11, 10]");
+  r = reinterpret_cast<List *>(1);
+  EXPECT_EQ(plist_sort_by(&l, callable("fn (a, b) { if b == 0 then unbound "
+                                       "else a - b end }"), &r), nullptr);
+  EXPECT_EQ(r, reinterpret_cast<List *>(1));
+  EXPECT_NE(err(), "");
+  list_delete_all(l);
 }
 
 } // namespace
