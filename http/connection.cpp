@@ -85,12 +85,14 @@ Tag * close_step (HTTPConnection *c, Tag *dest)
   return step_symbol(sym_1("close"), dest);
 }
 
+// "http_connection_next: <what>: <peer>".
 void log_line (HTTPConnection *c, const char *what)
 {
   err_write_1(NEXT);
-  err_write_str(&c->addr);
+  err_write_1(what);
   err_write_1(": ");
-  err_puts(what);
+  err_write_str(&c->addr);
+  err_puts("");
 }
 
 void release_body (HTTPConnection *c)
@@ -319,7 +321,7 @@ Tag * head_step (HTTPConnection *c, Tag *dest)
     }
     F64 left = c->settings->head_timeout - elapsed(&c->start);
     if (left <= 0) {
-      log_line(c, "time-out: request head");
+      log_line(c, "request head time-out");
       return close_step(c, dest);
     }
     c->armed = Armed::HEAD;
@@ -462,9 +464,9 @@ Tag * http_connection_next (HTTPConnection **cell, List * const *events,
   if (c->phase == Phase::REFUSED)
     return close_step(c, dest);
   if (timed_out) {
-    log_line(c, c->phase == Phase::IDLE ? "time-out: idle connection" :
-             c->phase == Phase::HEAD ? "time-out: request head" :
-             "time-out: request body");
+    log_line(c, c->phase == Phase::IDLE ? "idle connection time-out" :
+             c->phase == Phase::HEAD ? "request head time-out" :
+             "request body time-out");
     release_body(c);
     return close_step(c, dest);
   }

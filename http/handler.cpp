@@ -28,13 +28,16 @@ void write_shown (Buf *buf, const char *text, Uw n)
   buf_write(buf, line, n);
 }
 
+// "http_handler_call: <why>: <method> <path>: <first line written>".
 void log_failure (Buf *err, const Tag *request, const Buf *captured,
                   const char *why)
 {
   buf_write_1(err, "http_handler_call: ");
+  buf_write_1(err, why);
   if (request->type == TAG_PSTRUCT && request->data.pstruct->data) {
     const HTTPRequest *req =
       static_cast<const HTTPRequest *>(request->data.pstruct->data);
+    buf_write_1(err, ": ");
     if (req->method.type == TAG_PSYM)
       write_shown(err, req->method.data.psym->ptr,
                   req->method.data.psym->size);
@@ -42,9 +45,7 @@ void log_failure (Buf *err, const Tag *request, const Buf *captured,
       write_shown(err, req->method.data.str.ptr, req->method.data.str.size);
     buf_write_1(err, " ");
     write_shown(err, req->url.ptr, req->url.size);
-    buf_write_1(err, ": ");
   }
-  buf_write_1(err, why);
   const char *text = reinterpret_cast<const char *>(captured->ptr);
   Uw n = captured->wpos;
   const char *end = static_cast<const char *>(memchr(text, '\n', n));

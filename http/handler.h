@@ -12,7 +12,7 @@ TYX_EXTERN_C_BEGIN
  * dest is a copy of fallback and the error output gets one line naming
  * the request's method and path and the first line of what the handler
  * wrote there; whatever else it wrote is dropped. A handler that
- * answers has what it wrote passed through. */
+ * answers has what it wrote passed through, its first 4 KiB. */
 TYX_API Tag * http_handler_call (Callable * const *handler,
                                  const Tag *request, const Tag *fallback,
                                  Tag *dest);

@@ -222,9 +222,9 @@ idle.close()
 normal("time-outs")
 with open(error_log, "rb") as f:
     log = f.read()
-for what, count in ((b"time-out: request head", 100),
-                    (b"time-out: request body", 10),
-                    (b"time-out: idle connection", 1)):
+for what, count in ((b"request head time-out: ", 100),
+                    (b"request body time-out: ", 10),
+                    (b"idle connection time-out: ", 1)):
     if log.count(what) != count:
         bad("time-outs: %d lines of %r" % (log.count(what), what))
 
