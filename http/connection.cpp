@@ -69,20 +69,35 @@ Tag * time_tag (F64 seconds, Tag *dest)
   return dest;
 }
 
-Tag * step_symbol (const Sym *sym, Tag *dest)
+// The step symbols, interned again only with another database state:
+// a new environment never sees those of a cleaned one.
+struct StepSyms {
+  U64 stamp;
+  const Sym *wait;
+  const Sym *close;
+};
+
+const StepSyms * step_syms ()
 {
-  return tag_init_psym(dest, sym);
+  thread_local StepSyms syms;
+  U64 stamp = env_global()->facts->stamp;
+  if (! stamp || syms.stamp != stamp) {
+    syms.wait = sym_1("wait");
+    syms.close = sym_1("close");
+    syms.stamp = stamp;
+  }
+  return &syms;
 }
 
 Tag * wait_step (Tag *dest)
 {
-  return step_symbol(sym_1("wait"), dest);
+  return tag_init_psym(dest, step_syms()->wait);
 }
 
 Tag * close_step (HTTPConnection *c, Tag *dest)
 {
   c->phase = Phase::REFUSED;
-  return step_symbol(sym_1("close"), dest);
+  return tag_init_psym(dest, step_syms()->close);
 }
 
 // "http_connection_next: <what>: <peer>".
