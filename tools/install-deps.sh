@@ -21,6 +21,7 @@ PACKAGES="
   libtls-dev curl
   lua5.4 python3
   libmd4c-dev libmd4c-html0-dev
+  libgit2-dev git
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
 "

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_internal.h"
 #include "libtyx/buf/buf_save.h"
@@ -135,6 +136,19 @@ Buf * buf_new_alloc (Uw size)
     return nullptr;
   }
   return buf;
+}
+
+Buf * buf_new_alloc_unfilled (Uw size)
+{
+  Buf *buf = static_cast<Buf *>(alloc(sizeof(Buf)));
+  U8 *block = buf ? static_cast<U8 *>(alloc_uninit(size + 1)) : nullptr;
+  if (! block) {
+    free(buf);
+    return nullptr;
+  }
+  block[0] = 0;
+  block[size] = 0;
+  return init(buf, true, size, block, 0, false);
 }
 
 void buf_clean (Buf *buf)

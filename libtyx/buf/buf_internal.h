@@ -5,6 +5,11 @@
 
 #include "libtyx/base/types.h"
 
+/* As buf_new_alloc, the block left unfilled but for its first byte and
+ * the one past its size: for the standard streams' large buffers, of
+ * which a short program touches a page or two. */
+Buf * buf_new_alloc_unfilled (Uw size);
+
 /* Drops the first n written bytes of a sink's block after they were
  * sent: moves the rest to the front and lowers wpos and every saved
  * write position by n. */

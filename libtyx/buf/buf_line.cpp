@@ -14,14 +14,17 @@ Sw buf_refill_line (Buf *buf, const char *name)
   FILE *fp = static_cast<FILE *>(buf->user_ptr);
   Sw count = 0;
   int c = 0;
+  // The stream is locked once for the line, and each byte lands in the
+  // block's room directly (the loop stops where the block is full).
+  flockfile(fp);
   while (buf->wpos < buf->size && c != '\n') {
-    c = getc(fp);
+    c = getc_unlocked(fp);
     if (c == EOF)
       break;
-    if (buf_write_u8(buf, static_cast<U8>(c)) < 0)
-      return -1;
+    buf->ptr[buf->wpos++] = static_cast<U8>(c);
     count++;
   }
+  funlockfile(fp);
   // A read error is not the end of the input.
   if (c == EOF && ferror(fp)) {
     int e = errno;

@@ -7,6 +7,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_file.h"
+#include "libtyx/buf/buf_internal.h"
 #include "libtyx/env/counter.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
@@ -47,7 +48,7 @@ const char g_lib_dir_fallback[] = "/Applications/tyx/lib/tyx/0.1/";
 
 Buf * std_buf (FILE *fp, bool write)
 {
-  Buf *buf = buf_new_alloc(ENV_BUF_SIZE);
+  Buf *buf = buf_new_alloc_unfilled(ENV_BUF_SIZE);
   if (! buf)
     return nullptr;
   if (! (write ? buf_file_open_w(buf, fp) : buf_file_open_r(buf, fp))) {

@@ -53,24 +53,34 @@ void install ()
     return true;
   });
   value_hooks_set({
-    [] () {
+    .copy_mode = [] () {
       const Env *env = env_global();
       return env && env->pass_by_copy;
     },
-    [] (const Sym *module, StructType **dest) {
+    .struct_type_find = [] (const Sym *module, StructType **dest) {
       return env_pstruct_type_find(env_global(), module, dest);
     },
-    [] (const Sym *module, bool *dest) {
+    .struct_type_exists = [] (const Sym *module, bool *dest) {
       return env_struct_type_exists(env_global(), module, dest);
     },
   });
-  struct_callables_set({pcallable_init_copy, callable_delete});
-  fn_frames_set({frame_new_copy, frame_clean});
+  struct_callables_set({.copy = pcallable_init_copy,
+                        .release = callable_delete});
+  fn_frames_set({.copy = frame_new_copy, .clean = frame_clean});
   number_hooks_set({
-    buf_parse_integer, buf_parse_ratio,
-    buf_parse_s8, buf_parse_s16, buf_parse_s32, buf_parse_s64, buf_parse_sw,
-    buf_parse_u8, buf_parse_u16, buf_parse_u32, buf_parse_u64, buf_parse_uw,
-    [] () -> const List * {
+    .parse_integer = buf_parse_integer,
+    .parse_ratio = buf_parse_ratio,
+    .parse_s8 = buf_parse_s8,
+    .parse_s16 = buf_parse_s16,
+    .parse_s32 = buf_parse_s32,
+    .parse_s64 = buf_parse_s64,
+    .parse_sw = buf_parse_sw,
+    .parse_u8 = buf_parse_u8,
+    .parse_u16 = buf_parse_u16,
+    .parse_u32 = buf_parse_u32,
+    .parse_u64 = buf_parse_u64,
+    .parse_uw = buf_parse_uw,
+    .stacktrace = [] () -> const List * {
       Env *env = current();
       return env ? env->stacktrace : nullptr;
     },

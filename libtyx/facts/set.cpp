@@ -429,8 +429,10 @@ bool add_slab (SetPool *pool)
   bool huge = SLAB_HEAD + n * pool->size > SLAB_SMALL_MAX;
   if (huge)
     n = (ALLOC_HUGE_PAGE - SLAB_HEAD) / pool->size;
+  // Unfilled: set_pool_take clears each item as it hands it out, and a
+  // page of the slab is touched only once an item on it is taken.
   char *slab = static_cast<char *>(huge ? alloc_huge()
-                                   : alloc(SLAB_HEAD + n * pool->size));
+                                   : alloc_uninit(SLAB_HEAD + n * pool->size));
   if (! slab)
     return false;
   *reinterpret_cast<void **>(slab) = pool->slabs;
@@ -454,7 +456,7 @@ void * set_pool_take (SetPool *pool)
     item = pool->next;
     pool->next += pool->size;
   }
-  // A huge slab comes unfilled: every item is filled as it is taken.
+  // Slabs come unfilled: every item is filled as it is taken.
   memset(item, 0, pool->size);
   return item;
 }

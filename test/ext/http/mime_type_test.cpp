@@ -2,11 +2,11 @@
 // extension's type, the entries the file format refuses, and the
 // lookup with its default.
 #include "http/mime_type.h"
-#include "http_fixture.h"
+#include "response_fixture.h"
 
 namespace {
 
-class MimeTypes : public HttpTest {
+class MimeTypes : public ResponseTest {
 protected:
   std::string find (const char *extension)
   {

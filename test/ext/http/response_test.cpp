@@ -8,18 +8,18 @@
 #include <utility>
 #include <vector>
 #include "http/response.h"
-#include "http_fixture.h"
+#include "response_fixture.h"
 #include "struct_layout.h"
 
 namespace {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-class Responses : public HttpTest {
+class Responses : public ResponseTest {
 protected:
   void SetUp () override
   {
-    HttpTest::SetUp();
+    ResponseTest::SetUp();
     if (env_)
       require("HTTP.Response");
   }

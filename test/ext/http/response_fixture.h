@@ -6,7 +6,7 @@
 #include <string>
 #include "control_fixture.h"
 
-class HttpTest : public ControlTest {
+class ResponseTest : public ControlTest {
 protected:
   void SetUp () override
   {
