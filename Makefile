@@ -1,5 +1,6 @@
-# Wraps CMake: `make run` builds and runs examples/hello.tyx, `make test`
-# builds both builds of every library and runs all tests.
+# Wraps CMake: `make run` builds what examples/hello.tyx needs (the
+# runner and libtyx; the build tree links the module library) and runs
+# it, `make test` builds both builds of everything and runs all tests.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
@@ -11,7 +12,8 @@ all: configure
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-run: all
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tyx_run
 	$(BUILD)/bin/tyx_run examples/hello.tyx
 
 test: all

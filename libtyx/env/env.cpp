@@ -169,6 +169,31 @@ List * search_path (void)
   return list;
 }
 
+// Where the library directory was looked for, so that a user can put
+// it there or point TYX_DIR at it.
+void report_search (const Env *env)
+{
+  err_write_1("env_init: looked for ");
+  err_write_1(g_lib_dir);
+  err_puts(" in:");
+  for (const List *l = env->path; l; l = list_next(l)) {
+    if (l->tag.type != TAG_STR)
+      continue;
+    const Str *entry = &l->tag.data.str;
+    err_write_1("  ");
+    if (env->argv0_dir)
+      err_write_str(env->argv0_dir);
+    err_write_str(entry);
+    if (entry->size && entry->ptr[entry->size - 1] != '/')
+      err_write_1("/");
+    err_puts("");
+  }
+  err_write_1("  ");
+  err_puts(g_lib_dir_fallback);
+  err_puts("env_init: the environment variable TYX_DIR names a directory"
+           " to look in first, relative to the program's");
+}
+
 bool find_module_path (Env *env)
 {
   if (! (env->module_path = str_new_empty()))
@@ -187,6 +212,7 @@ bool find_module_path (Env *env)
   }
   err_puts("env_init: /Applications/tyx/lib/tyx/0.1 and lib/tyx/0.1 not"
            " found in module path");
+  report_search(env);
   return false;
 }
 

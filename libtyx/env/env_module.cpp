@@ -299,6 +299,10 @@ bool env_load (Env *env, const Str *path)
     return false;
   }
   bool ok = true;
+  // The line where the form that failed to read or run begins: the
+  // report ends with it, so that an editor can go there.
+  Sw form_line = 0;
+  Sw failed_line = 0;
   while (ok) {
     // Comments and white space, until neither advances.
     Sw c, w;
@@ -314,6 +318,7 @@ bool env_load (Env *env, const Str *path)
     // The form's text stays in the block until it is known complete.
     BufSave start;
     buf_save_init(&buf, &start);
+    form_line = buf.line;
     Tag form;
     Sw n = buf_parse_tag(&buf, &form);
     // A form that begins but does not complete, or text that no
@@ -328,6 +333,7 @@ bool env_load (Env *env, const Str *path)
       buf_save_clean(&buf, &start);
       report_excerpt(&buf, path, n < 0 ? "form does not complete"
                      : "no form can be read");
+      failed_line = form_line;
       ok = false;
       break;
     }
@@ -339,6 +345,7 @@ bool env_load (Env *env, const Str *path)
       err_inspect_tag(&form);
       err_puts("");
       tag_clean(&form);
+      failed_line = form_line;
       ok = false;
       break;
     }
@@ -355,6 +362,12 @@ bool env_load (Env *env, const Str *path)
     err_write_1("env_load: ");
     err_inspect_str(path);
     err_puts(": KO");
+    if (failed_line > 0) {
+      err_write_str(path);
+      err_write_1(":");
+      err_inspect_sw_decimal(failed_line);
+      err_puts(": the failing form starts here");
+    }
     return false;
   }
   Tag s;

@@ -78,9 +78,18 @@ TEST_F(StartUp, WithoutALibraryDirectoryReportsAndReturnsNothing)
 {
   testing::internal::CaptureStderr();
   EXPECT_EQ(start({prog_.c_str(), "word"}), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  // The report names each directory looked in, the program's own
+  // first, and the variable that adds one.
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1),
             "env_init: /Applications/tyx/lib/tyx/0.1 and lib/tyx/0.1 not"
             " found in module path\n");
+  EXPECT_NE(err.find("env_init: looked for lib/tyx/0.1/ in:\n  " +
+                     dir_.string() + "/./\n  " + dir_.string() +
+                     "/./share/tyx/\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("  /Applications/tyx/lib/tyx/0.1/\nenv_init: the"
+                     " environment variable TYX_DIR"), std::string::npos)
+    << err;
   EXPECT_EQ(env_global(), nullptr);
   EXPECT_EQ(env_default(), nullptr);
 }

@@ -102,7 +102,8 @@ TEST_F(Modules, UnreadableTextFailsTheLoadAndLeavesTheModuleUnmarked)
                                     env_->module_path->size) + "broken.tyx";
     EXPECT_FALSE(env_module_load(env_, sym_1("Broken")));
     EXPECT_EQ(err(), "env_load: \"" + shown + "\": " + c.report + "\n"
-              "env_load: \"" + shown + "\": KO\n"
+              "env_load: \"" + shown + "\": KO\n" +
+              shown + ":2: the failing form starts here\n"
               "env_module_load: Broken: env_load\n");
     EXPECT_FALSE(loading("Broken"));
     EXPECT_EQ(load_time("Broken"), nullptr);
