@@ -2,10 +2,11 @@
 # Installs every Debian package the project needs to build, test and
 # benchmark (lua5.4 and python3 are the benchmark's yardsticks; openssl
 # makes the TLS and e-mail tests' CAs, curl is the TLS tests' client and
-# python3-aiosmtpd the e-mail tests' SMTP server). wrk and nginx serve
-# only the web daemon's benchmark, which skips without them, and time
-# only the peak memory of the language benchmarks: a failure to install
-# them does not stop the script.
+# python3-aiosmtpd the e-mail tests' SMTP server; xvfb is the X server
+# of the window tests, fonts-dejavu-core their fonts). wrk and nginx
+# serve only the web daemon's benchmark, which skips without them, and
+# time only the peak memory of the language benchmarks: a failure to
+# install them does not stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -24,6 +25,9 @@ PACKAGES="
   libgit2-dev git
   libcurl4-openssl-dev
   openssl python3-aiosmtpd
+  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
+  libfreetype-dev libpng-dev
+  xvfb fonts-dejavu-core
 "
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \

@@ -14,6 +14,8 @@ const char g_tyx_license[] =
   "THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHORS DISCLAIM ALL\n"
   "WARRANTIES WITH REGARD TO THIS SOFTWARE.\n";
 
+Sw g_tyx_exit_code = 1;
+
 Env * tyx_init (Env *env, int *argc, char ***argv)
 {
   return env_init(env, argc, argv);
