@@ -11,6 +11,7 @@
 #include "libtyx/tyx.h"
 #include "http/header_internal.h"
 #include "http/request.h"
+#include "http/request_internal.h"
 #include "http/upload_internal.h"
 #include "http/url.h"
 
@@ -25,17 +26,17 @@ void refuse (const char *prefix, const char *what)
   err_puts(what);
 }
 
-// The settings read once, at the first parse that finds them valid, and
-// kept for the life of the process.
+// The settings, valid once `ready`.
 struct Kept {
   bool ready;
-  UploadSettings upload;
-  Uw max_body_size;
+  RequestSettings settings;
 };
 
 Kept g_kept;
 
 constexpr Uw DEFAULT_MAX_BODY_SIZE = Uw(1) << 24;
+constexpr Uw DEFAULT_MAX_HEAD_SIZE = Uw(1) << 16;
+constexpr Uw DEFAULT_MAX_HEAD_LINES = 100;
 // Fewer random characters would make a temporary name guessable.
 constexpr U8 MIN_RANDOM_LENGTH = 16;
 
@@ -45,11 +46,51 @@ bool setting (const char *module, const char *name, Tag *dest)
   return ident_get(&ident, dest);
 }
 
+// An optional Uw setting of HTTP.Request, or its default.
+bool size_setting (const char *name, Uw default_value, Uw *dest)
+{
+  Tag value;
+  *dest = default_value;
+  if (! setting("HTTP.Request", name, &value))
+    return true;
+  bool ok = value.type == TAG_UW && value.data.uw;
+  if (ok)
+    *dest = value.data.uw;
+  else {
+    err_write_1(PARSE);
+    err_write_1("invalid HTTP.Request.");
+    err_puts(name);
+  }
+  tag_clean(&value);
+  return ok;
+}
+
+// An optional time-out of HTTP.Request in seconds, any positive number.
+bool seconds_setting (const char *name, F64 default_value, F64 *dest)
+{
+  Tag value;
+  *dest = default_value;
+  if (! setting("HTTP.Request", name, &value))
+    return true;
+  const Sym *type = &g_sym_F64;
+  F64 seconds = 0;
+  bool ok = f64_init_cast(&seconds, &type, &value) && seconds > 0;
+  if (ok)
+    *dest = seconds;
+  else {
+    err_write_1(PARSE);
+    err_write_1("invalid HTTP.Request.");
+    err_puts(name);
+  }
+  tag_clean(&value);
+  return ok;
+}
+
 bool kept_ready ()
 {
   if (g_kept.ready)
     return true;
-  Tag prefix, length, max;
+  Tag prefix, length;
   if (! setting("HTTP.Upload", "tmp_filename_prefix", &prefix))
     tag_init_void(&prefix);
   if (prefix.type != TAG_STR || ! prefix.data.str.size) {
@@ -65,19 +106,22 @@ bool kept_ready ()
     refuse(PARSE, "invalid HTTP.Upload.tmp_filename_random_length");
     return false;
   }
-  Uw max_body_size = DEFAULT_MAX_BODY_SIZE;
-  if (setting("HTTP.Request", "max_body_size", &max)) {
-    if (max.type != TAG_UW) {
-      tag_clean(&max);
-      tag_clean(&prefix);
-      refuse(PARSE, "invalid HTTP.Request.max_body_size");
-      return false;
-    }
-    max_body_size = max.data.uw;
+  RequestSettings s = {};
+  if (! size_setting("max_body_size", DEFAULT_MAX_BODY_SIZE,
+                     &s.max_body_size) ||
+      ! size_setting("max_head_size", DEFAULT_MAX_HEAD_SIZE,
+                     &s.max_head_size) ||
+      ! size_setting("max_head_lines", DEFAULT_MAX_HEAD_LINES,
+                     &s.max_head_lines) ||
+      ! seconds_setting("head_timeout", 30, &s.head_timeout) ||
+      ! seconds_setting("body_timeout", 60, &s.body_timeout) ||
+      ! seconds_setting("idle_timeout", 75, &s.idle_timeout)) {
+    tag_clean(&prefix);
+    return false;
   }
-  g_kept.upload.prefix = prefix.data.str;
-  g_kept.upload.random_length = length.data.u8;
-  g_kept.max_body_size = max_body_size;
+  s.upload.prefix = prefix.data.str;
+  s.upload.random_length = length.data.u8;
+  g_kept.settings = s;
   g_kept.ready = true;
   return true;
 }
@@ -250,37 +294,111 @@ List * append (List ***tail, Tag *tag)
   return node;
 }
 
-struct Parse {
-  HTTPRequest req;
-  List **headers_tail;
-  Str *content_type;
-  bool has_length;
-  Uw length;
-  List *files;
-};
+typedef RequestParse Parse;
 
-bool parse_path (Parse *p, Buf *buf)
+// Any of CR, LF and NUL, which would let one line be read as two.
+bool has_control (const char *s, Uw n)
 {
-  Str path;
-  if (read_until(buf, " ", &path) <= 0) {
-    refuse(PARSE, "invalid URL");
-    return false;
-  }
-  bool ok = path.size && path.ptr[0] == '/';
+  return memchr(s, '\r', n) || memchr(s, '\n', n) || memchr(s, 0, n);
+}
+
+// The target: an absolute path, decoded without its query.
+bool parse_path (Parse *p, const char *target, Uw n)
+{
+  bool ok = n && target[0] == '/';
   if (ok) {
-    const char *query = static_cast<const char *>(
-      memchr(path.ptr, '?', path.size));
+    const char *query = static_cast<const char *>(memchr(target, '?', n));
     Str piece;
-    str_init(&piece, nullptr, query ? Uw(query - path.ptr) : path.size,
-             path.ptr);
+    str_init(&piece, nullptr, query ? Uw(query - target) : n, target);
     ok = url_unescape(&piece, &p->req.url);
   }
-  str_clean(&path);
   if (! ok || ! safe_path(&p->req.url)) {
     refuse(PARSE, "invalid URL");
     return false;
   }
   return true;
+}
+
+// "method target protocol", taken whole as one line so that no part
+// of it can reach into the headers; CR, LF and NUL refused anywhere in
+// it. An empty protocol is taken.
+bool parse_request_line (Parse *p, Buf *buf)
+{
+  Str line;
+  if (read_until(buf, "\r\n", &line) <= 0) {
+    refuse(PARSE, "invalid request line");
+    return false;
+  }
+  p->head_size = line.size + 2;
+  const char *s = line.ptr, *end = s + line.size;
+  const char *blank = static_cast<const char *>(memchr(s, ' ', line.size));
+  const char *target = blank ? blank + 1 : end;
+  const char *second = blank ? static_cast<const char *>(
+    memchr(target, ' ', Uw(end - target))) : nullptr;
+  bool ok = blank && blank > s && second && ! has_control(s, line.size);
+  if (! ok)
+    refuse(PARSE, "invalid request line");
+  Str method;
+  str_init(&method, nullptr, ok ? Uw(blank - s) : 0, s);
+  ok = ok && http_request_method_from_str(&method, &p->req.method);
+  if (ok) {
+    time_init_now(&p->req.time);
+    ok = parse_path(p, target, Uw(second - target)) &&
+      str_init_alloc_copy(&p->req.protocol, Uw(end - second - 1),
+                          second + 1);
+  }
+  str_clean(&line);
+  return ok;
+}
+
+// Appends {name, value} at *tail, which moves on; false after the
+// message of the failed step.
+bool cookie_pair (List ***tail, const char *name, Uw name_size,
+                  const char *value, Uw value_size)
+{
+  Tag n, v, pair;
+  if (! tag_init_str_alloc_copy(&n, name_size, name))
+    return false;
+  if (! tag_init_str_alloc_copy(&v, value_size, value)) {
+    tag_clean(&n);
+    return false;
+  }
+  bool ok = tag_init_tuple(&pair, 2);
+  if (ok) {
+    pair.data.tuple.tag[0] = n;
+    pair.data.tuple.tag[1] = v;
+  }
+  else {
+    tag_clean(&n);
+    tag_clean(&v);
+  }
+  if (! ok || ! append(tail, &pair)) {
+    if (ok)
+      tag_clean(&pair);
+    err_puts("http_request_cookie_add: list_new_tuple");
+    return false;
+  }
+  return true;
+}
+
+// The pairs of one Cookie value appended at *tail: the parser keeps
+// the tail, so each header costs its own pairs only.
+bool cookies_add (List ***tail, const Str *value)
+{
+  const char *p = value->ptr, *end = value->ptr + value->size;
+  for (;;) {
+    const char *part_end = p;
+    while (part_end < end && ! (part_end + 1 < end && part_end[0] == ';' &&
+                                part_end[1] == ' '))
+      part_end++;
+    const char *eq = static_cast<const char *>(memchr(p, '=', part_end - p));
+    if (eq && ! cookie_pair(tail, p, Uw(eq - p), eq + 1,
+                            Uw(part_end - eq - 1)))
+      return false;
+    if (part_end == end)
+      return true;
+    p = part_end + 2;
+  }
 }
 
 // One header appended; what it says of the body remembered.
@@ -332,7 +450,7 @@ bool parse_header (Parse *p, const Str *line)
   else if (token_is(name, "Content-Type"))
     p->content_type = &value->data.str;
   else if (token_is(name, "Cookie"))
-    http_request_cookie_add(&p->req, &value->data.str);
+    cookies_add(&p->cookies_tail, &value->data.str);
   return true;
 }
 
@@ -372,7 +490,8 @@ bool parse_body (Parse *p, Buf *buf)
 {
   if (! p->content_type || ! p->length)
     return true;
-  if (p->length > g_kept.max_body_size) {
+  const RequestSettings *settings = &g_kept.settings;
+  if (p->length > settings->max_body_size) {
     refuse(PARSE, "body too large");
     return false;
   }
@@ -392,45 +511,12 @@ bool parse_body (Parse *p, Buf *buf)
     str_init(&boundary, nullptr, type->size - n, type->ptr + n);
     p->req.body.type = TAG_PLIST;
     p->req.body.data.plist = nullptr;
-    return multipart_read(buf, &boundary, p->length, &g_kept.upload,
+    return multipart_read(buf, &boundary, p->length, &settings->upload,
                           &p->req.body.data.plist, &p->files);
   }
   if (equal_case_insensitive(type, "application/x-www-form-urlencoded"))
     return parse_form(p, buf);
   return true;
-}
-
-bool parse (Parse *p, Buf *buf)
-{
-  if (! http_request_buf_parse_method(buf, &p->req.method))
-    return false;
-  time_init_now(&p->req.time);
-  if (! parse_path(p, buf))
-    return false;
-  Str protocol;
-  if (read_until(buf, "\r\n", &protocol) <= 0) {
-    refuse(PARSE, "invalid protocol");
-    return false;
-  }
-  if (protocol.free)
-    p->req.protocol = protocol;
-  else if (! str_init_alloc_copy(&p->req.protocol, protocol.size,
-                                 protocol.ptr))
-    return false;
-  for (;;) {
-    Str line;
-    if (read_until(buf, "\r\n", &line) <= 0) {
-      refuse(PARSE, "invalid header");
-      return false;
-    }
-    if (! line.size)
-      break;
-    bool ok = parse_header(p, &line);
-    str_clean(&line);
-    if (! ok)
-      return false;
-  }
-  return parse_body(p, buf);
 }
 
 // The record as the data of a new HTTP.Request struct, which takes
@@ -465,20 +551,80 @@ bool make_struct (HTTPRequest *req, Tag *dest)
 
 } // namespace
 
+const RequestSettings * request_settings ()
+{
+  return kept_ready() ? &g_kept.settings : nullptr;
+}
+
+void request_parse_init (RequestParse *p)
+{
+  *p = {};
+  p->headers_tail = &p->req.headers;
+  p->cookies_tail = &p->req.cookies;
+}
+
+bool request_parse_head (RequestParse *p, Buf *buf)
+{
+  if (! kept_ready() || ! parse_request_line(p, buf))
+    return false;
+  const RequestSettings *settings = &g_kept.settings;
+  for (;;) {
+    Str line;
+    if (read_until(buf, "\r\n", &line) <= 0) {
+      refuse(PARSE, "invalid header");
+      return false;
+    }
+    p->head_size += line.size + 2;
+    if (p->head_size > settings->max_head_size) {
+      str_clean(&line);
+      refuse(PARSE, "request head too large");
+      return false;
+    }
+    if (! line.size)
+      return true;
+    if (++p->head_lines > settings->max_head_lines) {
+      str_clean(&line);
+      refuse(PARSE, "too many header lines");
+      return false;
+    }
+    bool ok = parse_header(p, &line);
+    str_clean(&line);
+    if (! ok)
+      return false;
+  }
+}
+
+void request_parse_finish (RequestParse *p, Buf *buf, Tag *dest)
+{
+  Tag result;
+  if (parse_body(p, buf) && make_struct(&p->req, &result)) {
+    list_delete_all(p->files);
+    request_parse_init(p);
+    *dest = result;
+    return;
+  }
+  request_parse_clean(p);
+  tag_init_void(dest);
+}
+
+void request_parse_clean (RequestParse *p)
+{
+  http_request_clean(&p->req);
+  upload_files_remove(&p->files);
+  request_parse_init(p);
+}
+
 Tag * http_request_buf_parse (Tag *dest, Buf *buf)
 {
-  Parse p = {};
-  p.headers_tail = &p.req.headers;
-  bool ok = kept_ready() && parse(&p, buf);
-  Tag result;
-  if (ok && make_struct(&p.req, &result)) {
-    list_delete_all(p.files);
-    *dest = result;
-    return dest;
+  Parse p;
+  request_parse_init(&p);
+  if (request_parse_head(&p, buf))
+    request_parse_finish(&p, buf, dest);
+  else {
+    request_parse_clean(&p);
+    tag_init_void(dest);
   }
-  http_request_clean(&p.req);
-  upload_files_remove(&p.files);
-  return tag_init_void(dest);
+  return dest;
 }
 
 Tag * http_request_buf_parse_method (Buf *buf, Tag *dest)
@@ -533,42 +679,7 @@ HTTPRequest * http_request_cookie_add (HTTPRequest *req, const Str *value)
   List **tail = &req->cookies;
   while (*tail)
     tail = &(*tail)->next.data.plist;
-  const char *p = value->ptr, *end = value->ptr + value->size;
-  for (;;) {
-    const char *part_end = p;
-    while (part_end < end && ! (part_end + 1 < end && part_end[0] == ';' &&
-                                part_end[1] == ' '))
-      part_end++;
-    const char *eq = static_cast<const char *>(memchr(p, '=', part_end - p));
-    if (eq) {
-      Tag name, v, pair;
-      if (! tag_init_str_alloc_copy(&name, eq - p, p))
-        return nullptr;
-      if (! tag_init_str_alloc_copy(&v, part_end - eq - 1, eq + 1)) {
-        tag_clean(&name);
-        return nullptr;
-      }
-      bool ok = tag_init_tuple(&pair, 2);
-      if (ok) {
-        pair.data.tuple.tag[0] = name;
-        pair.data.tuple.tag[1] = v;
-      }
-      else {
-        tag_clean(&name);
-        tag_clean(&v);
-      }
-      if (! ok || ! append(&tail, &pair)) {
-        if (ok)
-          tag_clean(&pair);
-        err_puts("http_request_cookie_add: list_new_tuple");
-        return nullptr;
-      }
-    }
-    if (part_end == end)
-      break;
-    p = part_end + 2;
-  }
-  return req;
+  return cookies_add(&tail, value) ? req : nullptr;
 }
 
 Tag * http_header_split (const Str *line, Tag *dest)

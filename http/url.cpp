@@ -168,6 +168,15 @@ bool pair (const U8 *name, Uw name_size, const U8 *value, Uw value_size,
     tuple_clean(&tuple);
     return false;
   }
+  // Form values reach pages and stores as text: a name or value that
+  // decodes to bytes which are no UTF-8 text refuses the whole form.
+  if (! str_is_utf8(&n) || ! str_is_utf8(&v)) {
+    err_puts("url_www_form_decode: invalid UTF-8");
+    str_clean(&n);
+    str_clean(&v);
+    tuple_clean(&tuple);
+    return false;
+  }
   tuple.tag[0].type = TAG_STR;
   tuple.tag[0].data.str = n;
   tuple.tag[1].type = TAG_STR;

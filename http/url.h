@@ -19,7 +19,8 @@ TYX_API Str * url_unescape (const Str *src, Str *dest);
 TYX_API Sw    url_unescape_size (const Str *src);
 
 /* The pairs {name, value} of a form body in input order, both decoded;
- * a pair with an empty name or value is dropped. */
+ * a pair with an empty name or value is dropped. NULL after a message
+ * when a name or value decodes to bytes that are not UTF-8. */
 TYX_API Tag * url_www_form_decode (const Str *src, Tag *dest);
 
 TYX_EXTERN_C_END

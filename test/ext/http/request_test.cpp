@@ -135,6 +135,10 @@ TEST_F(Request, RefusedRequestsGiveVoidAndSayWhy)
   const std::string form = "POST / HTTP/1.1\r\n"
     "Content-Type: application/x-www-form-urlencoded\r\n";
   const std::string url = "http_request_buf_parse: invalid URL\n";
+  const std::string line = "http_request_buf_parse: invalid request line\n";
+  std::string many;
+  for (int i = 0; i < 101; i++)
+    many += "A: 1\r\n";
   const std::string header = "http_request_buf_parse: invalid header\n";
   const std::string length = "http_request_buf_parse: invalid Content-Length\n";
   const std::string coding =
@@ -147,7 +151,19 @@ TEST_F(Request, RefusedRequestsGiveVoidAndSayWhy)
     {"GET /..%2Fetc/passwd HTTP/1.1\r\n", url},
     {"GET /a/.. HTTP/1.1\r\n", url},
     {"GET /a%00.txt HTTP/1.1\r\n", url},
-    {"GET /\r\n", url},
+    {"GET /\r\n", line},
+    {"GARBAGE\r\n", line},
+    {" / HTTP/1.1\r\n", line},
+    {"GET /\r\nHost: x\r\n", line},
+    {"GET /a\rb HTTP/1.1\r\n", line},
+    {"GET /a\nb HTTP/1.1\r\n", line},
+    {std::string("GET /a\0b HTTP/1.1\r\n", 21), line},
+    {"GET / HTTP/1.1\rX\r\n", line},
+    {get + many, "http_request_buf_parse: too many header lines\n"},
+    {get + "A: " + std::string(70000, 'b') + "\r\n",
+     "http_request_buf_parse: request head too large\n"},
+    {form + "Content-Length: 11\r\n\r\nname=%ff%fe",
+     "url_www_form_decode: invalid UTF-8\n"},
     {get + "Host:h\r\n", "http_header_split: missing separator\n"},
     {get + ": v\r\n", header},
     {get + "Content Length: 5\r\n", header},

@@ -107,4 +107,16 @@ TEST_F(Url, FormDecodeKeepsPairsWithANameAndAValue)
   EXPECT_EQ(err(), "");
 }
 
+// A form's texts reach pages: one that decodes to bytes which are no
+// UTF-8 refuses the form, escaped or raw, in a name or a value.
+TEST_F(Url, FormDecodeRefusesWhatIsNoUtf8)
+{
+  for (const char *in : {"name=%ff%fe", "n%C3=v", "a=1&b=\xff", "%80=1"}) {
+    EXPECT_EQ(form(in), "<failed>") << in;
+    EXPECT_EQ(err(), "url_www_form_decode: invalid UTF-8\n") << in;
+  }
+  EXPECT_NE(form("name=%C3%A9"), "<failed>");
+  EXPECT_EQ(err(), "");
+}
+
 } // namespace
