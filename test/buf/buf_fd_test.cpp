@@ -147,7 +147,9 @@ TEST_F(BufFd, ReadingCountsLines)
   ASSERT_EQ(write(p.w, "one\ntwo\nthree", 13), 13);
   p.close_w();
   Buf buf;
-  buf_init_alloc(&buf, 5);
+  // One byte of room past the last line: a full block cannot tell the
+  // end of its source from a line longer than itself.
+  buf_init_alloc(&buf, 6);
   buf_fd_open_r(&buf, p.r);
   Str s;
   ASSERT_EQ(buf_read_line(&buf, &s), 4);
