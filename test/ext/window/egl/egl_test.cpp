@@ -1,6 +1,7 @@
 // The OpenGL ES window on X11, under an Xvfb of the test's own with
 // Mesa: events are sent as a user or a window manager would, and the
 // window is looked at through screenshots compared by regions.
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <GLES3/gl3.h>
@@ -14,6 +15,14 @@ namespace {
 void pause_ms (int ms)
 {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits up to five seconds for a few frames of a busy machine's
+// software renderer.
+void wait_frames (const std::atomic<int> &renders)
+{
+  for (int i = 0; i < 500 && renders < 3; i++)
+    pause_ms(10);
 }
 
 // The window is named before EGL is set up and shown only after the
@@ -32,7 +41,7 @@ void wait_shown (XClient &x, xcb_window_t id)
 }
 
 struct Seen {
-  int renders = 0;
+  std::atomic<int> renders = 0;
   int render_false_at = 0;      // the render that answers false, or 0
   std::vector<std::string> events;
 } g_seen;
@@ -100,7 +109,9 @@ protected:
   void SetUp () override
   {
     Started::SetUp();
-    g_seen = Seen();
+    g_seen.renders = 0;
+    g_seen.render_false_at = 0;
+    g_seen.events.clear();
     g_tyx_exit_code = 1;
   }
 
@@ -204,6 +215,7 @@ TEST_F(EglTest, AWindowShowsWhatRenderDrawsAndReportsPointerPlaces)
   w.window.button = button_seen;
   Picture shot;
   EXPECT_TRUE(run(&w, [&] (XClient &x, xcb_window_t id) {
+    wait_frames(g_seen.renders);
     shot = x.shot(id);
     x.motion(id, 5, 0);
     x.button(id, 4, 5, 0);
@@ -229,7 +241,9 @@ TEST_F(EglTest, AResizeGivesTheSurfaceSizeAndKeepsTheWindowsSize)
   Picture shot;
   run(&w, [&] (XClient &x, xcb_window_t id) {
     EXPECT_TRUE(x.resize(id, 300, 120));
+    g_seen.renders = 0;
     pause_ms(200);
+    wait_frames(g_seen.renders);
     shot = x.shot(id);
   });
   ASSERT_FALSE(g_seen.events.empty());
