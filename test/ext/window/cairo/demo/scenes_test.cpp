@@ -9,6 +9,37 @@
 
 namespace fs = std::filesystem;
 
+// Allocation failures on demand: the n-th allocation while g_fail_at
+// counts down fails. Sanitizers bring allocators of their own, which
+// this would bypass.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+# define FAULT_INJECTION 0
+#else
+# define FAULT_INJECTION 1
+namespace {
+bool g_counting = false;
+int g_fail_at = 0;
+}
+extern "C" {
+void * __libc_malloc (size_t size);
+void * __libc_calloc (size_t count, size_t size);
+
+void * calloc (size_t count, size_t size)
+{
+  if (g_counting && g_fail_at && ! --g_fail_at)
+    return nullptr;
+  return __libc_calloc(count, size);
+}
+
+void * malloc (size_t size)
+{
+  if (g_counting && g_fail_at && ! --g_fail_at)
+    return nullptr;
+  return __libc_malloc(size);
+}
+}
+#endif
+
 namespace {
 
 // A pixel of an image surface as 0xRRGGBB.
@@ -295,6 +326,35 @@ TEST_F(DemoTest, FliesInALowWindowOrWithoutABoardDrawTheBackgroundOnly)
   ASSERT_TRUE(flies_render(seq));
   EXPECT_EQ(share(surface_, 0, 0, 200, 60, rgb(0.5, 0.5, 0.5)), 1.0);
 }
+
+#if FAULT_INJECTION && ! defined(TYX_DEBUG)
+// Each allocation of the flies' load failing in turn: load answers
+// false and render paints the background without reading a board.
+TEST_F(DemoTest, FliesLoadAnswersFalseWhenMemoryRunsOut)
+{
+  open(200, 300);
+  Sequence *seq = scene(flies_load, flies_render, flies_unload);
+  ASSERT_TRUE(flies_load(seq));       // the keys' symbols are interned
+  alloc_cache_close();                // every block comes from malloc
+  int failures = 0;
+  for (int n = 1; ; n++) {
+    g_fail_at = n;
+    g_counting = true;
+    bool made = flies_load(seq);
+    bool injected = g_fail_at == 0;
+    g_counting = false;
+    g_fail_at = 0;
+    if (! injected)
+      break;
+    EXPECT_FALSE(made) << "allocation " << n;
+    failures += ! made;
+    ASSERT_TRUE(flies_render(seq)) << "allocation " << n;
+    EXPECT_EQ(share(surface_, 0, 0, 200, 300, rgb(0.5, 0.5, 0.5)), 1.0);
+    err();
+  }
+  EXPECT_GE(failures, 3);
+}
+#endif
 
 TEST_F(DemoTest, StarsStreakOutwardsAndAreReborn)
 {
