@@ -118,23 +118,65 @@ protected:
   XClient x_;
 };
 
+// What each scene shows once it has drawn a few frames.
+bool looks_like (int scene, const Picture &p)
+{
+  if (p.w != 800 || p.h != 600)
+    return false;
+  switch (scene) {
+  case 0:     // one colour over the window
+    return p.share(100, 100, 700, 500, p.at(400, 300), 4) > 0.99;
+  case 1:     // white streaks on black
+    return p.share(0, 60, 800, 540, 0x000000, 16) > 0.8 &&
+      p.share(0, 60, 800, 540, 0xffffff, 64) > 0.0005;
+  case 2: {   // the sky, with toasters and toasts on it
+    double sky = p.share(0, 0, 800, 600, 0xb3f2ff, 4);
+    return sky > 0.4 && sky < 0.97 &&
+      p.share(0, 0, 400, 600, 0xb3f2ff, 4) < 0.97;
+  }
+  case 3:     // grey around a board of blue walls at the top
+    return p.share(0, 60, 150, 540, 0x808080, 2) > 0.99 &&
+      p.share(250, 0, 550, 500, 0x99b3e6, 2) > 0.3 &&
+      p.share(250, 0, 550, 500, 0x0000ff, 2) > 0.1;
+  default:    // the set black at the centre, white far out
+    return near_colour(p.at(400, 300), 0x000000, 0) &&
+      p.share(600, 100, 790, 200, 0xffffff, 0) > 0.99;
+  }
+}
+
 TEST_F(DemoProgram, PlaysEachSceneAndEndsWithQ)
 {
   Child run(PROGRAM);
   xcb_window_t w = x_.find(TITLE, 10000);
   ASSERT_NE(w, 0u) << run.text();
   ASSERT_TRUE(shows(run, "01. Background rectangles")) << run.text();
-  pause(400);
-  Picture shots[5];
-  shots[0] = x_.shot(w);
   const char *titles[] = {"02. Lightspeed", "03. Toasters", "04. Flies",
                           "05. Mandelbrot (f64)"};
-  for (int i = 1; i < 5; i++) {
-    x_.key(w, XKB_KEY_Right);
-    ASSERT_TRUE(shows(run, titles[i - 1])) << run.text();
-    // The toasters fly in from the left: they show after two seconds.
-    pause(i == 2 ? 2500 : i == 4 ? 800 : 400);
-    shots[i] = x_.shot(w);
+  const char *names[] = {"bg_rect", "lightspeed", "toasters", "flies",
+                         "mandelbrot"};
+  for (int i = 0; i < 5; i++) {
+    if (i > 0) {
+      x_.key(w, XKB_KEY_Right);
+      ASSERT_TRUE(shows(run, titles[i - 1])) << run.text();
+    }
+    // Each scene starts from nothing (the toasters fly in from the
+    // left after about two seconds): shots until it shows.
+    Picture p;
+    for (int tries = 0; tries < 40; tries++) {
+      pause(200);
+      p = x_.shot(w);
+      if (looks_like(i, p))
+        break;
+    }
+    p.save_png(build_name(names[i]));
+    EXPECT_TRUE(looks_like(i, p)) << names[i];
+    ASSERT_EQ(p.w, 800) << names[i];
+    ASSERT_EQ(p.h, 600) << names[i];
+    // The overlay on every scene: the outlined title at the bottom
+    // left, the white border of the progress bar under it.
+    EXPECT_GT(p.share(18, 560, 260, 582, 0x000000, 16), 0.03) << names[i];
+    EXPECT_GT(p.share(18, 560, 260, 582, 0xffffff, 16), 0.03) << names[i];
+    EXPECT_TRUE(near_colour(p.at(19, 589), 0xffffff, 8)) << names[i];
   }
   x_.key(w, XKB_KEY_a);
   x_.button(w, 1, 400, 300);
@@ -151,37 +193,6 @@ TEST_F(DemoProgram, PlaysEachSceneAndEndsWithQ)
             std::string::npos) << text;
   EXPECT_NE(text.find("window_cairo_xcb_run -> false\n"),
             std::string::npos) << text;
-
-  const char *names[] = {"bg_rect", "lightspeed", "toasters", "flies",
-                         "mandelbrot"};
-  for (int i = 0; i < 5; i++) {
-    const Picture &p = shots[i];
-    p.save_png(build_name(names[i]));
-    ASSERT_EQ(p.w, 800) << names[i];
-    ASSERT_EQ(p.h, 600) << names[i];
-    // The overlay on every scene: the outlined title at the bottom
-    // left, the white border of the progress bar under it.
-    EXPECT_GT(p.share(18, 560, 260, 582, 0x000000, 16), 0.03) << names[i];
-    EXPECT_GT(p.share(18, 560, 260, 582, 0xffffff, 16), 0.03) << names[i];
-    EXPECT_TRUE(near_colour(p.at(19, 589), 0xffffff, 8)) << names[i];
-  }
-  // Background rectangles: one colour over the window.
-  const Picture &bg = shots[0];
-  EXPECT_GT(bg.share(100, 100, 700, 500, bg.at(400, 300), 4), 0.99);
-  // Lightspeed: white streaks on black.
-  EXPECT_GT(shots[1].share(0, 60, 800, 540, 0x000000, 16), 0.8);
-  EXPECT_GT(shots[1].share(0, 60, 800, 540, 0xffffff, 64), 0.0005);
-  // Toasters: the sky, with toasters and toasts on it.
-  double sky = shots[2].share(0, 0, 800, 600, 0xb3f2ff, 4);
-  EXPECT_GT(sky, 0.4);
-  EXPECT_LT(sky, 0.97);
-  // Flies: grey around a board of blue walls at the top.
-  EXPECT_GT(shots[3].share(0, 60, 150, 540, 0x808080, 2), 0.99);
-  EXPECT_GT(shots[3].share(250, 0, 550, 500, 0x99b3e6, 2), 0.3);
-  EXPECT_GT(shots[3].share(250, 0, 550, 500, 0x0000ff, 2), 0.1);
-  // Mandelbrot: the set black at the centre, white far out.
-  EXPECT_TRUE(near_colour(shots[4].at(400, 300), 0x000000, 0));
-  EXPECT_GT(shots[4].share(600, 100, 790, 200, 0xffffff, 0), 0.99);
 }
 
 TEST_F(DemoProgram, WithoutTheFontItEndsWithStatusOne)
