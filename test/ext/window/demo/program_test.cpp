@@ -51,6 +51,7 @@ struct Scene {
   const char *name;
   const char *title;
   std::function<void(const Picture &)> check;
+  int wait_ms = 600;        // before the shot
 };
 
 void uniform (const Picture &p)
@@ -118,7 +119,9 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
     {"flies", "04. Flies", board},
     {"mandelbrot", "05. Mandelbrot (f64)", mandelbrot},
     {"earth", "06. Earth", globe},
-    {"matrix", "07. Matrix", glyphs},
+    // The first frame makes a text for each of 40 columns, and a text
+    // enters its gap above the window.
+    {"matrix", "07. Matrix", glyphs, 2500},
   };
   Xvfb xvfb;
   std::string why;
@@ -141,7 +144,7 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
   std::vector<Picture> shots;
   if (w) {
     for (size_t i = 0; i < std::size(scenes); i++) {
-      pause_ms(600);
+      pause_ms(scenes[i].wait_ms);
       shots.push_back(x.shot(w));
       x.key(w, XKB_KEY_Right);
     }
