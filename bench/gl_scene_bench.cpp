@@ -62,7 +62,6 @@ int main (int argc, char **argv)
                      1))
     return 1;
   gl_object_update(&sphere->object);
-  mat4_init_scale(&camera->model_matrix, 5, 5, 5);
   gl_ortho_resize(ortho, 0, 800, 0, 600, -1, 1);
   gl_font_set_size(&font, 24);
   GLText text;
@@ -72,7 +71,10 @@ int main (int argc, char **argv)
   F32 angle = 0;
   double scene = rate(seconds, [&] {
     gles.clear({0, 0, 0, 255});
-    camera->rotation.z = angle += 0.01f;
+    // The sphere turns about its poles under the fixed light.
+    const Vec3 axis = {0, 0, 1};
+    mat4_rotate_axis(mat4_init_scale(&camera->model_matrix, 5, 5, 5),
+                     angle += 0.01f, &axis);
     gl_camera_render(camera);
     gl_sphere_render(sphere);
     gl_camera_render_end(camera);
