@@ -33,7 +33,8 @@ void pause (int ms)
 // The program run with its output and error going to one file.
 class Child {
 public:
-  explicit Child (const std::string &program)
+  explicit Child (const std::string &program, const char *arg1 = nullptr,
+                  const char *arg2 = nullptr)
   {
     char path[] = "/tmp/tyx_cairo_demo_XXXXXX";
     int fd = mkstemp(path);
@@ -43,7 +44,7 @@ public:
       dup2(fd, 1);
       dup2(fd, 2);
       unsetenv("TYX_DIR");
-      execl(program.c_str(), program.c_str(), (char *) nullptr);
+      execl(program.c_str(), program.c_str(), arg1, arg2, (char *) nullptr);
       _exit(127);
     }
     close(fd);
@@ -221,6 +222,15 @@ TEST_F(DemoProgram, WithoutTheFontItEndsWithStatusOne)
             std::string::npos) << text;
   EXPECT_NE(text.find("window_cairo_xcb_run -> false\n"),
             std::string::npos) << text;
+}
+
+// A runtime that does not start (its dump cannot be restored) ends the
+// program with status 1 before any window.
+TEST(DemoProgramStart, WithoutTheRuntimeItSaysSoAndEndsWithStatusOne)
+{
+  Child run(PROGRAM, "--restore", "/nonexistent/tyx.dump");
+  EXPECT_EQ(run.wait(), 1) << run.text();
+  EXPECT_NE(run.text().find("tyx_init\n"), std::string::npos) << run.text();
 }
 
 } // namespace
