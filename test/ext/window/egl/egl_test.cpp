@@ -48,7 +48,8 @@ struct Seen {
 
 bool render_halves (Window *w)
 {
-  g_seen.renders++;
+  // The count of this frame, whatever the other thread resets.
+  int frame = ++g_seen.renders;
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, GLsizei(w->pixel_w / 2), GLsizei(w->pixel_h));
   glClearColor(1, 0, 0, 1);
@@ -58,7 +59,7 @@ bool render_halves (Window *w)
   glClearColor(0, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  return g_seen.renders != g_seen.render_false_at;
+  return frame != g_seen.render_false_at;
 }
 
 bool motion_seen (Window *, S64 x, S64 y)
