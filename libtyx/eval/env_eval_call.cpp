@@ -32,6 +32,7 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -387,14 +388,14 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
   if (! eval_operand(env, &forms->tag, &node[0].tag))
     return false;
   if (! eval_operand(env, &second->tag, &node[1].tag)) {
-    tag_clean(&node[0].tag);
+    tag_release(&node[0].tag);
     return false;
   }
   Tag tmp = {};
   bool ok = direct_fixed(d, &node[0].tag, &node[1].tag, &tmp) ||
     cfn_apply(cfn, node, &tmp);
-  tag_clean(&node[0].tag);
-  tag_clean(&node[1].tag);
+  tag_release(&node[0].tag);
+  tag_release(&node[1].tag);
   if (ok)
     *dest = tmp;
   return ok;
@@ -451,7 +452,7 @@ bool assign_fixed (Env *env, const Cfn *cfn, const List *forms, Tag *dest,
   if (dest ? ! frame_replace(env->frame, name, &value)
       : ! frame_replace_move(env->frame, name, &value)) {
     cfn_report_result(cfn, forms, nullptr, &value);
-    tag_clean(&value);
+    tag_release(&value);
     return false;
   }
   if (dest)
@@ -532,7 +533,7 @@ void env_eval_args_clean (EvalArgs *args)
     list_delete_all(args->first);
   else
     for (Uw i = args->borrowed ? 1 : 0; i < args->count; i++)
-      tag_clean(&args->node[i].tag);
+      tag_release(&args->node[i].tag);
   args->first = nullptr;
   args->count = 0;
   args->heap = false;
@@ -815,7 +816,7 @@ bool call_paren (Env *env, const List *forms, Tag *dest)
   if (! eval_operand(env, &forms->tag, dest ? dest : &value))
     return false;
   if (! dest)
-    tag_clean(&value);
+    tag_release(&value);
   return true;
 }
 
@@ -836,7 +837,7 @@ bool call_fn (Env *env, Call *copy, Tag *dest)
                                   copy->arguments, dest ? dest : &value,
                                   &hold);
   if (ok && ! dest)
-    tag_clean(&value);
+    tag_release(&value);
   env->stacktrace_depth--;
   release_call(copy, false);
   return ok;
@@ -957,7 +958,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
                          &run.trace);
   if (direct == Direct::DONE && ! dest &&
       direct_kind(d) != DirectKind::EQUAL)
-    tag_clean(&value);
+    tag_release(&value);
   bool ok = direct == Direct::DONE;
   if (direct == Direct::NO && cfn && ! cfn->macro &&
       ! cfn->special_operator && copy.arguments) {
@@ -972,7 +973,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
       ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
                         &run.native);
       if (ok && ! dest)
-        tag_clean(&value);
+        tag_release(&value);
       env_eval_args_clean(&run.args);
     }
     run.args_live = false;
@@ -980,7 +981,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   else if (direct == Direct::NO) {
     ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
     if (ok && ! dest)
-      tag_clean(&value);
+      tag_release(&value);
   }
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &up);
@@ -1037,8 +1038,8 @@ bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
   }
   if (ok)
     ok = apply_native(&run->held->data.cfn, d, node, dest);
-  tag_clean(&node[0].tag);
-  tag_clean(&node[1].tag);
+  tag_release(&node[0].tag);
+  tag_release(&node[1].tag);
   env_eval_test_unwind(env, run);
   return ok;
 }

@@ -206,6 +206,18 @@ void land (FnCall *c)
   }
 }
 
+// A jump buffer as longjmp reads it: the saved registers and whether a
+// signal mask was saved (setjmp saves none here), not the mask itself.
+void copy_jump (jmp_buf *dest, const jmp_buf *src)
+{
+#ifdef __GLIBC__
+  memcpy((*dest)[0].__jmpbuf, (*src)[0].__jmpbuf, sizeof((*src)[0].__jmpbuf));
+  (*dest)[0].__mask_was_saved = (*src)[0].__mask_was_saved;
+#else
+  memcpy(dest, src, sizeof(jmp_buf));
+#endif
+}
+
 // Runs the chosen clause's body into c->value. The call's own record
 // is the return target too: the block's jump buffer is a copy of the
 // record's, so a return lands where a passing jump would, and the
@@ -215,7 +227,7 @@ bool run_body (FnCall *c)
 {
   Env *env = c->env;
   block_push(env, &c->block, c->fn->name.sym);
-  memcpy(&c->block.jump_buf, &c->up.jump_buf, sizeof(jmp_buf));
+  copy_jump(&c->block.jump_buf, &c->up.jump_buf);
   c->stage = Stage::BODY;
   bool ok = env_eval_do_block(env, &c->clause->body, &c->value);
   block_pop(env, &c->block);
