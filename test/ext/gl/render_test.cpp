@@ -306,6 +306,9 @@ void text_in_little_memory (GLFont *font);
 // child process so the allocation fails.
 TEST_F(Texts, AFailedAllocationLeavesTheTexture)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory needs the address space";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(text_in_little_memory(&font_),
               ::testing::ExitedWithCode(0), "");
