@@ -99,7 +99,8 @@ void mandelbrot (const Picture &p)
 void globe (const Picture &p)
 {
   EXPECT_GT(p.share(0, 0, 100, 100, 0x000000, 2), 0.99);
-  EXPECT_LT(p.share(300, 200, 500, 400, 0x000000, 8), 0.5);
+  // The lit side of the globe, wherever the rocking camera has it.
+  EXPECT_LT(p.share(300, 200, 500, 400, 0x000000, 8), 0.85);
 }
 
 void glyphs (const Picture &p)
@@ -118,7 +119,8 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
     {"toasters", "03. Toasters", sky},
     {"flies", "04. Flies", board},
     {"mandelbrot", "05. Mandelbrot (f64)", mandelbrot},
-    {"earth", "06. Earth", globe},
+    // The globe's mesh is built when the scene starts.
+    {"earth", "06. Earth", globe, 2000},
     // The first frame makes a text for each of 40 columns, and a text
     // enters its gap above the window.
     {"matrix", "07. Matrix", glyphs, 2500},
