@@ -163,6 +163,24 @@ Sw buf_write_character_utf8 (Buf *buf, Character c)
   return t;
 }
 
+namespace {
+
+// The next character of cursor when its bytes are the character's own
+// UTF-8 form. An overlong form or a byte that starts no character is
+// not one: written again it would come out as other bytes, so the
+// caller copies it byte by byte (binary data passes unchanged).
+bool read_exact_character (Str *cursor, Character *c)
+{
+  Sw r = str_peek_character_utf8(cursor, c);
+  if (r <= 0 || character_utf8_size(*c) != r)
+    return false;
+  cursor->ptr += r;
+  cursor->size -= static_cast<U32>(r);
+  return true;
+}
+
+} // namespace
+
 Sw buf_write_str (Buf *buf, const Str *str)
 {
   Str cursor = *str;
@@ -176,7 +194,7 @@ Sw buf_write_str (Buf *buf, const Str *str)
       cursor.ptr += run;
       cursor.size -= static_cast<U32>(run);
     }
-    else if (str_read_character_utf8(&cursor, &c) > 0)
+    else if (read_exact_character(&cursor, &c))
       r = buf_write_character_utf8(buf, c);
     else {
       U8 byte;
@@ -275,7 +293,7 @@ Sw buf_write_str_size (Pretty *pretty, const Str *str)
       pretty->column += static_cast<Sw>(run);
       total += static_cast<Sw>(run);
     }
-    else if (str_read_character_utf8(&cursor, &c) > 0) {
+    else if (read_exact_character(&cursor, &c)) {
       Sw r = buf_write_character_utf8_size(pretty, c);
       if (r < 0)
         return r;

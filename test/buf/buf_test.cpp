@@ -238,6 +238,18 @@ TEST_F(BufTest, CharactersAndIndentation)
   EXPECT_EQ(buf.pretty.column, 2);
   Pretty r = {0, 0};
   EXPECT_EQ(buf_write_str_size(&r, &s), 3);
+  // Overlong forms are bytes, not characters: binary data (a PNG holds
+  // C1 B2) comes out as it went in, and an overlong line end (C0 8A)
+  // is no line end.
+  for (const char *binary : {"\xC1\xB2", "x\xC0\x8Ay", "\xE0\x80\xAF"}) {
+    buf_empty(&buf);
+    buf.pretty.column = 0;
+    str_init_1(&s, nullptr, binary);
+    EXPECT_EQ(buf_write_str(&buf, &s), Sw(strlen(binary)));
+    EXPECT_EQ(bytes(buf), binary);
+    Pretty t = {4, 0};
+    EXPECT_EQ(buf_write_str_size(&t, &s), Sw(strlen(binary)));
+  }
   buf_empty(&buf);
   str_init_1(&s, nullptr, "\xC3\xA9");
   EXPECT_EQ(buf_write_str(&buf, &s), 2);
