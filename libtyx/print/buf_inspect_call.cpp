@@ -449,6 +449,23 @@ Sw call_op_unary (Sink &s, const Call *call)
   return total;
 }
 
+// Whether a value prints beginning with a prefix operator, which
+// would continue the form before it as a binary operator ("x - 1"
+// read as a subtraction); an infix expression begins as its left
+// operand does.
+bool prints_prefix_first (const Tag *tag)
+{
+  if (tag->type != TAG_PCALL || ! tag->data.pcall)
+    return false;
+  const Call *call = tag->data.pcall;
+  Uw arity = call_arity(call);
+  if (arity == 1 && ! is_str_call(call) && call->ident.module != &g_sym_TYX) {
+    Entry e = entry_of(call->ident.sym, 1);
+    return e.found && e.valid && e.sym != &g_sym__paren;
+  }
+  return prints_infix(call) && prints_prefix_first(arg(call, 0));
+}
+
 Sw call_special_operator (Sink &s, const Call *call)
 {
   bool special = false;
@@ -463,6 +480,15 @@ Sw call_special_operator (Sink &s, const Call *call)
   Sw total = 0;
   if (! add(&total, ident_of(s, &call->ident)))
     return total;
+  // An argument after the first that begins with a prefix operator
+  // would join the one before it: the call then prints in brackets,
+  // which read as the same call.
+  if (call->arguments)
+    for (const List *l = list_next(call->arguments); l; l = list_next(l))
+      if (prints_prefix_first(&l->tag)) {
+        add(&total, args(s, call->arguments));
+        return total;
+      }
   for (const List *l = call->arguments; l; l = list_next(l))
     if (! add(&total, s.write_1(" ")) ||
         ! add(&total, inspect_tag(s, &l->tag)))
