@@ -147,7 +147,9 @@ TEST_F(BufFd, ReadingCountsLines)
   ASSERT_EQ(write(p.w, "one\ntwo\nthree", 13), 13);
   p.close_w();
   Buf buf;
-  buf_init_alloc(&buf, 5);
+  // One byte of room past the last line: a full block cannot tell the
+  // end of its source from a line longer than itself.
+  buf_init_alloc(&buf, 6);
   buf_fd_open_r(&buf, p.r);
   Str s;
   ASSERT_EQ(buf_read_line(&buf, &s), 4);
@@ -178,17 +180,14 @@ TEST_F(BufFd, AnIncompleteLineWaitsWhileMoreMayCome)
   buf_init_alloc(&buf, 8);
   buf_fd_open_r(&buf, p.r);
   Str s;
-  bool ended = true;
-  EXPECT_EQ(buf_read_line_ended(&buf, &s, &ended), -1);
-  EXPECT_FALSE(ended);
+  EXPECT_EQ(buf_read_line(&buf, &s), -1);
   EXPECT_EQ(buf.rpos, 0u);
   ASSERT_EQ(write(p.w, "d\nef", 4), 4);
   ASSERT_EQ(buf_read_line(&buf, &s), 5);
   EXPECT_EQ(std::string(s.ptr, s.size), "abcd");
   str_clean(&s);
   ASSERT_EQ(write(p.w, "ghijklmn", 8), 8);
-  EXPECT_EQ(buf_read_line_ended(&buf, &s, &ended), -1);
-  EXPECT_FALSE(ended);
+  EXPECT_EQ(buf_read_line(&buf, &s), -1);
   err();
   buf_fd_close(&buf);
   buf_clean(&buf);

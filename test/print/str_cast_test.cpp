@@ -119,8 +119,8 @@ TEST_F(StrCast, Floats)
   struct { F64 x; const char *want; } f64s[] = {
     {1.0, "1.0"}, {1.5, "1.5"}, {100, "1.0e+2"}, {0.25, "2.5e-1"},
     {-3, "-3.0"}, {1234.5, "1.2345e+3"}, {-0.001, "-1.0e-3"},
-    // Digits are cut, not rounded.
-    {3.14159, "3.14158999999999"},
+    // The shortest digits that read back as the same value.
+    {3.14159, "3.14159"}, {0.1, "1.0e-1"},
     {0.0, "0.0"}, {-0.0, "0.0"},
     {std::numeric_limits<F64>::infinity(), "Infinity"},
     {-std::numeric_limits<F64>::infinity(), "-Infinity"},
@@ -132,7 +132,7 @@ TEST_F(StrCast, Floats)
     EXPECT_EQ(owned(&s), c.want) << c.want;
   }
   struct { F32 x; const char *want; } f32s[] = {
-    {1234.5f, "1.234499e+3"}, {1.1f, "1.1"}, {0.25f, "2.5e-1"},
+    {1234.5f, "1.2345e+3"}, {1.1f, "1.1"}, {0.25f, "2.5e-1"},
     {std::numeric_limits<F32>::infinity(), "Infinity"},
     {-std::numeric_limits<F32>::quiet_NaN(), "NaN"},
   };
@@ -144,9 +144,9 @@ TEST_F(StrCast, Floats)
   ASSERT_TRUE(str_init_f64(&s, std::numeric_limits<F64>::max()));
   EXPECT_EQ(owned(&s).substr(0, 4), "1.79");
   ASSERT_TRUE(str_init_f64(&s, std::numeric_limits<F64>::denorm_min()));
-  EXPECT_EQ(owned(&s).substr(0, 3), "4.9");
+  EXPECT_EQ(owned(&s), "5.0e-324");
   ASSERT_TRUE(str_init_f32(&s, std::numeric_limits<F32>::denorm_min()));
-  EXPECT_EQ(owned(&s).substr(0, 3), "1.4");
+  EXPECT_EQ(owned(&s), "1.0e-45");
 }
 
 TEST_F(StrCast, Characters)
