@@ -80,6 +80,9 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {":\"U8[]x\"", nullptr},
     {":\"U8[1x\"", nullptr},
     {":\"U8[\"", nullptr},
+    // A cast of the variable to a type that is no module name, which
+    // has no call form to print as.
+    {"(S!?)?", nullptr},
     // A special operator called with another count of arguments.
     {"match(x)", nullptr},
     // One whose later argument begins with a prefix operator, which
