@@ -35,7 +35,7 @@ PACKAGES="
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libcairo2-dev
   libfreetype-dev libpng-dev
   xvfb fonts-dejavu-core
-  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri
+  libgles-dev libegl-dev libegl-mesa0 libgl1-mesa-dri libsdl2-dev
   libjpeg-dev libstb-dev libqrencode-dev zlib1g-dev
   qpdf poppler-utils ghostscript
   pngcheck zbar-tools python3-pil

@@ -149,3 +149,18 @@ void * tyx_window_handle (const Window *window)
 {
   return window ? window->handle : nullptr;
 }
+
+U64 tyx_window_pixel_w (const Window *window)
+{
+  return window ? window->pixel_w : 0;
+}
+
+U64 tyx_window_pixel_h (const Window *window)
+{
+  return window ? window->pixel_h : 0;
+}
+
+U32 tyx_window_sequence_pos (const Window *window)
+{
+  return window ? window->sequence_pos : 0;
+}

@@ -73,6 +73,38 @@ TYX_API void     window_clean (Window *window);
 TYX_API U64      tyx_window_w (const Window *window);
 TYX_API U64      tyx_window_h (const Window *window);
 TYX_API void *   tyx_window_handle (const Window *window);
+TYX_API U64      tyx_window_pixel_w (const Window *window);
+TYX_API U64      tyx_window_pixel_h (const Window *window);
+TYX_API U32      tyx_window_sequence_pos (const Window *window);
+
+/* Callables of the language as a window's callbacks, for the backends'
+ * language bindings. set checks the map (keys :button, :key, :load,
+ * :motion, :render, :resize, :unload, each a Callable; `who` opens the
+ * messages), keeps copies of the callables for the window and puts
+ * callbacks that call them in the slots the map names; false with a
+ * message, the window unchanged, otherwise. Each callable gets the
+ * window as a Ptr, then the callback's own arguments, and answers true
+ * to go on: any other answer ends the loop, a failed call ends the
+ * process. clean releases the copies (after window_clean, whose unload
+ * may still call one). */
+TYX_API bool     tyx_window_callables_set (Window *window,
+                                           const Map *callbacks,
+                                           const char *who);
+TYX_API void     tyx_window_callables_clean (Window *window);
+
+/* Scene `pos` of the window made of native functions bound by name:
+ * the map's :load, :render and :unload (and, when given, :button) are
+ * cfn values of the language, linked here when they are not yet, each
+ * taking the Sequence. The title is kept interned. False with a message
+ * for a position out of range or anything else in the map. */
+TYX_API bool     tyx_window_sequence_init (Window *window, U32 pos,
+                                           F64 duration, const Str *title,
+                                           const Map *callbacks);
+/* The current scene's render (button) on its Sequence; false when no
+ * scene is current (or it has no such function: true for button). */
+TYX_API bool     tyx_window_sequence_render (Window *window);
+TYX_API bool     tyx_window_sequence_button (Window *window, U8 button,
+                                             S64 x, S64 y);
 
 TYX_EXTERN_C_END
 
