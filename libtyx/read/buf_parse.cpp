@@ -591,6 +591,11 @@ Sw parse_literal (Buf *buf, Tag *dest)
 // into the IdentAhead open on the Buf, where the dispatch finds it.
 bool unknown_name_here (Buf *buf)
 {
+  // A module not seen yet may still call an operator ("M.-"), which
+  // the prefix reader before the dispatch reads.
+  if (buf->rpos < buf->wpos && (buf->ptr[buf->rpos] >= 0x80 ||
+                                 g_parse_ascii.uppercase[buf->ptr[buf->rpos]]))
+    return false;
   ParseSave save(buf);
   Ident ident = {};
   Sw r = parse_ident_find(buf, &ident);

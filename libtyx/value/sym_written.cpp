@@ -83,6 +83,10 @@ bool sym_has_reserved_characters (const Sym *sym)
   Str cursor = *sym;
   Character c;
   Character next;
+  // A name that begins with "." is quoted: the reader takes ":." for
+  // no symbol.
+  if (cursor.size && cursor.ptr[0] == '.')
+    return true;
   for (;;) {
     // A byte that starts no character (0 before the end) is written
     // only by a quoted name's byte escape.

@@ -80,6 +80,8 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {":\"U8[]x\"", nullptr},
     {":\"U8[1x\"", nullptr},
     {":\"U8[\"", nullptr},
+    // A name that begins with a dot.
+    {":\".Y\"", nullptr},
     // A cast of the variable to a type that is no module name, which
     // has no call form to print as.
     {"(S!?)?", nullptr},

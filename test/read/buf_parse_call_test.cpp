@@ -204,6 +204,10 @@ TEST_F(ParseCall, OperatorOfAModuleNotSeenYet)
     // A prefix operator with no operand fails, as "-" alone does.
     read("Zork20d.-", &n);
     EXPECT_EQ(n, -1) << pass;
+    t = read("Zork20e.- 1", &n);
+    EXPECT_EQ(n, 11) << pass;
+    if (n > 0)
+      tag_clean(&t);
   }
 }
 
