@@ -3,8 +3,9 @@
 # BUILD (default build/): the language against Lua 5.4 and Python 3,
 # start-up from the module library and from a dump, reading and
 # printing a generated text of values, the facts database, 4x4 matrix
-# products and vector normalisation against plain C, a thumbnail of a
-# photo against Python's PIL, an idle window under Xvfb, and the web
+# products and vector normalisation against plain C, frames per second
+# of a lit sphere with text in a headless OpenGL ES context, a
+# thumbnail of a photo against Python's PIL, an idle window under Xvfb, and the web
 # daemon against nginx (when wrk and nginx are installed).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +22,8 @@ echo "== images: a thumbnail of a 4000 x 3000 JPEG against PIL"
 "$here/image_bench.sh" "$build/bin/tyx_run"
 echo "== 3-D maths against plain C loops"
 "$build/bin/gl_math_bench"
+echo "== 3-D: a lit sphere and a line of text, headless, 800 x 600"
+"$build/bin/gl_scene_bench" "${GL_SECONDS:-5}"
 echo "== PDF: reading every object against qpdf --check"
 "$build/bin/pdf_read_bench" "${PDF_MB:-20}"
 echo "== an idle window on X11"

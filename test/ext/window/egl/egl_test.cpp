@@ -42,13 +42,16 @@ void wait_shown (XClient &x, xcb_window_t id)
 
 struct Seen {
   std::atomic<int> renders = 0;
+  std::atomic<U64> resized_w = 0;  // read by the client's thread
   int render_false_at = 0;      // the render that answers false, or 0
   std::vector<std::string> events;
 } g_seen;
 
 bool render_halves (Window *w)
 {
-  g_seen.renders++;
+  // This frame's number, taken once: the client's thread may set the
+  // count back to 0 meanwhile.
+  int frame = ++g_seen.renders;
   glEnable(GL_SCISSOR_TEST);
   glScissor(0, 0, GLsizei(w->pixel_w / 2), GLsizei(w->pixel_h));
   glClearColor(1, 0, 0, 1);
@@ -58,7 +61,7 @@ bool render_halves (Window *w)
   glClearColor(0, 0, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   glDisable(GL_SCISSOR_TEST);
-  return g_seen.renders != g_seen.render_false_at;
+  return frame != g_seen.render_false_at;
 }
 
 bool motion_seen (Window *, S64 x, S64 y)
@@ -81,6 +84,7 @@ bool resize_seen (Window *w, U64 width, U64 height)
   g_seen.events.push_back("resize " + std::to_string(width) + "x" +
                           std::to_string(height) + " window " +
                           std::to_string(w->w) + "x" + std::to_string(w->h));
+  g_seen.resized_w = width;
   return true;
 }
 
@@ -110,6 +114,7 @@ protected:
   {
     Started::SetUp();
     g_seen.renders = 0;
+    g_seen.resized_w = 0;
     g_seen.render_false_at = 0;
     g_seen.events.clear();
     g_tyx_exit_code = 1;
@@ -241,8 +246,11 @@ TEST_F(EglTest, AResizeGivesTheSurfaceSizeAndKeepsTheWindowsSize)
   Picture shot;
   run(&w, [&] (XClient &x, xcb_window_t id) {
     EXPECT_TRUE(x.resize(id, 300, 120));
+    // Frames count from the resize the window has taken: on a busy
+    // machine the request may wait behind several frames.
+    for (int i = 0; i < 500 && g_seen.resized_w != 300; i++)
+      pause_ms(10);
     g_seen.renders = 0;
-    pause_ms(200);
     wait_frames(g_seen.renders);
     shot = x.shot(id);
   });
