@@ -323,6 +323,35 @@ Tag * map_access (const Map *map, const List *key_path, Tag *dest)
   return r;
 }
 
+namespace {
+
+// Whether the keys stand in ascending order, as every constructor puts
+// them.
+bool is_sorted (const Map *map)
+{
+  for (Uw i = 1; i < map->count; i++)
+    if (compare_tag(map->key + i - 1, map->key + i) > 0)
+      return false;
+  return true;
+}
+
+// Where a key absent from a sorted map goes: after every smaller key,
+// found by binary search.
+Uw insertion_point (const Map *map, const Tag *key)
+{
+  Uw lo = 0, hi = map->count;
+  while (lo < hi) {
+    Uw mid = lo + (hi - lo) / 2;
+    if (compare_tag(map->key + mid, key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+} // namespace
+
 Map * map_put (const Map *map, const Tag *key, const Tag *value, Map *dest)
 {
   Uw k;
@@ -330,28 +359,36 @@ Map * map_put (const Map *map, const Tag *key, const Tag *value, Map *dest)
   Map tmp;
   if (! map_init(&tmp, map->count + (present ? 0 : 1)))
     return nullptr;
-  for (Uw i = 0; i < map->count; i++) {
-    if (! tag_init_copy(tmp.key + i, map->key + i)) {
-      map_abandon(&tmp, i, i);
+  // An added pair takes its sorted place at once in a sorted map;
+  // another map is sorted whole afterwards, as before. The cells come
+  // zeroed, that is void: a failure releases them all.
+  bool sorted = ! present && is_sorted(map);
+  Uw at = present ? map->count : sorted ? insertion_point(map, key)
+    : map->count;
+  for (Uw i = 0, j = 0; i < map->count; i++, j++) {
+    if (j == at)
+      j++;
+    if (! tag_init_copy(tmp.key + j, map->key + i)) {
+      map_abandon(&tmp, tmp.count, tmp.count);
       return nullptr;
     }
-    if (! tag_init_copy(tmp.value + i,
+    if (! tag_init_copy(tmp.value + j,
                         present && i == k ? value : map->value + i)) {
-      map_abandon(&tmp, i + 1, i);
+      map_abandon(&tmp, tmp.count, tmp.count);
       return nullptr;
     }
   }
   if (! present) {
-    Uw last = map->count;
-    if (! tag_init_copy(tmp.key + last, key)) {
-      map_abandon(&tmp, last, last);
+    if (! tag_init_copy(tmp.key + at, key)) {
+      map_abandon(&tmp, tmp.count, tmp.count);
       return nullptr;
     }
-    if (! tag_init_copy(tmp.value + last, value)) {
-      map_abandon(&tmp, last + 1, last);
+    if (! tag_init_copy(tmp.value + at, value)) {
+      map_abandon(&tmp, tmp.count, tmp.count);
       return nullptr;
     }
-    map_sort(&tmp);
+    if (! sorted)
+      map_sort(&tmp);
   }
   *dest = tmp;
   return dest;

@@ -231,28 +231,29 @@ List ** sort (List * const *list, Callable *compare, List **dest)
 // result tested held.
 bool each (const List *list, Callable *callable, bool test, bool *all)
 {
-  List *args = list_new(nullptr);
-  if (! args)
-    return false;
+  // The argument node lives here, not on the heap: a callback that
+  // leaves by a jump (a return out of the loop) leaves no node behind.
+  List node;
+  List *args = list_init(&node, nullptr);
   *all = true;
   for (; list && *all; list = list_next(list)) {
     Tag result;
     tag_init_void(&result);
     if (! tag_copy(&args->tag, &list->tag) ||
         ! call_back(callable, args, &result)) {
-      list_delete_all(args);
+      tag_clean(&args->tag);
       return false;
     }
     bool held = true;
     bool cast = ! test || truth(&result, &held);
     tag_clean(&result);
     if (! cast) {
-      list_delete_all(args);
+      tag_clean(&args->tag);
       return false;
     }
     *all = held;
   }
-  list_delete_all(args);
+  tag_clean(&args->tag);
   return true;
 }
 

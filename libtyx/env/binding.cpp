@@ -7,6 +7,7 @@
 #include "libtyx/env/frame_internal.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/base/tyx_assert.h"
+#include "libtyx/value/value_internal.h"
 
 std::atomic<U64> g_binding_names[BINDING_NAME_BITS / 64];
 
@@ -88,7 +89,7 @@ Binding * binding_delete (Binding *binding)
 {
   TYX_ASSERT(binding);
   Binding *next = binding->next;
-  tag_clean(&binding->value);
+  tag_release(&binding->value);
   BindingPool &pool = g_pool;
   if (pool.count < POOL_MAX) {
     binding->next = pool.first;

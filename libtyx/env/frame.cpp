@@ -12,6 +12,7 @@
 #include "libtyx/base/tyx_assert.h"
 #include "libtyx/cell/var.h"
 #include "libtyx/value/value_hooks.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ Frame * frame_binding_replace (Frame *frame, const Sym *name,
 {
   TYX_ASSERT(frame);
   if (Binding *b = find_in_frame(frame, name)) {
-    tag_clean(&b->value);
+    tag_release(&b->value);
     if (! tag_init_copy(&b->value, value)) {
       tag_init_void(&b->value);
       err_puts("frame_binding_new_copy: tag_init_copy 1");
@@ -221,7 +222,7 @@ Frame * frame_replace (Frame *frame, const Sym *name, const Tag *value)
   Binding *b = find_in_frame(frame, name);
   if (! b)
     return frame_binding_new(frame, name, value);
-  tag_clean(&b->value);
+  tag_release(&b->value);
   tag_init_void(&b->value);
   // A variable, bound or not, is shared as itself, not as its value.
   if (value->type == TAG_PVAR && value->data.pvar) {
@@ -253,7 +254,7 @@ Frame * frame_replace_move (Frame *frame, const Sym *name, Tag *value)
     name_value(slot, name);
     return frame;
   }
-  tag_clean(&b->value);
+  tag_release(&b->value);
   b->value = *value;
   tag_init_void(value);
   // A variable is shared as itself, unnamed, as frame_replace does.

@@ -32,6 +32,7 @@
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/compound/tuple.h"
 #include "libtyx/cell/var.h"
+#include "libtyx/value/value_internal.h"
 
 void env_eval_refuse_securelevel (const char *function)
 {
@@ -150,7 +151,7 @@ bool env_eval_tag_drop (Env *env, const Tag *form)
   Tag value;
   if (! env_eval_tag(env, form, &value))
     return false;
-  tag_clean(&value);
+  tag_release(&value);
   return true;
 }
 
@@ -227,10 +228,10 @@ bool time_part (Env *env, const Tag *form, Sw *dest, const char *what)
     err_write_1(" is not a Sw: ");
     err_inspect_tag(&value);
     err_puts("");
-    tag_clean(&value);
+    tag_release(&value);
     return false;
   }
-  tag_clean(&value);
+  tag_release(&value);
   return true;
 }
 
@@ -390,7 +391,7 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
       ok = false;
     }
     if (s->tag)
-      tag_clean(&value);
+      tag_release(&value);
     if (! ok) {
       pstruct_clean(&tmp);
       return false;
@@ -438,11 +439,11 @@ bool env_eval_array (Env *env, const Array *array, Array *dest)
         err_write_1(" to ");
         err_write_str(array->element_type);
         err_puts(".");
-        tag_clean(&value);
+        tag_release(&value);
         array_clean(&tmp);
         return false;
       }
-      tag_clean(&value);
+      tag_release(&value);
     }
   }
   *dest = tmp;
@@ -550,7 +551,7 @@ bool env_eval_ident_is_bound (Env *env, const Ident *ident)
   Tag tmp;
   if (! env_ident_get(env, &resolved, &tmp))
     return false;
-  tag_clean(&tmp);
+  tag_release(&tmp);
   return true;
 }
 

@@ -32,6 +32,7 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -387,14 +388,14 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
   if (! eval_operand(env, &forms->tag, &node[0].tag))
     return false;
   if (! eval_operand(env, &second->tag, &node[1].tag)) {
-    tag_clean(&node[0].tag);
+    tag_release(&node[0].tag);
     return false;
   }
   Tag tmp = {};
   bool ok = direct_fixed(d, &node[0].tag, &node[1].tag, &tmp) ||
     cfn_apply(cfn, node, &tmp);
-  tag_clean(&node[0].tag);
-  tag_clean(&node[1].tag);
+  tag_release(&node[0].tag);
+  tag_release(&node[1].tag);
   if (ok)
     *dest = tmp;
   return ok;
@@ -451,7 +452,7 @@ bool assign_fixed (Env *env, const Cfn *cfn, const List *forms, Tag *dest,
   if (dest ? ! frame_replace(env->frame, name, &value)
       : ! frame_replace_move(env->frame, name, &value)) {
     cfn_report_result(cfn, forms, nullptr, &value);
-    tag_clean(&value);
+    tag_release(&value);
     return false;
   }
   if (dest)
@@ -482,6 +483,7 @@ bool env_eval_args_in (Env *env, const List *forms, EvalArgs *args)
   args->first = nullptr;
   args->count = 0;
   args->heap = false;
+  args->borrowed = false;
   if (! forms)
     return true;
   Uw n = 0;
@@ -511,6 +513,7 @@ bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
 {
   args->count = 0;
   args->heap = false;
+  args->borrowed = false;
   args->first = nullptr;
   UnwindProtect up;
   env_unwind_protect_push(env, &up);
@@ -529,11 +532,12 @@ void env_eval_args_clean (EvalArgs *args)
   if (args->heap)
     list_delete_all(args->first);
   else
-    for (Uw i = 0; i < args->count; i++)
-      tag_clean(&args->node[i].tag);
+    for (Uw i = args->borrowed ? 1 : 0; i < args->count; i++)
+      tag_release(&args->node[i].tag);
   args->first = nullptr;
   args->count = 0;
   args->heap = false;
+  args->borrowed = false;
 }
 
 bool env_eval_call_resolve (Env *env, Call *call)
@@ -548,6 +552,85 @@ bool env_eval_call_resolve (Env *env, Call *call)
 }
 
 namespace {
+
+// The list a bare identifier is bound to in the frames, not through a
+// variable; NULL for any other form.
+const Tag * bound_list (Env *env, const Tag *form)
+{
+  if (form->type != TAG_IDENT || form->data.ident.module)
+    return nullptr;
+  const Tag *value = env_frames_get(env, form->data.ident.sym);
+  return value && value->type == TAG_PLIST ? value : nullptr;
+}
+
+// Whether evaluating the form runs no code that could rebind a name: a
+// constant, a name bound in the frames, or a function literal (which
+// only captures).
+bool is_quiet (Env *env, const Tag *form)
+{
+  if (form->type == TAG_IDENT)
+    return ! form->data.ident.module &&
+      env_frames_get(env, form->data.ident.sym);
+  return form->type == TAG_PCALLABLE || is_plain(form);
+}
+
+// A callback that runs in a frame of its own: a language function that
+// is neither a macro (whose value is evaluated in its caller's frame)
+// nor a special operator.
+bool is_own_frame_callback (const Tag *value)
+{
+  if (value->type != TAG_PCALLABLE || ! value->data.pcallable)
+    return false;
+  const Callable *c = value->data.pcallable;
+  return c->type == CALLABLE_FN && ! c->data.fn.macro &&
+    ! c->data.fn.special_operator;
+}
+
+// The arguments of a native that only reads its list, evaluated as
+// env_eval_args_in does, except that a list bound to a bare name is
+// read in place instead of copied: nothing the other arguments or the
+// native run can rebind that name meanwhile, since they evaluate no
+// code in this frame (a callback runs in a frame of its own).
+bool eval_args_reading (Env *env, const DirectNative *d, const List *forms,
+                        EvalArgs *args)
+{
+  const Tag *list = env->pass_by_copy ? nullptr
+    : bound_list(env, &forms->tag);
+  Uw n = 1;
+  for (const List *f = next_node(forms); list && f; f = next_node(f))
+    if (++n > EVAL_ARGS_SMALL || ! is_quiet(env, &f->tag))
+      list = nullptr;
+  if (! list)
+    return env_eval_args_in(env, forms, args);
+  args->first = node_link(&args->node[0], nullptr);
+  args->node[0].tag = *list;
+  args->count = 1;
+  args->heap = false;
+  args->borrowed = true;
+  for (const List *f = next_node(forms); f; f = next_node(f)) {
+    List *node = node_link(&args->node[args->count], nullptr);
+    if (! eval_operand(env, &f->tag, &node->tag)) {
+      tag_init_void(&node->tag);
+      env_eval_args_clean(args);
+      return false;
+    }
+    args->node[args->count - 1].next.data.plist = node;
+    args->count++;
+  }
+  if (d->types[1] != &g_sym_Callable || args->count < 2 ||
+      is_own_frame_callback(&args->node[1].tag))
+    return true;
+  // Any other callback could reach this frame: the list is copied.
+  Tag copy;
+  if (! tag_init_copy(&copy, list)) {
+    report_argument(&forms->tag);
+    env_eval_args_clean(args);
+    return false;
+  }
+  args->node[0].tag = copy;
+  args->borrowed = false;
+  return true;
+}
 
 // A form as a Tag parameter receives it: a bound variable as its
 // value; NULL for a variable without a record, which the general
@@ -733,7 +816,7 @@ bool call_paren (Env *env, const List *forms, Tag *dest)
   if (! eval_operand(env, &forms->tag, dest ? dest : &value))
     return false;
   if (! dest)
-    tag_clean(&value);
+    tag_release(&value);
   return true;
 }
 
@@ -754,7 +837,7 @@ bool call_fn (Env *env, Call *copy, Tag *dest)
                                   copy->arguments, dest ? dest : &value,
                                   &hold);
   if (ok && ! dest)
-    tag_clean(&value);
+    tag_release(&value);
   env->stacktrace_depth--;
   release_call(copy, false);
   return ok;
@@ -838,6 +921,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   run.args.first = nullptr;
   run.args.count = 0;
   run.args.heap = false;
+  run.args.borrowed = false;
   run.args_live = false;
   run.native.live = false;
   UnwindProtect up;
@@ -874,7 +958,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
                          &run.trace);
   if (direct == Direct::DONE && ! dest &&
       direct_kind(d) != DirectKind::EQUAL)
-    tag_clean(&value);
+    tag_release(&value);
   bool ok = direct == Direct::DONE;
   if (direct == Direct::NO && cfn && ! cfn->macro &&
       ! cfn->special_operator && copy.arguments) {
@@ -882,12 +966,14 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     // caller's while it runs: a long jump out of an argument or out of
     // the native (a callback's return) lands here and releases them.
     run.args_live = true;
-    ok = env_eval_args_in(env, copy.arguments, &run.args);
+    ok = direct_kind(d) == DirectKind::READS_LIST
+      ? eval_args_reading(env, d, copy.arguments, &run.args)
+      : env_eval_args_in(env, copy.arguments, &run.args);
     if (ok) {
       ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
                         &run.native);
       if (ok && ! dest)
-        tag_clean(&value);
+        tag_release(&value);
       env_eval_args_clean(&run.args);
     }
     run.args_live = false;
@@ -895,7 +981,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   else if (direct == Direct::NO) {
     ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
     if (ok && ! dest)
-      tag_clean(&value);
+      tag_release(&value);
   }
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &up);
@@ -952,8 +1038,8 @@ bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest)
   }
   if (ok)
     ok = apply_native(&run->held->data.cfn, d, node, dest);
-  tag_clean(&node[0].tag);
-  tag_clean(&node[1].tag);
+  tag_release(&node[0].tag);
+  tag_release(&node[1].tag);
   env_eval_test_unwind(env, run);
   return ok;
 }

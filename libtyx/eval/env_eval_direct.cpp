@@ -7,6 +7,7 @@
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/compound/plist.h"
 #include "libtyx/eval/env_eval_direct.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/value/bool.h"
@@ -60,6 +61,29 @@ const DirectNative * table (Uw *count)
     FORM(WHILE, "tyx_while", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
     FORM(MATCH, "tyx_match", 3, &g_sym_Tag, &g_sym_Map, &g_sym_Result),
 #undef FORM
+#define READS(f, name, result, arity, ...)                              \
+    {DirectKind::READS_LIST, FixedOp::NONE, FormOp::NONE, f, name,      \
+     result, arity, {&g_sym_List, __VA_ARGS__}}
+    READS(native(plist_map), nullptr, &g_sym_List, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_each), nullptr, &g_sym_Bool, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_all), nullptr, &g_sym_Bool, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_filter), nullptr, &g_sym_List, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_find_if), nullptr, &g_sym_Tag, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_sort_by), nullptr, &g_sym_List, 3, &g_sym_Callable,
+          &g_sym_Result),
+    READS(native(plist_sort), nullptr, &g_sym_List, 2, &g_sym_Result),
+    READS(native(plist_reverse), nullptr, &g_sym_List, 2, &g_sym_Result),
+    READS(native(plist_unique), nullptr, &g_sym_List, 2, &g_sym_Result),
+    READS(native(plist_last), nullptr, &g_sym_Tag, 2, &g_sym_Result),
+    READS(native(plist_has), nullptr, &g_sym_Bool, 3, &g_sym_Tag,
+          &g_sym_Result),
+    READS(nullptr, "tyx_plist_length", &g_sym_Tag, 2, &g_sym_Result),
+#undef READS
   };
   *count = sizeof(t) / sizeof(*t);
   return t;

@@ -17,7 +17,8 @@ enum class DirectKind : U8 {
   CAST_BOOL,   /* bool_init_cast, declared (Result, Sym, Tag) */
   PAREN,       /* tag_paren, declared (Tag, Result) */
   ACCESS,      /* tyx_access, declared (Tag, List, Result) */
-  FORMS        /* a special form reading its forms: FormOp says which */
+  FORMS,       /* a special form reading its forms: FormOp says which */
+  READS_LIST   /* a List native that only reads its list (first) */
 };
 
 enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };

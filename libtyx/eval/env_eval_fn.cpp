@@ -206,20 +206,30 @@ void land (FnCall *c)
   }
 }
 
-// Runs the chosen clause's body into c->value. A return lands in the
-// call's block; a passing jump in the call's record.
+// A jump buffer as longjmp reads it: the saved registers and whether a
+// signal mask was saved (setjmp saves none here), not the mask itself.
+void copy_jump (jmp_buf *dest, const jmp_buf *src)
+{
+#ifdef __GLIBC__
+  memcpy((*dest)[0].__jmpbuf, (*src)[0].__jmpbuf, sizeof((*src)[0].__jmpbuf));
+  (*dest)[0].__mask_was_saved = (*src)[0].__mask_was_saved;
+#else
+  memcpy(dest, src, sizeof(jmp_buf));
+#endif
+}
+
+// Runs the chosen clause's body into c->value. The call's own record
+// is the return target too: the block's jump buffer is a copy of the
+// record's, so a return lands where a passing jump would, and the
+// landing tells them apart (see env_eval_call_fn_held). One setjmp per
+// call instead of two.
 bool run_body (FnCall *c)
 {
   Env *env = c->env;
   block_push(env, &c->block, c->fn->name.sym);
+  copy_jump(&c->block.jump_buf, &c->up.jump_buf);
   c->stage = Stage::BODY;
-  bool ok;
-  if (setjmp(c->block.jump_buf)) {
-    c->value = c->block.value;
-    ok = true;
-  }
-  else
-    ok = env_eval_do_block(env, &c->clause->body, &c->value);
+  bool ok = env_eval_do_block(env, &c->clause->body, &c->value);
   block_pop(env, &c->block);
   return ok;
 }
@@ -237,6 +247,21 @@ bool eval_macro_result (FnCall *c, Tag *dest)
   env_unwind_protect_pop(c->env, &up);
   tag_clean(&c->value);
   return ok;
+}
+
+// The end of a call whose body ran: the set-up undone, then its value
+// given, evaluated again for a macro.
+bool finish (FnCall *c, Tag *dest, bool ok)
+{
+  env_unwind_protect_pop(c->env, &c->up);
+  env_trace_pop(c->env, &c->trace);
+  unwind(c);
+  if (! ok)
+    return false;
+  if (c->fn->macro)
+    return eval_macro_result(c, dest);
+  *dest = c->value;
+  return true;
 }
 
 } // namespace
@@ -258,6 +283,7 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
   c.evaluated.first = nullptr;
   c.evaluated.count = 0;
   c.evaluated.heap = false;
+  c.evaluated.borrowed = false;
   c.env = env;
   c.fn = fn;
   c.macro = fn->macro || fn->special_operator;
@@ -277,6 +303,14 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
   // landing undoes what the stage reached had set up.
   env_unwind_protect_push(env, &c.up);
   if (setjmp(c.up.jump_buf)) {
+    // A jump chained through the record was given its next stop; a
+    // return to the function's block came straight here, leaving the
+    // record on the stack.
+    if (! c.up.jump) {
+      block_pop(env, &c.block);
+      c.value = c.block.value;
+      return finish(&c, dest, true);
+    }
     env_unwind_protect_pop(env, &c.up);
     land(&c);
     if (hold) {
@@ -301,14 +335,5 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
     env->frame = &c.k;
   }
   stacktrace_push(&c);
-  bool ok = run_body(&c);
-  env_unwind_protect_pop(env, &c.up);
-  env_trace_pop(env, &c.trace);
-  unwind(&c);
-  if (! ok)
-    return false;
-  if (fn->macro)
-    return eval_macro_result(&c, dest);
-  *dest = c.value;
-  return true;
+  return finish(&c, dest, run_body(&c));
 }

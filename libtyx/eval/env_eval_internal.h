@@ -41,6 +41,7 @@ struct EvalArgs {
   List node[EVAL_ARGS_SMALL];
   Uw count;             /* nodes of `node` that hold a value */
   bool heap;            /* `first` is a heap list */
+  bool borrowed;        /* node[0] reads a binding's list in place */
 };
 
 /* Evaluates each argument form in order into `args`, reporting the

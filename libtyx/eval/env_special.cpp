@@ -21,6 +21,7 @@
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ void run_cleanup (Env *env, const Tag *form, Tag *held)
   env_unwind_protect_push(env, &up);
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
-    tag_clean(held);
+    tag_release(held);
     longjmp(*up.jump, 1);
   }
   Tag value;
   if (env_eval_tag(env, form, &value))
-    tag_clean(&value);
+    tag_release(&value);
   env_unwind_protect_pop(env, &up);
 }
 
@@ -77,7 +78,7 @@ struct Let {
 
 void let_leave (Let *l)
 {
-  tag_clean(&l->bindings);
+  tag_release(&l->bindings);
   l->bindings = Tag{};
   frame_clean(&l->frame);
   l->env->frame = l->previous;
@@ -140,11 +141,11 @@ Tag * second_operand (Env *env, const Tag *b, Tag *dest)
   if (! env_eval_tag(env, b, &value))
     return nullptr;
   if (! truth(&value, &t)) {
-    tag_clean(&value);
+    tag_release(&value);
     return nullptr;
   }
   if (! t) {
-    tag_clean(&value);
+    tag_release(&value);
     return tag_init_bool(dest, false);
   }
   *dest = value;
@@ -166,10 +167,10 @@ Tag * env_and (Env *env, const Tag *a, const Tag *b, Tag *dest)
   if (! env_eval_tag(env, a, &value))
     return nullptr;
   if (! truth(&value, &t)) {
-    tag_clean(&value);
+    tag_release(&value);
     return nullptr;
   }
-  tag_clean(&value);
+  tag_release(&value);
   if (! t)
     return tag_init_bool(dest, false);
   return second_operand(env, b, dest);
@@ -185,7 +186,7 @@ Tag * env_or (Env *env, const Tag *a, const Tag *b, Tag *dest)
       *dest = value;
       return dest;
     }
-    tag_clean(&value);
+    tag_release(&value);
   }
   return second_operand(env, b, dest);
 }
@@ -202,10 +203,10 @@ static bool if_then_else (Env *env, const Tag *cond, const Tag *then,
   if (value.type == TAG_BOOL)
     t = value.data.bool_;
   else if (! truth(&value, &t)) {
-    tag_clean(&value);
+    tag_release(&value);
     return false;
   }
-  tag_clean(&value);
+  tag_release(&value);
   return dest ? env_eval_tag(env, t ? then : else_, dest)
     : env_eval_tag_drop(env, t ? then : else_);
 }
@@ -226,7 +227,7 @@ Tag * env_match (Env *env, const Tag *value, const Map *clauses,
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(m.env, &up);
     m.env->silence_errors = m.silence;
-    tag_clean(&m.value);
+    tag_release(&m.value);
     longjmp(*up.jump, 1);
   }
   const Tag *body = nullptr;
@@ -237,13 +238,13 @@ Tag * env_match (Env *env, const Tag *value, const Map *clauses,
       tag_equal(&m.value, &clauses->key[i], &result) != nullptr;
     m.env->silence_errors = m.silence;
     if (matched) {
-      tag_clean(&result);
+      tag_release(&result);
       body = &clauses->value[i];
       break;
     }
   }
   env_unwind_protect_pop(m.env, &up);
-  tag_clean(&m.value);
+  tag_release(&m.value);
   if (! body) {
     tag_init_void(dest);
     return dest;
@@ -297,7 +298,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   env_loop_context_push(env, &w.lc);
   env_unwind_protect_push(env, &w.lc.protect);
   if (setjmp(w.lc.protect.jump_buf)) {
-    tag_clean(&w.value);
+    tag_release(&w.value);
     while_leave(&w);
     longjmp(*w.lc.protect.jump, 1);
   }
@@ -306,7 +307,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     if (dest)
       *dest = w.value;
     else
-      tag_clean(&w.value);
+      tag_release(&w.value);
     return true;
   }
   // A continue lands here and tests the condition again: the loop's
@@ -318,7 +319,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     if (! env_eval_test(env, &w.cond, &w.test, &test))
       break;
     if (test.type != TAG_BOOL) {
-      tag_clean(&test);
+      tag_release(&test);
       break;
     }
     if (! test.data.bool_) {
@@ -327,7 +328,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
         *dest = w.value;
       return true;
     }
-    tag_clean(&w.value);
+    tag_release(&w.value);
     w.value = Tag{};
     if (! dest) {
       if (! env_eval_tag_drop(env, body))
@@ -340,7 +341,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     }
   }
   env_unwind_protect_pop(env, &w.lc.protect);
-  tag_clean(&w.value);
+  tag_release(&w.value);
   env_loop_context_pop(env, &w.lc);
   return false;
 }

@@ -4,6 +4,18 @@
 
 #include <cstring>
 #include "libtyx/base/types.h"
+#include "libtyx/value/tag.h"
+
+/* tag_clean without the call for a cell that owns nothing (void, a
+ * boolean, a machine number): the evaluator releases one on nearly
+ * every operator call. */
+inline void tag_release (Tag *tag)
+{
+  TagType t = tag->type;
+  if (t == TAG_VOID || t == TAG_BOOL || (t >= TAG_SW && t <= TAG_UW))
+    return;
+  tag_clean(tag);
+}
 
 /* Writes a symbol to the error Buf as a report shows it: a module or
  * array type name bare, any other symbol after ":". */

@@ -210,6 +210,50 @@ TEST_F(MapTest, PutBuildsANewMap)
   value_free(&values);
 }
 
+// A key added to a sorted map of several keys lands in its place, at
+// either end or between two keys; a map whose keys are out of order
+// (filled by hand) comes back sorted whole.
+TEST_F(MapTest, PutPlacesANewKeyInOrder)
+{
+  const U8 keys[] = {10, 20, 30, 40, 50};
+  struct Case { U8 key; Uw at; } cases[] = {
+    {5, 0}, {15, 1}, {35, 3}, {45, 4}, {60, 5}};
+  Map src;
+  ASSERT_TRUE(map_init(&src, 5));
+  for (Uw i = 0; i < 5; i++) {
+    src.key[i] = u8(keys[i]);
+    src.value[i] = u8(static_cast<U8>(i));
+  }
+  for (const Case &c : cases) {
+    Tag key = u8(c.key), value = u8(99);
+    Map dest;
+    ASSERT_TRUE(map_put(&src, &key, &value, &dest));
+    ASSERT_EQ(dest.count, 6u);
+    for (Uw i = 0, j = 0; i < 6; i++) {
+      if (i == c.at) {
+        EXPECT_EQ(dest.key[i].data.u8, c.key);
+        EXPECT_EQ(dest.value[i].data.u8, 99);
+        continue;
+      }
+      EXPECT_EQ(dest.key[i].data.u8, keys[j]) << int(c.key);
+      EXPECT_EQ(dest.value[i].data.u8, j) << int(c.key);
+      j++;
+    }
+    map_clean(&dest);
+  }
+  // Out of order: 30, 10, then 20 added.
+  src.key[0] = u8(30);
+  src.key[1] = u8(10);
+  Tag key = u8(20), value = u8(99);
+  Map dest;
+  ASSERT_TRUE(map_put(&src, &key, &value, &dest));
+  const U8 sorted[] = {10, 20, 30, 30, 40, 50};
+  for (Uw i = 0; i < 6; i++)
+    EXPECT_EQ(dest.key[i].data.u8, sorted[i]);
+  map_clean(&dest);
+  map_clean(&src);
+}
+
 // %{b: 1} as a value, built from lists.
 Tag inner_map ()
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <GLES3/gl3.h>
+#include "gl/sprite.h"
 #include "libtyx/tyx.h"
 
 #ifdef TYX_DEBUG
@@ -27,3 +28,10 @@ void demo_require (bool condition, const char *message);
 #else
 inline void demo_require (bool, const char *) {}
 #endif
+
+// A sprite the program could not load has no frame to draw: scenes
+// pass it over (or draw untextured) instead of reading its textures.
+inline bool demo_sprite_ready (const GLSprite *sprite)
+{
+  return sprite->texture && sprite->frame_count;
+}

@@ -30,11 +30,11 @@ void pause_ms (int ms)
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// Waits for the child up to about ten seconds, then kills it: its exit
+// Waits for the child up to about twenty seconds, then kills it: its exit
 // status, or -1.
 int wait_for (pid_t pid)
 {
-  for (int i = 0; i < 1000; i++) {
+  for (int i = 0; i < 2000; i++) {
     int status;
     if (waitpid(pid, &status, WNOHANG) == pid)
       return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -51,6 +51,7 @@ struct Scene {
   const char *name;
   const char *title;
   std::function<void(const Picture &)> check;
+  int wait_ms = 600;        // before the shot
 };
 
 void uniform (const Picture &p)
@@ -59,10 +60,70 @@ void uniform (const Picture &p)
   EXPECT_GT(p.share(0, 0, p.w, p.h, p.at(p.w / 2, p.h / 2), 2), 0.999);
 }
 
+// The share of the pixels that pass a test.
+double share (const Picture &p, std::function<bool(int, int, int)> test)
+{
+  long n = 0;
+  for (uint32_t c : p.pixel)
+    n += test(int(c >> 16), int((c >> 8) & 0xff), int(c & 0xff));
+  return double(n) / double(p.pixel.size());
+}
+
+void stars (const Picture &p)
+{
+  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x000000, 8), 0.8);
+  EXPECT_GT(share(p, [] (int r, int g, int b) {
+        return r > 100 && g > 100 && b > 100; }), 0.0005);
+}
+
+void sky (const Picture &p)
+{
+  EXPECT_GT(p.share(0, 0, p.w, p.h, 0xb3f2ff, 2), 0.5);
+}
+
+void board (const Picture &p)
+{
+  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x808080, 2), 0.3);
+  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x99b3e6, 2), 0.1);
+  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x0000ff, 2), 0.02);
+}
+
+void mandelbrot (const Picture &p)
+{
+  // The window's centre is the point 0, inside the set; its corners,
+  // 4 and 3 away, are outside.
+  EXPECT_GT(p.share(390, 290, 410, 310, 0x000000, 2), 0.99);
+  EXPECT_GT(p.share(700, 0, 800, 100, 0xffffff, 2), 0.99);
+}
+
+void globe (const Picture &p)
+{
+  EXPECT_GT(p.share(0, 0, 100, 100, 0x000000, 2), 0.99);
+  // The lit side of the globe, wherever the rocking camera has it.
+  EXPECT_LT(p.share(300, 200, 500, 400, 0x000000, 8), 0.85);
+}
+
+void glyphs (const Picture &p)
+{
+  EXPECT_GT(share(p, [] (int r, int g, int b) {
+        return g > 100 && r < 60 && b < 60; }), 0.0002);
+  EXPECT_GT(share(p, [] (int r, int g, int b) {
+        return r < 8 && g < 8 && b < 8; }), 0.5);
+}
+
 TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
 {
   const Scene scenes[] = {
     {"bg_rect", "01. Background rectangles", uniform},
+    {"lightspeed", "02. Lightspeed", stars},
+    {"toasters", "03. Toasters", sky},
+    {"flies", "04. Flies", board},
+    {"mandelbrot", "05. Mandelbrot (f64)", mandelbrot},
+    // The globe's mesh is built when the scene starts.
+    {"earth", "06. Earth", globe, 2000},
+    // The first frame makes a text for each of 40 columns, and a text
+    // enters its gap above the window.
+    {"matrix", "07. Matrix", glyphs, 2500},
   };
   Xvfb xvfb;
   std::string why;
@@ -85,7 +146,7 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
   std::vector<Picture> shots;
   if (w) {
     for (size_t i = 0; i < std::size(scenes); i++) {
-      pause_ms(600);
+      pause_ms(scenes[i].wait_ms);
       shots.push_back(x.shot(w));
       x.key(w, XKB_KEY_Right);
     }
@@ -114,7 +175,7 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
   }
   // The player cannot be entered: the program goes past it to the first
   // scene again, and q ends the run.
-  EXPECT_NE(t.find("02. Player\nthe scene cannot be entered\n"),
+  EXPECT_NE(t.find("08. Player\nthe scene cannot be entered\n"),
             std::string::npos) << t;
   EXPECT_NE(t.find("\ntrue\n"), std::string::npos) << t;
 }
