@@ -11,6 +11,8 @@
 #include "libtyx/read/op_table.h"
 #include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/pretty.h"
+#include "libtyx/text/character.h"
+#include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/tag_generic.h"
@@ -336,6 +338,23 @@ bool prints_infix (const Call *call)
 // any type ("?"), which would read back as a variable of the cast's
 // type ((S) ? is that variable, S.cast(S, ?) the cast), and a cast of
 // a cell, which would read back as a cell of the cast's type.
+// Whether a name reads back whole as a module name: words of letters
+// and digits, each beginning upper-case, joined by dots.
+bool reads_as_module_name (const Sym *sym)
+{
+  Str cursor = *sym;
+  Character c;
+  bool head = true;
+  Sw r;
+  while ((r = str_read_character_utf8(&cursor, &c)) > 0) {
+    if (head ? ! character_is_uppercase(c)
+        : c != '.' && ! character_is_alphanum(c))
+      return false;
+    head = c == '.';
+  }
+  return ! r && ! cursor.size && ! head;
+}
+
 bool is_cast_shape (const Call *call)
 {
   const Sym *type = call->ident.module;
@@ -345,7 +364,8 @@ bool is_cast_shape (const Call *call)
     return false;
   const Tag *value = arg(call, 1);
   if (value->type == TAG_PVAR)
-    return ! value->data.pvar || value->data.pvar->type != &g_sym_Tag;
+    return ! value->data.pvar || value->data.pvar->type != &g_sym_Tag ||
+      ! reads_as_module_name(type);
   if (value->type == TAG_PCOW)
     return false;
   if (value->type == TAG_PCALL)
@@ -360,10 +380,14 @@ Sw cast (Sink &s, const Call *call)
   if (! call->ident.module)
     return -1;
   Sw total = 0;
-  if (! add(&total, inspect_paren_sym(s, call->ident.module)) ||
-      ! add(&total, s.write_1(" ")))
-    return total;
   const Tag *value = arg(call, 1);
+  // "(T)?" is the cast of the variable, "(T) ?" a variable of type T:
+  // a type that is no module name has no call form to fall back on.
+  bool var = value && value->type == TAG_PVAR && value->data.pvar &&
+    value->data.pvar->type == &g_sym_Tag;
+  if (! add(&total, inspect_paren_sym(s, call->ident.module)) ||
+      (! var && ! add(&total, s.write_1(" "))))
+    return total;
   const Sym *previous = g_buf_inspect_type;
   const Sym *type = nullptr;
   if (! value || ! tag_type(value, &type))
@@ -449,6 +473,23 @@ Sw call_op_unary (Sink &s, const Call *call)
   return total;
 }
 
+// Whether a value prints beginning with a prefix operator, which
+// would continue the form before it as a binary operator ("x - 1"
+// read as a subtraction); an infix expression begins as its left
+// operand does.
+bool prints_prefix_first (const Tag *tag)
+{
+  if (tag->type != TAG_PCALL || ! tag->data.pcall)
+    return false;
+  const Call *call = tag->data.pcall;
+  Uw arity = call_arity(call);
+  if (arity == 1 && ! is_str_call(call) && call->ident.module != &g_sym_TYX) {
+    Entry e = entry_of(call->ident.sym, 1);
+    return e.found && e.valid && e.sym != &g_sym__paren;
+  }
+  return prints_infix(call) && prints_prefix_first(arg(call, 0));
+}
+
 Sw call_special_operator (Sink &s, const Call *call)
 {
   bool special = false;
@@ -463,6 +504,15 @@ Sw call_special_operator (Sink &s, const Call *call)
   Sw total = 0;
   if (! add(&total, ident_of(s, &call->ident)))
     return total;
+  // An argument after the first that begins with a prefix operator
+  // would join the one before it: the call then prints in brackets,
+  // which read as the same call.
+  if (call->arguments)
+    for (const List *l = list_next(call->arguments); l; l = list_next(l))
+      if (prints_prefix_first(&l->tag)) {
+        add(&total, args(s, call->arguments));
+        return total;
+      }
   for (const List *l = call->arguments; l; l = list_next(l))
     if (! add(&total, s.write_1(" ")) ||
         ! add(&total, inspect_tag(s, &l->tag)))

@@ -2,6 +2,8 @@
 // primary levels with its dispatch on the first character.
 #include <pthread.h>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_fn.h"
 #include "libtyx/read/buf_parse_compound.h"
@@ -91,6 +93,62 @@ Sw parse_levels (Buf *buf, Tag *dest, const Level *levels, Uw count,
   return total;
 }
 
+// The failures noted while the outermost form on a Buf is read: forms
+// and primaries read by their first character, each by where it
+// starts. Several readers may try a form at one place (an index
+// "a[x]" and a prefix operator before a list both read what follows
+// the "[", a number and a negation both read the operand after "-1 *"):
+// without the notes, text that nests such forms would be read again
+// by each reader at every level, multiplying the time with each level.
+// Positions are kept from the outermost form's saved position, which a
+// refill moves with the text.
+class TagFailures {
+public:
+  enum Kind { FORM, PRIMARY };
+  TagFailures (Buf *buf, const BufSave *anchor)
+    : buf_(buf), anchor_(anchor), outer_(g_tag_failures)
+  {
+    g_tag_failures = this;
+  }
+  ~TagFailures () { g_tag_failures = outer_; }
+  TagFailures (const TagFailures &) = delete;
+  TagFailures & operator= (const TagFailures &) = delete;
+  // The notes open on the Buf, if any.
+  static TagFailures * open (const Buf *buf)
+  {
+    return g_tag_failures && g_tag_failures->buf_ == buf ? g_tag_failures
+      : nullptr;
+  }
+  // Whether what starts at rpos failed already; *result its answer.
+  bool failed (Kind kind, Uw rpos, Sw *result) const
+  {
+    if (seen_.empty())
+      return false;
+    auto i = seen_.find(key(kind, rpos));
+    if (i == seen_.end())
+      return false;
+    *result = i->second;
+    return true;
+  }
+  void note (Kind kind, Uw rpos, Sw result)
+  {
+    seen_.emplace(key(kind, rpos), result);
+  }
+private:
+  Sw key (Kind kind, Uw rpos) const
+  {
+    return (static_cast<Sw>(rpos) - static_cast<Sw>(anchor_->rpos)) * 2 +
+      kind;
+  }
+  static thread_local TagFailures *g_tag_failures;
+  Buf *buf_;
+  const BufSave *anchor_;
+  TagFailures *outer_;
+  std::unordered_map<Sw, Sw> seen_;
+};
+
+thread_local TagFailures *TagFailures::g_tag_failures = nullptr;
+
 // What the dispatch tries for each first character, in order.
 const f_parse row_str[] = {buf_parse_tag_str};
 const f_parse row_percent[] = {buf_parse_tag_map, buf_parse_tag_time,
@@ -134,12 +192,30 @@ const f_parse row_other[] = {buf_parse_tag_special_operator,
 
 #define ROW(r) (r), (sizeof(r) / sizeof(*(r)))
 
+Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c);
+
 Sw parse_dispatch (Buf *buf, Tag *dest)
 {
   Character c;
   Sw r = buf_peek_character_utf8(buf, &c);
   if (r <= 0)
     return r;
+  TagFailures *failures = TagFailures::open(buf);
+  if (! failures)
+    return parse_dispatch_row(buf, dest, c);
+  Uw start = buf->rpos;
+  if (failures->failed(TagFailures::PRIMARY, start, &r))
+    return r;
+  r = parse_dispatch_row(buf, dest, c);
+  if (r <= 0 && ! parse_depth_refusing())
+    failures->note(TagFailures::PRIMARY, start, r);
+  return r;
+}
+
+// The readers of the row of the first character c, in order.
+Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c)
+{
+  Sw r;
   const f_parse *row = nullptr;
   Uw count = 0;
   switch (c) {
@@ -507,6 +583,7 @@ Sw parse_literal (Buf *buf, Tag *dest)
   return t > 0 ? r + t : r;
 }
 
+
 // Whether the text at the read position is a name that is no symbol
 // yet, followed by neither "[" nor ".": every reader before the
 // dispatch then answers 0 (no special operator, no prefix operator,
@@ -514,6 +591,11 @@ Sw parse_literal (Buf *buf, Tag *dest)
 // into the IdentAhead open on the Buf, where the dispatch finds it.
 bool unknown_name_here (Buf *buf)
 {
+  // A module not seen yet may still call an operator ("M.-"), which
+  // the prefix reader before the dispatch reads.
+  if (buf->rpos < buf->wpos && (buf->ptr[buf->rpos] >= 0x80 ||
+                                 g_parse_ascii.uppercase[buf->ptr[buf->rpos]]))
+    return false;
   ParseSave save(buf);
   Ident ident = {};
   Sw r = parse_ident_find(buf, &ident);
@@ -530,12 +612,18 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   Sw r;
   if (form_ahead_take(buf, dest, &r))
     return r;
+  TagFailures *failures = TagFailures::open(buf);
+  if (failures && failures->failed(TagFailures::FORM, buf->rpos, &r))
+    return r;
   ParseDepth depth;
   if (depth.refused("buf_parse_tag"))
     return -1;
   // Held while the comments after the form are skipped, so that a
   // refill keeps the form's text, as the level's save does.
   ParseSave save(buf);
+  std::optional<TagFailures> outermost;
+  if (! failures)
+    failures = &outermost.emplace(buf, &save.save);
   // Fast path: before a literal there is no comment to skip and no
   // brace to choose on.
   if (buf->rpos < buf->wpos && starts_literal(buf->ptr[buf->rpos])) {
@@ -552,9 +640,8 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
       if (t > 0)
         r += t;
     }
-    if (r <= 0)
-      return save.fail(r);
-    *dest = form;
+    if (r > 0)
+      *dest = form;
   }
   else
     // "{" reads an operator expression whose first operand is a
@@ -563,9 +650,15 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   // A level refused inside makes the whole form fail, whatever the
   // readers around it made of the failure (an operator expression cut
   // short, a callable read as a name).
-  if (r > 0 && parse_depth_refusing()) {
+  bool refusing = parse_depth_refusing();
+  if (r > 0 && refusing) {
     tag_clean(dest);
     return save.fail(-1);
+  }
+  if (r <= 0) {
+    if (! refusing)
+      failures->note(TagFailures::FORM, save.save.rpos, r);
+    return save.fail(r);
   }
   return r;
 }

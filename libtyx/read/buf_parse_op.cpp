@@ -61,13 +61,40 @@ bool parse_no_operator_here (const Buf *buf)
 
 namespace {
 
+// An operator called with a module not seen yet ("M.-"), peeked at
+// the read position: the module is interned then, so that such an
+// operator reads the same whether or not its module's name was met
+// before. Answers as peek_ident_find, or 0 where no such operator is.
+Sw peek_operator_of_new_module (Buf *buf, Ident *dest)
+{
+  if (buf->rpos >= buf->wpos)
+    return 0;
+  U8 byte = buf->ptr[buf->rpos];
+  if (byte < 0x80 && ! g_parse_ascii.uppercase[byte])
+    return 0;
+  Ident known = {};
+  Sw r = buf_peek_ident(buf, &known);
+  OpInfo op;
+  if (r <= 0 || ! known.sym || ! known.module ||
+      ! (op_lookup(known.sym, 1, &op) || op_lookup(known.sym, 2, &op)))
+    return 0;
+  *dest = known;
+  return r;
+}
+
 // The next identifier when it may name an operator: answers as
 // peek_ident_find, or 0 where no operator can be.
 Sw peek_operator (Buf *buf, Ident *dest)
 {
   if (parse_no_operator_here(buf))
     return 0;
-  return peek_ident_find(buf, dest);
+  Sw r = peek_ident_find(buf, dest);
+  if (r > 0 && ! dest->sym) {
+    Sw k = peek_operator_of_new_module(buf, dest);
+    if (k > 0)
+      return k;
+  }
+  return r;
 }
 
 Tag * left_of (Call *call) { return &call->arguments->tag; }
@@ -327,6 +354,11 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
   Ident ident;
   OpInfo op;
   Sw r = parse_ident_find(buf, &ident);
+  if (r > 0 && ! ident.sym) {
+    save.restore();
+    if (peek_operator_of_new_module(buf, &ident) > 0)
+      r = parse_ident_find(buf, &ident);
+  }
   if (r <= 0 || ! op_lookup(ident.sym, 1, &op))
     return save.fail(0);
   Call call;

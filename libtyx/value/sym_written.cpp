@@ -83,6 +83,10 @@ bool sym_has_reserved_characters (const Sym *sym)
   Str cursor = *sym;
   Character c;
   Character next;
+  // A name that begins with "." is quoted: the reader takes ":." for
+  // no symbol.
+  if (cursor.size && cursor.ptr[0] == '.')
+    return true;
   for (;;) {
     // A byte that starts no character (0 before the end) is written
     // only by a quoted name's byte escape.
@@ -92,11 +96,11 @@ bool sym_has_reserved_characters (const Sym *sym)
     if (r < 0)
       return true;
     if (array_type && c == '[') {
-      if (str_read_character_utf8(&cursor, &c) <= 0)
+      // The reader ends an array type name at its brackets "[]": a
+      // "[" before anything else, or before the end, is quoted.
+      if (str_read_character_utf8(&cursor, &c) <= 0 || c != ']')
         return true;
-      // The reader ends an array type name at its brackets.
-      if (c == ']')
-        return cursor.size != 0;
+      return cursor.size != 0;
     }
     if (c == '.') {
       if (str_peek_character_utf8(&cursor, &next) <= 0 ||

@@ -111,10 +111,15 @@ bool any (const Tag *tag, bool (*node) (const Tag *))
 // literal), a prefix operator called with a module (its symbol prints
 // bare), or an identifier that names a special operator or an
 // operator (the reader takes it for the special form or the operator
-// however it is written).
+// however it is written), or a string holding "#{" (every literal's
+// text with "#{" reads as an interpolation, so no text reads as that
+// string).
 bool beyond_identity_here (const Tag *tag)
 {
   switch (tag->type) {
+  case TAG_STR:
+    return tag->data.str.size >= 2 &&
+      memmem(tag->data.str.ptr, tag->data.str.size, "#{", 2);
   case TAG_IDENT: {
     bool special = false;
     if (ident_is_special_operator(&tag->data.ident, &special) && special)

@@ -78,8 +78,20 @@ TEST_F(PrintReadBack, NamesAndCharacters)
     {"[(U8[])]", nullptr},
     // A name the reader would end at the brackets of an array type.
     {":\"U8[]x\"", nullptr},
+    {":\"U8[1x\"", nullptr},
+    {":\"U8[\"", nullptr},
+    // A name that begins with a dot.
+    {":\".Y\"", nullptr},
+    // A cast of the variable to a type that is no module name, which
+    // has no call form to print as.
+    {"(S!?)?", nullptr},
     // A special operator called with another count of arguments.
     {"match(x)", nullptr},
+    // One whose later argument begins with a prefix operator, which
+    // spaced out would read as a subtraction.
+    {"match(_\"do\", - 1)", nullptr},
+    {"match(x, - 1 + 2)", nullptr},
+    {"match - 1 x", nullptr},
     // Calls named cast in shapes the cast reader does not give print
     // as plain calls; a cast keeps a value's own type prefix.
     {"cast(U8, 1)", nullptr},

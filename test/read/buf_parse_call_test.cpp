@@ -189,6 +189,28 @@ TEST_F(ParseCall, PrefixOperators)
   EXPECT_EQ(n, 2);
 }
 
+TEST_F(ParseCall, OperatorOfAModuleNotSeenYet)
+{
+  // The module name is interned by this test only: the operator reads
+  // as it would once the name is known.
+  for (int pass = 0; pass < 2; pass++) {
+    Sw n;
+    Tag t = read("a Zork20c.- b", &n);
+    EXPECT_EQ(n, 13) << pass;
+    if (n > 0) {
+      EXPECT_EQ(name(&t), "-");
+      tag_clean(&t);
+    }
+    // A prefix operator with no operand fails, as "-" alone does.
+    read("Zork20d.-", &n);
+    EXPECT_EQ(n, -1) << pass;
+    t = read("Zork20e.- 1", &n);
+    EXPECT_EQ(n, 11) << pass;
+    if (n > 0)
+      tag_clean(&t);
+  }
+}
+
 TEST_F(ParseCall, CallsAndIdentifiers)
 {
   Sw n;
