@@ -263,9 +263,10 @@ TEST_F(DemoTest, FliesStartWithABoardAndOneFlyAtTheEntrance)
   EXPECT_EQ(cell(seq, 6, 18), 1);
   EXPECT_EQ(cell(seq, 5, 18), 0);
   EXPECT_EQ(count(seq, 2), 1);
-  // Every render moves the one fly on and ages it.
+  // Every render moves the one fly on and ages it. Where it ends is
+  // chance: a fly moved into a later row is moved again when the scan
+  // reaches it, and may come back to the entrance.
   ASSERT_TRUE(flies_render(seq));
-  EXPECT_EQ(cell(seq, 12, 0), 0);
   EXPECT_GE(at(seq->tag, 3).data.uw, 1u);
   for (int i = 0; i < 20; i++) {
     ASSERT_TRUE(flies_render(seq));
