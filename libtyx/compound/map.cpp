@@ -266,26 +266,22 @@ template <typename T>
 bool index_fixed (const Map *map, const Tag *key, T x, Uw *dest)
 {
   using namespace tag_arith;
-  i128 v = fixed_value(key);
   // Read once: the loop's stores cannot change them.
-  const Uw count = map->count;
-  const Tag *keys = map->key;
   const TagType type = key->type;
-  for (Uw i = 0; i < count; i++) {
-    const Tag *k = keys + i;
-    T y;
-    bool equal;
+  const Tag *first = map->key;
+  const Tag *end = first + map->count;
+  for (const Tag *k = first; k != end; k++) {
     if (k->type == type) {
+      T y;
       memcpy(&y, &k->data, sizeof(T));
-      equal = x == y;
+      if (x != y)
+        continue;
     }
-    else
-      equal = is_fixed(k->type) ? fixed_value(k) == v
-        : compare_tag(key, k) == 0;
-    if (equal) {
-      *dest = i;
-      return true;
-    }
+    else if (is_fixed(k->type) ? fixed_value(k) != fixed_value(key)
+             : compare_tag(key, k) != 0)
+      continue;
+    *dest = static_cast<Uw>(k - first);
+    return true;
   }
   return false;
 }
