@@ -10,7 +10,11 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/value/time.h"
 
-Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
+namespace {
+
+// key_path_access for every container but a struct.
+[[gnu::noinline]]
+Tag * access_other (const Tag *tag, const List *key_path, Tag *dest)
 {
   List *path = const_cast<List *>(key_path);
   switch (tag->type) {
@@ -25,8 +29,6 @@ Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
       return dest;
     return list_access(list, key_path, dest);
   }
-  case TAG_PSTRUCT:
-    return struct_access(tag->data.pstruct, key_path, dest);
   case TAG_STR:
     return str_access(&tag->data.str, &path, dest);
   case TAG_TIME:
@@ -34,4 +36,15 @@ Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
   default:
     return tag_init_void(dest);
   }
+}
+
+} // namespace
+
+Tag * key_path_access (const Tag *tag, const List *key_path, Tag *dest)
+{
+  // A struct member, `s.x`, is the path the evaluator takes most: it
+  // goes without the frame the other containers need.
+  if (tag->type == TAG_PSTRUCT)
+    return struct_access(tag->data.pstruct, key_path, dest);
+  return access_other(tag, key_path, dest);
 }

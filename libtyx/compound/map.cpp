@@ -262,28 +262,58 @@ namespace {
 // holds a T: a key of its own type compares as a T, another
 // fixed-width key by its exact value, as the total order compares them
 // both, and any other key through compare_tag.
+// Whether a stored key whose type differs from a fixed-width key's
+// equals it, as the total order compares them.
+bool equal_other (const Tag *key, const Tag *k)
+{
+  using namespace tag_arith;
+  return is_fixed(k->type) ? fixed_value(k) == fixed_value(key)
+    : compare_tag(key, k) == 0;
+}
+
+template <typename T>
+bool equal_fixed (const Tag *key, TagType type, T x, const Tag *k)
+{
+  if (k->type != type) [[unlikely]]
+    return equal_other(key, k);
+  T y;
+  memcpy(&y, &k->data, sizeof(T));
+  return x == y;
+}
+
 template <typename T>
 bool index_fixed (const Map *map, const Tag *key, T x, Uw *dest)
 {
-  using namespace tag_arith;
   // Read once: the loop's stores cannot change them.
   const TagType type = key->type;
   const Tag *first = map->key;
   const Tag *end = first + map->count;
-  for (const Tag *k = first; k != end; k++) {
-    if (k->type == type) {
-      T y;
-      memcpy(&y, &k->data, sizeof(T));
-      if (x != y)
-        continue;
+  const Tag *k = first;
+  // Four keys a turn: a key of the same type costs a compare of its
+  // type and one of its value, and the loop's own test is shared.
+  for (; end - k >= 4; k += 4) {
+    if (equal_fixed(key, type, x, k))
+      goto found;
+    if (equal_fixed(key, type, x, k + 1)) {
+      k += 1;
+      goto found;
     }
-    else if (is_fixed(k->type) ? fixed_value(k) != fixed_value(key)
-             : compare_tag(key, k) != 0)
-      continue;
-    *dest = static_cast<Uw>(k - first);
-    return true;
+    if (equal_fixed(key, type, x, k + 2)) {
+      k += 2;
+      goto found;
+    }
+    if (equal_fixed(key, type, x, k + 3)) {
+      k += 3;
+      goto found;
+    }
   }
+  for (; k != end; k++)
+    if (equal_fixed(key, type, x, k))
+      goto found;
   return false;
+ found:
+  *dest = static_cast<Uw>(k - first);
+  return true;
 }
 
 } // namespace

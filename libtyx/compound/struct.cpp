@@ -44,6 +44,13 @@ void release_plain (TagType cell, void *data)
 // Copies member data of a plain value type into a cell of that type.
 Tag * copy_plain (TagType cell, const void *data, Tag *dest)
 {
+  // A number is written as tag_init_copy writes it: its type and its
+  // bytes.
+  if (unsigned n = struct_word_size(cell)) {
+    dest->type = cell;
+    struct_word_copy(&dest->data, data, n);
+    return dest;
+  }
   Tag view;
   Uw size;
   if (! tag_type_size(cell, &size))
@@ -144,7 +151,7 @@ void struct_type_clean_data (const StructType *st, void *data)
         continue;
       }
       if (m->type == &g_sym_Tag) {
-        tag_clean(static_cast<Tag *>(member));
+        tag_release(static_cast<Tag *>(member));
         continue;
       }
     }
@@ -517,20 +524,50 @@ bool payload_is_data (TagType type)
 
 } // namespace
 
-Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
+namespace {
+
+// The member `key` of an allocated struct whose type's member table
+// holds it in a plain cell or a Tag, with its data in *data; NULL for
+// any other member, left to the general route.
+inline const StructMember * plain_member (const Struct *s, const Sym *key,
+                                          const void **data)
 {
-  // Fast path: a member of a plain value type or Tag of an allocated
-  // struct, copied by its cell type.
   const StructType *st = s->pstruct_type;
-  Uw i;
-  if (s->data && st->member && struct_type_find_key_index(st, key, &i)) {
-    const StructMember *m = st->member + i;
-    const void *data = static_cast<const char *>(s->data) + st->offset[i];
-    if (m->cell != TAG_VOID)
-      return copy_plain(m->cell, data, dest);
-    if (m->type == &g_sym_Tag)
-      return tag_init_copy(dest, static_cast<const Tag *>(data));
+  if (! s->data || ! st->member)
+    return nullptr;
+  const Tag *k = st->map.key;
+  for (Uw i = 0; i < st->map.count; i++)
+    if (k[i].type == TAG_PSYM && k[i].data.psym == key) {
+      const StructMember *m = st->member + i;
+      if (m->cell == TAG_VOID && m->type != &g_sym_Tag)
+        return nullptr;
+      *data = static_cast<const char *>(s->data) + st->offset[i];
+      return m;
+    }
+  return nullptr;
+}
+
+// A copy of a member found by plain_member, copied by its cell type.
+inline Tag * copy_member (const StructMember *m, const void *data,
+                          Tag *dest)
+{
+  if (m->cell != TAG_VOID)
+    return copy_plain(m->cell, data, dest);
+  // A Tag member holding a number is copied as tag_init_copy copies it.
+  const Tag *t = static_cast<const Tag *>(data);
+  if (unsigned n = struct_word_size(t->type)) {
+    dest->type = t->type;
+    struct_word_copy(&dest->data, &t->data, n);
+    return dest;
   }
+  return tag_init_copy(dest, t);
+}
+
+// struct_access_sym for a member that plain_member leaves: the member
+// is made as a value of its own type and its data copied into it.
+[[gnu::noinline]]
+Tag * access_general (Struct *s, const Sym *key, Tag *dest)
+{
   const Sym *type;
   void *member = member_address(s, key, &type);
   if (! member)
@@ -570,7 +607,34 @@ Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
   return dest;
 }
 
-Tag * struct_access (Struct *s, const List *key_path, Tag *dest)
+// The report of a failed struct_access.
+[[gnu::noinline]]
+void report_access (const Struct *s, const Tag *key)
+{
+  err_write_1("struct_access: struct_access_sym(");
+  err_write_sym(s->pstruct_type->module);
+  err_write_1(", ");
+  err_inspect_tag(key);
+  err_puts(")");
+  err_stacktrace();
+}
+
+} // namespace
+
+Tag * struct_access_sym (Struct *s, const Sym *key, Tag *dest)
+{
+  const void *data;
+  if (const StructMember *m = plain_member(s, key, &data))
+    return copy_member(m, data, dest);
+  return access_general(s, key, dest);
+}
+
+namespace {
+
+// struct_access past its fast path: a key that is not a Sym, a member
+// that plain_member leaves, or a longer path.
+[[gnu::noinline]]
+Tag * access_path (Struct *s, const List *key_path, Tag *dest)
 {
   // A struct may be a request or a session: the reports name its
   // module, never its contents.
@@ -586,12 +650,7 @@ Tag * struct_access (Struct *s, const List *key_path, Tag *dest)
   const List *rest = key_path_rest(key_path);
   Tag tmp;
   if (! struct_access_sym(s, key->data.psym, rest ? &tmp : dest)) {
-    err_write_1("struct_access: struct_access_sym(");
-    err_write_sym(s->pstruct_type->module);
-    err_write_1(", ");
-    err_inspect_tag(key);
-    err_puts(")");
-    err_stacktrace();
+    report_access(s, key);
     return nullptr;
   }
   if (! rest)
@@ -599,6 +658,23 @@ Tag * struct_access (Struct *s, const List *key_path, Tag *dest)
   Tag *r = key_path_access(&tmp, rest, dest);
   tag_clean(&tmp);
   return r;
+}
+
+} // namespace
+
+Tag * struct_access (Struct *s, const List *key_path, Tag *dest)
+{
+  // The common `s.x`: one plain member copied straight into dest.
+  const Tag *key = &key_path->tag;
+  const void *data;
+  const StructMember *m;
+  if (key->type != TAG_PSYM || key_path_rest(key_path) ||
+      ! (m = plain_member(s, key->data.psym, &data)))
+    return access_path(s, key_path, dest);
+  if (copy_member(m, data, dest))
+    return dest;
+  report_access(s, key);
+  return nullptr;
 }
 
 Struct * struct_set (Struct *s, const Sym *key, const Tag *value)

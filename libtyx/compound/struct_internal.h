@@ -25,4 +25,35 @@ const Sym * struct_type_member_type (const StructType *st, Uw i);
  * after alloc's report when the copy cannot be made. */
 Struct * struct_set_exact (Struct *s, const Sym *key, const Tag *value);
 
+/* The size of a member cell that holds its value in one word and owns
+ * nothing (a number, a Bool, a Character), which moves and copies as
+ * plain bytes; 0 for any other cell. */
+inline unsigned struct_word_size (TagType cell)
+{
+  switch (cell) {
+  case TAG_BOOL: case TAG_S8: case TAG_U8:
+    return 1;
+  case TAG_S16: case TAG_U16:
+    return 2;
+  case TAG_CHARACTER: case TAG_F32: case TAG_S32: case TAG_U32:
+    return 4;
+  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_U64: case TAG_UW:
+    return 8;
+  default:
+    return 0;
+  }
+}
+
+/* Copies n bytes, n being a struct_word_size, with a store of its own
+ * width instead of a call. */
+inline void struct_word_copy (void *dest, const void *src, unsigned n)
+{
+  switch (n) {
+  case 1: __builtin_memcpy(dest, src, 1); break;
+  case 2: __builtin_memcpy(dest, src, 2); break;
+  case 4: __builtin_memcpy(dest, src, 4); break;
+  default: __builtin_memcpy(dest, src, 8); break;
+  }
+}
+
 #endif

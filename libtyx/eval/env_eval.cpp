@@ -25,6 +25,7 @@
 #include "libtyx/compound/map.h"
 #include "libtyx/buf/securelevel.h"
 #include "libtyx/compound/struct.h"
+#include "libtyx/compound/struct_internal.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/init/tag_init.h"
@@ -337,12 +338,48 @@ bool move_member (const Sym *type, Tag *value, void *slot)
 // cell, known from the type's member table: no type lookup needed.
 bool move_cell (Tag *value, void *slot)
 {
+  // A number owns nothing: its bytes are the whole move, and the value
+  // need not be cleared.
+  if (unsigned n = struct_word_size(value->type)) {
+    struct_word_copy(slot, &value->data, n);
+    return true;
+  }
   Uw size;
   if ((value->type == TAG_STR && ! value->data.str.free) ||
       ! tag_type_size(value->type, &size))
     return false;
   memcpy(slot, &value->data, size);
   memset(value, 0, sizeof(Tag));
+  return true;
+}
+
+// A member form that is a literal number, or a name bound in the frames
+// to a number, stored into its slot as evaluating and moving it would
+// store it: into a member of that very cell type its bytes, into a Tag
+// member the cell. False for any other form or member, left to the
+// general route.
+bool word_member (Env *env, const Tag *form, const StructMember *m,
+                  void *slot)
+{
+  const Tag *v = form;
+  if (form->type == TAG_IDENT) {
+    if (form->data.ident.module ||
+        ! (v = env_frames_get(env, form->data.ident.sym)))
+      return false;
+  }
+  unsigned n = struct_word_size(v->type);
+  if (! n)
+    return false;
+  if (m->cell == v->type) {
+    struct_word_copy(slot, &v->data, n);
+    return true;
+  }
+  if (m->cell != TAG_VOID || m->type != &g_sym_Tag)
+    return false;
+  Tag *t = static_cast<Tag *>(slot);
+  memset(t, 0, sizeof(Tag));
+  t->type = v->type;
+  t->data.u64 = v->data.u64;
   return true;
 }
 
@@ -362,8 +399,15 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
     pstruct_clean(&tmp);
     return false;
   }
-  for (Uw i = 0; i < st->map.count; i++) {
-    const Tag *key = &st->map.key[i];
+  // Read once: tmp and its type are this function's own, and the
+  // literal's forms do not change while they are evaluated.
+  const Uw count = st->map.count;
+  const Tag *keys = st->map.key;
+  const StructMember *members = st->member;
+  char *data_block = static_cast<char *>(tmp->data);
+  const Tag *forms = s->tag;
+  for (Uw i = 0; i < count; i++) {
+    const Tag *key = keys + i;
     const Tag *dflt = &st->map.value[i];
     if (key->type != TAG_PSYM) {
       err_puts("env_eval_struct: struct type key is not a Sym");
@@ -375,13 +419,15 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
       continue;
     // The type's member table, when it has one, already knows each
     // member's type and the cell that holds its data whole.
-    const StructMember *m = st->member ? st->member + i : nullptr;
+    const StructMember *m = members ? members + i : nullptr;
+    void *slot = data_block + st->offset[i];
+    if (forms && m && word_member(env, forms + i, m, slot))
+      continue;
     const Sym *type = m ? m->type : member_type(dflt);
     Tag value = {};
     const Tag *src = dflt;
-    void *slot = static_cast<char *>(tmp->data) + st->offset[i];
-    if (s->tag) {
-      if (! env_eval_tag(env, &s->tag[i], &value)) {
+    if (forms) {
+      if (! env_eval_tag(env, forms + i, &value)) {
         pstruct_clean(&tmp);
         return false;
       }
@@ -409,7 +455,7 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
       err_puts("");
       ok = false;
     }
-    if (s->tag)
+    if (forms)
       tag_release(&value);
     if (! ok) {
       pstruct_clean(&tmp);

@@ -594,6 +594,13 @@ bool quiet_value (Env *env, const Tag *form, Tag *dest)
 {
   if (form->type == TAG_PCALL)
     return fixed_value_of(env, form->data.pcall, dest);
+  if (form->type == TAG_IDENT) {
+    // A name bound in the frames is copied from its binding, found
+    // once, as evaluating it would find it.
+    const Tag *bound = form->data.ident.module ? nullptr
+      : env_frames_get(env, form->data.ident.sym);
+    return bound && tag_init_copy(dest, bound);
+  }
   return is_quiet(env, form) && env_eval_tag(env, form, dest);
 }
 

@@ -181,6 +181,36 @@ TEST_F(MapTest, LookupComparesNumbersByValue)
   value_free(&values);
 }
 
+// A lookup finds the first equal key wherever it stands in a map that
+// is not sorted: on each of the positions a turn of the scan covers and
+// past them, among keys of other number types equal by value, and
+// behind a key of another type.
+TEST_F(MapTest, LookupFindsTheFirstEqualKeyAtEveryPosition)
+{
+  for (Uw count : {1u, 3u, 4u, 5u, 8u, 11u}) {
+    for (Uw at = 0; at < count; at++) {
+      Map m;
+      ASSERT_TRUE(map_init(&m, count + 1));
+      for (Uw i = 0; i < count; i++) {
+        U8 k = static_cast<U8>(100 + i);
+        m.key[i] = i == at ? (i % 2 ? s64(7) : u8(7))
+          : i % 3 == 0 ? sym("k") : i % 3 == 1 ? u8(k) : s64(k);
+        m.value[i] = u32(static_cast<U32>(i));
+      }
+      m.key[count] = u8(7);
+      m.value[count] = u32(static_cast<U32>(count));
+      Uw i = 99;
+      for (Tag key : {u8(7), s64(7), f64(7.0)}) {
+        ASSERT_TRUE(map_index(&m, &key, &i)) << count << " " << at;
+        EXPECT_EQ(i, at) << count << " " << at;
+      }
+      Tag absent = u8(6);
+      EXPECT_EQ(map_index(&m, &absent, &i), nullptr);
+      map_clean(&m);
+    }
+  }
+}
+
 TEST_F(MapTest, PutBuildsANewMap)
 {
   Tag keys = list({sym("a")}), values = list({u8(1)});
