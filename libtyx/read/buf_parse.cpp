@@ -570,6 +570,12 @@ bool starts_literal (U8 byte)
     (byte >= '0' && byte <= '9');
 }
 
+// A byte that may start a value the direct reader reads.
+bool starts_value (U8 byte)
+{
+  return starts_literal(byte) || byte == '{' || byte == '%' || byte == '-';
+}
+
 // The last level of the chain for a form that starts_literal: what
 // parse_levels does there, without its skip of comments before the
 // form, which finds none.
@@ -621,6 +627,9 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   // Held while the comments after the form are skipped, so that a
   // refill keeps the form's text, as the level's save does.
   ParseSave save(buf);
+  if (buf->rpos < buf->wpos && starts_value(buf->ptr[buf->rpos]) &&
+      (r = parse_literal_direct(buf, dest)) > 0)
+    return r;
   std::optional<TagFailures> outermost;
   if (! failures)
     failures = &outermost.emplace(buf, &save.save);

@@ -354,6 +354,14 @@ struct FormMark {
  * false. */
 bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
 
+/* A literal value (a number, a string, a symbol, or a list, tuple or
+ * map of them) read directly when nothing but that literal can be at
+ * the read position: no operator, comment or name follows it on its
+ * line. Answers the count buf_parse_tag would, with the same value in
+ * *dest; 0 with the read position as it was wherever buf_parse_tag
+ * must read the text itself. */
+Sw parse_literal_direct (Buf *buf, Tag *dest);
+
 /* Fast path of the gap readers: ASCII white space that ends in the
  * block before a byte starting no comment and no longer character is
  * the whole gap. Answers its count, or -1 (nothing read) where the
