@@ -2,6 +2,7 @@
 #include "libtyx/text/character.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/text/str.h"
+#include "libtyx/text/ucd_data.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ constexpr U64 ucd_space      = 0x140000000;
 
 bool has_flags (Character c, U64 mask)
 {
-  return c < TYX_UCD_SIZE && (g_ucd[c].flags & mask);
+  return ucd_record(c)->flags & mask;
 }
 
 } // namespace
@@ -75,25 +76,23 @@ bool character_is_space (Character c)
 
 Character character_to_lower (Character c)
 {
-  if (c < TYX_UCD_SIZE && g_ucd[c].to_lower)
-    return static_cast<Character>(g_ucd[c].to_lower);
+  if (U64 lower = ucd_record(c)->to_lower)
+    return static_cast<Character>(lower);
   return c;
 }
 
 Character character_to_upper (Character c)
 {
-  if (c < TYX_UCD_SIZE && g_ucd[c].to_upper)
-    return static_cast<Character>(g_ucd[c].to_upper);
+  if (U64 upper = ucd_record(c)->to_upper)
+    return static_cast<Character>(upper);
   return c;
 }
 
 Character character_switch_case (Character c)
 {
-  if (c < TYX_UCD_SIZE) {
-    U64 other = g_ucd[c].to_lower | g_ucd[c].to_upper;
-    if (other)
-      return static_cast<Character>(other);
-  }
+  const UcdEntry *e = ucd_record(c);
+  if (U64 other = e->to_lower | e->to_upper)
+    return static_cast<Character>(other);
   return c;
 }
 

@@ -7,21 +7,27 @@
 TYX_EXTERN_C_BEGIN
 
 /* One code point of the Unicode table: general-category bits, the
- * name from the data (NULL when none) and the case counterparts
- * (0 when none). */
+ * offset of the name from the data among the table's names (0 when
+ * none; ucd_name reads it) and the case counterparts (0 when none).
+ * An offset rather than a pointer keeps the table free of relocations:
+ * it stays constant data that no page of is touched until looked up. */
 struct ucd_entry {
   U64 flags;
-  const char *name;
+  U64 name;
   U64 to_lower;
   U64 to_upper;
 };
 
-/* One entry per code point, U+0000 to U+10FFFF, indexed directly.
- * Read-only to everyone but the loader that fills it (ucd.cpp). */
+/* The table covers U+0000 to U+10FFFF. */
 #define TYX_UCD_SIZE 0x110000
-/* The table is reached through a pointer: an executable that names an
- * exported array would get a copy of all of it at start-up. */
-TYX_API extern const UcdEntry * const g_ucd;
+
+/* The entry of a code point: never NULL; the all-zero entry for a code
+ * point the data has no row for and for any value above U+10FFFF. */
+TYX_API const UcdEntry * ucd_entry (Character c);
+/* The name of a code point as the data gives it, placeholders such as
+ * "<control>" included; NULL when the data has no row for it. The text
+ * is the table's own, constant. */
+TYX_API const char *     ucd_name (Character c);
 
 TYX_API Character   character_1 (const char *text);
 TYX_API Character * character_init_copy (Character *dest,

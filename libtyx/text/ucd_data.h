@@ -1,33 +1,30 @@
-/* tyx: the compact Unicode tables generated at build time (private).
- * g_ucd is expanded from them when the library is loaded. */
+/* tyx: the Unicode table as generated at build time (tools/ucd_gen.cpp),
+ * constant data read where it lies. Internal C++ header, not exported.
+ *
+ * A code point's record is found in two steps: its block of 256 code
+ * points gives a row of g_ucd_slot (block 0: every slot empty), whose
+ * slot gives the record number (record 0: the all-zero entry). Only the
+ * pages of the blocks and records looked up are ever read in. */
 #ifndef TYX_UCD_DATA_H
 #define TYX_UCD_DATA_H
 
-#include "libtyx/base/types.h"
+#include "libtyx/text/character.h"
 
-/* One row of the data: the code point in the low 24 bits and the
- * index of its category in g_ucd_category_flags above them, and the
- * offset of its name in g_ucd_names. */
-typedef struct ucd_row {
-  U32 code_category;
-  U32 name;
-} UcdRow;
+extern const U16      g_ucd_block[TYX_UCD_SIZE / 256];
+extern const U16      g_ucd_slot[];
+extern const UcdEntry g_ucd_record[];
+/* Every name, each ending with a zero byte, after an empty one at
+ * offset 0 that no entry names. */
+extern const char     g_ucd_names[];
 
-#define UCD_ROW_CODE(row)     ((row)->code_category & 0xFFFFFF)
-#define UCD_ROW_CATEGORY(row) ((row)->code_category >> 24)
-
-typedef struct ucd_case {
-  U32 code;
-  U32 to;
-} UcdCase;
-
-extern const U64     g_ucd_category_flags[];
-extern const UcdRow  g_ucd_rows[];
-extern const U32     g_ucd_row_count;
-extern const UcdCase g_ucd_lower[];
-extern const U32     g_ucd_lower_count;
-extern const UcdCase g_ucd_upper[];
-extern const U32     g_ucd_upper_count;
-extern const char    g_ucd_names[];
+/* The record of a code point: the all-zero record above U+10FFFF and
+ * where the data has no row. */
+inline const UcdEntry * ucd_record (Character c)
+{
+  if (c >= TYX_UCD_SIZE)
+    return g_ucd_record;
+  U32 row = static_cast<U32>(g_ucd_block[c >> 8]) << 8;
+  return g_ucd_record + g_ucd_slot[row | (c & 0xFF)];
+}
 
 #endif

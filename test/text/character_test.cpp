@@ -14,25 +14,25 @@ TEST(CharacterTable, CountsAndShape)
 {
   Uw filled = 0, lower = 0, upper = 0;
   for (Character c = 0; c < TYX_UCD_SIZE; c++) {
-    const UcdEntry &e = g_ucd[c];
+    const UcdEntry &e = *ucd_entry(c);
     if (e.flags) {
       filled++;
       EXPECT_EQ(__builtin_popcountll(e.flags), 2) << std::hex << c;
       EXPECT_EQ(e.flags >> 36, 0u) << std::hex << c;
-      EXPECT_NE(e.name, nullptr) << std::hex << c;
+      EXPECT_NE(ucd_name(c), nullptr) << std::hex << c;
     }
     else {
-      EXPECT_EQ(e.name, nullptr) << std::hex << c;
+      EXPECT_EQ(ucd_name(c), nullptr) << std::hex << c;
       EXPECT_EQ(e.to_lower | e.to_upper, 0u) << std::hex << c;
     }
     EXPECT_FALSE(e.to_lower && e.to_upper) << std::hex << c;
     if (e.to_lower) {
       lower++;
-      EXPECT_EQ(g_ucd[e.to_lower].to_upper, c) << std::hex << c;
+      EXPECT_EQ(ucd_entry(e.to_lower)->to_upper, c) << std::hex << c;
     }
     if (e.to_upper) {
       upper++;
-      EXPECT_EQ(g_ucd[e.to_upper].to_lower, c) << std::hex << c;
+      EXPECT_EQ(ucd_entry(e.to_upper)->to_lower, c) << std::hex << c;
     }
   }
   EXPECT_EQ(filled, 34924u);
@@ -58,9 +58,9 @@ TEST(CharacterTable, AgreesWithTheSourceRows)
       std::stoul(line.substr(0, semi1), nullptr, 16));
     std::string name = line.substr(semi1 + 1, semi2 - semi1 - 1);
     std::string category = line.substr(semi2 + 1, semi3 - semi2 - 1);
-    const UcdEntry &e = g_ucd[c];
-    ASSERT_NE(e.name, nullptr) << std::hex << c;
-    EXPECT_EQ(e.name, name) << std::hex << c;
+    const UcdEntry &e = *ucd_entry(c);
+    ASSERT_NE(ucd_name(c), nullptr) << std::hex << c;
+    EXPECT_EQ(ucd_name(c), name) << std::hex << c;
     auto seen = category_flags.emplace(category, e.flags);
     EXPECT_EQ(e.flags, seen.first->second) << std::hex << c;
     rows++;
@@ -83,34 +83,84 @@ TEST(CharacterTable, KnownCategories)
     {0x10FFFF, 0},                 // the last code point
   };
   for (const auto &k : cases)
-    EXPECT_EQ(g_ucd[k.c].flags, k.flags) << std::hex << k.c;
+    EXPECT_EQ(ucd_entry(k.c)->flags, k.flags) << std::hex << k.c;
 }
 
 TEST(CharacterTable, NamesAndRanges)
 {
-  EXPECT_STREQ(g_ucd[0x41].name, "LATIN CAPITAL LETTER A");
-  EXPECT_EQ(g_ucd[0x41].flags, (1ull << 0) | (1ull << 5));
-  EXPECT_STREQ(g_ucd[0].name, "<control>");
-  EXPECT_EQ(g_ucd[0].flags, (1ull << 31) | (1ull << 32));
-  EXPECT_STREQ(g_ucd[0x4E00].name, "<CJK Ideograph, First>");
-  EXPECT_STREQ(g_ucd[0x9FFF].name, "<CJK Ideograph, Last>");
+  EXPECT_STREQ(ucd_name(0x41), "LATIN CAPITAL LETTER A");
+  EXPECT_EQ(ucd_entry(0x41)->flags, (1ull << 0) | (1ull << 5));
+  EXPECT_STREQ(ucd_name(0), "<control>");
+  EXPECT_EQ(ucd_entry(0)->flags, (1ull << 31) | (1ull << 32));
+  EXPECT_STREQ(ucd_name(0x4E00), "<CJK Ideograph, First>");
+  EXPECT_STREQ(ucd_name(0x9FFF), "<CJK Ideograph, Last>");
   // Ranges are not expanded.
   for (Character c : {0x4E01u, 0xAC01u, 0xE001u, 0xD801u, 0x378u}) {
-    EXPECT_EQ(g_ucd[c].flags, 0u) << std::hex << c;
-    EXPECT_EQ(g_ucd[c].name, nullptr) << std::hex << c;
+    EXPECT_EQ(ucd_entry(c)->flags, 0u) << std::hex << c;
+    EXPECT_EQ(ucd_name(c), nullptr) << std::hex << c;
   }
-  EXPECT_EQ(g_ucd[0xAC00].flags, (1ull << 0) | (1ull << 3));
-  EXPECT_EQ(g_ucd[0xD800].flags, (1ull << 31) | (1ull << 34));
-  EXPECT_EQ(g_ucd[0xE000].flags, (1ull << 31) | (1ull << 35));
+  EXPECT_EQ(ucd_entry(0xAC00)->flags, (1ull << 0) | (1ull << 3));
+  EXPECT_EQ(ucd_entry(0xD800)->flags, (1ull << 31) | (1ull << 34));
+  EXPECT_EQ(ucd_entry(0xE000)->flags, (1ull << 31) | (1ull << 35));
   // Order inside P, S and C is not alphabetical.
-  EXPECT_EQ(g_ucd[')'].flags, (1ull << 14) | (1ull << 15));
-  EXPECT_EQ(g_ucd['_'].flags, (1ull << 14) | (1ull << 16));
-  EXPECT_EQ(g_ucd['('].flags, (1ull << 14) | (1ull << 20));
-  EXPECT_EQ(g_ucd['!'].flags, (1ull << 14) | (1ull << 21));
-  EXPECT_EQ(g_ucd['+'].flags, (1ull << 22) | (1ull << 24));
-  EXPECT_EQ(g_ucd['^'].flags, (1ull << 22) | (1ull << 25));
-  EXPECT_EQ(g_ucd[0x2028].flags, (1ull << 27) | (1ull << 28));
-  EXPECT_EQ(g_ucd[0x2029].flags, (1ull << 27) | (1ull << 29));
+  EXPECT_EQ(ucd_entry(')')->flags, (1ull << 14) | (1ull << 15));
+  EXPECT_EQ(ucd_entry('_')->flags, (1ull << 14) | (1ull << 16));
+  EXPECT_EQ(ucd_entry('(')->flags, (1ull << 14) | (1ull << 20));
+  EXPECT_EQ(ucd_entry('!')->flags, (1ull << 14) | (1ull << 21));
+  EXPECT_EQ(ucd_entry('+')->flags, (1ull << 22) | (1ull << 24));
+  EXPECT_EQ(ucd_entry('^')->flags, (1ull << 22) | (1ull << 25));
+  EXPECT_EQ(ucd_entry(0x2028)->flags, (1ull << 27) | (1ull << 28));
+  EXPECT_EQ(ucd_entry(0x2029)->flags, (1ull << 27) | (1ull << 29));
+}
+
+// The ends of the table and of each kind of hole in it: the first and
+// last rows, an unassigned code point inside a block that has rows, one
+// in a block with none, the surrogates' range rows and the code points
+// between them, and values past U+10FFFF (all-zero entry, no name, the
+// case operations give them back).
+TEST(CharacterTable, EdgeCodePoints)
+{
+  constexpr U64 C = 1ull << 31, L = 1ull << 0;
+  struct { Character c; U64 flags; const char *name; } cases[] = {
+    {0x0, C | 1ull << 32, "<control>"},
+    {0x10FFFD, C | 1ull << 35, "<Plane 16 Private Use, Last>"},
+    {0x100000, C | 1ull << 35, "<Plane 16 Private Use, First>"},
+    {0xFFFD, 1ull << 22 | 1ull << 26, "REPLACEMENT CHARACTER"},
+    {0x1D41A, L | 1ull << 1, "MATHEMATICAL BOLD SMALL A"},
+    {0x378, 0, nullptr},
+    {0x2FFFF, 0, nullptr},
+    {0x10FFFE, 0, nullptr},
+    {0x10FFFF, 0, nullptr},
+    {0xD800, C | 1ull << 34, "<Non Private Use High Surrogate, First>"},
+    {0xDB7F, C | 1ull << 34, "<Non Private Use High Surrogate, Last>"},
+    {0xDFFF, C | 1ull << 34, "<Low Surrogate, Last>"},
+    {0xDC01, 0, nullptr},
+    {0x110000, 0, nullptr},
+    {0x7FFFFFFF, 0, nullptr},
+    {0xFFFFFFFF, 0, nullptr},
+  };
+  for (const auto &k : cases) {
+    const UcdEntry *e = ucd_entry(k.c);
+    ASSERT_NE(e, nullptr) << std::hex << k.c;
+    EXPECT_EQ(e->flags, k.flags) << std::hex << k.c;
+    if (k.name)
+      EXPECT_STREQ(ucd_name(k.c), k.name) << std::hex << k.c;
+    else {
+      EXPECT_EQ(ucd_name(k.c), nullptr) << std::hex << k.c;
+      EXPECT_EQ(e->name, 0u) << std::hex << k.c;
+    }
+    if (! k.flags) {
+      EXPECT_EQ(e->to_lower | e->to_upper, 0u) << std::hex << k.c;
+      EXPECT_FALSE(character_is_printable(k.c)) << std::hex << k.c;
+      EXPECT_FALSE(character_is_space(k.c)) << std::hex << k.c;
+      EXPECT_FALSE(character_is_alphanum(k.c)) << std::hex << k.c;
+      EXPECT_EQ(character_switch_case(k.c), k.c) << std::hex << k.c;
+      EXPECT_EQ(character_to_lower(k.c), k.c) << std::hex << k.c;
+      EXPECT_EQ(character_to_upper(k.c), k.c) << std::hex << k.c;
+    }
+  }
+  EXPECT_EQ(ucd_entry(0x1D400)->to_lower, 0x1D41Au);
+  EXPECT_EQ(ucd_entry(0x1D41A)->to_upper, 0x1D400u);
 }
 
 TEST(Character, Classes)
