@@ -1534,8 +1534,18 @@ bool direct_list (Direct &d, Tag *dest, Uw depth)
   ListBuilder list;
   if (! direct_byte(buf, ']')) {
     for (;;) {
+      // The node is made once its element is read: a text that is no
+      // literal costs no allocation.
+      Tag element = {};
+      U8 next = direct_element(d, &element, depth);
+      if (! next)
+        return false;
       List *node = list.append();
-      U8 next = node ? direct_element(d, &node->tag, depth) : 0;
+      if (! node) {
+        tag_clean(&element);
+        return false;
+      }
+      node->tag = element;
       direct_byte(buf, next);
       if (next == ']')
         break;
