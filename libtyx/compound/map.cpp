@@ -271,14 +271,21 @@ bool equal_other (const Tag *key, const Tag *k)
     : compare_tag(key, k) == 0;
 }
 
+// The value of a fixed-width key known to hold a T.
+template <typename T>
+T value_of (const Tag *k)
+{
+  T y;
+  memcpy(&y, &k->data, sizeof(T));
+  return y;
+}
+
 template <typename T>
 bool equal_fixed (const Tag *key, TagType type, T x, const Tag *k)
 {
   if (k->type != type) [[unlikely]]
     return equal_other(key, k);
-  T y;
-  memcpy(&y, &k->data, sizeof(T));
-  return x == y;
+  return value_of<T>(k) == x;
 }
 
 template <typename T>
@@ -289,20 +296,30 @@ bool index_fixed (const Map *map, const Tag *key, T x, Uw *dest)
   const Tag *first = map->key;
   const Tag *end = first + map->count;
   const Tag *k = first;
-  // Four keys a turn: a key of the same type costs a compare of its
-  // type and one of its value, and the loop's own test is shared.
+  // Four keys a turn: when all four are of the key's type, as in a
+  // map of numbers, a turn costs a compare of each type and of each
+  // value; a key of another type sends the four to the careful test.
   for (; end - k >= 4; k += 4) {
-    if (equal_fixed(key, type, x, k))
+    if (k[0].type != type || k[1].type != type || k[2].type != type ||
+        k[3].type != type) [[unlikely]] {
+      for (unsigned j = 0; j < 4; j++)
+        if (equal_fixed(key, type, x, k + j)) {
+          k += j;
+          goto found;
+        }
+      continue;
+    }
+    if (value_of<T>(k) == x)
       goto found;
-    if (equal_fixed(key, type, x, k + 1)) {
+    if (value_of<T>(k + 1) == x) {
       k += 1;
       goto found;
     }
-    if (equal_fixed(key, type, x, k + 2)) {
+    if (value_of<T>(k + 2) == x) {
       k += 2;
       goto found;
     }
-    if (equal_fixed(key, type, x, k + 3)) {
+    if (value_of<T>(k + 3) == x) {
       k += 3;
       goto found;
     }

@@ -141,11 +141,15 @@ void struct_type_clean_data (const StructType *st, void *data)
   }
   if (! st->must_clean)
     return;
-  for (Uw i = 0; i < st->map.count; i++) {
-    void *member = static_cast<char *>(data) + st->offset[i];
+  // Read once: releasing a member does not change the type.
+  const Uw count = st->map.count;
+  const Uw *offset = st->offset;
+  const StructMember *members = st->member;
+  for (Uw i = 0; i < count; i++) {
+    void *member = static_cast<char *>(data) + offset[i];
     // Fast path: a plain value type or Tag, released by its cell type.
-    if (st->member) {
-      const StructMember *m = st->member + i;
+    if (members) {
+      const StructMember *m = members + i;
       if (m->cell != TAG_VOID) {
         release_plain(m->cell, member);
         continue;
@@ -551,15 +555,17 @@ inline const StructMember * plain_member (const Struct *s, const Sym *key,
 inline Tag * copy_member (const StructMember *m, const void *data,
                           Tag *dest)
 {
-  if (m->cell != TAG_VOID)
-    return copy_plain(m->cell, data, dest);
-  // A Tag member holding a number is copied as tag_init_copy copies it.
+  // A number, in a member of its own cell or in a Tag member, is
+  // copied as tag_init_copy copies it, without the call.
   const Tag *t = static_cast<const Tag *>(data);
-  if (unsigned n = struct_word_size(t->type)) {
-    dest->type = t->type;
-    struct_word_copy(&dest->data, &t->data, n);
+  TagType cell = m->cell != TAG_VOID ? m->cell : t->type;
+  if (unsigned n = struct_word_size(cell)) {
+    dest->type = cell;
+    struct_word_copy(&dest->data, m->cell != TAG_VOID ? data : &t->data, n);
     return dest;
   }
+  if (m->cell != TAG_VOID)
+    return copy_plain(m->cell, data, dest);
   return tag_init_copy(dest, t);
 }
 
