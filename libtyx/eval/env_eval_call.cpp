@@ -843,6 +843,76 @@ bool call_fn (Env *env, Call *copy, Tag *dest)
   return ok;
 }
 
+// What the landing of a fixed-width native's call reads.
+struct FixedRun {
+  UnwindProtect up;
+  List *trace;
+  Callable *held;
+  Uw live;              // nodes holding a value
+  List node[2];
+  CfnRun native;
+};
+
+// Fast path: a fixed-width native (+, -, *, a comparison) on two
+// operand forms, one of which at least is not plain, as the general
+// route runs it: under a protect record of its own, one call deeper,
+// each operand evaluated in turn, the values computed in place when
+// both are fixed-width, else through cfn_apply. `held` is the call's
+// own reference to the callable, released here.
+bool call_fixed (Env *env, Callable *held, const DirectNative *d,
+                 const List *forms, Tag *dest)
+{
+  FixedRun r;
+  r.trace = env->stacktrace;
+  r.held = held;
+  r.live = 0;
+  r.native.live = false;
+  env_unwind_protect_push(env, &r.up);
+  if (setjmp(r.up.jump_buf)) {
+    env_unwind_protect_pop(env, &r.up);
+    env->stacktrace = r.trace;
+    cfn_run_release(&r.native);
+    for (Uw i = 0; i < r.live; i++)
+      tag_release(&r.node[i].tag);
+    callable_delete(r.held);
+    env->stacktrace_depth--;
+    longjmp(*r.up.jump, 1);
+  }
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  env->stacktrace_depth++;
+  node_link(&r.node[0], &r.node[1]);
+  node_link(&r.node[1], nullptr);
+  const List *second = next_node(forms);
+  bool ok = eval_operand(env, &forms->tag, &r.node[0].tag);
+  if (ok) {
+    r.live = 1;
+    ok = eval_operand(env, &second->tag, &r.node[1].tag);
+    if (ok) {
+      r.live = 2;
+      Tag tmp = {};
+      ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
+        cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
+      if (ok) {
+        if (dest)
+          *dest = tmp;
+        else
+          tag_release(&tmp);
+      }
+    }
+  }
+  for (Uw i = 0; i < r.live; i++)
+    tag_release(&r.node[i].tag);
+  r.live = 0;
+  env->stacktrace_depth--;
+  env_unwind_protect_pop(env, &r.up);
+  callable_delete(held);
+  return ok;
+}
+
 // The call, its value written to dest, or dropped when dest is NULL.
 bool eval_call (Env *env, const Call *call, Tag *dest)
 {
@@ -900,6 +970,13 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   }
   // Anything else may run code that redefines the callee: the call
   // holds a reference of its own.
+  if (borrowed && direct_kind(d) == DirectKind::FIXED &&
+      callable->type == CALLABLE_CFN &&
+      ! callable->data.cfn.macro && ! callable->data.cfn.special_operator &&
+      call->arguments && next_node(call->arguments) &&
+      ! next_node(next_node(call->arguments)))
+    return call_fixed(env, callable_new_ref(borrowed), d, call->arguments,
+                      dest);
   if (borrowed)
     copy.callable = callable_new_ref(borrowed);
   if (call->arguments && receives_forms(callable, d)) {
