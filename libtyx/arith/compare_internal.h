@@ -36,9 +36,10 @@ inline S8 order (T a, T b)
   }
 }
 
-// Two symbols or two strings, the most frequent pairs of other places:
-// compare_tag orders them by their text alone, as here. False for any
-// other pair.
+// Two symbols, two strings or two identifiers, the most frequent pairs
+// of other places: compare_tag orders them by their text alone (an
+// identifier by its module, then its name, as compare_ident), as here.
+// False for any other pair.
 [[gnu::always_inline]] inline bool same_text (const Tag *a, const Tag *b, S8 *r)
 {
   if (a->type != b->type)
@@ -46,6 +47,14 @@ inline S8 order (T a, T b)
   switch (a->type) {
   case TAG_PSYM: *r = compare_str(a->data.psym, b->data.psym); return true;
   case TAG_STR:  *r = compare_str(&a->data.str, &b->data.str); return true;
+  case TAG_IDENT: {
+    const Ident *x = &a->data.ident, *y = &b->data.ident;
+    // Symbols are interned: one pointer is one text.
+    *r = x->module == y->module ? 0 : compare_sym(x->module, y->module);
+    if (! *r)
+      *r = x->sym == y->sym ? 0 : compare_sym(x->sym, y->sym);
+    return true;
+  }
   default:       return false;
   }
 }

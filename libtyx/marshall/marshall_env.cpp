@@ -22,6 +22,7 @@
 #include "libtyx/env/env_dlopen.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/read/op_table.h"
@@ -293,6 +294,10 @@ MarshallRead * marshall_read_facts (MarshallRead *mr, bool heap,
   if (! backed(mr, heap, count, 9 + 3 * 17 + 8, "marshall_read_facts"))
     return nullptr;
   hold(mr);
+  // Into an empty database the facts are filed as they are read and
+  // each index is built once at the end, instead of a search and an
+  // insertion per fact and index.
+  bool bulk = facts_bulk_begin(facts, count);
   bool ok = true;
   for (Uw i = 0; ok && i < count; i++) {
     Fact fact;
@@ -300,9 +305,12 @@ MarshallRead * marshall_read_facts (MarshallRead *mr, bool heap,
       fail("marshall_read_facts", "marshall_read_fact");
       ok = false;
     }
-    else if (! facts_add_fact(facts, &fact))
+    else if (! (bulk ? facts_bulk_add(facts, &fact)
+                : facts_add_fact(facts, &fact)))
       ok = false;
   }
+  if (bulk && ! facts_bulk_end(facts))
+    ok = false;
   let_go(mr);
   if (! ok)
     return nullptr;
