@@ -59,6 +59,30 @@ inline S8 order (T a, T b)
   }
 }
 
+// Types that compare_tag reads neither as numbers nor through a
+// variable: two of them of different types are ordered by their type
+// codes, two calls or two callables by their addresses.
+[[gnu::always_inline]] inline bool plain_type (TagType t)
+{
+  return t == TAG_PSYM || t == TAG_STR || t == TAG_IDENT ||
+    t == TAG_PCALLABLE || t == TAG_PCALL;
+}
+
+[[gnu::always_inline]] inline bool plain_pair (const Tag *a, const Tag *b,
+                                               S8 *r)
+{
+  if (! plain_type(a->type) || ! plain_type(b->type))
+    return false;
+  if (a->type != b->type)
+    *r = order(a->type, b->type);
+  else if (a->type == TAG_PCALLABLE || a->type == TAG_PCALL)
+    *r = order(reinterpret_cast<uintptr_t>(a->data.ptr),
+               reinterpret_cast<uintptr_t>(b->data.ptr));
+  else
+    return false;
+  return true;
+}
+
 // A place of a fact: its subject, predicate or object.
 using Place = Tag * Fact::*;
 
@@ -72,7 +96,8 @@ using Place = Tag * Fact::*;
   if (a == b)
     return 0;
   S8 r;
-  if (a && b && (same_fixed(a, b, &r) || same_text(a, b, &r)))
+  if (a && b && (same_fixed(a, b, &r) || same_text(a, b, &r) ||
+                 plain_pair(a, b, &r)))
     return r;
   return compare_tag_deref(a, b);
 }

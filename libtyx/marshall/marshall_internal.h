@@ -124,6 +124,11 @@ void marshall_table_reset (Ht *ht);
  * be kept. */
 bool marshall_read_keep (MarshallRead *mr, Tag *tag);
 
+/* The reader's table for a heap of about `count` bodies (it grows past
+ * them); NULL when it cannot be allocated. */
+MarshallReadTable * marshall_read_table_new (Uw count);
+void marshall_read_table_delete (MarshallReadTable *table);
+
 /* Empties the reader's table and releases what it kept. */
 void marshall_read_table_reset (MarshallRead *mr);
 
