@@ -1053,6 +1053,255 @@ void env_eval_test_unwind (Env *env, TestRun *run)
   run->held = nullptr;
 }
 
+namespace {
+
+// `a op b` with two plain operands: the shape of a quiet operation.
+const Call * quiet_op (const Tag *form)
+{
+  if (form->type != TAG_PCALL || ! form->data.pcall)
+    return nullptr;
+  const Call *op = form->data.pcall;
+  const List *a = op->arguments;
+  const List *b = a ? next_node(a) : nullptr;
+  if (! b || next_node(b) || ! is_plain(&a->tag) || ! is_plain(&b->tag))
+    return nullptr;
+  return op;
+}
+
+// `name = a op b`: the shape of a quiet assignment, as assign_fixed
+// takes it.
+void quiet_assignment (const Tag *form, QuietForm *f)
+{
+  *f = QuietForm{};
+  if (form->type != TAG_PCALL || ! form->data.pcall)
+    return;
+  const Call *call = form->data.pcall;
+  const List *a = call->arguments;
+  const List *b = a ? next_node(a) : nullptr;
+  if (! b || next_node(b) || a->tag.type != TAG_IDENT)
+    return;
+  if (const Call *op = quiet_op(&b->tag)) {
+    f->call = call;
+    f->op = op;
+  }
+}
+
+// Whether a name a quiet assignment binds could shadow one of the
+// loop's callees: the assignment would then change a resolution.
+bool quiet_shadows (const QuietLoop *q, const Sym *name)
+{
+  auto called = [name] (const Call *call) {
+    return call && ! call->ident.module && call->ident.sym == name;
+  };
+  if (called(q->test.op))
+    return true;
+  for (Uw i = 0; i < q->count; i++)
+    if (called(q->form[i].call) || called(q->form[i].op))
+      return true;
+  return false;
+}
+
+// The cached route of `call` as eval_call finds it, its marks
+// re-applied; NULL for a name bound in the frames or a miss.
+const CallRoute * quiet_route (Env *env, const Call *call)
+{
+  if (! call->ident.module && env_frames_get(env, call->ident.sym))
+    return nullptr;
+  Call copy = {};
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  return cached_route(env, call, &copy,
+                      arity_upto_3(call->arguments));
+}
+
+// op's fixed-width native, as fixed_value_of and plain_operator
+// accept it; NULL otherwise.
+const DirectNative * quiet_native (Env *env, const Call *op)
+{
+  const CallRoute *route = quiet_route(env, op);
+  if (! route || route->callable->type != CALLABLE_CFN)
+    return nullptr;
+  const Cfn *cfn = &route->callable->data.cfn;
+  const DirectNative *d = static_cast<const DirectNative *>(route->note);
+  if (cfn->macro || cfn->special_operator || ! d ||
+      direct_kind(d) != DirectKind::FIXED)
+    return nullptr;
+  return d;
+}
+
+// The comparisons, whose value on any operands is a Bool.
+bool is_comparison (const DirectNative *d)
+{
+  switch (d->op) {
+  case FixedOp::EQ: case FixedOp::NE: case FixedOp::LT: case FixedOp::LE:
+  case FixedOp::GT: case FixedOp::GE:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Resolves every callee of the plan as the general route would find
+// it now; false leaves the plan unchecked.
+bool quiet_check (Env *env, QuietLoop *q)
+{
+  if (! cacheable(env))
+    return false;
+  if (q->test.op) {
+    Call copy = {};
+    copy.ident = q->cast->ident;
+    copy.arguments = q->cast->arguments;
+    const CallRoute *route = cached_route(env, q->cast, &copy, 2);
+    const DirectNative *d = route ?
+      static_cast<const DirectNative *>(route->note) : nullptr;
+    if (! d || direct_kind(d) != DirectKind::CAST_BOOL ||
+        route->callable->type != CALLABLE_CFN ||
+        route->callable->data.cfn.macro ||
+        route->callable->data.cfn.special_operator ||
+        ! (q->test.d = quiet_native(env, q->test.op)) ||
+        ! is_comparison(q->test.d))
+      return false;
+  }
+  for (Uw i = 0; i < q->count; i++) {
+    QuietForm *f = &q->form[i];
+    if (! f->call)
+      continue;
+    const CallRoute *route = quiet_route(env, f->call);
+    const DirectNative *d = route ?
+      static_cast<const DirectNative *>(route->note) : nullptr;
+    if (! d || direct_kind(d) != DirectKind::EQUAL ||
+        route->callable->type != CALLABLE_CFN ||
+        ! (f->d = quiet_native(env, f->op)))
+      return false;
+    f->equal = &route->callable->data.cfn;
+  }
+  return true;
+}
+
+// The plan usable for the next quiet form: checked now if it was not.
+bool quiet_ready (Env *env, QuietLoop *q)
+{
+  if (q->state == QUIET_CHECKED)
+    return true;
+  if (q->state == QUIET_OFF)
+    return false;
+  if (quiet_check(env, q)) {
+    q->state = QUIET_CHECKED;
+    return true;
+  }
+  // A callee not yet in the cache is found by the general route of
+  // this turn; one that stays out of it turns the plan off.
+  if (++q->misses > 3)
+    q->state = QUIET_OFF;
+  return false;
+}
+
+// A quiet assignment, as assign_fixed runs it; *done false when the
+// general route must run it (nothing was done then).
+bool quiet_assign (Env *env, const QuietForm *f, bool *done)
+{
+  *done = false;
+  if (! env->frame || env->stacktrace_depth >= DEPTH_MAX)
+    return true;
+  const List *a = f->op->arguments;
+  const Tag *x = plain_value(env, &a->tag);
+  const Tag *y = x ? plain_value(env, &next_node(a)->tag) : nullptr;
+  Tag value;
+  if (! y || ! direct_fixed(f->d, x, y, &value))
+    return true;
+  *done = true;
+  env_eval_check_securelevel("env_eval_call");
+  const List *forms = f->call->arguments;
+  if (! frame_replace_move(env->frame, forms->tag.data.ident.sym, &value)) {
+    cfn_report_result(f->equal, forms, nullptr, &value);
+    tag_release(&value);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+void env_quiet_plan (QuietLoop *q, const Call *cast, const Tag *body,
+                     bool drop)
+{
+  *q = QuietLoop{};
+  const List *type = cast->arguments;
+  const List *cond = type ? next_node(type) : nullptr;
+  if (cond && ! next_node(cond) && type->tag.type == TAG_PSYM &&
+      cast->ident.module && (q->test.op = quiet_op(&cond->tag)))
+    q->cast = cast;
+  if (drop) {
+    const Tag *forms = body;
+    Uw count = 1;
+    if (body->type == TAG_DO_BLOCK) {
+      forms = body->data.do_block.tag;
+      count = body->data.do_block.count;
+      q->block = true;
+    }
+    if (count <= QUIET_FORMS_MAX) {
+      bool any = false;
+      for (Uw i = 0; i < count; i++) {
+        quiet_assignment(&forms[i], &q->form[i]);
+        any = any || q->form[i].call;
+      }
+      q->count = any ? static_cast<U8>(count) : 0;
+    }
+  }
+  for (Uw i = 0; i < q->count; i++)
+    if (q->form[i].call &&
+        quiet_shadows(q, q->form[i].call->arguments->tag.data.ident.sym)) {
+      q->state = QUIET_OFF;
+      return;
+    }
+  if (! q->test.op && ! q->count)
+    q->state = QUIET_OFF;
+}
+
+int env_quiet_test (Env *env, QuietLoop *q)
+{
+  // At the depth limit the general route aborts, with its own report.
+  if (! q->test.op || env->stacktrace_depth >= DEPTH_MAX ||
+      ! quiet_ready(env, q))
+    return -1;
+  const List *a = q->test.op->arguments;
+  const Tag *x = plain_value(env, &a->tag);
+  const Tag *y = x ? plain_value(env, &next_node(a)->tag) : nullptr;
+  Tag value;
+  if (! y || ! direct_fixed(q->test.d, x, y, &value))
+    return -1;
+  env_eval_check_securelevel("env_eval_call");
+  if (value.type != TAG_BOOL) {
+    tag_release(&value);
+    return -1;
+  }
+  return value.data.bool_ ? 1 : 0;
+}
+
+bool env_quiet_body (Env *env, QuietLoop *q, const Tag *body)
+{
+  if (! q->count)
+    return env_eval_tag_drop(env, body);
+  const Tag *forms = body;
+  if (q->block) {
+    env_eval_check_securelevel("env_eval_tag");
+    forms = body->data.do_block.tag;
+  }
+  for (Uw i = 0; i < q->count; i++) {
+    if (q->form[i].call && quiet_ready(env, q)) {
+      bool done = false;
+      if (! quiet_assign(env, &q->form[i], &done))
+        return false;
+      if (done)
+        continue;
+    }
+    env_quiet_forget(q);
+    if (! env_eval_tag_drop(env, &forms[i]))
+      return false;
+  }
+  return true;
+}
+
 bool env_eval_call_callable (Env *env, Call *call, Tag *dest)
 {
   Callable *callable = call->callable;

@@ -115,6 +115,59 @@ bool env_eval_test (Env *env, const Call *cast, TestRun *run, Tag *dest);
  * no test runs. */
 void env_eval_test_unwind (Env *env, TestRun *run);
 
+/* A loop's quiet forms: its test `a op b` and, when the body's value
+ * is dropped, the body's assignments `name = a op b`, where op is a
+ * fixed-width native and a, b are names or constants. Such a form runs
+ * no code of the language, so resolving its callees once stays right
+ * for as long as only quiet forms run: a turn of quiet forms then
+ * costs no resolution at all. Every other form (and any quiet form
+ * whose values are not fixed-width, or whose callees moved) goes the
+ * general way, after which the callees are checked again. Plain data,
+ * in the loop's record. */
+constexpr Uw QUIET_FORMS_MAX = 8;
+
+struct DirectNative;
+
+struct QuietForm {
+  const Call *call;          /* the assignment, or NULL: not quiet */
+  const Call *op;            /* its `a op b` */
+  const DirectNative *d;     /* op's native, while checked */
+  const Cfn *equal;          /* `=`, for its report, while checked */
+};
+
+enum QuietState : U8 { QUIET_UNCHECKED, QUIET_CHECKED, QUIET_OFF };
+
+struct QuietLoop {
+  QuietState state;
+  U8 misses;                 /* checks that failed */
+  U8 count;                  /* body forms planned, 0 for none */
+  bool block;                /* the body is a block of `count` forms */
+  const Call *cast;          /* the test's Bool.cast, or NULL */
+  QuietForm test;            /* test.op: the test's comparison */
+  QuietForm form[QUIET_FORMS_MAX];
+};
+
+/* Plans the loop of test `cast` (Bool.cast(Bool, cond)) and `body`;
+ * `drop` when the body's value is dropped. */
+void env_quiet_plan (QuietLoop *q, const Call *cast, const Tag *body,
+                     bool drop);
+
+/* The test computed in place: 1 true, 0 false, -1 when the general
+ * route must compute it (nothing was done then). */
+int env_quiet_test (Env *env, QuietLoop *q);
+
+/* The body, its value dropped, as env_eval_tag_drop runs it, its quiet
+ * forms in place. Only for a loop planned with `drop`. */
+bool env_quiet_body (Env *env, QuietLoop *q, const Tag *body);
+
+/* After code of the language ran (a jump into the loop): the callees
+ * are checked again before the next quiet form. */
+inline void env_quiet_forget (QuietLoop *q)
+{
+  if (q->state == QUIET_CHECKED)
+    q->state = QUIET_UNCHECKED;
+}
+
 /* `a = b` as tag_equal matches it, the value dropped. An identifier
  * bound to a list built on its own old value, `l = [x | l]`, takes the
  * old list into the new one instead of a copy. */

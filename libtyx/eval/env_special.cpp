@@ -122,6 +122,7 @@ struct While {
   List cond_args[2];
   TestRun test;
   Tag value;
+  QuietLoop quiet;
   LoopContext lc;
 };
 
@@ -295,6 +296,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   w.cond.ident.module = &g_sym_Bool;
   w.cond.ident.sym = &g_sym_cast;
   w.cond.arguments = w.cond_args;
+  env_quiet_plan(&w.quiet, &w.cond, body, ! dest);
   env_loop_context_push(env, &w.lc);
   env_unwind_protect_push(env, &w.lc.protect);
   if (setjmp(w.lc.protect.jump_buf)) {
@@ -311,13 +313,23 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     return true;
   }
   // A continue lands here and tests the condition again: the loop's
-  // frame stays live, so one setjmp serves every iteration.
-  setjmp(w.lc.continue_buf);
+  // frame stays live, so one setjmp serves every iteration. The body
+  // ran code of the language to get here.
+  if (setjmp(w.lc.continue_buf))
+    env_quiet_forget(&w.quiet);
   for (;;) {
     env_eval_test_unwind(env, &w.test);
-    Tag test;
-    if (! env_eval_test(env, &w.cond, &w.test, &test))
-      break;
+    Tag test = {};
+    int quiet = env_quiet_test(env, &w.quiet);
+    if (quiet >= 0) {
+      test.type = TAG_BOOL;
+      test.data.bool_ = quiet == 1;
+    }
+    else {
+      env_quiet_forget(&w.quiet);
+      if (! env_eval_test(env, &w.cond, &w.test, &test))
+        break;
+    }
     if (test.type != TAG_BOOL) {
       tag_release(&test);
       break;
@@ -331,7 +343,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
     tag_release(&w.value);
     w.value = Tag{};
     if (! dest) {
-      if (! env_eval_tag_drop(env, body))
+      if (! env_quiet_body(env, &w.quiet, body))
         break;
       continue;
     }
