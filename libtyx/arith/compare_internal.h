@@ -4,6 +4,7 @@
 #ifndef TYX_COMPARE_INTERNAL_H
 #define TYX_COMPARE_INTERNAL_H
 
+#include <cstring>
 #include "libtyx/arith/compare.h"
 
 namespace fact_order {
@@ -36,6 +37,20 @@ inline S8 order (T a, T b)
   }
 }
 
+// compare_str, its first eight bytes compared as one number: two
+// names mostly differ there.
+[[gnu::always_inline]] inline S8 compare_text (const Str *a, const Str *b)
+{
+  if (a != b && a->size >= 8 && b->size >= 8) {
+    U64 x, y;
+    memcpy(&x, a->ptr, 8);
+    memcpy(&y, b->ptr, 8);
+    if (x != y)
+      return order(__builtin_bswap64(x), __builtin_bswap64(y));
+  }
+  return compare_str(a, b);
+}
+
 // Two symbols, two strings or two identifiers, the most frequent pairs
 // of other places: compare_tag orders them by their text alone (an
 // identifier by its module, then its name, as compare_ident), as here.
@@ -45,8 +60,8 @@ inline S8 order (T a, T b)
   if (a->type != b->type)
     return false;
   switch (a->type) {
-  case TAG_PSYM: *r = compare_str(a->data.psym, b->data.psym); return true;
-  case TAG_STR:  *r = compare_str(&a->data.str, &b->data.str); return true;
+  case TAG_PSYM: *r = compare_text(a->data.psym, b->data.psym); return true;
+  case TAG_STR:  *r = compare_text(&a->data.str, &b->data.str); return true;
   case TAG_IDENT: {
     const Ident *x = &a->data.ident, *y = &b->data.ident;
     // Symbols are interned: one pointer is one text.

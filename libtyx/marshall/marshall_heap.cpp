@@ -472,7 +472,8 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
 {
   char who[32] = "marshall_read_";
   strncat(who, k.name, sizeof(who) - strlen(who) - 1);
-  if (! marshall_read_1(mr, heap, k.marker)) {
+  if (! (mr && take_marker(mr, heap, k.marker)) &&
+      ! marshall_read_1(mr, heap, k.marker)) {
     fail(who, "marshall_read_1 magic");
     if (k.print_buf)
       err_inspect_buf(section(mr, heap));
@@ -631,7 +632,7 @@ Marshall * marshall_psym (Marshall *m, bool heap, const Sym * const *p)
 MarshallRead * marshall_read_psym (MarshallRead *mr, bool heap,
                                    const Sym **dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXPSYM_"))
+  if (! read_marker(mr, heap, "_TYXPSYM_"))
     return fail("marshall_read_psym", "marshall_read_1 magic");
   U64 offset;
   void *present;

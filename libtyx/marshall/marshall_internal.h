@@ -75,6 +75,24 @@ inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
   return true;
 }
 
+/* marshall_read_1 of a literal marker: its length known, its bytes
+ * compared in place; a mismatch is reported by marshall_read_1. */
+template <Uw N>
+inline MarshallRead * read_marker (MarshallRead *mr, bool heap,
+                                   const char (&text)[N])
+{
+  static_assert(N > 1, "a marker has a letter at least");
+  if (mr) {
+    Buf *buf = section(mr, heap);
+    if (left(mr, heap) >= N - 1 &&
+        ! memcmp(buf->ptr + buf->rpos, text, N - 1)) {
+      buf->rpos += N - 1;
+      return mr;
+    }
+  }
+  return marshall_read_1(mr, heap, text);
+}
+
 /* Whether count items of at least `unit` bytes each can follow in the
  * section; reports "<who>: count larger than the data" otherwise, so
  * that nothing is allocated from a count the data does not back. */
