@@ -14,7 +14,7 @@ runner=${1:-$here/../build/bin/tyx_run}
 runner=$(realpath "$runner")
 shift $(( $# > 0 ? 1 : 0 ))
 programs=("$@")
-[ ${#programs[@]} -gt 0 ] || programs=(empty fib sum list list_1m loop_list struct map sort)
+[ ${#programs[@]} -gt 0 ] || programs=(empty fib sum list list_1m loop_list struct map map_put sort)
 for p in "${programs[@]}"; do
   [ -f "$here/lang/$p.tyx" ] || { echo "lang_bench: no program $p" >&2; exit 1; }
 done

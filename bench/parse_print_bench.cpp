@@ -5,6 +5,10 @@
 // With PRINT_MEGABYTES the parsed values are copied until their text
 // reaches about that size, so that printing is timed on a large set
 // without waiting for the parser; OUT=FILE keeps the printed text.
+// Instructions per byte: bench/parse_print_callgrind.sh runs this under
+// callgrind, once collecting only bench_parse and once only bench_print
+// (--toggle-collect on these two functions, which the reader's and
+// printer's own recursion cannot toggle), and divides by the byte counts.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -36,6 +40,30 @@ void append_form (std::string &text, unsigned i)
 
 } // namespace
 
+// Reads every value of in; false when a value does not read.
+extern "C" __attribute__((noinline)) bool bench_parse (Buf *in,
+                                                       std::vector<Tag> *values)
+{
+  for (;;) {
+    while (buf_ignore_spaces(in) > 0) {}
+    Tag t{};
+    if (buf_parse_tag(in, &t) <= 0)
+      break;
+    values->push_back(t);
+  }
+  return in->rpos == in->wpos;
+}
+
+// Prints every value to out, one a line.
+extern "C" __attribute__((noinline)) bool bench_print (Buf *out,
+                                                       const std::vector<Tag> *values)
+{
+  for (const Tag &t : *values)
+    if (buf_inspect_tag(out, &t) <= 0 || buf_write_1(out, "\n") <= 0)
+      return false;
+  return true;
+}
+
 int main (int argc, char **argv)
 {
   double megabytes = argc > 1 ? atof(argv[1]) : 10;
@@ -51,15 +79,9 @@ int main (int argc, char **argv)
   buf_init_const(&in, text.size(), reinterpret_cast<const U8 *>(text.data()));
   std::vector<Tag> values;
   double t0 = now_ms();
-  for (;;) {
-    while (buf_ignore_spaces(&in) > 0) {}
-    Tag t{};
-    if (buf_parse_tag(&in, &t) <= 0)
-      break;
-    values.push_back(t);
-  }
+  bool parsed_all = bench_parse(&in, &values);
   double t1 = now_ms();
-  if (in.rpos != in.wpos) {
+  if (! parsed_all) {
     fprintf(stderr, "parse_print_bench: stopped at byte %llu of %zu\n",
             (unsigned long long) in.rpos, text.size());
     return 1;
@@ -77,11 +99,10 @@ int main (int argc, char **argv)
   Buf out;
   buf_init_alloc(&out, text.size() * 2 * copies);
   double t2 = now_ms();
-  for (const Tag &t : values)
-    if (buf_inspect_tag(&out, &t) <= 0 || buf_write_1(&out, "\n") <= 0) {
-      fprintf(stderr, "parse_print_bench: print failed\n");
-      return 1;
-    }
+  if (! bench_print(&out, &values)) {
+    fprintf(stderr, "parse_print_bench: print failed\n");
+    return 1;
+  }
   double t3 = now_ms();
   if (const char *path = getenv("OUT")) {
     FILE *f = fopen(path, "wb");
@@ -91,10 +112,10 @@ int main (int argc, char **argv)
     }
   }
   double in_mb = text.size() / 1e6, out_mb = out.wpos / 1e6;
-  printf("parse %.1f MB in %.0f ms: %.1f MB/s\n", in_mb, t1 - t0,
-         in_mb / ((t1 - t0) / 1e3));
-  printf("print %.1f MB in %.0f ms: %.1f MB/s\n", out_mb, t3 - t2,
-         out_mb / ((t3 - t2) / 1e3));
+  printf("parse %.1f MB (%zu bytes) in %.0f ms: %.1f MB/s\n", in_mb,
+         text.size(), t1 - t0, in_mb / ((t1 - t0) / 1e3));
+  printf("print %.1f MB (%llu bytes) in %.0f ms: %.1f MB/s\n", out_mb,
+         (unsigned long long) out.wpos, t3 - t2, out_mb / ((t3 - t2) / 1e3));
   for (Tag &t : values)
     tag_clean(&t);
   buf_clean(&out);

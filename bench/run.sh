@@ -16,6 +16,7 @@ echo "== start-up: module library, environment dump, Lua, Python"
 "$here/startup_bench.sh" "$build/bin/tyx_run"
 echo "== reading and printing values"
 "$build/bin/parse_print_bench" "${PARSE_MB:-10}"
+"$here/parse_print_callgrind.sh" "$build"
 echo "== facts"
 "$build/bin/facts_bench" 3
 echo "== images: a thumbnail of a 4000 x 3000 JPEG against PIL"

@@ -6,6 +6,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/arith/compare.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/value/tag.h"
@@ -255,14 +256,60 @@ Map * map_sort (Map *map)
   return map;
 }
 
+namespace {
+
+// The position of the first key equal to a fixed-width key whose cell
+// holds a T: a key of its own type compares as a T, another
+// fixed-width key by its exact value, as the total order compares them
+// both, and any other key through compare_tag.
+template <typename T>
+bool index_fixed (const Map *map, const Tag *key, T x, Uw *dest)
+{
+  using namespace tag_arith;
+  // Read once: the loop's stores cannot change them.
+  const TagType type = key->type;
+  const Tag *first = map->key;
+  const Tag *end = first + map->count;
+  for (const Tag *k = first; k != end; k++) {
+    if (k->type == type) {
+      T y;
+      memcpy(&y, &k->data, sizeof(T));
+      if (x != y)
+        continue;
+    }
+    else if (is_fixed(k->type) ? fixed_value(k) != fixed_value(key)
+             : compare_tag(key, k) != 0)
+      continue;
+    *dest = static_cast<Uw>(k - first);
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
 Uw * map_index (const Map *map, const Tag *key, Uw *dest)
 {
-  for (Uw i = 0; i < map->count; i++)
-    if (compare_tag(key, map->key + i) == 0) {
-      *dest = i;
-      return dest;
-    }
-  return nullptr;
+  bool found = false;
+  switch (key->type) {
+  case TAG_U8:  found = index_fixed(map, key, key->data.u8, dest);  break;
+  case TAG_S8:  found = index_fixed(map, key, key->data.s8, dest);  break;
+  case TAG_U16: found = index_fixed(map, key, key->data.u16, dest); break;
+  case TAG_S16: found = index_fixed(map, key, key->data.s16, dest); break;
+  case TAG_U32: found = index_fixed(map, key, key->data.u32, dest); break;
+  case TAG_S32: found = index_fixed(map, key, key->data.s32, dest); break;
+  case TAG_U64: found = index_fixed(map, key, key->data.u64, dest); break;
+  case TAG_S64: found = index_fixed(map, key, key->data.s64, dest); break;
+  case TAG_UW:  found = index_fixed(map, key, key->data.uw, dest);  break;
+  case TAG_SW:  found = index_fixed(map, key, key->data.sw, dest);  break;
+  default:
+    for (Uw i = 0; i < map->count; i++)
+      if (compare_tag(key, map->key + i) == 0) {
+        *dest = i;
+        return dest;
+      }
+  }
+  return found ? dest : nullptr;
 }
 
 Tag * map_get (const Map *map, const Tag *key, Tag *dest)
@@ -394,3 +441,41 @@ Map * map_put (const Map *map, const Tag *key, const Tag *value, Map *dest)
   return dest;
 }
 
+
+Map * map_put_move (Map *map, Tag *key, Tag *value)
+{
+  Uw k;
+  if (map_index(map, key, &k)) {
+    tag_clean(map->value + k);
+    map->value[k] = *value;
+    tag_init_void(value);
+    return map;
+  }
+  // Both blocks grow first: a failure leaves the map as it was.
+  Uw count = map->count + 1;
+  Tag *keys = static_cast<Tag *>(realloc(map->key, count * sizeof(Tag)));
+  if (! keys) {
+    err_puts("alloc: failed to allocate memory");
+    return nullptr;
+  }
+  map->key = keys;
+  Tag *values = static_cast<Tag *>(realloc(map->value,
+                                           count * sizeof(Tag)));
+  if (! values) {
+    err_puts("alloc: failed to allocate memory");
+    return nullptr;
+  }
+  map->value = values;
+  bool sorted = is_sorted(map);
+  Uw at = sorted ? insertion_point(map, key) : map->count;
+  memmove(keys + at + 1, keys + at, (map->count - at) * sizeof(Tag));
+  memmove(values + at + 1, values + at, (map->count - at) * sizeof(Tag));
+  keys[at] = *key;
+  values[at] = *value;
+  map->count = count;
+  tag_init_void(key);
+  tag_init_void(value);
+  if (! sorted)
+    map_sort(map);
+  return map;
+}

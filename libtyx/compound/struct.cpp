@@ -695,6 +695,25 @@ Struct ** pstruct_init_copy_data (Struct **s, const Sym *module,
   return s;
 }
 
+Struct * struct_set_exact (Struct *s, const Sym *key, const Tag *value)
+{
+  StructType *st = s->pstruct_type;
+  if (! st || ! s->data || value->type == TAG_PVAR)
+    return nullptr;
+  for (Uw i = 0; i < st->map.count; i++) {
+    const Tag *k = st->map.key + i;
+    if (k->type != TAG_PSYM || k->data.psym != key)
+      continue;
+    const Sym *type = struct_type_member_type(st, i);
+    const Sym *own = nullptr;
+    if (read_only(k) || ! type ||
+        (type != &g_sym_Tag && (! tag_type(value, &own) || own != type)))
+      return nullptr;
+    return struct_set(s, key, value);
+  }
+  return nullptr;
+}
+
 Struct ** pstruct_init_put (Struct **s, const Struct *src, const Sym *key,
                             const Tag *value)
 {

@@ -19,4 +19,10 @@ bool struct_type_hash_data (const StructType *st, Hash *hash,
 /* The type symbol of member i. */
 const Sym * struct_type_member_type (const StructType *st, Uw i);
 
+/* struct_set for a value of exactly the member's type (any value for a
+ * Tag member): NULL without a report when the key is absent, read-only
+ * or of another type, which struct_set would convert or report; NULL
+ * after alloc's report when the copy cannot be made. */
+Struct * struct_set_exact (Struct *s, const Sym *key, const Tag *value);
+
 #endif

@@ -333,6 +333,19 @@ bool move_member (const Sym *type, Tag *value, void *slot)
   return true;
 }
 
+// move_member for a value whose cell type is the member's own plain
+// cell, known from the type's member table: no type lookup needed.
+bool move_cell (Tag *value, void *slot)
+{
+  Uw size;
+  if ((value->type == TAG_STR && ! value->data.str.free) ||
+      ! tag_type_size(value->type, &size))
+    return false;
+  memcpy(slot, &value->data, size);
+  memset(value, 0, sizeof(Tag));
+  return true;
+}
+
 } // namespace
 
 bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
@@ -360,7 +373,10 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
     const Sym *name = key->data.psym;
     if (name->size && name->ptr[0] == '_')
       continue;
-    const Sym *type = member_type(dflt);
+    // The type's member table, when it has one, already knows each
+    // member's type and the cell that holds its data whole.
+    const StructMember *m = st->member ? st->member + i : nullptr;
+    const Sym *type = m ? m->type : member_type(dflt);
     Tag value = {};
     const Tag *src = dflt;
     void *slot = static_cast<char *>(tmp->data) + st->offset[i];
@@ -369,6 +385,9 @@ bool env_eval_struct (Env *env, const Struct *s, Struct **dest)
         pstruct_clean(&tmp);
         return false;
       }
+      if (m && m->cell != TAG_VOID && value.type == m->cell &&
+          move_cell(&value, slot))
+        continue;
       if (move_member(type, &value, slot))
         continue;
       src = &value;

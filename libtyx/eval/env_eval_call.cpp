@@ -28,6 +28,8 @@
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/key_path.h"
 #include "libtyx/compound/list.h"
+#include "libtyx/compound/map_internal.h"
+#include "libtyx/compound/struct_internal.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
@@ -574,6 +576,105 @@ bool is_quiet (Env *env, const Tag *form)
   return form->type == TAG_PCALLABLE || is_plain(form);
 }
 
+// The binding of `name` in the innermost frame itself, which an
+// assignment replaces; NULL when the name is bound only further out.
+Binding * own_binding (Env *env, const Sym *name)
+{
+  for (Binding *b = env->frame->bindings; b; b = b->next)
+    if (b->name == name)
+      return b;
+  return nullptr;
+}
+
+// The value of an argument form of a functional update, made without
+// running anything that could rebind a name or report: a constant, a
+// name bound in the frames, a function literal, or an operator on two
+// fixed-width values. False for any other form, or after a failed copy.
+bool quiet_value (Env *env, const Tag *form, Tag *dest)
+{
+  if (form->type == TAG_PCALL)
+    return fixed_value_of(env, form->data.pcall, dest);
+  return is_quiet(env, form) && env_eval_tag(env, form, dest);
+}
+
+// The value a name is bound to, when that binding is its only holder:
+// a map is never shared, a struct is when another holder counts a
+// reference, or when its data block is not its own.
+bool sole_value (DirectKind kind, const Tag *value)
+{
+  if (kind == DirectKind::PUT_MAP)
+    return value->type == TAG_MAP;
+  const Struct *s = value->type == TAG_PSTRUCT ? value->data.pstruct
+    : nullptr;
+  return s && s->ref_count == 1 && s->free_data && s->data && ! s->tag;
+}
+
+// Fast path of `=`: `name = put(name, key, value)`, where put is map_put
+// or the module library's struct_put and `name` is bound in this very
+// frame to a value nothing else holds. The general route would copy the
+// value into the argument list, copy it again with the change, and drop
+// the old one; here the binding is changed in place. The key and value
+// forms are made first, as quiet_value makes them, so nothing runs
+// between reading the binding and changing it. Any other case, or a
+// change that would report, goes the general way with nothing done.
+bool assign_put (Env *env, const Cfn *eq, const List *forms, Tag *dest,
+                 bool *handled)
+{
+  *handled = false;
+  const List *second = forms ? next_node(forms) : nullptr;
+  if (! second || next_node(second) || forms->tag.type != TAG_IDENT ||
+      forms->tag.data.ident.module || second->tag.type != TAG_PCALL ||
+      ! env->frame || ! cacheable(env) ||
+      env->stacktrace_depth >= DEPTH_MAX)
+    return false;
+  const Call *call = second->tag.data.pcall;
+  const Sym *name = forms->tag.data.ident.sym;
+  const List *target = call->arguments;
+  const List *key = target ? next_node(target) : nullptr;
+  const List *value = key ? next_node(key) : nullptr;
+  if (! value || next_node(value) || target->tag.type != TAG_IDENT ||
+      target->tag.data.ident.module ||
+      target->tag.data.ident.sym != name ||
+      (! call->ident.module && env_frames_get(env, call->ident.sym)))
+    return false;
+  Call copy = {};
+  copy.ident = call->ident;
+  copy.arguments = call->arguments;
+  const CallRoute *route = cached_route(env, call, &copy, 3);
+  if (! route || route->callable->type != CALLABLE_CFN)
+    return false;
+  const Cfn *cfn = &route->callable->data.cfn;
+  DirectKind kind =
+    direct_kind(static_cast<const DirectNative *>(route->note));
+  if ((kind != DirectKind::PUT_MAP && kind != DirectKind::PUT_STRUCT) ||
+      cfn->macro || cfn->special_operator)
+    return false;
+  Binding *b = own_binding(env, name);
+  if (! b || ! sole_value(kind, &b->value))
+    return false;
+  Tag k, v;
+  if (! quiet_value(env, &key->tag, &k))
+    return false;
+  if (! quiet_value(env, &value->tag, &v)) {
+    tag_release(&k);
+    return false;
+  }
+  bool done = kind == DirectKind::PUT_MAP
+    ? map_put_move(&b->value.data.map, &k, &v) != nullptr
+    : k.type == TAG_PSYM &&
+      struct_set_exact(b->value.data.pstruct, k.data.psym, &v) != nullptr;
+  tag_release(&k);
+  tag_release(&v);
+  if (! done)
+    return false;
+  *handled = true;
+  if (dest && ! tag_init_copy(dest, &b->value)) {
+    cfn_report_result(eq, forms, nullptr, dest);
+    return false;
+  }
+  return true;
+}
+
 // A callback that runs in a frame of its own: a language function that
 // is neither a macro (whose value is evaluated in its caller's frame)
 // nor a special operator.
@@ -878,6 +979,9 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
     bool handled = false;
     bool ok = assign_fixed(env, &callable->data.cfn, call->arguments, dest,
                            &handled);
+    if (! handled)
+      ok = assign_put(env, &callable->data.cfn, call->arguments, dest,
+                      &handled);
     if (handled) {
       release_call(&copy, owned);
       return ok;

@@ -7,6 +7,7 @@
 #include "libtyx/arith/tag_arith.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/compound/map.h"
 #include "libtyx/compound/plist.h"
 #include "libtyx/eval/env_eval_direct.h"
 #include "libtyx/eval/env_eval_equal.h"
@@ -37,7 +38,8 @@ const DirectNative * table (Uw *count)
     {DirectKind::FIXED, FixedOp::op, FormOp::NONE, native(f), nullptr,  \
      result, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
     FIXED(ADD, tag_add, &g_sym_Tag), FIXED(SUB, tag_sub, &g_sym_Tag),
-    FIXED(MUL, tag_mul, &g_sym_Tag), FIXED(EQ, tag_eq, &g_sym_Bool),
+    FIXED(MUL, tag_mul, &g_sym_Tag), FIXED(MOD, tag_mod, &g_sym_Tag),
+    FIXED(EQ, tag_eq, &g_sym_Bool),
     FIXED(NE, tag_not_eq, &g_sym_Bool), FIXED(LT, tag_lt, &g_sym_Bool),
     FIXED(LE, tag_lte, &g_sym_Bool), FIXED(GT, tag_gt, &g_sym_Bool),
     FIXED(GE, tag_gte, &g_sym_Bool),
@@ -84,6 +86,12 @@ const DirectNative * table (Uw *count)
           &g_sym_Result),
     READS(nullptr, "tyx_plist_length", &g_sym_Tag, 2, &g_sym_Result),
 #undef READS
+    {DirectKind::PUT_MAP, FixedOp::NONE, FormOp::NONE, native(map_put),
+     nullptr, &g_sym_Map, 4,
+     {&g_sym_Map, &g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
+    {DirectKind::PUT_STRUCT, FixedOp::NONE, FormOp::NONE, nullptr,
+     "tyx_struct_put", &g_sym_Tag, 4,
+     {&g_sym_Tag, &g_sym_Sym, &g_sym_Tag, &g_sym_Result}},
   };
   *count = sizeof(t) / sizeof(*t);
   return t;
@@ -197,6 +205,10 @@ bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
     if (! is_signed(a->type) && ! is_signed(b->type))
       return narrow_u128(static_cast<u128>(x) * static_cast<u128>(y), dest);
     return narrow(x * y, dest);
+  // The native itself, once a zero divisor (its one report) is ruled
+  // out: its rule for the sign of the remainder depends on both types.
+  case FixedOp::MOD:
+    return y && tag_mod(a, b, dest);
   // The total order compares fixed-width pairs by their exact values.
   case FixedOp::EQ: r = x == y; break;
   case FixedOp::NE: r = x != y; break;

@@ -12,16 +12,18 @@
 
 enum class DirectKind : U8 {
   NONE,        /* any other callable: the general route */
-  FIXED,       /* + - * == != < <= > >=, declared (Tag, Tag, Result) */
+  FIXED,       /* + - * mod == != < <= > >=, declared (Tag, Tag, Result) */
   EQUAL,       /* tag_equal, declared (Tag, Tag, Result) */
   CAST_BOOL,   /* bool_init_cast, declared (Result, Sym, Tag) */
   PAREN,       /* tag_paren, declared (Tag, Result) */
   ACCESS,      /* tyx_access, declared (Tag, List, Result) */
   FORMS,       /* a special form reading its forms: FormOp says which */
-  READS_LIST   /* a List native that only reads its list (first) */
+  READS_LIST,  /* a List native that only reads its list (first) */
+  PUT_MAP,     /* map_put, declared (Map, Tag, Tag, Result) */
+  PUT_STRUCT   /* tyx_struct_put, declared (Tag, Sym, Tag, Result) */
 };
 
-enum class FixedOp : U8 { NONE, ADD, SUB, MUL, EQ, NE, LT, LE, GT, GE };
+enum class FixedOp : U8 { NONE, ADD, SUB, MUL, MOD, EQ, NE, LT, LE, GT, GE };
 
 enum class FormOp : U8 { NONE, AND, OR, IF_THEN_ELSE, WHILE, MATCH };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
@@ -117,12 +118,60 @@ Sw inspect_float (Sink &s, const char *prefix, T x)
   return total + r;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr F64 g_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+
+// Fast path of float_form_of for a double of few decimals (12.25,
+// 0.001, 1.5e-5): the fewest fraction digits k <= 6 whose m / 10^k
+// reads back as x. Between 1e-5 and 1e9 a double's neighbours are
+// closer than 10^-6, so no other text of k fraction digits reads back
+// as x and none of fewer digits does: m's digits are the shortest
+// digits, the ones the general route finds. 0 where it does not apply.
+Uw short_float_form (char *form, F64 x)
+{
+  F64 a = x < 0 ? -x : x;
+  if (! (a >= 1e-5 && a < 1e9))
+    return 0;
+  for (int k = 0; k <= 6; k++) {
+    F64 scaled = a * g_pow10[k];
+    U64 m = static_cast<U64>(scaled + 0.5);
+    if (static_cast<F64>(m) / g_pow10[k] != a)
+      continue;
+    char digits[24];
+    char *end = std::to_chars(digits, digits + sizeof(digits), m).ptr;
+    int exponent = static_cast<int>(end - digits) - 1 - k;
+    while (end - digits > 1 && end[-1] == '0')
+      end--;
+    char *p = form;
+    if (x < 0)
+      *p++ = '-';
+    *p++ = digits[0];
+    *p++ = '.';
+    if (end - digits == 1)
+      *p++ = '0';
+    for (const char *d = digits + 1; d < end; d++)
+      *p++ = *d;
+    if (exponent) {
+      *p++ = 'e';
+      if (exponent > 0)
+        *p++ = '+';
+      p = std::to_chars(p, form + float_form_max - 1, exponent).ptr;
+    }
+    *p = 0;
+    return static_cast<Uw>(p - form);
+  }
+  return 0;
+}
+
 // The shortest digits that read back as the same value of the type,
 // one before the point and at least one after it, and the exponent
 // when it is not 0: 1.2345e+3, 1.0e-1, 3.0.
 template <class T>
 Uw float_form_of (char *form, T x)
 {
+  if constexpr (std::is_same_v<T, F64>)
+    if (Uw n = short_float_form(form, x))
+      return n;
   const char *text;
   if (x == 0)
     text = "0.0";

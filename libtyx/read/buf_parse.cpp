@@ -110,7 +110,6 @@ public:
   {
     g_tag_failures = this;
   }
-  ~TagFailures () { g_tag_failures = outer_; }
   TagFailures (const TagFailures &) = delete;
   TagFailures & operator= (const TagFailures &) = delete;
   // The notes open on the Buf, if any.
@@ -134,7 +133,49 @@ public:
   {
     seen_.emplace(key(kind, rpos), result);
   }
+  ~TagFailures ()
+  {
+    for (auto &p : prefixes_)
+      call_delete(p.second.call);
+    g_tag_failures = outer_;
+  }
+  // A prefix call read from rpos, copied, or false.
+  bool prefix_taken (Buf *buf, Call **dest, Sw *result) const
+  {
+    if (prefixes_.empty())
+      return false;
+    auto i = prefixes_.find(key(FORM, buf->rpos));
+    if (i == prefixes_.end() || g_parse_depth > i->second.depth)
+      return false;
+    Call *copy = call_new_copy(i->second.call);
+    if (! copy)
+      return false;
+    *dest = copy;
+    *result = i->second.span.replay(buf, *anchor_);
+    return true;
+  }
+  void prefix_note (const Buf *buf, Uw start, const Call *call)
+  {
+    Sw k = key(FORM, start);
+    if (prefixes_.count(k))
+      return;
+    Call *copy = call_new_copy(call);
+    if (! copy)
+      return;
+    Prefix p;
+    p.span.start = start - anchor_->rpos;
+    p.span.finish(buf, *anchor_, static_cast<Sw>(buf->rpos - start));
+    p.depth = g_parse_depth;
+    p.call = copy;
+    prefixes_.emplace(k, p);
+  }
 private:
+  struct Prefix {
+    ReadSpan span;
+    Uw depth;
+    Call *call;
+  };
+  std::unordered_map<Sw, Prefix> prefixes_;
   Sw key (Kind kind, Uw rpos) const
   {
     return (static_cast<Sw>(rpos) - static_cast<Sw>(anchor_->rpos)) * 2 +
@@ -148,6 +189,23 @@ private:
 };
 
 thread_local TagFailures *TagFailures::g_tag_failures = nullptr;
+
+} // namespace
+
+bool parse_prefix_taken (Buf *buf, Call **dest, Sw *result)
+{
+  TagFailures *notes = TagFailures::open(buf);
+  return notes && notes->prefix_taken(buf, dest, result);
+}
+
+void parse_prefix_note (Buf *buf, Uw start, const Call *call)
+{
+  TagFailures *notes = TagFailures::open(buf);
+  if (notes && ! parse_depth_refusing())
+    notes->prefix_note(buf, start, call);
+}
+
+namespace {
 
 // What the dispatch tries for each first character, in order.
 const f_parse row_str[] = {buf_parse_tag_str};
@@ -570,6 +628,12 @@ bool starts_literal (U8 byte)
     (byte >= '0' && byte <= '9');
 }
 
+// A byte that may start a value the direct reader reads.
+bool starts_value (U8 byte)
+{
+  return starts_literal(byte) || byte == '{' || byte == '%' || byte == '-';
+}
+
 // The last level of the chain for a form that starts_literal: what
 // parse_levels does there, without its skip of comments before the
 // form, which finds none.
@@ -621,6 +685,9 @@ Sw buf_parse_tag (Buf *buf, Tag *dest)
   // Held while the comments after the form are skipped, so that a
   // refill keeps the form's text, as the level's save does.
   ParseSave save(buf);
+  if (buf->rpos < buf->wpos && starts_value(buf->ptr[buf->rpos]) &&
+      (r = parse_literal_direct(buf, dest)) > 0)
+    return r;
   std::optional<TagFailures> outermost;
   if (! failures)
     failures = &outermost.emplace(buf, &save.save);

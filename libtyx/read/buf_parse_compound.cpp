@@ -1207,3 +1207,531 @@ TYX_PARSE_TAG(map, buf_parse_map, map, TAG_MAP)
 TYX_PARSE_TAG(tuple, buf_parse_tuple, tuple, TAG_TUPLE)
 TYX_PARSE_TAG(pstruct, buf_parse_pstruct, pstruct, TAG_PSTRUCT)
 TYX_PARSE_TAG(array, buf_parse_array, array, TAG_ARRAY)
+
+namespace {
+
+// The direct reader of literal values: numbers, strings, symbols,
+// lists, tuples and maps of them, read straight from the block when
+// nothing but a literal can be there, without the operator-precedence
+// reader and its levels of alternatives. Each step answers true when
+// the text is one it reads exactly as buf_parse_tag would, else false,
+// leaving the caller to roll back and read the text the general way.
+// It reads only what is in the block (the end of a block that refills
+// is not the end of the text), and never past a byte it is unsure of:
+// a comment, a non-ASCII byte, an operator, a name.
+
+// How deep the direct reader nests: deeper text goes the general way,
+// which counts and bounds the nesting; a text that fails deep down is
+// read again by at most this many levels.
+constexpr Uw direct_depth_max = 32;
+
+// Tags gathered for a tuple or a map before their count is known:
+// a few on the stack, more on the heap; what it holds is cleaned
+// unless moved out.
+struct DirectTags {
+  Tag local[8];
+  Tag *tags = local;
+  Uw count = 0;
+  Uw room = 8;
+  DirectTags () = default;
+  DirectTags (const DirectTags &) = delete;
+  DirectTags & operator= (const DirectTags &) = delete;
+  ~DirectTags ()
+  {
+    for (Uw i = 0; i < count; i++)
+      tag_clean(tags + i);
+    if (tags != local)
+      free(tags);
+  }
+  Tag * push ()
+  {
+    if (count == room) {
+      Tag *t = static_cast<Tag *>(alloc(2 * room * sizeof(Tag)));
+      if (! t)
+        return nullptr;
+      memcpy(t, tags, count * sizeof(Tag));
+      if (tags != local)
+        free(tags);
+      tags = t;
+      room *= 2;
+    }
+    tags[count] = Tag{};
+    return tags + count++;
+  }
+  // The tags moved into a block of their own count; the run is left
+  // empty.
+  Tag * take ()
+  {
+    Tag *t = static_cast<Tag *>(alloc(count * sizeof(Tag)));
+    if (! t)
+      return nullptr;
+    memcpy(t, tags, count * sizeof(Tag));
+    count = 0;
+    return t;
+  }
+};
+
+// What one direct reading keeps: the Buf, and whether each byte that
+// may end a form there begins no operator's name, asked once (the
+// operator table cannot change while a value is read).
+struct Direct {
+  Buf *buf;
+  S8 no_operator[5] = {-1, -1, -1, -1, -1};
+};
+
+// Steps over `count` ASCII bytes at the read position, counting lines
+// and columns as stepping over each would.
+void direct_skip (Buf *buf, Uw count)
+{
+  Uw start = buf->rpos;
+  buf->rpos += count;
+  if (buf->line < 0)
+    return;
+  const U8 *p = buf->ptr;
+  Uw last = start;
+  Sw lines = 0;
+  for (Uw i = start; i < buf->rpos; i++)
+    if (p[i] == '\n') {
+      lines++;
+      last = i + 1;
+    }
+  if (lines) {
+    buf->line += lines;
+    buf->pretty.column = static_cast<Sw>(buf->rpos - last);
+  }
+  else
+    buf->pretty.column += static_cast<Sw>(count);
+}
+
+// White space of any kind, newlines included, up to an ASCII byte in
+// the block that starts no comment: the whole gap the gap readers
+// would skip there.
+bool direct_gap (Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  bool newline = false;
+  while (i < buf->wpos && p[i] < 0x80 && ascii.space[p[i]]) {
+    newline |= p[i] == '\n';
+    i++;
+  }
+  if (i >= buf->wpos || p[i] >= 0x80 || p[i] == '#')
+    return false;
+  if (newline)
+    direct_skip(buf, i - buf->rpos);
+  else {
+    if (buf->line >= 0)
+      buf->pretty.column += static_cast<Sw>(i - buf->rpos);
+    buf->rpos = i;
+  }
+  return true;
+}
+
+// Whether a form read up to the read position ends there: white space
+// other than a newline, then a newline, a closing bracket or a comma
+// where no operator's name begins, or the end of a text that does not
+// refill, when at_end allows it. The read position stays.
+bool direct_form_ends (Direct &d, bool at_end)
+{
+  Buf *buf = d.buf;
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw rpos = buf->rpos;
+  Uw i = rpos;
+  while (i < buf->wpos && p[i] < 0x80 && p[i] != '\n' && ascii.space[p[i]])
+    i++;
+  if (i >= buf->wpos)
+    return at_end && ! buf->refill;
+  int slot;
+  switch (p[i]) {
+  case '\n': slot = 0; break;
+  case ',': slot = 1; break;
+  case ']': slot = 2; break;
+  case '}': slot = 3; break;
+  case ')': slot = 4; break;
+  default: return false;
+  }
+  if (d.no_operator[slot] < 0) {
+    buf->rpos = i;
+    d.no_operator[slot] = parse_no_operator_here(buf);
+    buf->rpos = rpos;
+  }
+  return d.no_operator[slot];
+}
+
+bool direct_value (Direct &d, Tag *dest, Uw depth);
+
+// An element of a list, a tuple or a map: a value that ends as a
+// form, then the gap after it, up to the byte that follows: answers
+// that byte (",", "]", "}" or ")", not yet read), or 0.
+U8 direct_element (Direct &d, Tag *dest, Uw depth)
+{
+  if (! direct_value(d, dest, depth))
+    return 0;
+  Buf *buf = d.buf;
+  const U8 *p = buf->ptr;
+  U8 byte = buf->rpos < buf->wpos ? p[buf->rpos] : 0;
+  // Most elements end right at a comma or a closing bracket.
+  if ((byte == ',' || byte == ']' || byte == '}' || byte == ')') &&
+      direct_form_ends(d, false))
+    return byte;
+  if (direct_form_ends(d, false) && direct_gap(buf)) {
+    byte = p[buf->rpos];
+    if (byte == ',' || byte == ']' || byte == '}' || byte == ')')
+      return byte;
+  }
+  tag_clean(dest);
+  *dest = Tag{};
+  return 0;
+}
+
+// Steps over one ASCII byte other than a newline when it is at the
+// read position.
+bool direct_byte (Buf *buf, U8 byte)
+{
+  if (buf->rpos >= buf->wpos || buf->ptr[buf->rpos] != byte)
+    return false;
+  buf->rpos++;
+  if (buf->line >= 0)
+    buf->pretty.column++;
+  return true;
+}
+
+// A string without escapes, interpolations or newlines, in ASCII.
+bool direct_str (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr;
+  Uw start = buf->rpos + 1;
+  Uw i = start;
+  while (i < buf->wpos) {
+    U8 byte = p[i];
+    if (byte == '"')
+      break;
+    if (byte >= 0x80 || byte == '\\' || byte == '\n' ||
+        (byte == '#' && i + 1 < buf->wpos && p[i + 1] == '{'))
+      return false;
+    i++;
+  }
+  // Unclosed in the block, longer than the reader's first buffer, or
+  // "" followed by a quote (a long string's opening): the general way.
+  if (i >= buf->wpos || i - start >= 4096 ||
+      (i == start && (i + 1 >= buf->wpos || p[i + 1] == '"')))
+    return false;
+  Str str;
+  if (i == start)
+    str_init_empty(&str);
+  else if (! str_init_alloc_copy(&str, i - start, p + start))
+    return false;
+  Uw n = i + 1 - buf->rpos;
+  buf->rpos += n;
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(n);
+  dest->type = TAG_STR;
+  dest->data.str = str;
+  return true;
+}
+
+// A symbol: ":" and a bare name, as the symbol reader reads it.
+bool direct_sym (Buf *buf, Tag *dest)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw i = buf->rpos + 1;
+  while (i < buf->wpos && buf->ptr[i] < 0x80 && ! ascii.sym_reserved[buf->ptr[i]])
+    i++;
+  if (i >= buf->wpos || buf->ptr[i] >= 0x80 || i == buf->rpos + 1)
+    return false;
+  Sw length = static_cast<Sw>(i - buf->rpos);
+  Tag tmp = {};
+  Sw r = buf_parse_tag_sym(buf, &tmp);
+  if (r == length) {
+    *dest = tmp;
+    return true;
+  }
+  if (r > 0)
+    tag_clean(&tmp);
+  return false;
+}
+
+// Powers of ten that a double holds exactly.
+constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A float of few digits ("12.25"): digits, ".", digits, then a byte
+// that ends a form. With at most 15 digits the digits and the power of
+// ten are exact doubles, and their quotient, rounded once, is the
+// double nearest the text: the value the float reader finds.
+bool direct_float (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  U64 mantissa = 0;
+  Uw digits = 0;
+  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
+    mantissa = mantissa * 10 + (p[i++] - '0');
+    digits++;
+  }
+  if (! digits || i >= buf->wpos || p[i] != '.')
+    return false;
+  Uw point = ++i;
+  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
+    mantissa = mantissa * 10 + (p[i++] - '0');
+    digits++;
+  }
+  Uw fraction = i - point;
+  if (digits > 15 || i >= buf->wpos ||
+      ! (p[i] == ',' || p[i] == ']' || p[i] == '}' || p[i] == ')' ||
+         p[i] == ' ' || p[i] == '\n'))
+    return false;
+  dest->type = TAG_F64;
+  dest->data.f64 = static_cast<F64>(mantissa) / direct_pow10[fraction];
+  Uw n = i - buf->rpos;
+  buf->rpos = i;
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(n);
+  return true;
+}
+
+// A number: digits, or "-" and digits where "-" and what follows name
+// no symbol (which would make them an operator or a name), as the
+// identifier reader would find them.
+bool direct_number (Buf *buf, Tag *dest)
+{
+  if (buf->ptr[buf->rpos] == '-') {
+    const ParseAscii &ascii = g_parse_ascii;
+    Uw i = buf->rpos + 1;
+    while (i < buf->wpos && buf->ptr[i] < 0x80 &&
+           ! ascii.ident_reserved[buf->ptr[i]])
+      i++;
+    if (i >= buf->wpos || buf->ptr[i] >= 0x80 || buf->ptr[i] == '[' ||
+        buf->ptr[i] == '.' || i - buf->rpos > 64)
+      return false;
+    Str name;
+    str_init(&name, nullptr, static_cast<U32>(i - buf->rpos),
+             reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+    if (sym_find(&name))
+      return false;
+  }
+  else if (direct_float(buf, dest))
+    return true;
+  Tag tmp = {};
+  Sw r = buf_parse_tag_number(buf, &tmp);
+  if (r > 0) {
+    *dest = tmp;
+    return true;
+  }
+  return false;
+}
+
+// "[" elements "]", without a tail.
+bool direct_list (Direct &d, Tag *dest, Uw depth)
+{
+  Buf *buf = d.buf;
+  direct_byte(buf, '[');
+  if (! direct_gap(buf))
+    return false;
+  ListBuilder list;
+  if (! direct_byte(buf, ']')) {
+    for (;;) {
+      // The node is made once its element is read: a text that is no
+      // literal costs no allocation.
+      Tag element = {};
+      U8 next = direct_element(d, &element, depth);
+      if (! next)
+        return false;
+      List *node = list.append();
+      if (! node) {
+        tag_clean(&element);
+        return false;
+      }
+      node->tag = element;
+      direct_byte(buf, next);
+      if (next == ']')
+        break;
+      if (next != ',' || ! direct_gap(buf))
+        return false;
+    }
+  }
+  dest->type = TAG_PLIST;
+  dest->data.plist = list.take();
+  return true;
+}
+
+// "{" two elements or more "}".
+bool direct_tuple (Direct &d, Tag *dest, Uw depth)
+{
+  Buf *buf = d.buf;
+  direct_byte(buf, '{');
+  DirectTags elements;
+  for (;;) {
+    Tag *element = elements.push();
+    U8 next = element && direct_gap(buf) ?
+      direct_element(d, element, depth) : 0;
+    direct_byte(buf, next);
+    if (next == '}')
+      break;
+    if (next != ',')
+      return false;
+  }
+  Uw count = elements.count;
+  Tag *tags;
+  if (count < 2 || ! (tags = elements.take()))
+    return false;
+  dest->type = TAG_TUPLE;
+  dest->data.tuple = Tuple{count, tags};
+  return true;
+}
+
+// Whether symbol a orders strictly before symbol b, as compare_tag
+// orders them.
+bool sym_before (const Sym *a, const Sym *b)
+{
+  if (a == b)
+    return false;
+  U32 n = a->size < b->size ? a->size : b->size;
+  int c = n ? memcmp(a->ptr, b->ptr, n) : 0;
+  return c ? c < 0 : a->size < b->size;
+}
+
+// The pairs of a map whose keys are all symbols, sorted as map_sort
+// sorts them (both are stable): by insertion while they are few.
+void direct_sort (Map *map)
+{
+  if (map->count > 16) {
+    map_sort(map);
+    return;
+  }
+  for (Uw i = 1; i < map->count; i++) {
+    const Sym *sym = map->key[i].data.psym;
+    Uw j = i;
+    while (j > 0 && sym_before(sym, map->key[j - 1].data.psym))
+      j--;
+    if (j == i)
+      continue;
+    Tag k = map->key[i];
+    Tag v = map->value[i];
+    memmove(map->key + j + 1, map->key + j, (i - j) * sizeof(Tag));
+    memmove(map->value + j + 1, map->value + j, (i - j) * sizeof(Tag));
+    map->key[j] = k;
+    map->value[j] = v;
+  }
+}
+
+// "%{" pairs of a bare name and ":" then a value "}", sorted as the map
+// reader sorts them.
+bool direct_map (Direct &d, Tag *dest, Uw depth)
+{
+  Buf *buf = d.buf;
+  if (buf->rpos + 1 >= buf->wpos || buf->ptr[buf->rpos + 1] != '{')
+    return false;
+  direct_skip(buf, 2);
+  if (! direct_gap(buf))
+    return false;
+  Map map = {};
+  if (direct_byte(buf, '}')) {
+    if (! map_init(&map, 0))
+      return false;
+  }
+  else {
+    DirectTags keys, values;
+    for (;;) {
+      Uw end;
+      if (! key_name_end(buf, &end) || end == buf->rpos ||
+          buf->ptr[end] != ':')
+        return false;
+      Str text;
+      str_init(&text, nullptr, static_cast<U32>(end - buf->rpos),
+               reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+      const Sym *sym = str_to_sym(&text);
+      Tag *key = keys.push();
+      Tag *value = values.push();
+      if (! sym || ! key || ! value)
+        return false;
+      key->type = TAG_PSYM;
+      key->data.psym = sym;
+      Uw n = end + 1 - buf->rpos;
+      buf->rpos += n;
+      if (buf->line >= 0)
+        buf->pretty.column += static_cast<Sw>(n);
+      U8 next = direct_gap(buf) ? direct_element(d, value, depth) : 0;
+      direct_byte(buf, next);
+      if (next == '}')
+        break;
+      if (next != ',' || ! direct_gap(buf))
+        return false;
+    }
+    Uw count = keys.count;
+    Tag *k = keys.take();
+    Tag *v = k ? values.take() : nullptr;
+    if (! v) {
+      if (k) {
+        for (Uw i = 0; i < count; i++)
+          tag_clean(k + i);
+        free(k);
+      }
+      return false;
+    }
+    map = Map{count, k, v};
+    direct_sort(&map);
+  }
+  dest->type = TAG_MAP;
+  dest->data.map = map;
+  return true;
+}
+
+bool direct_value (Direct &d, Tag *dest, Uw depth)
+{
+  Buf *buf = d.buf;
+  if (buf->rpos >= buf->wpos || ! depth)
+    return false;
+  U8 byte = buf->ptr[buf->rpos];
+  switch (byte) {
+  case '"':
+    return direct_str(buf, dest);
+  case ':':
+    return direct_sym(buf, dest);
+  case '[':
+    return direct_list(d, dest, depth - 1);
+  case '{':
+    return direct_tuple(d, dest, depth - 1);
+  case '%':
+    return direct_map(d, dest, depth - 1);
+  case '-':
+    if (buf->rpos + 1 >= buf->wpos || buf->ptr[buf->rpos + 1] < '0' ||
+        buf->ptr[buf->rpos + 1] > '9')
+      return false;
+    return direct_number(buf, dest);
+  default:
+    if (byte >= '0' && byte <= '9')
+      return direct_number(buf, dest);
+    return false;
+  }
+}
+
+} // namespace
+
+Sw parse_literal_direct (Buf *buf, Tag *dest)
+{
+  // Deep in the nesting or near the end of the stack, the general
+  // reader counts the levels and refuses the one too many.
+  uintptr_t floor = g_parse_stack_floor;
+  if (buf->rpos >= buf->wpos || buf->wpos > buf->size ||
+      parse_depth_refusing() ||
+      g_parse_depth + 4 * direct_depth_max >= parse_depth_max ||
+      floor == UINTPTR_MAX ||
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <
+      floor + 64 * 1024)
+    return 0;
+  ParseSave save(buf);
+  Tag form = {};
+  Direct d{buf};
+  if (! direct_value(d, &form, direct_depth_max))
+    return save.fail(0);
+  if (! direct_form_ends(d, true)) {
+    tag_clean(&form);
+    return save.fail(0);
+  }
+  *dest = form;
+  return static_cast<Sw>(buf->rpos - save.save.rpos);
+}

@@ -354,6 +354,25 @@ struct FormMark {
  * false. */
 bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
 
+/* A literal value (a number, a string, a symbol, or a list, tuple or
+ * map of them) read directly when nothing but that literal can be at
+ * the read position: no operator, comment or name follows it on its
+ * line. Answers the count buf_parse_tag would, with the same value in
+ * *dest; 0 with the read position as it was wherever buf_parse_tag
+ * must read the text itself. */
+Sw parse_literal_direct (Buf *buf, Tag *dest);
+
+/* The prefix calls read within the outermost form, by where they
+ * start: a prefix operator's operand is a whole form, which the
+ * readers around it may read again from several levels (a chain of
+ * prefix and binary operators that fails near its end is read again by
+ * each operator before it, doubling the time with each). A call read
+ * before at the read position, at the same depth or deeper, is copied
+ * into *dest, the read position moved past it, its count in *result:
+ * true; else false. A call read is noted from its start. */
+bool parse_prefix_taken (Buf *buf, Call **dest, Sw *result);
+void parse_prefix_note (Buf *buf, Uw start, const Call *call);
+
 /* Fast path of the gap readers: ASCII white space that ends in the
  * block before a byte starting no comment and no longer character is
  * the whole gap. Answers its count, or -1 (nothing read) where the

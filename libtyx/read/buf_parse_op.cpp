@@ -361,6 +361,13 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
   }
   if (r <= 0 || ! op_lookup(ident.sym, 1, &op))
     return save.fail(0);
+  // The same prefix call read before in this form is taken again as
+  // it was read, without reading its operand again.
+  save.restore();
+  Sw taken;
+  if (parse_prefix_taken(buf, dest, &taken))
+    return taken;
+  r = parse_ident_find(buf, &ident);
   Call call;
   if (! call_init_op_unary(&call))
     return save.fail(-1);
@@ -376,7 +383,10 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(r);
   }
   total += r;
-  return parse_keep(save, &call, call_clean, dest, total);
+  r = parse_keep(save, &call, call_clean, dest, total);
+  if (r > 0)
+    parse_prefix_note(buf, save.save.rpos, *dest);
+  return r;
 }
 
 Sw buf_parse_special_operator (Buf *buf, Call **dest)

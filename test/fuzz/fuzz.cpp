@@ -64,7 +64,7 @@ Sw print (Buf *buf, const Tag *tag)
 }
 
 // Whether any value in tag, itself or held in its lists, tuples, maps,
-// blocks and call arguments, answers `node`.
+// blocks, call arguments and function clauses, answers `node`.
 bool any (const Tag *tag, bool (*node) (const Tag *))
 {
   if (node(tag))
@@ -91,6 +91,23 @@ bool any (const Tag *tag, bool (*node) (const Tag *))
       if (any(tag->data.do_block.tag + i, node))
         return true;
     return false;
+  case TAG_PCALLABLE: {
+    // A function value: the patterns and bodies of its clauses.
+    const Callable *callable = tag->data.pcallable;
+    if (! callable || callable->type != CALLABLE_FN)
+      return false;
+    for (const FnClause *c = callable->data.fn.clauses; c; c = c->next) {
+      Tag pattern = {};
+      pattern.type = TAG_PLIST;
+      pattern.data.plist = c->pattern;
+      Tag body = {};
+      body.type = TAG_DO_BLOCK;
+      body.data.do_block = c->body;
+      if (any(&pattern, node) || any(&body, node))
+        return true;
+    }
+    return false;
+  }
   case TAG_PCALL: {
     if (! tag->data.pcall)
       return false;
@@ -113,7 +130,7 @@ bool any (const Tag *tag, bool (*node) (const Tag *))
 // operator (the reader takes it for the special form or the operator
 // however it is written), or a string holding "#{" (every literal's
 // text with "#{" reads as an interpolation, so no text reads as that
-// string).
+// string), alone or made of two pieces of an interpolation.
 bool beyond_identity_here (const Tag *tag)
 {
   switch (tag->type) {
@@ -144,6 +161,19 @@ bool beyond_identity_here (const Tag *tag)
     if (! call || ! call->arguments)
       return false;
     const Tag *first = &call->arguments->tag;
+    // An interpolation whose text pieces make "#{" where one ends with
+    // "#" and the next begins with "{" (a template cut at a section).
+    if (call->ident.sym == &g_sym_str && first->type == TAG_PLIST) {
+      const Str *before = nullptr;
+      for (const List *l = first->data.plist; l; l = list_next(l)) {
+        const Str *piece = l->tag.type == TAG_STR ? &l->tag.data.str
+          : nullptr;
+        if (before && piece && before->size && piece->size &&
+            before->ptr[before->size - 1] == '#' && piece->ptr[0] == '{')
+          return true;
+        before = piece;
+      }
+    }
     if (call->ident.sym == &g_sym__paren && first->type == TAG_PSYM)
       return true;
     const List *second = list_next(call->arguments);

@@ -1,7 +1,10 @@
 // Fuzz target: the reader, over the whole input in memory, then over a
 // small Buf refilled a few bytes at a time. Every value read prints
 // (and reads back as itself, see check_printed), and a buffer that
-// holds the whole input reads the same values however it is refilled.
+// holds the whole input reads the same values, ending on the same
+// lines, however it is refilled: from memory literals are read
+// directly, while a block refilled a few bytes at a time mostly reads
+// them the general way.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 namespace {
 
 struct Read {
+  const Buf *buf;
   std::vector<std::string> printed;
 };
 
@@ -26,7 +30,7 @@ bool take (Tag *form, void *context)
     text.assign(reinterpret_cast<char *>(buf.ptr), buf.wpos);
     buf_clean(&buf);
   }
-  read->printed.push_back(text);
+  read->printed.push_back(text + " @" + std::to_string(read->buf->line));
   return true;
 }
 
@@ -39,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
     return 0;
   Buf memory;
   buf_init_const(&memory, size, data);
-  Read whole;
+  Read whole = {&memory, {}};
   fuzz::forms(&memory, take, &whole);
   buf_clean(&memory);
   fuzz::Source source;
@@ -47,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t *data, size_t size)
   Buf refilled;
   if (! fuzz::init_trickled(&refilled, data, size, &source, &capacity))
     return 0;
-  Read pieces;
+  Read pieces = {&refilled, {}};
   fuzz::forms(&refilled, take, &pieces);
   buf_clean(&refilled);
   // A refill that finds the end answers what is unread, as the end of

@@ -1,5 +1,7 @@
 // The printers, their size twins and the report helpers.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -45,6 +47,55 @@ protected:
 #define RUN(name, ...)                                                  \
   run([&] (Buf *b) { return buf_inspect_ ## name(b, __VA_ARGS__); },    \
       [&] (Pretty *p) { return buf_inspect_ ## name ## _size(p, __VA_ARGS__); })
+
+// The shortest digits of a double, written as the printer writes
+// them, by the general route: std::to_chars in scientific form.
+std::string shortest_form (F64 x)
+{
+  char digits[48];
+  char *end = std::to_chars(digits, digits + sizeof(digits), x,
+                            std::chars_format::scientific).ptr;
+  std::string text(digits, end);
+  Uw e = text.find('e');
+  std::string mantissa = text.substr(0, e);
+  int exponent = std::stoi(text.substr(e + 1));
+  if (mantissa.find('.') == std::string::npos)
+    mantissa += ".0";
+  std::string form = "(F64) " + mantissa;
+  if (exponent)
+    form += (exponent > 0 ? "e+" : "e") + std::to_string(exponent);
+  return form;
+}
+
+// Doubles of few decimals take a short route to their digits; it
+// gives the general route's text, across the range where it applies
+// and past its edges.
+TEST_F(Inspect, FloatsPrintTheirShortestDigits)
+{
+  std::vector<F64> values;
+  for (int k = 0; k <= 8; k++)
+    for (S64 i : {1, 5, 9, 10, 15, 25, 99, 100, 101, 123, 1001, 12345,
+                  999999, 1000000, 123456789, 999999999})
+      for (F64 sign : {1.0, -1.0})
+        values.push_back(sign * static_cast<F64>(i) / std::pow(10.0, k));
+  U64 state = 88172645463325252ull;
+  for (int n = 0; n < 20000; n++) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    // Decimals of a few digits at every scale, and arbitrary doubles.
+    values.push_back(static_cast<F64>(state % 100000000) /
+                     std::pow(10.0, static_cast<int>(state >> 60) % 12));
+    F64 any;
+    memcpy(&any, &state, sizeof(any));
+    if (std::isfinite(any) && any != 0)
+      values.push_back(any);
+  }
+  values.insert(values.end(), {1e-5, 9.999999e-6, 1e9, 999999999.999999,
+                               0.1 + 0.2, 1.0 / 3, 2.675, 1e-7});
+  for (F64 v : values)
+    ASSERT_EQ(RUN(f64, v), shortest_form(v)) << v;
+}
 
 TEST_F(Inspect, FixedWidthValues)
 {

@@ -217,6 +217,57 @@ TEST_F(BadInput, FormsReadThroughASmallRefillingBlock)
   EXPECT_EQ(err(), "");
 }
 
+// A literal in memory is read directly when nothing but it can be
+// there; through a block refilled a byte at a time it is read the
+// general way. Both give the same value, count and line, whatever
+// follows the literal (an operator, a comment, a member, a key's
+// colon) and however the literal is spaced.
+TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
+{
+  const char *literals[] = {
+    "7", "-7", "-7.5", "12.25", "0.1", "1.", "123456789012345.5",
+    "1234567890123456.5", "98765432109876543210987654321", "1e3",
+    "\"item 1\"", "\"\"", "\"a #{1} b\"", "\"a # b\"", ":red", ":Foo",
+    ":a.b", ":\"x y\"", "[]", "[1, -2, [3, 4]]", "[ 1 ,\n 2 ]",
+    "[1: 2]", "[\"a\": 1]", "[\"a\", :b]", "[1 | 2]", "{1, 2}", "{1}",
+    "{ 1,\n 2 }", "%{}", "%{b: 1, a: [2], b: 3}", "%{a:1}",
+    "%{\"k\" => 1}", "%{a: {1, \"x\"}, c: %{d: -1}}",
+  };
+  const char *after[] = {"", "\n", " ", ", x", "]", " # note", " + 1",
+                         "+1", ".x", "[0]", ": 1", " \n+ 1"};
+  for (const char *literal : literals)
+    for (const char *rest : after) {
+      std::string text = std::string(literal) + rest;
+      Buf mem;
+      buf_init_const(&mem, text.size(),
+                     reinterpret_cast<const U8 *>(text.data()));
+      mem.line = 1;
+      Tag want = {};
+      Sw rw = buf_parse_tag(&mem, &want);
+      Dribble d = {text, 0, 1};
+      Buf buf;
+      ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
+      buf.refill = dribble_refill;
+      buf.user_ptr = &d;
+      buf.line = 1;
+      Tag got = {};
+      Sw rg = buf_parse_tag(&buf, &got);
+      EXPECT_EQ(rg, rw) << text;
+      EXPECT_EQ(buf.line, mem.line) << text;
+      if (rg > 0 && rw > 0) {
+        EXPECT_EQ(print(&got), print(&want)) << text;
+        EXPECT_EQ(got.type, want.type) << text;
+      }
+      if (rg > 0)
+        tag_clean(&got);
+      if (rw > 0)
+        tag_clean(&want);
+      buf_clean(&buf);
+      buf_clean(&mem);
+    }
+  err();
+}
+
 // Reads forms one after another, as the loader does, until a reader
 // answers 0 or less: the forms printed, then that last answer.
 std::string forms_of (Buf *buf)
