@@ -260,7 +260,9 @@ bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
     case FixedOp::LE: cell_set(dest, TAG_BOOL, p <= q); return true;
     case FixedOp::GT: cell_set(dest, TAG_BOOL, p > q);  return true;
     case FixedOp::GE: cell_set(dest, TAG_BOOL, p >= q); return true;
-    default: return false;
+    default:
+      // Division and modulo take the exact route below.
+      break;
     }
   }
   if (! is_fixed(a->type) || ! is_fixed(b->type))
