@@ -10,9 +10,10 @@
 # benchmark's yardstick; the 3-D tests draw with Mesa's software
 # renderer through EGL, without a display, and write what they drew as
 # PNG with libpng). wrk and nginx serve only the web daemon's
-# benchmark, which skips without them, and time only the peak memory
-# of the language benchmarks: a failure to install them does not stop
-# the script.
+# benchmark, which skips without them, time only the peak memory
+# of the language benchmarks and the page faults of start-up, valgrind
+# only start-up's instruction counts: a failure to install them does not
+# stop the script.
 set -e
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
@@ -43,7 +44,7 @@ PACKAGES="
 $SUDO apt-get update -qq
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $PACKAGES
-BENCH_PACKAGES="wrk nginx time"
+BENCH_PACKAGES="wrk nginx time valgrind"
 $SUDO env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -qq --no-install-recommends $BENCH_PACKAGES ||
   echo "install-deps: $BENCH_PACKAGES not installed: the web benchmark skips"

@@ -4,6 +4,7 @@
 #ifndef TYX_COMPARE_INTERNAL_H
 #define TYX_COMPARE_INTERNAL_H
 
+#include <cstring>
 #include "libtyx/arith/compare.h"
 
 namespace fact_order {
@@ -36,18 +37,65 @@ inline S8 order (T a, T b)
   }
 }
 
-// Two symbols or two strings, the most frequent pairs of other places:
-// compare_tag orders them by their text alone, as here. False for any
-// other pair.
+// compare_str, its first eight bytes compared as one number: two
+// names mostly differ there.
+[[gnu::always_inline]] inline S8 compare_text (const Str *a, const Str *b)
+{
+  if (a != b && a->size >= 8 && b->size >= 8) {
+    U64 x, y;
+    memcpy(&x, a->ptr, 8);
+    memcpy(&y, b->ptr, 8);
+    if (x != y)
+      return order(__builtin_bswap64(x), __builtin_bswap64(y));
+  }
+  return compare_str(a, b);
+}
+
+// Two symbols, two strings or two identifiers, the most frequent pairs
+// of other places: compare_tag orders them by their text alone (an
+// identifier by its module, then its name, as compare_ident), as here.
+// False for any other pair.
 [[gnu::always_inline]] inline bool same_text (const Tag *a, const Tag *b, S8 *r)
 {
   if (a->type != b->type)
     return false;
   switch (a->type) {
-  case TAG_PSYM: *r = compare_str(a->data.psym, b->data.psym); return true;
-  case TAG_STR:  *r = compare_str(&a->data.str, &b->data.str); return true;
+  case TAG_PSYM: *r = compare_text(a->data.psym, b->data.psym); return true;
+  case TAG_STR:  *r = compare_text(&a->data.str, &b->data.str); return true;
+  case TAG_IDENT: {
+    const Ident *x = &a->data.ident, *y = &b->data.ident;
+    // Symbols are interned: one pointer is one text.
+    *r = x->module == y->module ? 0 : compare_sym(x->module, y->module);
+    if (! *r)
+      *r = x->sym == y->sym ? 0 : compare_sym(x->sym, y->sym);
+    return true;
+  }
   default:       return false;
   }
+}
+
+// Types that compare_tag reads neither as numbers nor through a
+// variable: two of them of different types are ordered by their type
+// codes, two calls or two callables by their addresses.
+[[gnu::always_inline]] inline bool plain_type (TagType t)
+{
+  return t == TAG_PSYM || t == TAG_STR || t == TAG_IDENT ||
+    t == TAG_PCALLABLE || t == TAG_PCALL;
+}
+
+[[gnu::always_inline]] inline bool plain_pair (const Tag *a, const Tag *b,
+                                               S8 *r)
+{
+  if (! plain_type(a->type) || ! plain_type(b->type))
+    return false;
+  if (a->type != b->type)
+    *r = order(a->type, b->type);
+  else if (a->type == TAG_PCALLABLE || a->type == TAG_PCALL)
+    *r = order(reinterpret_cast<uintptr_t>(a->data.ptr),
+               reinterpret_cast<uintptr_t>(b->data.ptr));
+  else
+    return false;
+  return true;
 }
 
 // A place of a fact: its subject, predicate or object.
@@ -63,7 +111,8 @@ using Place = Tag * Fact::*;
   if (a == b)
     return 0;
   S8 r;
-  if (a && b && (same_fixed(a, b, &r) || same_text(a, b, &r)))
+  if (a && b && (same_fixed(a, b, &r) || same_text(a, b, &r) ||
+                 plain_pair(a, b, &r)))
     return r;
   return compare_tag_deref(a, b);
 }

@@ -151,6 +151,16 @@ Buf * buf_new_alloc_unfilled (Uw size)
   return init(buf, true, size, block, 0, false);
 }
 
+Buf * buf_init_alloc_unfilled (Buf *buf, Uw size)
+{
+  U8 *block = static_cast<U8 *>(alloc_uninit(size + 1));
+  if (! block)
+    return nullptr;
+  block[0] = 0;
+  block[size] = 0;
+  return init(buf, true, size, block, 0, false);
+}
+
 void buf_clean (Buf *buf)
 {
   if (buf->free)

@@ -9,6 +9,9 @@
  * the one past its size: for the standard streams' large buffers, of
  * which a short program touches a page or two. */
 Buf * buf_new_alloc_unfilled (Uw size);
+/* The same in a Buf the caller holds: for the block a file is read
+ * into, of which a short file fills a page or two. */
+Buf * buf_init_alloc_unfilled (Buf *buf, Uw size);
 
 /* Drops the first n written bytes of a sink's block after they were
  * sent: moves the rest to the front and lowers wpos and every saved

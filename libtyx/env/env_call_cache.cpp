@@ -42,6 +42,7 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   CallCache *cache = env->call_cache;
   Uw set = call_cache_set(ident, tmp.arity,
                           call_cache_first_search(env, ident));
+  cache->stored_sets[set / 64] |= U64(1) << (set % 64);
   // The way holding the same key is replaced (its inputs changed);
   // else a free way; else the ways are evicted in turn.
   CallCacheEntry *e = nullptr;
@@ -70,8 +71,9 @@ void env_call_cache_clean (Env *env)
   if (! cache)
     return;
   env->call_cache = nullptr;
-  for (auto &set : cache->entry)
-    for (CallCacheEntry &e : set)
-      callable_delete(e.route.callable);
+  for (Uw set = 0; set < CALL_CACHE_SETS; set++)
+    if (cache->stored_sets[set / 64] >> (set % 64) & 1)
+      for (CallCacheEntry &e : cache->entry[set])
+        callable_delete(e.route.callable);
   free(cache);
 }

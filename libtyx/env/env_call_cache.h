@@ -70,6 +70,9 @@ struct CallSite {
 struct call_cache {
   CallCacheEntry entry[CALL_CACHE_SETS][CALL_CACHE_WAYS];
   U8 next_victim[CALL_CACHE_SETS];
+  /* The sets ever stored into: cleaning reads only those, not the
+   * pages of the table a short program never touched. */
+  U64 stored_sets[CALL_CACHE_SETS / 64];
   U64 stores;
   CallSite site[CALL_SITES];
 };

@@ -282,7 +282,7 @@ bool env_load (Env *env, const Str *path)
     return false;
   }
   Buf buf;
-  if (! buf_init_alloc(&buf, LOAD_BUF_SIZE))
+  if (! buf_init_alloc_unfilled(&buf, LOAD_BUF_SIZE))
     return false;
   if (! buf_getc_open_r(&buf, path)) {
     buf_clean(&buf);

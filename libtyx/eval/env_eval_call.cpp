@@ -356,14 +356,18 @@ const Tag * plain_value (Env *env, const Tag *form)
   return form;
 }
 
+bool plain_operands (Env *env, Cfn *cfn, const DirectNative *d,
+                     const List *forms, Tag *dest);
+
 // Fast path: an arithmetic or comparison native with two plain
 // operands needs no argument list on the heap, no protect record and
 // no call-depth count, since nothing runs beneath it. Two fixed-width
 // values, read in place, are computed at once; any others are
 // evaluated and go to cfn_apply as the general route sends them.
 // False with *handled unset: not this case.
-bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
-                     const List *forms, Tag *dest, bool *handled)
+inline bool plain_operator (Env *env, Callable *callable,
+                            const DirectNative *d, const List *forms,
+                            Tag *dest, bool *handled)
 {
   *handled = false;
   if (direct_kind(d) != DirectKind::FIXED || ! forms)
@@ -384,6 +388,16 @@ bool plain_operator (Env *env, Callable *callable, const DirectNative *d,
   const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
   if (b && direct_fixed(d, a, b, dest))
     return true;
+  return plain_operands(env, cfn, d, forms, dest);
+}
+
+// plain_operator's operands that are not both fixed-width: evaluated,
+// and given to the native as the general route gives them.
+__attribute__((noinline))
+bool plain_operands (Env *env, Cfn *cfn, const DirectNative *d,
+                     const List *forms, Tag *dest)
+{
+  const List *second = next_node(forms);
   List node[2];
   node_link(&node[0], &node[1]);
   node_link(&node[1], nullptr);
@@ -944,6 +958,159 @@ bool call_fn (Env *env, Call *copy, Tag *dest)
   return ok;
 }
 
+// What the landing of a fixed-width native's call reads.
+struct FixedRun {
+  UnwindProtect up;
+  List *trace;
+  Callable *held;
+  Uw live;              // nodes holding a value
+  List node[2];
+  CfnRun native;
+};
+
+// Fast path: a fixed-width native (+, -, *, a comparison) on two
+// operand forms, one of which at least is not plain, as the general
+// route runs it: under a protect record of its own, one call deeper,
+// each operand evaluated in turn, the values computed in place when
+// both are fixed-width, else through cfn_apply. `held` is the call's
+// own reference to the callable, released here.
+bool call_fixed (Env *env, Callable *held, const DirectNative *d,
+                 const List *forms, Tag *dest)
+{
+  FixedRun r;
+  r.trace = env->stacktrace;
+  r.held = held;
+  r.live = 0;
+  r.native.live = false;
+  env_unwind_protect_push(env, &r.up);
+  if (setjmp(r.up.jump_buf)) {
+    env_unwind_protect_pop(env, &r.up);
+    env->stacktrace = r.trace;
+    cfn_run_release(&r.native);
+    for (Uw i = 0; i < r.live; i++)
+      tag_release(&r.node[i].tag);
+    callable_delete(r.held);
+    env->stacktrace_depth--;
+    longjmp(*r.up.jump, 1);
+  }
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  env->stacktrace_depth++;
+  node_link(&r.node[0], &r.node[1]);
+  node_link(&r.node[1], nullptr);
+  const List *second = next_node(forms);
+  bool ok = eval_operand(env, &forms->tag, &r.node[0].tag);
+  if (ok) {
+    r.live = 1;
+    ok = eval_operand(env, &second->tag, &r.node[1].tag);
+    if (ok) {
+      r.live = 2;
+      Tag tmp = {};
+      ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
+        cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
+      if (ok) {
+        if (dest)
+          *dest = tmp;
+        else
+          tag_release(&tmp);
+      }
+    }
+  }
+  for (Uw i = 0; i < r.live; i++)
+    tag_release(&r.node[i].tag);
+  r.live = 0;
+  env->stacktrace_depth--;
+  env_unwind_protect_pop(env, &r.up);
+  callable_delete(held);
+  return ok;
+}
+
+// The general route of a call, past every fast path: under a protect
+// record of its own, which is why it is a function of its own (the
+// fast paths keep their values in registers). `copy` holds the
+// callable's reference, and the argument forms when `owned`.
+__attribute__((noinline))
+bool call_general (Env *env, Call *copy, bool owned, Callable *callable,
+                   const DirectNative *d, Tag *dest)
+{
+  // The landing puts back the stack trace, a direct native's entry
+  // living in this frame, and releases the arguments being evaluated.
+  List *trace_saved = env->stacktrace;
+  CallRun run;
+  run.args.first = nullptr;
+  run.args.count = 0;
+  run.args.heap = false;
+  run.args.borrowed = false;
+  run.args_live = false;
+  run.native.live = false;
+  UnwindProtect up;
+  env_unwind_protect_push(env, &up);
+  if (setjmp(up.jump_buf)) {
+    env_unwind_protect_pop(env, &up);
+    env->stacktrace = trace_saved;
+    cfn_run_release(&run.native);
+    if (run.args_live)
+      env_eval_args_clean(&run.args);
+    release_call(copy, owned);
+    env->stacktrace_depth--;
+    longjmp(*up.jump, 1);
+  }
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  env->stacktrace_depth++;
+  Direct direct = Direct::NO;
+  Cfn *cfn = callable->type == CALLABLE_CFN ? &callable->data.cfn
+    : nullptr;
+  Tag value;
+  if (direct_kind(d) == DirectKind::EQUAL)
+    direct = call_equal(env, cfn, d, copy->arguments, dest, &run.trace);
+  else if (direct_kind(d) == DirectKind::FORMS && cfn->special_operator &&
+           ! cfn->macro)
+    direct = call_forms(env, cfn, d, copy->arguments, dest ? dest : &value,
+                        &run.trace, ! dest);
+  else if (direct_kind(d) == DirectKind::ACCESS && ! cfn->special_operator &&
+           ! cfn->macro)
+    direct = call_access(env, cfn, d, copy->arguments, dest ? dest : &value,
+                         &run.trace);
+  if (direct == Direct::DONE && ! dest &&
+      direct_kind(d) != DirectKind::EQUAL)
+    tag_release(&value);
+  bool ok = direct == Direct::DONE;
+  if (direct == Direct::NO && cfn && ! cfn->macro &&
+      ! cfn->special_operator && copy->arguments) {
+    // A native's arguments evaluate under this record and stay the
+    // caller's while it runs: a long jump out of an argument or out of
+    // the native (a callback's return) lands here and releases them.
+    run.args_live = true;
+    ok = direct_kind(d) == DirectKind::READS_LIST
+      ? eval_args_reading(env, d, copy->arguments, &run.args)
+      : env_eval_args_in(env, copy->arguments, &run.args);
+    if (ok) {
+      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
+                        &run.native);
+      if (ok && ! dest)
+        tag_release(&value);
+      env_eval_args_clean(&run.args);
+    }
+    run.args_live = false;
+  }
+  else if (direct == Direct::NO) {
+    ok = env_eval_call_callable(env, copy, dest ? dest : &value);
+    if (ok && ! dest)
+      tag_release(&value);
+  }
+  env->stacktrace_depth--;
+  env_unwind_protect_pop(env, &up);
+  release_call(copy, owned);
+  return ok;
+}
+
 // The call, its value written to dest, or dropped when dest is NULL.
 bool eval_call (Env *env, const Call *call, Tag *dest)
 {
@@ -1004,6 +1171,13 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   }
   // Anything else may run code that redefines the callee: the call
   // holds a reference of its own.
+  if (borrowed && direct_kind(d) == DirectKind::FIXED &&
+      callable->type == CALLABLE_CFN &&
+      ! callable->data.cfn.macro && ! callable->data.cfn.special_operator &&
+      call->arguments && next_node(call->arguments) &&
+      ! next_node(next_node(call->arguments)))
+    return call_fixed(env, callable_new_ref(borrowed), d, call->arguments,
+                      dest);
   if (borrowed)
     copy.callable = callable_new_ref(borrowed);
   if (call->arguments && receives_forms(callable, d)) {
@@ -1018,79 +1192,7 @@ bool eval_call (Env *env, const Call *call, Tag *dest)
   if (callable->type == CALLABLE_FN && ! callable->data.fn.macro &&
       ! callable->data.fn.special_operator)
     return call_fn(env, &copy, dest);
-  // The landing puts back the stack trace, a direct native's entry
-  // living in this frame, and releases the arguments being evaluated.
-  List *trace_saved = env->stacktrace;
-  CallRun run;
-  run.args.first = nullptr;
-  run.args.count = 0;
-  run.args.heap = false;
-  run.args.borrowed = false;
-  run.args_live = false;
-  run.native.live = false;
-  UnwindProtect up;
-  env_unwind_protect_push(env, &up);
-  if (setjmp(up.jump_buf)) {
-    env_unwind_protect_pop(env, &up);
-    env->stacktrace = trace_saved;
-    cfn_run_release(&run.native);
-    if (run.args_live)
-      env_eval_args_clean(&run.args);
-    release_call(&copy, owned);
-    env->stacktrace_depth--;
-    longjmp(*up.jump, 1);
-  }
-  if (env->stacktrace_depth > DEPTH_MAX) {
-    err_puts("env_eval_call: stacktrace depth > 256");
-    err_stacktrace();
-    abort();
-  }
-  env->stacktrace_depth++;
-  Direct direct = Direct::NO;
-  Cfn *cfn = callable->type == CALLABLE_CFN ? &callable->data.cfn
-    : nullptr;
-  Tag value;
-  if (direct_kind(d) == DirectKind::EQUAL)
-    direct = call_equal(env, cfn, d, copy.arguments, dest, &run.trace);
-  else if (direct_kind(d) == DirectKind::FORMS && cfn->special_operator &&
-           ! cfn->macro)
-    direct = call_forms(env, cfn, d, copy.arguments, dest ? dest : &value,
-                        &run.trace, ! dest);
-  else if (direct_kind(d) == DirectKind::ACCESS && ! cfn->special_operator &&
-           ! cfn->macro)
-    direct = call_access(env, cfn, d, copy.arguments, dest ? dest : &value,
-                         &run.trace);
-  if (direct == Direct::DONE && ! dest &&
-      direct_kind(d) != DirectKind::EQUAL)
-    tag_release(&value);
-  bool ok = direct == Direct::DONE;
-  if (direct == Direct::NO && cfn && ! cfn->macro &&
-      ! cfn->special_operator && copy.arguments) {
-    // A native's arguments evaluate under this record and stay the
-    // caller's while it runs: a long jump out of an argument or out of
-    // the native (a callback's return) lands here and releases them.
-    run.args_live = true;
-    ok = direct_kind(d) == DirectKind::READS_LIST
-      ? eval_args_reading(env, d, copy.arguments, &run.args)
-      : env_eval_args_in(env, copy.arguments, &run.args);
-    if (ok) {
-      ok = apply_native(cfn, d, run.args.first, dest ? dest : &value,
-                        &run.native);
-      if (ok && ! dest)
-        tag_release(&value);
-      env_eval_args_clean(&run.args);
-    }
-    run.args_live = false;
-  }
-  else if (direct == Direct::NO) {
-    ok = env_eval_call_callable(env, &copy, dest ? dest : &value);
-    if (ok && ! dest)
-      tag_release(&value);
-  }
-  env->stacktrace_depth--;
-  env_unwind_protect_pop(env, &up);
-  release_call(&copy, owned);
-  return ok;
+  return call_general(env, &copy, owned, callable, d, dest);
 }
 
 } // namespace

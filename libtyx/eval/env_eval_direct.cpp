@@ -187,12 +187,82 @@ bool compare_any (FixedOp op, const Tag *a, const Tag *b, Tag *dest)
 
 // The integer route of the arithmetic on two fixed-width cells, with
 // its own functions: the exact result narrowed to the smallest type.
+namespace {
+
+// The value of a fixed-width cell when it fits an S64.
+inline bool small_value (const Tag *tag, S64 *dest)
+{
+  switch (tag->type) {
+  case TAG_SW:  *dest = tag->data.sw;  return true;
+  case TAG_S64: *dest = tag->data.s64; return true;
+  case TAG_S32: *dest = tag->data.s32; return true;
+  case TAG_S16: *dest = tag->data.s16; return true;
+  case TAG_S8:  *dest = tag->data.s8;  return true;
+  case TAG_U8:  *dest = tag->data.u8;  return true;
+  case TAG_U16: *dest = tag->data.u16; return true;
+  case TAG_U32: *dest = tag->data.u32; return true;
+  case TAG_U64:
+    *dest = static_cast<S64>(tag->data.u64);
+    return tag->data.u64 <= static_cast<U64>(S64_MAX);
+  case TAG_UW:
+    *dest = static_cast<S64>(tag->data.uw);
+    return tag->data.uw <= static_cast<Uw>(S64_MAX);
+  default:      return false;
+  }
+}
+
+// tag_arith::narrow for a value that fits an S64.
+inline bool narrow_small (S64 v, Tag *dest)
+{
+  using tag_arith::cell_set;
+  if (v >= 0) {
+    if (v <= U8_MAX)  return cell_set(dest, TAG_U8, static_cast<U8>(v));
+    if (v <= U16_MAX) return cell_set(dest, TAG_U16, static_cast<U16>(v));
+    if (v <= U32_MAX) return cell_set(dest, TAG_U32, static_cast<U32>(v));
+    return cell_set(dest, TAG_U64, static_cast<U64>(v));
+  }
+  if (v >= S8_MIN)  return cell_set(dest, TAG_S8, static_cast<S8>(v));
+  if (v >= S16_MIN) return cell_set(dest, TAG_S16, static_cast<S16>(v));
+  if (v >= S32_MIN) return cell_set(dest, TAG_S32, static_cast<S32>(v));
+  return cell_set(dest, TAG_S64, v);
+}
+
+} // namespace
+
 bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
                    Tag *dest)
 {
   using namespace tag_arith;
   if (d->kind != DirectKind::FIXED)
     return false;
+  // The common case in 64 bits; a result that would overflow them, or
+  // a U64 operand, takes the exact route below.
+  S64 p;
+  S64 q;
+  if (small_value(a, &p) && small_value(b, &q)) {
+    S64 r;
+    switch (d->op) {
+    case FixedOp::ADD:
+      if (! __builtin_add_overflow(p, q, &r))
+        return narrow_small(r, dest);
+      break;
+    case FixedOp::SUB:
+      if (! __builtin_sub_overflow(p, q, &r))
+        return narrow_small(r, dest);
+      break;
+    case FixedOp::MUL:
+      if (! __builtin_mul_overflow(p, q, &r))
+        return narrow_small(r, dest);
+      break;
+    case FixedOp::EQ: cell_set(dest, TAG_BOOL, p == q); return true;
+    case FixedOp::NE: cell_set(dest, TAG_BOOL, p != q); return true;
+    case FixedOp::LT: cell_set(dest, TAG_BOOL, p < q);  return true;
+    case FixedOp::LE: cell_set(dest, TAG_BOOL, p <= q); return true;
+    case FixedOp::GT: cell_set(dest, TAG_BOOL, p > q);  return true;
+    case FixedOp::GE: cell_set(dest, TAG_BOOL, p >= q); return true;
+    default: return false;
+    }
+  }
   if (! is_fixed(a->type) || ! is_fixed(b->type))
     return compare_any(d->op, a, b, dest);
   i128 x = fixed_value(a);

@@ -19,6 +19,7 @@
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_module_internal.h"
 #include "libtyx/env/frame.h"
+#include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/compound/list.h"
@@ -135,6 +136,41 @@ bool first_differs (const List *pattern, const List *args)
     fixed_value(&pattern->tag) != fixed_value(&args->tag);
 }
 
+// Fast path: a clause whose patterns are all fixed-width constants or
+// bare names, called with fixed-width arguments, matched as
+// env_eval_match_list matches them: a constant by its value, a name
+// bound in the clause's frame to a copy of its argument. 1 matched, 0
+// not, -1 for any other shape (checked before anything is bound).
+int match_fixed (Env *env, const List *pattern, const List *args)
+{
+  using namespace tag_arith;
+  bool differs = false;
+  const List *p = pattern;
+  const List *a = args;
+  for (; p && a; p = list_next(p), a = list_next(a)) {
+    if (p->next.type != TAG_PLIST || a->next.type != TAG_PLIST ||
+        ! is_fixed(a->tag.type))
+      return -1;
+    if (p->tag.type == TAG_IDENT) {
+      if (p->tag.data.ident.module)
+        return -1;
+    }
+    else if (! is_fixed(p->tag.type))
+      return -1;
+    else if (fixed_value(&p->tag) != fixed_value(&a->tag))
+      differs = true;
+  }
+  if (differs || p || a)
+    return 0;
+  for (p = pattern, a = args; p; p = list_next(p), a = list_next(a))
+    if (p->tag.type == TAG_IDENT) {
+      Tag value = a->tag;
+      if (! frame_replace_move(env->frame, p->tag.data.ident.sym, &value))
+        return 0;
+    }
+  return 1;
+}
+
 // Evaluates the arguments and chooses the first clause that matches
 // them, under the call's protect record. False once the failure is
 // reported and the set-up released.
@@ -165,8 +201,9 @@ bool select_clause (FnCall *c, List *arguments)
     c->k_live = true;
     env->frame = &c->k;
     env->silence_errors = true;
-    bool matched = env_eval_match_list(env, c->macro, clause->pattern,
-                                       c->args);
+    int fast = c->macro ? -1 : match_fixed(env, clause->pattern, c->args);
+    bool matched = fast >= 0 ? fast == 1
+      : env_eval_match_list(env, c->macro, clause->pattern, c->args);
     env->silence_errors = c->silence;
     if (matched)
       break;

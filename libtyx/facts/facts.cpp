@@ -297,6 +297,7 @@ bool first_use (const Fact *fact)
 // after its lookup.
 bool remove_stored (Facts *facts, Fact *stored)
 {
+  facts_settle(facts);
   // The journal is what a reload replays: a removal it does not hold
   // would come back, so it fails like an addition does.
   if (facts->log && log_line(facts->log, "remove", stored) < 0) {
@@ -439,6 +440,7 @@ void facts_clean (Facts *facts)
     facts->log = nullptr;
   }
   refuse_remove_all(facts);
+  facts_settle(facts);
   stamp(facts);
   // The database goes whole: each value is released once with the
   // value set, not one use at a time with each fact.
@@ -483,6 +485,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
 {
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
+  facts_settle(facts);
   Fact tmp = {};
   SetItem__fact *item;
   Fact *stored;
@@ -596,6 +599,196 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   return nullptr;
 }
 
+// The facts of a restore filed in the set, in id order, how many of
+// them each index has received, and what the indexes take to receive
+// them at once.
+struct facts_bulk {
+  Fact **stored;
+  U64 count;
+  U64 room;
+  FactsIndexEntry *entries;     // 2 * room: facts_index_fill sorts in them
+  FactsIndexFill fill[4];
+  U64 given[4];
+  // An index could not take a fact: the restore fails.
+  bool failed;
+};
+
+namespace {
+
+void bulk_delete (Facts *facts, FactsBulk *bulk)
+{
+  for (int i = 0; i < 4; i++)
+    facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
+  free(bulk->stored);
+  free(bulk->entries);
+  free(bulk);
+}
+
+// The addition of facts_add_fact without the indexes: the values
+// interned in the same order, a fact already stored found, the fact
+// filed in the set under the next id. The stored fact (`added` when it
+// is new) or NULL after a report.
+Fact * add_unindexed (Facts *facts, const Fact *fact, bool *added)
+{
+  *added = false;
+  Fact tmp = {};
+  SetItem__fact *item;
+  Uw value_hash[3];
+  const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
+  SetItem__tag *known[3];
+  Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
+  for (int i = 0; i < 3; i++) {
+    if ((known[i] = recent_find(facts, value[i]))) {
+      value_hash[i] = known[i]->hash;
+      continue;
+    }
+    if (! set_hash__tag(value[i], value_hash + i)) {
+      report_ref(value[i]);
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      return nullptr;
+    }
+  }
+  // Integers are interned after the other values, as facts_add_fact
+  // does.
+  bool later[3];
+  for (int i = 0; i < 3; i++) {
+    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
+    if (known[i]) {
+      known[i]->usage++;
+      *interned[i] = &known[i]->data;
+    }
+    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
+      return nullptr;
+    }
+  }
+  Uw hash = fact_hash_of(value_hash[0], value_hash[1], value_hash[2]);
+  bool any_later = later[0] || later[1] || later[2];
+  if (! any_later && ! first_use(&tmp) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+    unref3(facts, &tmp);
+    return &item->data;
+  }
+  if (facts->next_id == UINT64_MAX) {
+    err_puts("facts_add_fact: facts serial id exhausted");
+    unref_held(facts, &tmp);
+    return nullptr;
+  }
+  for (int i = 0; i < 3; i++)
+    if (later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, &tmp);
+      return nullptr;
+    }
+  if (any_later && ! first_use(&tmp) &&
+      (item = set_get_h__fact(&facts->facts, &tmp, hash))) {
+    unref3(facts, &tmp);
+    return &item->data;
+  }
+  tmp.id = facts->next_id;
+  if (! (item = set_add_absent_h__fact(&facts->facts, &tmp, hash,
+                                       &facts->fact_items))) {
+    err_puts("set_add_h__fact: set_item_new__fact");
+    err_puts("facts_add_fact: set_add__fact");
+    unref3(facts, &tmp);
+    return nullptr;
+  }
+  facts->next_id++;
+  stamp(facts);
+  grow(&facts->facts, set_grow__fact);
+  *added = true;
+  return &item->data;
+}
+
+// Brings index `i` up to every fact filed: all at once while it is
+// empty, else one insertion each, as facts_add_fact inserts.
+void bulk_give (Facts *facts, FactsBulk *bulk, int i)
+{
+  FactsIndex *index = *index_of(facts, i);
+  U64 from = bulk->given[i];
+  bulk->given[i] = bulk->count;
+  if (! from) {
+    facts_index_fill(index, bulk->fill + i, bulk->stored, bulk->count,
+                     bulk->entries);
+    return;
+  }
+  for (U64 k = from; k < bulk->count; k++) {
+    Fact *stored = bulk->stored[k];
+    FactsIndexPlace place;
+    facts_index_locate(&index, 1, stored, &place);
+    FactsIndexKey words = facts_index_words(stored);
+    if (! facts_index_insert_at(index, &place, stored, &words)) {
+      err_write_1("facts_add_fact: skiplist_insert__fact ");
+      err_puts(g_index_names[i]);
+      bulk->failed = true;
+    }
+  }
+}
+
+} // namespace
+
+bool facts_bulk_begin (Facts *facts, Uw count)
+{
+  if (! count || facts->bulk || facts->facts.count || facts->log ||
+      facts->transaction)
+    return false;
+  for (int i = 0; i < 4; i++)
+    if ((*index_of(facts, i))->count)
+      return false;
+  FactsBulk *bulk = static_cast<FactsBulk *>(alloc(sizeof(FactsBulk)));
+  if (! bulk)
+    return false;
+  bulk->room = count;
+  bulk->stored = static_cast<Fact **>(alloc(count * sizeof(Fact *)));
+  bulk->entries = static_cast<FactsIndexEntry *>
+    (alloc(2 * count * sizeof(FactsIndexEntry)));
+  bool ok = bulk->stored && bulk->entries;
+  for (int i = 0; ok && i < 4; i++)
+    ok = facts_index_fill_reserve(*index_of(facts, i), count, bulk->fill + i);
+  if (! ok) {
+    bulk_delete(facts, bulk);
+    return false;
+  }
+  facts->bulk = bulk;
+  return true;
+}
+
+Fact * facts_bulk_add (Facts *facts, const Fact *fact)
+{
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk || bulk->count == bulk->room)
+    return facts_add_fact(facts, fact);
+  if (bulk->failed)
+    return nullptr;
+  refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
+             " securelevel > 1");
+  bool added;
+  Fact *stored = add_unindexed(facts, fact, &added);
+  if (stored && added)
+    bulk->stored[bulk->count++] = stored;
+  return stored;
+}
+
+bool facts_bulk_end (Facts *facts)
+{
+  bool ok = ! facts->bulk || ! facts->bulk->failed;
+  facts_settle(facts);
+  return ok;
+}
+
+void facts_bulk_index (Facts *facts, const FactsIndex *index)
+{
+  FactsBulk *bulk = facts->bulk;
+  for (int i = 0; i < 4; i++)
+    if (! index || *index_of(facts, i) == index) {
+      bulk_give(facts, bulk, i);
+      if (index)
+        return;
+    }
+  facts->bulk = nullptr;
+  bulk_delete(facts, bulk);
+}
+
 Fact * facts_add_tags (Facts *facts, const Tag *subject,
                        const Tag *predicate, const Tag *object)
 {
@@ -663,6 +856,7 @@ bool * facts_remove_fact_tags (Facts *facts, const Tag *subject,
 Facts * facts_remove_all (Facts *facts)
 {
   refuse_remove_all(facts);
+  facts_settle(facts);
   FactsIndex *by_id = facts->index;
   // The newest fact first: the journal receives its removals in
   // descending id order.

@@ -30,6 +30,8 @@ typedef struct facts_index      FactsIndex;
 typedef struct facts_index_leaf FactsIndexLeaf;
 /* The values a database finds again without hashing (facts.cpp). */
 typedef struct facts_recent     FactsRecent;
+/* Facts of a restore waiting for the indexes (facts.cpp). */
+typedef struct facts_bulk       FactsBulk;
 
 struct facts {
   Set__tag tags;
@@ -50,6 +52,9 @@ struct facts {
   /* Interned values found again by their bits, without hashing
    * (facts.cpp); NULL until one is noted. */
   FactsRecent *recent;
+  /* Facts a restore has filed in `facts` and that the indexes receive
+   * together, before anything reads or changes them; NULL otherwise. */
+  FactsBulk *bulk;
 };
 
 #define FACTS_SET_MAX 1024

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "libtyx/buf/buf_internal.h"
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_file.h"
@@ -124,7 +125,7 @@ struct FileBuf {
   bool ok = false;
   FileBuf (FILE *fp, bool write)
   {
-    if (! buf_init_alloc(&buf, buf_size))
+    if (! buf_init_alloc_unfilled(&buf, buf_size))
       return;
     if (! (write ? buf_file_open_w(&buf, fp) : buf_file_open_r(&buf, fp))) {
       buf_clean(&buf);

@@ -6,6 +6,7 @@
 #include "libtyx/facts/facts_index.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/tyx_assert.h"
 #include "libtyx/facts/set_internal.h"
 
 namespace {
@@ -711,4 +712,158 @@ void facts_index_seek (const FactsIndex *index, const Fact *key, bool after,
   seek.run(index, key, &words, after, &path);
   *leaf = seek.leaf();
   *slot = seek.lo;
+}
+
+namespace {
+
+U64 ceil_div (U64 a, U64 b)
+{
+  return (a + b - 1) / b;
+}
+
+// The nodes beyond an empty index's own leaf that `count` facts take
+// when every node but the last of each level is full, as appends in
+// order leave them.
+void fill_counts (U64 count, U64 *leaves, U64 *inners)
+{
+  U64 n = count ? ceil_div(count, W) : 1;
+  *leaves = n - 1;
+  *inners = 0;
+  while (n > 1) {
+    n = ceil_div(n, W);
+    *inners += n;
+  }
+}
+
+// A stable merge sort by the index's order into `tmp` and back, which
+// stays within its arrays whatever the compares answer. Facts given in
+// id order keep it among equals. Returns the array holding the result.
+FactsIndexEntry * sort_entries (const FactsIndex *index, FactsIndexEntry *a,
+                                FactsIndexEntry *tmp, U64 n)
+{
+  FactsIndexEntry *src = a, *dst = tmp;
+  for (U64 width = 1; width < n; width *= 2) {
+    for (U64 lo = 0; lo < n; lo += 2 * width) {
+      U64 mid = lo + width < n ? lo + width : n;
+      U64 hi = lo + 2 * width < n ? lo + 2 * width : n;
+      U64 i = lo, j = mid, k = lo;
+      while (i < mid && j < hi)
+        dst[k++] = compare_in(index, src[j].fact, &src[j].key, &src[i].fact,
+                              &src[i].key) < 0 ? src[j++] : src[i++];
+      while (i < mid)
+        dst[k++] = src[i++];
+      while (j < hi)
+        dst[k++] = src[j++];
+    }
+    FactsIndexEntry *t = src;
+    src = dst;
+    dst = t;
+  }
+  return src;
+}
+
+} // namespace
+
+bool facts_index_fill_reserve (FactsIndex *index, U64 count,
+                               FactsIndexFill *fill)
+{
+  *fill = {};
+  U64 leaves, inners;
+  fill_counts(count, &leaves, &inners);
+  // One more slot each: alloc refuses a zero size.
+  fill->leaf = static_cast<Leaf **>(alloc((leaves + 1) * sizeof(Leaf *)));
+  fill->inner = static_cast<Inner **>(alloc((inners + 1) * sizeof(Inner *)));
+  bool ok = fill->leaf && fill->inner;
+  for (; ok && fill->leaves < leaves; fill->leaves++)
+    ok = (fill->leaf[fill->leaves] = leaf_new(index));
+  for (; ok && fill->inners < inners; fill->inners++)
+    ok = (fill->inner[fill->inners] = inner_new(index));
+  if (! ok)
+    facts_index_fill_release(index, fill);
+  return ok;
+}
+
+void facts_index_fill_release (FactsIndex *index, FactsIndexFill *fill)
+{
+  while (fill->leaves)
+    node_give(index, fill->leaf[--fill->leaves]);
+  while (fill->inners)
+    node_give(index, fill->inner[--fill->inners]);
+  free(fill->leaf);
+  free(fill->inner);
+  *fill = {};
+}
+
+void facts_index_fill (FactsIndex *index, FactsIndexFill *fill,
+                       Fact * const *fact, U64 count, FactsIndexEntry *room)
+{
+  TYX_ASSERT(! index->count && ! index->height);
+  FactsIndexEntry *e = room;
+  for (U64 i = 0; i < count; i++) {
+    Key words = facts_index_words(fact[i]);
+    e[i].fact = fact[i];
+    e[i].key = key_from(index, &words);
+  }
+  if (! index->by_id)
+    e = sort_entries(index, e, room + count, count);
+  // The leaves, each full but the last; a fact equal in this order to
+  // the one before it stays out, as its insertion would have.
+  Leaf *leaf = index->first;
+  U64 leaves = 0, kept = 0;
+  const FactsIndexEntry *last = nullptr;
+  for (U64 i = 0; i < count; i++) {
+    if (last && ! compare_in(index, e[i].fact, &e[i].key, &last->fact,
+                             &last->key))
+      continue;
+    if (leaf->count == W) {
+      TYX_ASSERT(leaves < fill->leaves);
+      Leaf *next = fill->leaf[leaves++];
+      link_leaf_after(index, leaf, next);
+      leaf = next;
+    }
+    leaf->fact[leaf->count] = e[i].fact;
+    leaf->key[leaf->count++] = e[i].key;
+    last = e + i;
+    kept++;
+  }
+  // Each level above takes the nodes below in order, W to a node; the
+  // nodes of a level are consecutive among the inner nodes taken.
+  U64 nodes = leaves + 1, inners = 0, below = 0;
+  Leaf *child_leaf = index->first;
+  while (nodes > 1) {
+    U64 start = inners;
+    for (U64 c = 0; c < nodes; c++) {
+      Node *child;
+      if (index->height)
+        child = fill->inner[below + c];
+      else {
+        child = child_leaf;
+        child_leaf = child_leaf->next;
+      }
+      if (c % W == 0) {
+        TYX_ASSERT(inners < fill->inners);
+        inners++;
+      }
+      Inner *parent = fill->inner[inners - 1];
+      U32 at = parent->count++;
+      parent->child[at] = child;
+      parent->low[at] = lowest(child, index->height);
+      parent->low_key[at] = *lowest_key(child, index->height);
+    }
+    below = start;
+    nodes = inners - start;
+    index->height++;
+  }
+  if (index->height)
+    index->root = fill->inner[inners - 1];
+  index->count = kept;
+  index->version += kept;
+  // What was not needed goes back: the facts counted may have been
+  // fewer, or equal in this order.
+  for (U64 i = leaves; i < fill->leaves; i++)
+    node_give(index, fill->leaf[i]);
+  for (U64 i = inners; i < fill->inners; i++)
+    node_give(index, fill->inner[i]);
+  fill->leaves = fill->inners = 0;
+  facts_index_fill_release(index, fill);
 }

@@ -113,6 +113,35 @@ Fact * facts_index_insert_at (FactsIndex *index, FactsIndexPlace *place,
  * it (another fact that compares equal may hold its place). */
 bool   facts_index_remove (FactsIndex *index, const Fact *fact);
 
+/* A fact of an index being filled with its key. */
+struct FactsIndexEntry {
+  Fact *fact;
+  FactsIndexKey key;
+};
+
+/* The nodes filling an empty index takes (facts_index_fill), taken
+ * before anything changes so that the filling itself cannot fail. */
+struct FactsIndexFill {
+  FactsIndexLeaf **leaf;
+  U64 leaves;
+  FactsIndexInner **inner;
+  U64 inners;
+};
+
+/* Takes what filling the empty `index` with up to `count` facts needs;
+ * false (nothing taken, after a report) when it cannot be allocated. */
+bool facts_index_fill_reserve (FactsIndex *index, U64 count,
+                               FactsIndexFill *fill);
+/* Fills the empty `index` with `count` stored facts given in id order,
+ * as inserting them one by one in that order would: the same facts in
+ * the same order, a fact that compares equal to one before it left
+ * out, and the same counters. `room` holds 2 * `count` entries to sort
+ * in. Gives back what `fill` held. */
+void facts_index_fill (FactsIndex *index, FactsIndexFill *fill,
+                       Fact * const *fact, U64 count, FactsIndexEntry *room);
+/* Gives back what facts_index_fill_reserve took. */
+void facts_index_fill_release (FactsIndex *index, FactsIndexFill *fill);
+
 /* The position of the first fact that does not sort before `key`, or
  * with `after`, of the first that sorts after it; a NULL key stands
  * before every fact. The slot may be the leaf's count: the position is

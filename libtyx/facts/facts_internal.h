@@ -34,4 +34,35 @@ inline void facts_release_values (Facts *facts, const Fact *fact)
       facts_forget_value(facts, t);
 }
 
+/* Adding the facts of a restore: facts_bulk_add files each in the set
+ * as facts_add_fact would (the same values interned in the same order,
+ * the same ids, the same duplicates refused), and each index receives
+ * them at once, sorted, when it is first read (a value being read may
+ * look a struct type up) or when the restore ends (facts_bulk_end),
+ * and one at a time after its first read. Any other change to the
+ * database ends the restore's bulk first. Only for a database that
+ * holds no fact, has no journal and no open transaction: false
+ * otherwise (facts_add_fact serves), or when the room for `count`
+ * facts cannot be allocated. facts_bulk_end is false when an index
+ * could not take a fact (reported). */
+bool   facts_bulk_begin (Facts *facts, Uw count);
+Fact * facts_bulk_add (Facts *facts, const Fact *fact);
+bool   facts_bulk_end (Facts *facts);
+
+/* Gives the facts of a restore still waiting to `index`, or with NULL
+ * to every index, which ends the bulk. */
+void   facts_bulk_index (Facts *facts, const FactsIndex *index);
+/* Called before the indexes of a database are changed. */
+inline void facts_settle (Facts *facts)
+{
+  if (facts->bulk)
+    facts_bulk_index(facts, nullptr);
+}
+/* Called before one index of a database is read. */
+inline void facts_settle_index (Facts *facts, const FactsIndex *index)
+{
+  if (facts->bulk)
+    facts_bulk_index(facts, index);
+}
+
 #endif

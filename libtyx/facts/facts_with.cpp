@@ -76,6 +76,8 @@ FactsCursor * facts_cursor_init (Facts *facts, FactsCursor *cursor,
                                  FactsIndex *index, const Fact *start,
                                  const Fact *end)
 {
+  if (facts)
+    facts_settle_index(facts, index);
   FactsCursor tmp;
   memset(&tmp, 0, sizeof(tmp));
   key_init(&tmp.start, start, &g_tag_first, 0);
@@ -99,6 +101,8 @@ static void forget_last (FactsCursor *cursor)
 
 Fact ** facts_cursor_next (FactsCursor *cursor, Fact **dest)
 {
+  if (cursor->facts)
+    facts_settle_index(cursor->facts, cursor->index);
   for (;;) {
     Fact *f = nullptr;
     if (cursor->leaf) {

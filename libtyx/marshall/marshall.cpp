@@ -57,6 +57,7 @@ const char * init_block (MarshallRead *mr, U8 *block, Uw size)
   if (tmp.heap_pos > size || tmp.buf_pos > size ||
       heap_end + tmp.buf_pos != size) {
     ht_clean(&tmp.ht);
+    marshall_read_table_delete(tmp.table);
     buf_clean(&tmp.buf);
     return "invalid buffer size";
   }
@@ -331,15 +332,12 @@ MarshallRead * marshall_read_header (MarshallRead *mr)
     return nullptr;
   }
   tmp.ht = {};
-  if (tmp.heap_count) {
-    if (! ht_init(&tmp.ht, &g_sym_Tuple,
-                  reader_buckets(tmp.heap_count, tmp.heap_pos,
-                                 left(&tmp, false)))) {
-      err_puts("marshall_read_header: ht_init");
-      return nullptr;
-    }
-    tmp.ht.compare = marshall_read_ht_compare;
-    tmp.ht.hash = marshall_read_ht_hash;
+  tmp.table = nullptr;
+  if (tmp.heap_count &&
+      ! (tmp.table = marshall_read_table_new
+         (reader_buckets(tmp.heap_count, tmp.heap_pos, left(&tmp, false))))) {
+    err_puts("marshall_read_header: ht_init");
+    return nullptr;
   }
   *mr = tmp;
   return mr;
@@ -352,6 +350,8 @@ void marshall_read_clean (MarshallRead *mr)
     buf_clean(&mr->heap);
   buf_clean(&mr->buf);
   ht_clean(&mr->ht);
+  marshall_read_table_delete(mr->table);
+  mr->table = nullptr;
 }
 
 void marshall_read_delete (MarshallRead *mr)

@@ -29,18 +29,24 @@ struct marshall {
 };
 
 /* The reader. `buf_pos`, `heap_count` and `heap_pos` are the header's
- * main size, heap count and heap size. `ht` maps the offset of each
+ * main size, heap count and heap size. `table` maps the offset of each
  * body read (or being read) to the object made from it, for the value
- * being read at the top of the main section. `code` lets native and
- * language functions be read: off unless the data is trusted as code
- * (an environment dump), since reading a native function binds any
- * exported symbol and a struct type's clean function runs on release.
+ * being read at the top of the main section: an open-addressed table
+ * of its own (marshall_heap.cpp), emptied in one step, where a hash
+ * table of tuples cost a third of restoring a dump; NULL when the
+ * header announces no heap. `ht` is left without buckets. `code` lets
+ * native and language functions be read: off unless the data is
+ * trusted as code (an environment dump), since reading a native
+ * function binds any exported symbol and a struct type's clean
+ * function runs on release.
  * `made` counts the tags read and the tags copied for a later holder
  * of a body read before; it never exceeds the size of the data, so a
  * body held many times cannot make more than the data backs. `kept`
  * holds the values read for records that keep none of them (the facts
  * of a dump, once the database has its copies): the table knows their
  * addresses, so they live until it is emptied. */
+typedef struct marshall_read_table MarshallReadTable;
+
 struct marshall_read {
   Buf buf;
   Uw buf_pos;
@@ -54,6 +60,7 @@ struct marshall_read {
   Tag **kept;
   Uw kept_count;
   Uw kept_size;
+  MarshallReadTable *table;
 };
 
 /* Header and sections (the frame of the format). */

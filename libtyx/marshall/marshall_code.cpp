@@ -202,7 +202,7 @@ Marshall * marshall_fn (Marshall *m, bool heap, const Fn *fn)
 
 MarshallRead * marshall_read_fn (MarshallRead *mr, bool heap, Fn *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXFN_"))
+  if (! read_marker(mr, heap, "_TYXFN_"))
     return fail("marshall_read_fn", "marshall_read_1 magic");
   Fn tmp = {};
   Uw count;
@@ -302,7 +302,7 @@ Marshall * marshall_frame (Marshall *m, bool heap, const Frame *frame)
 MarshallRead * marshall_read_frame (MarshallRead *mr, bool heap,
                                     Frame *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXFRAME_"))
+  if (! read_marker(mr, heap, "_TYXFRAME_"))
     return fail("marshall_read_frame", "marshall_read_1 magic");
   Uw count;
   if (! marshall_read_uw(mr, heap, &count))
@@ -414,7 +414,7 @@ Marshall * marshall_pointer (Marshall *m, bool heap, const Pointer *p)
 MarshallRead * marshall_read_pointer (MarshallRead *mr, bool heap,
                                       Pointer *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXPOINTER_")) {
+  if (! read_marker(mr, heap, "_TYXPOINTER_")) {
     fail("marshall_read_pointer", "marshall_read_1 magic");
     err_inspect_buf(section(mr, heap));
     return nullptr;

@@ -117,7 +117,7 @@ MarshallRead * marshall_read_list (MarshallRead *mr, bool heap, List *dest)
   Offsets offsets = {};
   bool ok = false;
   while (true) {
-    if (! marshall_read_1(mr, heap, "_TYXLIST_")) {
+    if (! read_marker(mr, heap, "_TYXLIST_")) {
       fail("marshall_read_list", "marshall_read_1 magic");
       break;
     }
@@ -189,7 +189,7 @@ Marshall * marshall_map (Marshall *m, bool heap, const Map *map)
 
 MarshallRead * marshall_read_map (MarshallRead *mr, bool heap, Map *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXMAP_"))
+  if (! read_marker(mr, heap, "_TYXMAP_"))
     return fail("marshall_read_map", "marshall_read_1 magic");
   Uw count;
   if (! marshall_read_uw(mr, heap, &count) ||
@@ -323,7 +323,7 @@ bool read_members (MarshallRead *mr, bool heap, Struct *tmp, void *data)
 MarshallRead * marshall_read_struct (MarshallRead *mr, bool heap,
                                      Struct *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXSTRUCT_"))
+  if (! read_marker(mr, heap, "_TYXSTRUCT_"))
     return fail("marshall_read_struct", "marshall_read_1 magic");
   Struct tmp = {};
   if (! marshall_read_pstruct_type(mr, heap, &tmp.pstruct_type))
@@ -360,7 +360,7 @@ Marshall * marshall_struct_type (Marshall *m, bool heap,
 MarshallRead * marshall_read_struct_type (MarshallRead *mr, bool heap,
                                           StructType *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXSTRUCTTYPE_"))
+  if (! read_marker(mr, heap, "_TYXSTRUCTTYPE_"))
     return nullptr;
   StructType tmp = {};
   if (! marshall_read_psym(mr, heap, &tmp.module))
@@ -558,7 +558,7 @@ MarshallRead * read_struct_in_place (MarshallRead *mr, bool heap,
     return nullptr;
   if (! st)
     return mr;
-  if (! marshall_read_1(mr, heap, "_TYXSTRUCT_"))
+  if (! read_marker(mr, heap, "_TYXSTRUCT_"))
     return fail("marshall_read_struct", "marshall_read_1 magic");
   Struct tmp = {};
   if (! marshall_read_pstruct_type(mr, heap, &tmp.pstruct_type))

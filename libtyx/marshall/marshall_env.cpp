@@ -22,6 +22,7 @@
 #include "libtyx/env/env_dlopen.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/print/io_inspect.h"
 #include "libtyx/read/op_table.h"
@@ -185,7 +186,7 @@ MarshallRead * marshall_read_fact (MarshallRead *mr, bool heap, Fact *dest)
 {
   if (! mr || ! dest)
     return fail("marshall_read_fact", "invalid argument");
-  if (! marshall_read_1(mr, heap, "_TYXFACT_"))
+  if (! read_marker(mr, heap, "_TYXFACT_"))
     return fail("marshall_read_fact", "marshall_read_1 magic");
   Fact fact = {};
   Tag **value[] = {&fact.subject, &fact.predicate, &fact.object};
@@ -284,7 +285,7 @@ MarshallRead * marshall_read_facts (MarshallRead *mr, bool heap,
   Env *env = env_global();
   if (! mr || ! facts || ! env)
     return nullptr;
-  if (! marshall_read_1(mr, heap, "_TYXFACTS_"))
+  if (! read_marker(mr, heap, "_TYXFACTS_"))
     return fail("marshall_read_facts", "marshall_read_1 magic");
   Uw count;
   if (! marshall_read_uw(mr, heap, &count))
@@ -293,6 +294,10 @@ MarshallRead * marshall_read_facts (MarshallRead *mr, bool heap,
   if (! backed(mr, heap, count, 9 + 3 * 17 + 8, "marshall_read_facts"))
     return nullptr;
   hold(mr);
+  // Into an empty database the facts are filed as they are read and
+  // each index is built once at the end, instead of a search and an
+  // insertion per fact and index.
+  bool bulk = facts_bulk_begin(facts, count);
   bool ok = true;
   for (Uw i = 0; ok && i < count; i++) {
     Fact fact;
@@ -300,9 +305,12 @@ MarshallRead * marshall_read_facts (MarshallRead *mr, bool heap,
       fail("marshall_read_facts", "marshall_read_fact");
       ok = false;
     }
-    else if (! facts_add_fact(facts, &fact))
+    else if (! (bulk ? facts_bulk_add(facts, &fact)
+                : facts_add_fact(facts, &fact)))
       ok = false;
   }
+  if (bulk && ! facts_bulk_end(facts))
+    ok = false;
   let_go(mr);
   if (! ok)
     return nullptr;
@@ -376,7 +384,7 @@ MarshallRead * marshall_read_pfacts (MarshallRead *mr, bool heap,
 {
   if (! mr || ! dest)
     return fail("marshall_read_pfacts", "invalid argument");
-  if (! marshall_read_1(mr, heap, "_TYXPFACTS_"))
+  if (! read_marker(mr, heap, "_TYXPFACTS_"))
     return fail("marshall_read_pfacts", "marshall_read_1 magic");
   U64 offset;
   void *present;
@@ -429,7 +437,7 @@ MarshallRead * marshall_read_op (MarshallRead *mr, bool heap, Op *dest)
   if (! mr || ! dest)
     return fail("marshall_read_op", "invalid argument");
   Op op = {};
-  if (! marshall_read_1(mr, heap, "_TYXOP_") ||
+  if (! read_marker(mr, heap, "_TYXOP_") ||
       ! marshall_read_psym(mr, heap, &op.sym) ||
       ! marshall_read_u8(mr, heap, &op.arity) ||
       ! marshall_read_bool(mr, heap, &op.special) ||
@@ -482,7 +490,7 @@ MarshallRead * marshall_read_ops (MarshallRead *mr, bool heap, Ops *ops)
 {
   if (! mr || ! ops)
     return fail("marshall_read_ops", "invalid argument");
-  if (! marshall_read_1(mr, heap, "_TYXOPS_"))
+  if (! read_marker(mr, heap, "_TYXOPS_"))
     return fail("marshall_read_ops", "marshall_read_1 magic");
   Uw count;
   if (! marshall_read_uw(mr, heap, &count))
@@ -634,7 +642,7 @@ MarshallRead * marshall_read_env (MarshallRead *mr, bool heap, Env *env)
 {
   if (! mr || ! env)
     return fail("marshall_read_env", "invalid argument");
-  if (! marshall_read_1(mr, heap, "_TYXENV_"))
+  if (! read_marker(mr, heap, "_TYXENV_"))
     return fail("marshall_read_env", "marshall_read_1 magic");
   // The reader's table spans the record, as the writer's did: a body
   // met again is found there, not read again.

@@ -76,6 +76,126 @@ bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 
 } // namespace
 
+// The reader's table: open addressing over a power of two of slots, a
+// slot live only when it carries the table's stamp, so that emptying
+// the table between two values is one increment.
+struct marshall_read_table {
+  struct Slot {
+    U64 key;
+    Uw address;
+    U64 made;        // tags made by the body; at its start while read
+    U32 stamp;
+    U8 body;         // BODY_NONE, BODY_READING or BODY_READ
+  };
+  Slot *slot;
+  Uw mask;
+  Uw count;
+  U32 stamp;
+};
+
+namespace {
+
+using Slot = MarshallReadTable::Slot;
+
+enum : U8 { BODY_NONE, BODY_READING, BODY_READ };
+
+Uw slot_hash (U64 x)
+{
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdULL;
+  x ^= x >> 33;
+  return static_cast<Uw>(x);
+}
+
+// The live slot of `key`, or the empty slot where it would go.
+Slot * probe (const MarshallReadTable *t, U64 key)
+{
+  for (Uw i = slot_hash(key) & t->mask; ; i = (i + 1) & t->mask) {
+    Slot *s = t->slot + i;
+    if (s->stamp != t->stamp || s->key == key)
+      return s;
+  }
+}
+
+Slot * lookup (const MarshallReadTable *t, U64 key)
+{
+  if (! t)
+    return nullptr;
+  Slot *s = probe(t, key);
+  return s->stamp == t->stamp ? s : nullptr;
+}
+
+bool table_size (MarshallReadTable *t, Uw size)
+{
+  Slot *slot = static_cast<Slot *>(alloc(size * sizeof(Slot)));
+  if (! slot)
+    return false;
+  Slot *old = t->slot;
+  Uw old_size = old ? t->mask + 1 : 0;
+  t->slot = slot;
+  t->mask = size - 1;
+  U32 stamp = t->stamp;
+  t->stamp = 1;
+  for (Uw i = 0; i < old_size; i++)
+    if (old[i].stamp == stamp) {
+      Slot *s = probe(t, old[i].key);
+      *s = old[i];
+      s->stamp = 1;
+    }
+  free(old);
+  return true;
+}
+
+// Records `key`, replacing what it held; false when the table cannot
+// grow (or there is none).
+bool record (MarshallReadTable *t, U64 key, Uw address, U8 body, U64 made)
+{
+  if (! t)
+    return false;
+  Slot *s = probe(t, key);
+  if (s->stamp != t->stamp) {
+    // At most half full, so that a probe stays short and ends.
+    if ((t->count + 1) * 2 > t->mask + 1) {
+      if (! table_size(t, (t->mask + 1) * 2))
+        return false;
+      s = probe(t, key);
+    }
+    t->count++;
+  }
+  s->key = key;
+  s->address = address;
+  s->made = made;
+  s->body = body;
+  s->stamp = t->stamp;
+  return true;
+}
+
+} // namespace
+
+MarshallReadTable * marshall_format::marshall_read_table_new (Uw count)
+{
+  Uw size = 16;
+  while (size < 2 * count && size < (Uw(1) << 40))
+    size *= 2;
+  MarshallReadTable *t = static_cast<MarshallReadTable *>
+    (alloc(sizeof(MarshallReadTable)));
+  if (! t)
+    return nullptr;
+  if (! table_size(t, size)) {
+    free(t);
+    return nullptr;
+  }
+  return t;
+}
+
+void marshall_format::marshall_read_table_delete (MarshallReadTable *t)
+{
+  if (! t)
+    return;
+  free(t->slot);
+  free(t);
+}
+
 void marshall_format::marshall_table_reset (Ht *ht)
 {
   if (! ht->count)
@@ -119,7 +239,14 @@ void marshall_format::marshall_read_table_reset (MarshallRead *mr)
   free(mr->kept);
   mr->kept = nullptr;
   mr->kept_count = mr->kept_size = 0;
-  marshall_table_reset(&mr->ht);
+  if (MarshallReadTable *t = mr->table) {
+    t->count = 0;
+    // Stamps wrap after four billion values: the slots are cleared.
+    if (! ++t->stamp) {
+      memset(t->slot, 0, (t->mask + 1) * sizeof(Slot));
+      t->stamp = 1;
+    }
+  }
 }
 
 S8 marshall_read_ht_compare (const Tag *a, const Tag *b)
@@ -224,18 +351,15 @@ MarshallRead * marshall_format::marshall_read_reference (MarshallRead *mr,
     return mr;
   if (*offset >= offset_max)
     return fail("marshall_read_heap_pointer", "offset out of range");
-  Tag *entry = find(&mr->ht, key_of(*offset, kind));
+  const Slot *entry = lookup(mr->table, key_of(*offset, kind));
   if (! entry)
     return mr;
-  if (entry->type != TAG_TUPLE || entry->data.tuple.count < 2 ||
-      entry->data.tuple.tag[1].type != TAG_UW)
-    return fail("marshall_read_heap_pointer", "invalid tag in ht");
   // A body that refers to itself, or to a body that holds it, would be
   // read without end.
-  if (entry->data.tuple.count == 4 && entry->data.tuple.tag[2].data.bool_)
+  if (entry->body == BODY_READING)
     return fail("marshall_read_heap_pointer",
                 "reference to an object being read");
-  *present = reinterpret_cast<void *>(entry->data.tuple.tag[1].data.uw);
+  *present = reinterpret_cast<void *>(entry->address);
   return mr;
 }
 
@@ -247,31 +371,28 @@ MarshallRead * marshall_read_ht_add (MarshallRead *mr, U64 offset, void *p)
 bool marshall_format::marshall_read_known (MarshallRead *mr, Shared kind,
                                            U64 offset, void *p)
 {
-  Tag address;
-  tag_init_uw(&address, reinterpret_cast<Uw>(p));
   return offset < offset_max &&
-    add(&mr->ht, key_of(offset, kind), &address, nullptr);
+    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+           BODY_NONE, 0);
 }
 
 bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
                                                 Shared kind, U64 offset,
                                                 void *p)
 {
-  Tag address;
-  tag_init_uw(&address, reinterpret_cast<Uw>(p));
   return offset < offset_max &&
-    add(&mr->ht, key_of(offset, kind), &address, &mr->made);
+    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+           BODY_READING, mr->made);
 }
 
 // From here on the entry holds how many tags the body made.
 void marshall_format::marshall_read_end_body (MarshallRead *mr, Shared kind,
                                               U64 offset)
 {
-  Tag *entry = find(&mr->ht, key_of(offset, kind));
-  if (entry && entry->data.tuple.count == 4) {
-    Tag *e = entry->data.tuple.tag;
-    e[2].data.bool_ = false;
-    e[3].data.u64 = mr->made - e[3].data.u64;
+  Slot *entry = lookup(mr->table, key_of(offset, kind));
+  if (entry && entry->body == BODY_READING) {
+    entry->body = BODY_READ;
+    entry->made = mr->made - entry->made;
   }
 }
 
@@ -279,9 +400,8 @@ bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
                                                Shared kind, U64 offset,
                                                const char *who)
 {
-  Tag *entry = find(&mr->ht, key_of(offset, kind));
-  Uw weight = entry && entry->data.tuple.count == 4
-    ? entry->data.tuple.tag[3].data.u64 : 0;
+  const Slot *entry = lookup(mr->table, key_of(offset, kind));
+  Uw weight = entry && entry->body != BODY_NONE ? entry->made : 0;
   Uw most = static_cast<Uw>(marshall_read_size(mr));
   if (weight > most || mr->made > most - weight) {
     fail(who, "copies larger than the data");
@@ -352,7 +472,8 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
 {
   char who[32] = "marshall_read_";
   strncat(who, k.name, sizeof(who) - strlen(who) - 1);
-  if (! marshall_read_1(mr, heap, k.marker)) {
+  if (! (mr && take_marker(mr, heap, k.marker)) &&
+      ! marshall_read_1(mr, heap, k.marker)) {
     fail(who, "marshall_read_1 magic");
     if (k.print_buf)
       err_inspect_buf(section(mr, heap));
@@ -511,7 +632,7 @@ Marshall * marshall_psym (Marshall *m, bool heap, const Sym * const *p)
 MarshallRead * marshall_read_psym (MarshallRead *mr, bool heap,
                                    const Sym **dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXPSYM_"))
+  if (! read_marker(mr, heap, "_TYXPSYM_"))
     return fail("marshall_read_psym", "marshall_read_1 magic");
   U64 offset;
   void *present;

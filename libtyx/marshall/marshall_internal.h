@@ -75,6 +75,24 @@ inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
   return true;
 }
 
+/* marshall_read_1 of a literal marker: its length known, its bytes
+ * compared in place; a mismatch is reported by marshall_read_1. */
+template <Uw N>
+inline MarshallRead * read_marker (MarshallRead *mr, bool heap,
+                                   const char (&text)[N])
+{
+  static_assert(N > 1, "a marker has a letter at least");
+  if (mr) {
+    Buf *buf = section(mr, heap);
+    if (left(mr, heap) >= N - 1 &&
+        ! memcmp(buf->ptr + buf->rpos, text, N - 1)) {
+      buf->rpos += N - 1;
+      return mr;
+    }
+  }
+  return marshall_read_1(mr, heap, text);
+}
+
 /* Whether count items of at least `unit` bytes each can follow in the
  * section; reports "<who>: count larger than the data" otherwise, so
  * that nothing is allocated from a count the data does not back. */
@@ -123,6 +141,11 @@ void marshall_table_reset (Ht *ht);
  * reader's table is emptied; false, after releasing it, when it cannot
  * be kept. */
 bool marshall_read_keep (MarshallRead *mr, Tag *tag);
+
+/* The reader's table for a heap of about `count` bodies (it grows past
+ * them); NULL when it cannot be allocated. */
+MarshallReadTable * marshall_read_table_new (Uw count);
+void marshall_read_table_delete (MarshallReadTable *table);
 
 /* Empties the reader's table and releases what it kept. */
 void marshall_read_table_reset (MarshallRead *mr);

@@ -71,7 +71,8 @@ MarshallRead * read_word (const char *who, const char *marker,
                           MarshallRead * (*word) (MarshallRead *, bool,
                                                   W *))
 {
-  if (! marshall_read_1(mr, heap, marker))
+  if (! (mr && take_marker(mr, heap, marker)) &&
+      ! marshall_read_1(mr, heap, marker))
     return fail(who, "marshall_read_1 magic");
   W v;
   if (! word(mr, heap, &v))
@@ -238,7 +239,7 @@ Marshall * marshall_str (Marshall *m, bool heap, const Str *str)
 
 MarshallRead * marshall_read_str (MarshallRead *mr, bool heap, Str *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXSTR_")) {
+  if (! read_marker(mr, heap, "_TYXSTR_")) {
     fail("marshall_read_str", "marshall_read_1 magic");
     err_inspect_buf(section(mr, heap));
     return nullptr;
@@ -273,7 +274,7 @@ Marshall * marshall_sym (Marshall *m, bool heap, const Sym *sym)
 MarshallRead * marshall_read_sym (MarshallRead *mr, bool heap,
                                   const Sym **dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXSYM_"))
+  if (! read_marker(mr, heap, "_TYXSYM_"))
     return fail("marshall_read_sym", "marshall_read_1 magic");
   Str name;
   if (! marshall_read_str(mr, heap, &name))
@@ -298,7 +299,7 @@ Marshall * marshall_ident (Marshall *m, bool heap, const Ident *ident)
 MarshallRead * marshall_read_ident (MarshallRead *mr, bool heap,
                                     Ident *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXIDENT_"))
+  if (! read_marker(mr, heap, "_TYXIDENT_"))
     return fail("marshall_read_ident", "marshall_read_1 magic");
   Ident tmp;
   if (! marshall_read_psym(mr, heap, &tmp.module) ||
@@ -390,7 +391,7 @@ MarshallRead * marshall_read_ratio (MarshallRead *mr, bool heap,
 {
   if (! mr || ! dest)
     return fail("marshall_read_ratio", "invalid argument");
-  if (! marshall_read_1(mr, heap, "_TYXRATIO_"))
+  if (! read_marker(mr, heap, "_TYXRATIO_"))
     return fail("marshall_read_ratio", "marshall_read_1 magic");
   Ratio tmp;
   if (! marshall_read_integer(mr, heap, &tmp.numerator))
@@ -502,7 +503,7 @@ Tag * read_owned_tag (MarshallRead *mr, bool heap)
 MarshallRead * marshall_read_quote (MarshallRead *mr, bool heap,
                                     Quote *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXQUOTE_"))
+  if (! read_marker(mr, heap, "_TYXQUOTE_"))
     return fail("marshall_read_quote", "marshall_read_1 magic");
   Tag *tag = read_owned_tag(mr, heap);
   if (! tag)
@@ -589,7 +590,7 @@ Marshall * marshall_var (Marshall *m, bool heap, const Var *var)
 
 MarshallRead * marshall_read_var (MarshallRead *mr, bool heap, Var *dest)
 {
-  if (! marshall_read_1(mr, heap, "_TYXVAR_"))
+  if (! read_marker(mr, heap, "_TYXVAR_"))
     return nullptr;
   Var tmp = {};
   Bool bound;
@@ -704,7 +705,7 @@ MarshallRead * marshall_read_tag (MarshallRead *mr, bool heap, Tag *dest)
 {
   if (mr->depth >= depth_max)
     return fail("marshall_read_tag", "nesting too deep");
-  if (! marshall_read_1(mr, heap, "_TYXTAG_"))
+  if (! read_marker(mr, heap, "_TYXTAG_"))
     return fail("marshall_read_tag", "marshall_read_1 magic");
   U8 type;
   if (! marshall_read_u8(mr, heap, &type))

@@ -1,11 +1,14 @@
 // Environment dump records: a facts database read back in order with
 // one body per shared value, the paths a dump may name (libraries inside
 // the library tree, logs below the working directory), files of
-// marshalled fact records, and the facts of the module library re-read
-// from their text dump. Whole dumps through start-up are dump.sh's.
+// marshalled fact records, the facts of the module library re-read
+// from their text dump, and a database read into an empty one (its
+// indexes built at once) against the same facts added one by one. Whole dumps through start-up are dump.sh's.
 #include <cstring>
 #include <string>
+#include <vector>
 #include "started.h"
+#include "libtyx/facts/facts_index.h"
 
 namespace {
 
@@ -205,6 +208,196 @@ TEST_F(Dumps, ModuleLibraryFactsReadBackFromText)
   EXPECT_EQ(facts_text(copy), text);
   facts_delete(copy);
   buf_clean(&buf);
+}
+
+// A database read into an empty one is indexed at once from its facts
+// sorted; it must be the database the same facts added one by one make.
+class BulkRead : public Started {
+protected:
+  BulkRead () { module_library_ = true; }
+
+  static Tag num (U64 v) { Tag t{}; t.type = TAG_U64; t.data.u64 = v; return t; }
+  static Tag small (U8 v) { return u8(v); }
+
+  static FactsIndex * index_of (Facts *facts, int i)
+  {
+    FactsIndex *all[] = {facts->index, facts->index_spo, facts->index_pos,
+                         facts->index_osp};
+    return all[i];
+  }
+
+  // Every index walked leaf by leaf: the ids in order.
+  static std::vector<U64> walk (FactsIndex *index)
+  {
+    std::vector<U64> ids;
+    for (FactsIndexLeaf *leaf = index->first; leaf; leaf = leaf->next)
+      for (U32 i = 0; i < leaf->count; i++)
+        ids.push_back(leaf->fact[i]->id);
+    return ids;
+  }
+
+  // The ids a range query of one index finds: the facts whose leading
+  // place is `lead`.
+  static std::vector<U64> range (Facts *facts, int i, Tag *lead)
+  {
+    Fact start = {&g_tag_first, &g_tag_first, &g_tag_first, 0};
+    Fact end = {&g_tag_last, &g_tag_last, &g_tag_last, UINT64_MAX};
+    Tag * Fact::*place[] = {&Fact::subject, &Fact::subject,
+                            &Fact::predicate, &Fact::object};
+    start.*place[i] = end.*place[i] = lead;
+    FactsCursor cursor;
+    std::vector<U64> ids;
+    EXPECT_TRUE(facts_cursor_init(facts, &cursor, index_of(facts, i),
+                                  &start, &end));
+    for (Fact *f = nullptr; facts_cursor_next(&cursor, &f) && f; )
+      ids.push_back(f->id);
+    facts_cursor_clean(&cursor);
+    return ids;
+  }
+
+  static std::string written (Facts *facts)
+  {
+    Marshall m;
+    EXPECT_TRUE(marshall_init(&m));
+    std::string r;
+    Str s{};
+    if (marshall_facts(&m, false, facts) && marshall_to_str(&m, &s))
+      r.assign(s.ptr, s.size);
+    str_clean(&s);
+    marshall_clean(&m);
+    return r;
+  }
+
+  static void expect_same (Facts *a, Facts *b)
+  {
+    EXPECT_EQ(a->facts.count, b->facts.count);
+    EXPECT_EQ(a->tags.count, b->tags.count);
+    EXPECT_EQ(a->next_id, b->next_id);
+    Tag leads[] = {num(3), sym("p1"), num(1), small(1), str_tag("shared")};
+    for (int i = 0; i < 4; i++) {
+      FactsIndex *x = index_of(a, i), *y = index_of(b, i);
+      EXPECT_EQ(x->count, y->count) << i;
+      EXPECT_EQ(x->version, y->version) << i;
+      EXPECT_EQ(walk(x), walk(y)) << i;
+      if (i)
+        for (Tag &lead : leads)
+          EXPECT_EQ(range(a, i, &lead), range(b, i, &lead)) << i;
+    }
+    EXPECT_EQ(written(a), written(b));
+    for (Tag &lead : leads)
+      tag_clean(&lead);
+  }
+
+  static Tag str_tag (const char *text)
+  {
+    Tag t{};
+    str_init_1_alloc(&t.data.str, text);
+    t.type = TAG_STR;
+    return t;
+  }
+
+  static void add3 (Facts *facts, Tag s, Tag p, Tag o)
+  {
+    EXPECT_TRUE(facts_add_tags(facts, &s, &p, &o));
+    tag_clean(&s);
+    tag_clean(&p);
+    tag_clean(&o);
+  }
+
+  // Enough facts for two levels of inner nodes, with repeated places,
+  // a string shared by many facts, and objects that an index holds
+  // once because they compare equal there though the set holds both:
+  // (U8) 1 and (U64) 1. Some removed, so that ids are renumbered.
+  static Facts * source ()
+  {
+    Facts *facts = facts_new();
+    char name[16];
+    for (U64 i = 0; i < 2400; i++) {
+      snprintf(name, sizeof name, "p%u", static_cast<unsigned>(i % 5));
+      add3(facts, num(i % 37), sym(name), num(i % 3 == 0 ? 1 : i));
+      if (i % 3 == 0)
+        add3(facts, num(i % 37), sym(name), small(1));
+      if (i % 100 == 0)
+        add3(facts, sym("s"), sym("p1"), str_tag("shared"));
+    }
+    for (U64 i = 1; i < 2400; i += 7) {
+      Tag s = num(i % 37), p = sym(i % 5 == 1 ? "p1" : "p0"), o = num(i);
+      bool removed;
+      facts_remove_fact_tags(facts, &s, &p, &o, &removed);
+      tag_clean(&p);
+    }
+    return facts;
+  }
+
+  // The facts of `from` added one by one in id order, as a restore
+  // without the bulk path adds them.
+  static Facts * one_by_one (Facts *from)
+  {
+    Facts *to = facts_new();
+    for (FactsIndexLeaf *leaf = from->index->first; leaf; leaf = leaf->next)
+      for (U32 i = 0; i < leaf->count; i++)
+        EXPECT_TRUE(facts_add_fact(to, leaf->fact[i]));
+    return to;
+  }
+};
+
+TEST_F(BulkRead, EqualsTheFactsAddedOneByOne)
+{
+  Facts *from = source();
+  std::string bytes = written(from);
+  MarshallRead mr;
+  ASSERT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+  Facts *bulk = facts_new();
+  ASSERT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
+  marshall_read_clean(&mr);
+  EXPECT_EQ(bulk->bulk, nullptr);
+  EXPECT_GE(bulk->index_spo->height, 2);
+  Facts *ref = one_by_one(from);
+  expect_same(bulk, ref);
+  // Both go on alike: removals that empty and merge the last nodes,
+  // additions after them.
+  for (Facts *f : {bulk, ref}) {
+    for (U64 i = 0; i < 2400; i += 2) {
+      char name[16];
+      snprintf(name, sizeof name, "p%u", static_cast<unsigned>(i % 5));
+      Tag s = num(i % 37), p = sym(name), o = num(i % 3 == 0 ? 1 : i);
+      bool removed;
+      facts_remove_fact_tags(f, &s, &p, &o, &removed);
+      tag_clean(&p);
+    }
+    add3(f, num(5), sym("late"), num(6));
+  }
+  expect_same(bulk, ref);
+  facts_delete(ref);
+  facts_delete(bulk);
+  facts_delete(from);
+}
+
+// Restoring into the environment's own database: reading a native
+// function's types looks the struct types up in that database while
+// its facts wait, which gives the index read the facts filed so far;
+// the rest reach it one at a time.
+TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
+{
+  Facts *saved = env_->facts;
+  std::string bytes = written(saved);
+  MarshallRead mr;
+  ASSERT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+  // Functions are read only from data trusted as code, as a dump is.
+  mr.code = true;
+  Facts *bulk = facts_new();
+  env_->facts = bulk;
+  bool read = marshall_read_facts(&mr, false, bulk);
+  env_->facts = saved;
+  marshall_read_clean(&mr);
+  ASSERT_TRUE(read) << err();
+  EXPECT_EQ(bulk->bulk, nullptr);
+  // Callables are ordered by address: the reference holds the same
+  // ones.
+  Facts *ref = one_by_one(bulk);
+  expect_same(bulk, ref);
+  facts_delete(ref);
+  facts_delete(bulk);
 }
 
 } // namespace
