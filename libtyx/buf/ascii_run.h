@@ -28,4 +28,28 @@ inline Uw ascii_run (const char *p, Uw n)
   return i;
 }
 
+/* n spaces at d, as memset would write them, without a call for the
+ * few columns an indent usually has: two overlapping stores cover any
+ * size in a range. */
+inline void fill_spaces (U8 *d, Uw n)
+{
+  constexpr U64 spaces8 = 0x2020202020202020ull;
+  constexpr U32 spaces4 = 0x20202020u;
+  if (n >= 8 && n <= 16) {
+    memcpy(d, &spaces8, 8);
+    memcpy(d + n - 8, &spaces8, 8);
+  }
+  else if (n >= 4 && n < 8) {
+    memcpy(d, &spaces4, 4);
+    memcpy(d + n - 4, &spaces4, 4);
+  }
+  else if (n && n < 4) {
+    d[0] = ' ';
+    d[n / 2] = ' ';
+    d[n - 1] = ' ';
+  }
+  else if (n)
+    memset(d, ' ', n);
+}
+
 #endif

@@ -157,7 +157,7 @@ Sw buf_write_character_utf8 (Buf *buf, Character c)
   char *p = reinterpret_cast<char *>(buf->ptr + buf->wpos);
   character_utf8(c, p);
   if (c == '\n')
-    memset(p + utf8, ' ', static_cast<Uw>(t - utf8));
+    fill_spaces(reinterpret_cast<U8 *>(p + utf8), static_cast<Uw>(t - utf8));
   move_column(&buf->pretty, c);
   buf->wpos += static_cast<Uw>(t);
   return t;
@@ -183,6 +183,29 @@ bool read_exact_character (Str *cursor, Character *c)
 
 Sw buf_write_str (Buf *buf, const Str *str)
 {
+  // Fast path: no flush callback, room, and one ascii_run, or one
+  // ending with a single newline that the base column's spaces follow;
+  // the same bytes and column as the loop below, in one copy.
+  if (! buf->flush) {
+    Uw n = str->size;
+    Uw run = ascii_run(str->ptr, n);
+    Sw base = buf->pretty.base_column;
+    if (run == n && buf->wpos + n <= buf->size) {
+      if (n)
+        memcpy(buf->ptr + buf->wpos, str->ptr, n);
+      buf->wpos += n;
+      buf->pretty.column += static_cast<Sw>(n);
+      return static_cast<Sw>(n);
+    }
+    if (run + 1 == n && str->ptr[run] == '\n' && base >= 0 &&
+        buf->wpos + n + static_cast<Uw>(base) <= buf->size) {
+      memcpy(buf->ptr + buf->wpos, str->ptr, n);
+      fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
+      buf->wpos += n + static_cast<Uw>(base);
+      buf->pretty.column = base;
+      return static_cast<Sw>(n) + base;
+    }
+  }
   Str cursor = *str;
   Sw total = 0;
   while (cursor.size) {

@@ -17,19 +17,11 @@
 
 namespace {
 
-// A symbol standing as a name before a value: bare, or as a string
-// literal when a bare name could not hold it; then ": ".
-Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
+// inspect_name's general route, out of line so that the fast path
+// saves no registers for it.
+__attribute__((noinline)) Sw inspect_name_slow (Sink &s, const Sym *sym,
+                                                bool without_indent, U8 form)
 {
-  U8 form = sym_form(sym);
-  // Fast path: bare ASCII text with room: the text and ": " as one
-  // block.
-  if ((form & (SYM_FORM_RESERVED | SYM_FORM_ASCII)) == SYM_FORM_ASCII &&
-      sym->size && s.reserve(sym->size + 2)) {
-    s.put_ascii(sym->ptr, sym->size);
-    s.put_ascii(": ", 2);
-    return static_cast<Sw>(sym->size) + 2;
-  }
   Sw total = 0;
   Sw r;
   if (! sym->size || form & SYM_FORM_RESERVED)
@@ -39,6 +31,29 @@ Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
   if (! add(&total, r) || ! add(&total, s.write_1(": ")))
     return total;
   return total;
+}
+
+// A symbol standing as a name before a value: bare, or as a string
+// literal when a bare name could not hold it; then ": ".
+inline Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
+{
+  U8 form = sym_form(sym);
+  // Fast path: bare ASCII text with room: the text and ": " as one
+  // block.
+  Uw n = sym->size;
+  if ((form & (SYM_FORM_RESERVED | SYM_FORM_ASCII)) == SYM_FORM_ASCII &&
+      n && s.reserve(n + 2)) {
+    if (s.buf) {
+      U8 *d = s.buf->ptr + s.buf->wpos;
+      Sink::copy_short(d, sym->ptr, n);
+      d[n] = ':';
+      d[n + 1] = ' ';
+      s.buf->wpos += n + 2;
+    }
+    s.pretty->column += static_cast<Sw>(n + 2);
+    return static_cast<Sw>(n + 2);
+  }
+  return inspect_name_slow(s, sym, without_indent, form);
 }
 
 } // namespace

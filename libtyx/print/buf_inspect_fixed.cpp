@@ -52,20 +52,25 @@ U8 base_digits (const Str *base, U x)
   return n;
 }
 
-// Fast path: decimal digits with room, formatted on the stack and put
-// as one block; false leaves the sink untouched for the general route.
+// Fast path: decimal digits with room, formatted straight into the
+// buffer once their count is known; false leaves the sink untouched
+// for the general route.
 template <typename U>
 bool put_decimal (Sink &s, U x, bool negative, Sw *written)
 {
-  char text[24];
-  char *end = text + sizeof(text);
-  char *p = format_decimal(static_cast<U64>(x), end);
-  if (negative)
-    *--p = '-';
-  Uw n = static_cast<Uw>(end - p);
+  Uw n = 1 + negative;
+  for (U64 v = x; v >= 10; v /= 10)
+    n++;
   if (! s.reserve(n))
     return false;
-  s.put_ascii(p, n);
+  if (s.buf) {
+    char *end = reinterpret_cast<char *>(s.buf->ptr + s.buf->wpos + n);
+    char *p = format_decimal(static_cast<U64>(x), end);
+    if (negative)
+      p[-1] = '-';
+    s.buf->wpos += n;
+  }
+  s.pretty->column += static_cast<Sw>(n);
   *written = static_cast<Sw>(n);
   return true;
 }

@@ -137,7 +137,7 @@ struct Sink {
     Sw base = pretty->base_column;
     if (buf) {
       memcpy(buf->ptr + buf->wpos, p, n);
-      memset(buf->ptr + buf->wpos + n, ' ', static_cast<Uw>(base));
+      fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
       buf->wpos += n + static_cast<Uw>(base);
     }
     pretty->column = base;

@@ -292,6 +292,35 @@ TEST_F(BufTest, TextRunsAcrossFlushes)
   buf_clean(&large);
 }
 
+// A text ending with one line end is copied as one block with the base
+// column's spaces after it: for every indent width, into a block with
+// just the room and with one byte less, and by character, the same
+// bytes, count and column.
+TEST_F(BufTest, LineEndsAtEveryIndent)
+{
+  for (Sw base = 0; base <= 40; base++) {
+    std::string expected = "ab\n" + std::string(base, ' ');
+    Buf exact;
+    buf_init_alloc(&exact, expected.size());
+    exact.pretty.base_column = base;
+    EXPECT_EQ(buf_write_1(&exact, "ab\n"), Sw(expected.size()));
+    EXPECT_EQ(bytes(exact), expected);
+    EXPECT_EQ(exact.pretty.column, base);
+    buf_empty(&exact);
+    exact.pretty.column = 0;
+    EXPECT_EQ(buf_write_character_utf8(&exact, 'a'), 1);
+    EXPECT_EQ(buf_write_character_utf8(&exact, 'b'), 1);
+    EXPECT_EQ(buf_write_character_utf8(&exact, '\n'), base + 1);
+    EXPECT_EQ(bytes(exact), expected);
+    buf_clean(&exact);
+    Buf short_by_one;
+    buf_init_alloc(&short_by_one, expected.size() - 1);
+    short_by_one.pretty.base_column = base;
+    EXPECT_LT(buf_write_1(&short_by_one, "ab\n"), 0);
+    buf_clean(&short_by_one);
+  }
+}
+
 TEST_F(BufTest, Hexadecimal)
 {
   Buf buf;

@@ -329,6 +329,9 @@ TEST_F(Inspect, SymbolForms)
   // text, as a value, as an identifier, as a map key
   struct { std::string text, sym, ident, key; } cases[] = {
     {"foo", ":foo", "foo", "foo: "},
+    {"a_member_name_longer_than_sixteen", ":a_member_name_longer_than_sixteen",
+     "a_member_name_longer_than_sixteen",
+     "a_member_name_longer_than_sixteen: "},
     {"a b", ":\"a b\"", "_\"a b\"", "\"a b\": "},
     {"HTTP.Request", "HTTP.Request", "_\"HTTP.Request\"", "HTTP.Request: "},
     {"U8[]", "U8[]", "_\"U8[]\"", "U8[]: "},
