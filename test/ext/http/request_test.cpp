@@ -157,7 +157,7 @@ TEST_F(Request, RefusedRequestsGiveVoidAndSayWhy)
     {"GET /\r\nHost: x\r\n", line},
     {"GET /a\rb HTTP/1.1\r\n", line},
     {"GET /a\nb HTTP/1.1\r\n", line},
-    {std::string("GET /a\0b HTTP/1.1\r\n", 21), line},
+    {std::string("GET /a\0b HTTP/1.1\r\n", 19), line},
     {"GET / HTTP/1.1\rX\r\n", line},
     {get + many, "http_request_buf_parse: too many header lines\n"},
     {get + "A: " + std::string(70000, 'b') + "\r\n",
