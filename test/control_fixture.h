@@ -15,7 +15,10 @@ protected:
   Tag form (const char *text)
   {
     Tag t = {};
-    EXPECT_NE(tag_init_1(&t, text), nullptr) << text << "\n" << err();
+    if (! tag_init_1(&t, text)) {
+      ADD_FAILURE() << text << "\n" << err();
+      return Tag{};
+    }
     return t;
   }
 

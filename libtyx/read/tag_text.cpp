@@ -32,8 +32,11 @@ Tag * tag_init_1 (Tag *tag, const char *text)
   Uw size = strlen(text);
   Sw r = read_one(reinterpret_cast<const U8 *>(text), size, tag);
   if (r < 0 || static_cast<Uw>(r) != size) {
+    // A caller that cleans the cell after the failure must find Void,
+    // not the payload released here.
     if (r > 0)
       tag_clean(tag);
+    *tag = Tag{};
     err_write_1("tag_init_1: invalid tag: \"");
     err_write_1(text);
     err_write_1("\", expected ");

@@ -15,6 +15,12 @@ TEST_F(TagText, WholeTextIsOneValue)
   EXPECT_EQ(t.type, TAG_VOID);
   EXPECT_EQ(tag_init_1(&t, "1 ]"), nullptr);
   EXPECT_EQ(err(), "tag_init_1: invalid tag: \"1 ]\", expected 3, got 1\n");
+  // A value read before the rest failed is released, the cell left Void:
+  // cleaning it again must not touch the released payload.
+  EXPECT_EQ(tag_init_1(&t, "[1, 2] ]"), nullptr);
+  EXPECT_EQ(t.type, TAG_VOID);
+  tag_clean(&t);
+  err();
   Tag *h = tag_new_1(":a");
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->type, TAG_PSYM);

@@ -311,12 +311,17 @@ TEST_F(PdfFile, ListedByAProgram)
   EXPECT_EQ(run("f.version"), "\"%PDF-1.7\"");
   EXPECT_EQ(run("PDF.file_clean(f)"), "void");
   Tag value = {};
-  ASSERT_TRUE(eval(("PDF.get(PDF.read_file(\"" + p +
-                    "\"), PDF.ref((U32) 3, (U16) 0))").c_str(), &value)) << err();
+  // The file read here is cleaned by the program, as every reader must.
+  Tag g = {};
+  ASSERT_TRUE(eval(("g = PDF.read_file(\"" + p + "\")").c_str(), &g));
+  tag_clean(&g);
+  ASSERT_TRUE(eval("PDF.get(g, PDF.ref((U32) 3, (U16) 0))", &value)) << err();
   EXPECT_EQ(describe(value),
             "Map %{Contents: {:indirect_object, (U32) 4, (U16) 0}, "
             "Parent: {:indirect_object, (U32) 2, (U16) 0}, Type: Page}");
   tag_clean(&value);
+  // The names in the value are the file's: it is cleaned after them.
+  EXPECT_EQ(run("PDF.file_clean(g)"), "void");
   EXPECT_EQ(run("PDF.read_file(\"missing.pdf\")"), "void");
   EXPECT_NE(err().find("file_open: "), std::string::npos);
 }
