@@ -246,6 +246,29 @@ void report_ref (const Tag *tag)
   err_write_1("\n");
 }
 
+// The hashes of a fact's three values: a value met lately is found by
+// its bits (known), the others are hashed, their buckets brought in
+// when `prefetch`. False after a report.
+bool hash_values (Facts *facts, const Tag * const value[3],
+                  SetItem__tag *known[3], Uw value_hash[3], bool prefetch)
+{
+  for (int i = 0; i < 3; i++) {
+    if ((known[i] = recent_find(facts, value[i]))) {
+      value_hash[i] = known[i]->hash;
+      continue;
+    }
+    if (! set_hash__tag(value[i], value_hash + i)) {
+      report_ref(value[i]);
+      err_write_1("facts_add_fact: facts_ref_tag ");
+      err_puts(g_place_names[i]);
+      return false;
+    }
+    if (prefetch)
+      set_prefetch__tag(&facts->tags, value_hash[i]);
+  }
+  return true;
+}
+
 // facts_ref_tag of a value whose hash is known.
 Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
 {
@@ -499,21 +522,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
-  // The values met lately are found by their bits; the others are
-  // hashed and their buckets asked for.
-  for (int i = 0; i < 3; i++) {
-    if ((known[i] = recent_find(facts, value[i]))) {
-      value_hash[i] = known[i]->hash;
-      continue;
-    }
-    if (! set_hash__tag(value[i], value_hash + i)) {
-      report_ref(value[i]);
-      err_write_1("facts_add_fact: facts_ref_tag ");
-      err_puts(g_place_names[i]);
-      return nullptr;
-    }
-    set_prefetch__tag(&facts->tags, value_hash[i]);
-  }
+  if (! hash_values(facts, value, known, value_hash, true))
+    return nullptr;
   // An integer is interned after the searches of the indexes, which
   // order it by its value alone and meanwhile bring its bucket in; any
   // other value is interned before them.
@@ -637,18 +647,8 @@ Fact * add_unindexed (Facts *facts, const Fact *fact, bool *added)
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
-  for (int i = 0; i < 3; i++) {
-    if ((known[i] = recent_find(facts, value[i]))) {
-      value_hash[i] = known[i]->hash;
-      continue;
-    }
-    if (! set_hash__tag(value[i], value_hash + i)) {
-      report_ref(value[i]);
-      err_write_1("facts_add_fact: facts_ref_tag ");
-      err_puts(g_place_names[i]);
-      return nullptr;
-    }
-  }
+  if (! hash_values(facts, value, known, value_hash, false))
+    return nullptr;
   // Integers are interned after the other values, as facts_add_fact
   // does.
   bool later[3];
