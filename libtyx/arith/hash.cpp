@@ -313,6 +313,12 @@ bool feed (const Tag *tag, U64 *h)
       if (! feed(d->tuple.tag + i, &x))
         return false;
     break;
+  case TAG_PCALL:
+  case TAG_PCALLABLE:
+    // By address, as the digest feeds them: two are equal only when
+    // they are one record.
+    x = step(x, reinterpret_cast<uintptr_t>(d->ptr));
+    break;
   case TAG_PLIST: {
     // The items, then the tail of the last node, as hash_update_list.
     const List *last = nullptr;

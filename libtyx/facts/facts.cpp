@@ -455,6 +455,10 @@ void facts_delete (Facts *facts)
   }
 }
 
+namespace {
+void bulk_delete (Facts *facts, FactsBulk *bulk);
+}
+
 void facts_clean (Facts *facts)
 {
   if (facts->log) {
@@ -463,7 +467,11 @@ void facts_clean (Facts *facts)
     facts->log = nullptr;
   }
   refuse_remove_all(facts);
-  facts_settle(facts);
+  // Indexes still waiting for the facts of a restore go unfilled.
+  if (FactsBulk *bulk = facts->bulk) {
+    facts->bulk = nullptr;
+    bulk_delete(facts, bulk);
+  }
   stamp(facts);
   // The database goes whole: each value is released once with the
   // value set, not one use at a time with each fact.
@@ -619,6 +627,11 @@ struct facts_bulk {
   FactsIndexEntry *entries;     // 2 * room: facts_index_fill sorts in them
   FactsIndexFill fill[4];
   U64 given[4];
+  // Filled once at its first read, then given the later facts one at
+  // a time.
+  bool filled[4];
+  // The order of the values, shared by the indexes filled at once.
+  FactsIndexRanks ranks;
   // An index could not take a fact: the restore fails.
   bool failed;
 };
@@ -629,6 +642,7 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
 {
   for (int i = 0; i < 4; i++)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
+  facts_index_ranks_release(&bulk->ranks);
   free(bulk->stored);
   free(bulk->entries);
   free(bulk);
@@ -700,16 +714,21 @@ Fact * add_unindexed (Facts *facts, const Fact *fact, bool *added)
   return &item->data;
 }
 
-// Brings index `i` up to every fact filed: all at once while it is
-// empty, else one insertion each, as facts_add_fact inserts.
+// Brings index `i` up to every fact filed: all at once the first time
+// (even with no fact filed yet: the nodes reserved for it go back),
+// else one insertion each, as facts_add_fact inserts.
 void bulk_give (Facts *facts, FactsBulk *bulk, int i)
 {
   FactsIndex *index = *index_of(facts, i);
   U64 from = bulk->given[i];
   bulk->given[i] = bulk->count;
-  if (! from) {
+  if (! bulk->filled[i]) {
+    bulk->filled[i] = true;
+    // Without the memory to rank the values, the fill compares them.
+    if (! index->by_id)
+      facts_index_rank(&bulk->ranks, bulk->stored, bulk->count);
     facts_index_fill(index, bulk->fill + i, bulk->stored, bulk->count,
-                     bulk->entries);
+                     bulk->entries, &bulk->ranks);
     return;
   }
   for (U64 k = from; k < bulk->count; k++) {
@@ -771,8 +790,22 @@ Fact * facts_bulk_add (Facts *facts, const Fact *fact)
 
 bool facts_bulk_end (Facts *facts)
 {
-  bool ok = ! facts->bulk || ! facts->bulk->failed;
-  facts_settle(facts);
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk)
+    return true;
+  // An index read during the restore takes the rest of its facts now,
+  // so that one it cannot take fails the restore; filling an index
+  // cannot fail, and an index not read yet waits for its first read.
+  bool all = true;
+  for (int i = 0; i < 4; i++) {
+    if (bulk->filled[i])
+      bulk_give(facts, bulk, i);
+    else
+      all = false;
+  }
+  bool ok = ! bulk->failed;
+  if (all || ! ok)
+    facts_settle(facts);
   return ok;
 }
 

@@ -6,6 +6,7 @@
 #include "libtyx/facts/facts_index.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/base/tyx_assert.h"
 #include "libtyx/facts/set_internal.h"
 
@@ -762,7 +763,248 @@ FactsIndexEntry * sort_entries (const FactsIndex *index, FactsIndexEntry *a,
   return src;
 }
 
+// The slot of an address in a table of `mask` + 1 slots.
+Uw address_slot (const Tag *t, Uw mask)
+{
+  U64 h = static_cast<U64>(reinterpret_cast<uintptr_t>(t)) *
+    0x9E3779B97F4A7C15ULL;
+  return static_cast<Uw>(h >> 32) & mask;
+}
+
+// What orders most pairs of distinct values without reading them: an
+// integer's word (FactsIndexKey), the first eight bytes of a text big
+// endian, a callable's address, an identifier's module and the first
+// eight bytes of its name. Values of two kinds that are not both
+// integers are ordered by their types, as compare_tag orders a number
+// and a text, or two plain values of different types.
+enum : U8 { KEY_NONE, KEY_FIXED, KEY_TEXT, KEY_ADDRESS, KEY_IDENT };
+
+struct ValueKey {
+  U64 word;
+  U64 name;                     // of an identifier
+  const Sym *module;            // of an identifier
+  U8 type;
+  U8 kind;
+};
+
+U64 text_prefix (const Str *text)
+{
+  U8 bytes[8] = {};
+  memcpy(bytes, text->ptr, text->size < 8 ? text->size : 8);
+  U64 w;
+  memcpy(&w, bytes, 8);
+  return __builtin_bswap64(w);
+}
+
+ValueKey value_key (const Tag *t)
+{
+  ValueKey k = {place_word(t), 0, nullptr, static_cast<U8>(t->type),
+                KEY_NONE};
+  if (k.word & 1)
+    k.kind = KEY_FIXED;
+  else if (t->type == TAG_PSYM && t->data.psym) {
+    k.word = text_prefix(t->data.psym);
+    k.kind = KEY_TEXT;
+  }
+  else if (t->type == TAG_STR) {
+    k.word = text_prefix(&t->data.str);
+    k.kind = KEY_TEXT;
+  }
+  else if (t->type == TAG_PCALL || t->type == TAG_PCALLABLE) {
+    k.word = reinterpret_cast<uintptr_t>(t->data.ptr);
+    k.kind = KEY_ADDRESS;
+  }
+  else if (t->type == TAG_IDENT && t->data.ident.module &&
+           t->data.ident.sym) {
+    k.module = t->data.ident.module;
+    k.word = text_prefix(k.module);
+    k.name = text_prefix(t->data.ident.sym);
+    k.kind = KEY_IDENT;
+  }
+  return k;
+}
+
+// compare_place on two values given with their keys.
+S8 compare_keyed (const Tag *a, const ValueKey *ka, const Tag *b,
+                  const ValueKey *kb)
+{
+  if (ka->kind && kb->kind) {
+    if (ka->kind == KEY_FIXED && kb->kind == KEY_FIXED)
+      return fact_order::order(ka->word, kb->word);
+    if (ka->type != kb->type)
+      return fact_order::order(ka->type, kb->type);
+    // Symbols are interned: one module is one pointer.
+    if (ka->kind == KEY_IDENT && ka->module == kb->module) {
+      if (ka->name != kb->name)
+        return fact_order::order(ka->name, kb->name);
+    }
+    else if (ka->word != kb->word)
+      return fact_order::order(ka->word, kb->word);
+  }
+  return fact_order::compare_place(a, b);
+}
+
+// The distinct values sorted by compare_place: a merge sort of their
+// positions into `tmp` and back. Returns the array holding the result.
+U32 * sort_values (const Tag * const *value, const ValueKey *key, U32 *a,
+                   U32 *tmp, U64 n)
+{
+  U32 *src = a, *dst = tmp;
+  for (U64 width = 1; width < n; width *= 2) {
+    for (U64 lo = 0; lo < n; lo += 2 * width) {
+      U64 mid = lo + width < n ? lo + width : n;
+      U64 hi = lo + 2 * width < n ? lo + 2 * width : n;
+      U64 i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        U32 x = src[i], y = src[j];
+        dst[k++] = compare_keyed(value[y], key + y, value[x], key + x) < 0 ?
+          src[j++] : src[i++];
+      }
+      while (i < mid)
+        dst[k++] = src[i++];
+      while (j < hi)
+        dst[k++] = src[j++];
+    }
+    U32 *t = src;
+    src = dst;
+    dst = t;
+  }
+  return src;
+}
+
+// Whether a value is a float that is not a number: it compares equal
+// to every number, which no ranking can follow.
+bool is_nan (const Tag *t)
+{
+  return (t->type == TAG_F32 && t->data.f32 != t->data.f32) ||
+    (t->type == TAG_F64 && t->data.f64 != t->data.f64);
+}
+
+// The positions of the facts sorted by the ranks of the index's places
+// in turn, equal facts in id order: one stable counting pass per
+// place, the last place first. `a` and `b` hold `count` positions each,
+// `tally` the ranks' count plus one. Returns the array holding the
+// result.
+U32 * sort_ranked (const FactsIndex *index, const FactsIndexRanks *ranks,
+                   U64 count, U32 *a, U32 *b, U32 *tally)
+{
+  const U32 *rank = ranks->rank;
+  for (U64 i = 0; i < count; i++)
+    a[i] = static_cast<U32>(i);
+  for (int p = 2; p >= 0; p--) {
+    U8 slot = index->slot[p];
+    memset(tally, 0, (ranks->distinct + 1) * sizeof(U32));
+    for (U64 i = 0; i < count; i++)
+      tally[rank[3 * i + slot] + 1]++;
+    for (U32 r = 1; r <= ranks->distinct; r++)
+      tally[r] += tally[r - 1];
+    for (U64 i = 0; i < count; i++) {
+      U32 f = a[i];
+      b[tally[rank[3 * f + slot]]++] = f;
+    }
+    U32 *t = a;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+bool same_ranks (const FactsIndexRanks *ranks, U32 f, U32 g)
+{
+  const U32 *rank = ranks->rank;
+  return rank[3 * f] == rank[3 * g] && rank[3 * f + 1] == rank[3 * g + 1] &&
+    rank[3 * f + 2] == rank[3 * g + 2];
+}
+
 } // namespace
+
+bool facts_index_rank (FactsIndexRanks *ranks, Fact * const *fact,
+                       U64 count)
+{
+  if (ranks->rank && ranks->count == count)
+    return true;
+  facts_index_ranks_release(ranks);
+  // Positions and ranks are held in 32 bits.
+  if (! count || count > UINT32_MAX / 3)
+    return false;
+  U64 places = 3 * count;
+  Uw size = 16;
+  while (size < 2 * places)
+    size *= 2;
+  Uw mask = size - 1;
+  // One block: the table of distinct values by address (their position
+  // plus one, 0 for an empty slot), the values and their keys, two
+  // arrays of positions to sort, the rank of each value.
+  Uw bytes = size * sizeof(U32) + places * (sizeof(Tag *) +
+    sizeof(ValueKey) + 3 * sizeof(U32));
+  char *block = static_cast<char *>(alloc_uninit(bytes));
+  auto *rank = static_cast<U32 *>(alloc_uninit(places * sizeof(U32)));
+  if (! block || ! rank) {
+    free(block);
+    free(rank);
+    return false;
+  }
+  auto *value = reinterpret_cast<const Tag **>(block);
+  auto *key = reinterpret_cast<ValueKey *>(value + places);
+  auto *table = reinterpret_cast<U32 *>(key + places);
+  U32 *order = table + size;
+  U32 *value_rank = order + 2 * places;
+  memset(table, 0, size * sizeof(U32));
+  bool ok = true;
+  // Each place notes its value's position; the values in first-seen
+  // order.
+  U32 distinct = 0;
+  for (U64 i = 0; ok && i < count; i++) {
+    const Tag *of[3] = {fact[i]->subject, fact[i]->predicate,
+                        fact[i]->object};
+    for (int k = 0; k < 3; k++) {
+      const Tag *t = of[k];
+      Uw h = address_slot(t, mask);
+      while (table[h] && value[table[h] - 1] != t)
+        h = (h + 1) & mask;
+      if (! table[h]) {
+        if (is_nan(t))
+          ok = false;
+        value[distinct] = t;
+        key[distinct] = value_key(t);
+        order[distinct] = distinct;
+        table[h] = ++distinct;
+      }
+      rank[3 * i + k] = table[h] - 1;
+    }
+  }
+  if (ok) {
+    U32 *sorted = sort_values(value, key, order, order + distinct,
+                              distinct);
+    // A value equal to the first of a run of equal values takes its
+    // rank, as a fact equal to the one kept before it is left out.
+    U32 r = 0, first = sorted[0];
+    value_rank[first] = 0;
+    for (U32 j = 1; j < distinct; j++) {
+      U32 v = sorted[j];
+      if (compare_keyed(value[first], key + first, value[v], key + v)) {
+        r++;
+        first = v;
+      }
+      value_rank[v] = r;
+    }
+    for (U64 k = 0; k < places; k++)
+      rank[k] = value_rank[rank[k]];
+    ranks->rank = rank;
+    ranks->count = count;
+    ranks->distinct = r + 1;
+  }
+  else
+    free(rank);
+  free(block);
+  return ok;
+}
+
+void facts_index_ranks_release (FactsIndexRanks *ranks)
+{
+  free(ranks->rank);
+  *ranks = {};
+}
 
 bool facts_index_fill_reserve (FactsIndex *index, U64 count,
                                FactsIndexFill *fill)
@@ -795,26 +1037,46 @@ void facts_index_fill_release (FactsIndex *index, FactsIndexFill *fill)
 }
 
 void facts_index_fill (FactsIndex *index, FactsIndexFill *fill,
-                       Fact * const *fact, U64 count, FactsIndexEntry *room)
+                       Fact * const *fact, U64 count, FactsIndexEntry *room,
+                       const FactsIndexRanks *ranks)
 {
   TYX_ASSERT(! index->count && ! index->height);
+  // The facts in this order, a fact equal in this order to the one kept
+  // before it left out, as its insertion would have been.
   FactsIndexEntry *e = room;
-  for (U64 i = 0; i < count; i++) {
-    Key words = facts_index_words(fact[i]);
-    e[i].fact = fact[i];
-    e[i].key = key_from(index, &words);
+  U64 kept = 0;
+  if (! index->by_id && ranks && ranks->rank && ranks->count == count) {
+    // The second half of the room, 32 bytes a fact, holds the two
+    // arrays of positions and the tally of at most 3 * count ranks.
+    static_assert(sizeof(FactsIndexEntry) >= 5 * sizeof(U32));
+    U32 *a = reinterpret_cast<U32 *>(room + count);
+    U32 *sorted = sort_ranked(index, ranks, count, a, a + count,
+                              a + 2 * count);
+    for (U64 i = 0; i < count; i++) {
+      if (i && same_ranks(ranks, sorted[i - 1], sorted[i]))
+        continue;
+      Key words = facts_index_words(fact[sorted[i]]);
+      e[kept].fact = fact[sorted[i]];
+      e[kept++].key = key_from(index, &words);
+    }
   }
-  if (! index->by_id)
-    e = sort_entries(index, e, room + count, count);
-  // The leaves, each full but the last; a fact equal in this order to
-  // the one before it stays out, as its insertion would have.
+  else {
+    for (U64 i = 0; i < count; i++) {
+      Key words = facts_index_words(fact[i]);
+      e[i].fact = fact[i];
+      e[i].key = key_from(index, &words);
+    }
+    if (! index->by_id)
+      e = sort_entries(index, e, room + count, count);
+    for (U64 i = 0; i < count; i++)
+      if (! kept || compare_in(index, e[i].fact, &e[i].key,
+                               &e[kept - 1].fact, &e[kept - 1].key))
+        e[kept++] = e[i];
+  }
+  // The leaves, each full but the last.
   Leaf *leaf = index->first;
-  U64 leaves = 0, kept = 0;
-  const FactsIndexEntry *last = nullptr;
-  for (U64 i = 0; i < count; i++) {
-    if (last && ! compare_in(index, e[i].fact, &e[i].key, &last->fact,
-                             &last->key))
-      continue;
+  U64 leaves = 0;
+  for (U64 i = 0; i < kept; i++) {
     if (leaf->count == W) {
       TYX_ASSERT(leaves < fill->leaves);
       Leaf *next = fill->leaf[leaves++];
@@ -823,8 +1085,6 @@ void facts_index_fill (FactsIndex *index, FactsIndexFill *fill,
     }
     leaf->fact[leaf->count] = e[i].fact;
     leaf->key[leaf->count++] = e[i].key;
-    last = e + i;
-    kept++;
   }
   // Each level above takes the nodes below in order, W to a node; the
   // nodes of a level are consecutive among the inner nodes taken.

@@ -128,6 +128,23 @@ struct FactsIndexFill {
   U64 inners;
 };
 
+/* The order of the values of `count` facts, shared by every index: the
+ * rank of a fact's subject, predicate and object at 3 * i, 3 * i + 1
+ * and 3 * i + 2, equal ranks for values that compare equal. Sorting by
+ * ranks orders facts as their values do, without reading them. */
+struct FactsIndexRanks {
+  U32 *rank;
+  U64 count;
+  U32 distinct;                 // ranks run from 0 to distinct - 1
+};
+
+/* Ranks the values of the `count` facts, unless `ranks` holds them
+ * already; false when the memory cannot be had (the ranks are then
+ * empty, and filling sorts by comparing the values). */
+bool facts_index_rank (FactsIndexRanks *ranks, Fact * const *fact,
+                       U64 count);
+void facts_index_ranks_release (FactsIndexRanks *ranks);
+
 /* Takes what filling the empty `index` with up to `count` facts needs;
  * false (nothing taken, after a report) when it cannot be allocated. */
 bool facts_index_fill_reserve (FactsIndex *index, U64 count,
@@ -136,9 +153,11 @@ bool facts_index_fill_reserve (FactsIndex *index, U64 count,
  * as inserting them one by one in that order would: the same facts in
  * the same order, a fact that compares equal to one before it left
  * out, and the same counters. `room` holds 2 * `count` entries to sort
- * in. Gives back what `fill` held. */
+ * in. `ranks`, unless NULL or empty, ranks the values of these facts.
+ * Gives back what `fill` held. */
 void facts_index_fill (FactsIndex *index, FactsIndexFill *fill,
-                       Fact * const *fact, U64 count, FactsIndexEntry *room);
+                       Fact * const *fact, U64 count, FactsIndexEntry *room,
+                       const FactsIndexRanks *ranks);
 /* Gives back what facts_index_fill_reserve took. */
 void facts_index_fill_release (FactsIndex *index, FactsIndexFill *fill);
 

@@ -38,9 +38,12 @@ inline void facts_release_values (Facts *facts, const Fact *fact)
  * as facts_add_fact would (the same values interned in the same order,
  * the same ids, the same duplicates refused), and each index receives
  * them at once, sorted, when it is first read (a value being read may
- * look a struct type up) or when the restore ends (facts_bulk_end),
- * and one at a time after its first read. Any other change to the
- * database ends the restore's bulk first. Only for a database that
+ * look a struct type up, or a program may query the database long
+ * after the restore), and one at a time after its first read. Any
+ * other change to the database gives every index its facts first;
+ * cleaning the database drops the indexes still waiting. An index read
+ * during the restore takes the rest of its facts when the restore ends
+ * (facts_bulk_end), so that its failure fails the restore. Only for a database that
  * holds no fact, has no journal and no open transaction: false
  * otherwise (facts_add_fact serves), or when the room for `count`
  * facts cannot be allocated. facts_bulk_end is false when an index

@@ -333,12 +333,10 @@ bool sym_to_ffi_type (const Sym *type, ffi_type *result_type,
     *dest = row->ffi;
     return true;
   }
-  if (! is_pointer_form(type)) {
-    bool exists;
-    if (! struct_type_exists(type, &exists))
-      return false;
-  }
-  // Every other type, known or not, is passed by address.
+  // Every other type, a struct type, a pointer type or a type not
+  // defined yet, is passed by address: the answer needs no look-up of
+  // the struct types, which a native function read from a dump would
+  // otherwise make while the restored facts are not indexed yet.
   *dest = &ffi_type_pointer;
   return true;
 }

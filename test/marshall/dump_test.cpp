@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <cmath>
 #include "started.h"
 #include "libtyx/facts/facts_index.h"
 
@@ -329,14 +330,23 @@ protected:
     return facts;
   }
 
+  // The stored facts of a database in id order.
+  static std::vector<Fact *> stored (Facts *facts)
+  {
+    std::vector<Fact *> r;
+    for (FactsIndexLeaf *leaf = facts->index->first; leaf; leaf = leaf->next)
+      for (U32 i = 0; i < leaf->count; i++)
+        r.push_back(leaf->fact[i]);
+    return r;
+  }
+
   // The facts of `from` added one by one in id order, as a restore
   // without the bulk path adds them.
   static Facts * one_by_one (Facts *from)
   {
     Facts *to = facts_new();
-    for (FactsIndexLeaf *leaf = from->index->first; leaf; leaf = leaf->next)
-      for (U32 i = 0; i < leaf->count; i++)
-        EXPECT_TRUE(facts_add_fact(to, leaf->fact[i]));
+    for (Fact *fact : stored(from))
+      EXPECT_TRUE(facts_add_fact(to, fact));
     return to;
   }
 };
@@ -350,9 +360,19 @@ TEST_F(BulkRead, EqualsTheFactsAddedOneByOne)
   Facts *bulk = facts_new();
   ASSERT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
   marshall_read_clean(&mr);
+  // The indexes wait for their first read: a query fills the index it
+  // reads alone, and a change to the database fills every index.
+  ASSERT_NE(bulk->bulk, nullptr);
+  Facts *ref = one_by_one(from);
+  Tag lead = sym("p1");
+  EXPECT_EQ(range(bulk, 2, &lead), range(ref, 2, &lead));
+  tag_clean(&lead);
+  EXPECT_EQ(bulk->index_spo->count, 0u);
+  EXPECT_EQ(bulk->index_pos->count, ref->index_pos->count);
+  for (Facts *f : {bulk, ref})
+    add3(f, num(4), sym("early"), num(7));
   EXPECT_EQ(bulk->bulk, nullptr);
   EXPECT_GE(bulk->index_spo->height, 2);
-  Facts *ref = one_by_one(from);
   expect_same(bulk, ref);
   // Both go on alike: removals that empty and merge the last nodes,
   // additions after them.
@@ -373,24 +393,70 @@ TEST_F(BulkRead, EqualsTheFactsAddedOneByOne)
   facts_delete(from);
 }
 
-// Restoring into the environment's own database: reading a native
-// function's types looks the struct types up in that database while
-// its facts wait, which gives the index read the facts filed so far;
-// the rest reach it one at a time.
+// A float that is not a number compares equal to every number, which
+// no ranking of the values can follow: such a database is indexed by
+// comparing its values, and must come out as its facts added one by
+// one. Here the float meets no other number, which keeps the order
+// whole.
+TEST_F(BulkRead, AFloatThatIsNoNumberIsIndexedByComparing)
+{
+  Facts *from = facts_new();
+  Tag nan{};
+  nan.type = TAG_F64;
+  nan.data.f64 = std::nan("");
+  for (int i = 0; i < 40; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "s%d", i % 7);
+    add3(from, sym(name), sym(i % 2 ? "p" : "q"), str_tag(name + 1));
+  }
+  add3(from, sym("s3"), sym("p"), nan);
+  std::string bytes = written(from);
+  MarshallRead mr;
+  ASSERT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+  Facts *bulk = facts_new();
+  ASSERT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
+  marshall_read_clean(&mr);
+  Facts *ref = one_by_one(from);
+  for (Facts *f : {bulk, ref})
+    add3(f, sym("s9"), sym("p"), sym("o"));
+  expect_same(bulk, ref);
+  facts_delete(ref);
+  facts_delete(bulk);
+  facts_delete(from);
+}
+
+// Restoring into the environment's own database, a struct among its
+// values: nothing the values need is looked up in that database while
+// its facts wait, and the indexes wait for their first read. A
+// database whose indexes wait can be deleted.
 TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
 {
   Facts *saved = env_->facts;
-  std::string bytes = written(saved);
-  MarshallRead mr;
-  ASSERT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
-  // Functions are read only from data trusted as code, as a dump is.
-  mr.code = true;
-  Facts *bulk = facts_new();
-  env_->facts = bulk;
-  bool read = marshall_read_facts(&mr, false, bulk);
-  env_->facts = saved;
-  marshall_read_clean(&mr);
-  ASSERT_TRUE(read) << err();
+  Facts *from = one_by_one(saved);
+  Fact op;
+  ASSERT_TRUE(fact_init_1(&op, "{Test, :op, %TYX.Op{sym: :late}}")) << err();
+  ASSERT_TRUE(facts_add_fact(from, &op));
+  fact_clean_all(&op);
+  std::string bytes = written(from);
+  auto restore = [&] () -> Facts * {
+    MarshallRead mr;
+    EXPECT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+    // Functions are read only from data trusted as code, as a dump is.
+    mr.code = true;
+    Facts *bulk = facts_new();
+    env_->facts = bulk;
+    bool read = marshall_read_facts(&mr, false, bulk);
+    env_->facts = saved;
+    marshall_read_clean(&mr);
+    EXPECT_TRUE(read) << err();
+    EXPECT_NE(bulk->bulk, nullptr);
+    EXPECT_EQ(bulk->facts.count, from->facts.count);
+    EXPECT_EQ(bulk->index_spo->count, 0u);
+    return bulk;
+  };
+  facts_delete(restore());
+  Facts *bulk = restore();
+  add3(bulk, sym("Test"), sym("last"), num(2));
   EXPECT_EQ(bulk->bulk, nullptr);
   // Callables are ordered by address: the reference holds the same
   // ones.
@@ -398,6 +464,7 @@ TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
   expect_same(bulk, ref);
   facts_delete(ref);
   facts_delete(bulk);
+  facts_delete(from);
 }
 
 } // namespace
