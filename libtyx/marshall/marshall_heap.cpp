@@ -2,9 +2,7 @@
  * and the heap offset of the object's body, written once per value;
  * the writer's table finds an object met before by its address, the
  * reader's finds a body read before by its offset. */
-#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/arith/hash.h"
@@ -231,11 +229,24 @@ bool marshall_format::marshall_read_keep (MarshallRead *mr, Tag *tag)
 // released once.
 void marshall_format::marshall_read_table_reset (MarshallRead *mr)
 {
-  // Sorted inline: a dump keeps three values for each of its facts.
-  std::sort(mr->kept, mr->kept + mr->kept_count, std::less<Tag *>());
-  for (Uw i = 0; i < mr->kept_count; i++)
-    if (! i || mr->kept[i] != mr->kept[i - 1])
-      tag_delete(mr->kept[i]);
+  // A dump keeps three values for each of its facts, many of them one
+  // cell. Each cell is marked the first time it is met, in a bit no
+  // type code uses, and the distinct ones moved to the front; nothing
+  // reads the cells meanwhile, and every mark goes before any cell is
+  // released.
+  constexpr TagType SEEN = TagType(1) << 31;
+  Uw distinct = 0;
+  for (Uw i = 0; i < mr->kept_count; i++) {
+    Tag *t = mr->kept[i];
+    if (t->type & SEEN)
+      continue;
+    t->type |= SEEN;
+    mr->kept[distinct++] = t;
+  }
+  for (Uw i = 0; i < distinct; i++)
+    mr->kept[i]->type &= ~SEEN;
+  for (Uw i = 0; i < distinct; i++)
+    tag_delete(mr->kept[i]);
   free(mr->kept);
   mr->kept = nullptr;
   mr->kept_count = mr->kept_size = 0;
