@@ -4,6 +4,7 @@
 #include <cstring>
 #include "libtyx/facts/facts.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/buf/buf.h"
@@ -246,26 +247,35 @@ void report_ref (const Tag *tag)
   err_write_1("\n");
 }
 
-// The hashes of a fact's three values: a value met lately is found by
-// its bits (known), the others are hashed, their buckets brought in
+// The hash of the value of place `i` of a fact: a value met lately is
+// found by its bits (known), another is hashed, its bucket brought in
 // when `prefetch`. False after a report.
+bool hash_value (Facts *facts, const Tag *value, SetItem__tag **known,
+                 Uw *value_hash, bool prefetch, int i)
+{
+  if ((*known = recent_find(facts, value))) {
+    *value_hash = (*known)->hash;
+    return true;
+  }
+  if (! set_hash__tag(value, value_hash)) {
+    report_ref(value);
+    err_write_1("facts_add_fact: facts_ref_tag ");
+    err_puts(g_place_names[i]);
+    return false;
+  }
+  if (prefetch)
+    set_prefetch__tag(&facts->tags, *value_hash);
+  return true;
+}
+
+// The hashes of a fact's three values.
 bool hash_values (Facts *facts, const Tag * const value[3],
                   SetItem__tag *known[3], Uw value_hash[3], bool prefetch)
 {
-  for (int i = 0; i < 3; i++) {
-    if ((known[i] = recent_find(facts, value[i]))) {
-      value_hash[i] = known[i]->hash;
-      continue;
-    }
-    if (! set_hash__tag(value[i], value_hash + i)) {
-      report_ref(value[i]);
-      err_write_1("facts_add_fact: facts_ref_tag ");
-      err_puts(g_place_names[i]);
+  for (int i = 0; i < 3; i++)
+    if (! hash_value(facts, value[i], known + i, value_hash + i, prefetch,
+                     i))
       return false;
-    }
-    if (prefetch)
-      set_prefetch__tag(&facts->tags, value_hash[i]);
-  }
   return true;
 }
 
@@ -457,6 +467,8 @@ void facts_delete (Facts *facts)
 
 namespace {
 void bulk_delete (Facts *facts, FactsBulk *bulk);
+bool bulk_takes_late (const Facts *facts);
+Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact);
 }
 
 void facts_clean (Facts *facts)
@@ -516,6 +528,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
 {
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
+  if (facts->bulk && bulk_takes_late(facts))
+    return bulk_add_late(facts, facts->bulk, fact);
   facts_settle(facts);
   Fact tmp = {};
   SetItem__fact *item;
@@ -617,6 +631,11 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   return nullptr;
 }
 
+struct FactsBulkSeen {
+  const Tag *cell;
+  SetItem__tag *item;
+};
+
 // The facts of a restore filed in the set, in id order, how many of
 // them each index has received, and what the indexes take to receive
 // them at once.
@@ -630,8 +649,18 @@ struct facts_bulk {
   // Filled once at its first read, then given the later facts one at
   // a time.
   bool filled[4];
+  // The restore is over: facts added later are filed here while room
+  // is left, and the indexes filled have every fact.
+  bool ended;
   // The order of the values, shared by the indexes filled at once.
   FactsIndexRanks ranks;
+  // The interned value of each cell given to facts_bulk_add so far, by
+  // the cell's address, in a table at most half full (none when
+  // `seen_mask` is 0): a reader hands one cell for a value that several
+  // facts share, which is then neither hashed nor looked up again.
+  FactsBulkSeen *seen;
+  Uw seen_mask;
+  Uw seen_count;
   // An index could not take a fact: the restore fails.
   bool failed;
 };
@@ -643,16 +672,71 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
   for (int i = 0; i < 4; i++)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
   facts_index_ranks_release(&bulk->ranks);
+  free(bulk->seen);
   free(bulk->stored);
   free(bulk->entries);
   free(bulk);
+}
+
+Uw seen_slot (const Tag *cell, Uw mask)
+{
+  U64 h = static_cast<U64>(reinterpret_cast<uintptr_t>(cell)) *
+    0x9E3779B97F4A7C15ULL;
+  return static_cast<Uw>(h >> 32) & mask;
+}
+
+SetItem__tag * seen_find (const FactsBulk *bulk, const Tag *cell)
+{
+  if (! bulk->seen_mask)
+    return nullptr;
+  for (Uw i = seen_slot(cell, bulk->seen_mask); bulk->seen[i].cell;
+       i = (i + 1) & bulk->seen_mask)
+    if (bulk->seen[i].cell == cell)
+      return bulk->seen[i].item;
+  return nullptr;
+}
+
+void seen_put (FactsBulkSeen *seen, Uw mask, const Tag *cell,
+               SetItem__tag *item)
+{
+  Uw i = seen_slot(cell, mask);
+  while (seen[i].cell && seen[i].cell != cell)
+    i = (i + 1) & mask;
+  seen[i] = {cell, item};
+}
+
+// Notes the interned value of a cell; without the memory to grow the
+// table, the cell is only not noted.
+void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
+{
+  if ((bulk->seen_count + 1) * 2 > bulk->seen_mask + 1) {
+    Uw size = bulk->seen_mask ? 2 * (bulk->seen_mask + 1) : 512;
+    auto *grown = static_cast<FactsBulkSeen *>
+      (calloc(size, sizeof(FactsBulkSeen)));
+    if (! grown)
+      return;
+    for (Uw i = 0; bulk->seen_mask && i <= bulk->seen_mask; i++)
+      if (bulk->seen[i].cell)
+        seen_put(grown, size - 1, bulk->seen[i].cell, bulk->seen[i].item);
+    free(bulk->seen);
+    bulk->seen = grown;
+    bulk->seen_mask = size - 1;
+  }
+  Uw before = bulk->seen_count;
+  Uw i = seen_slot(cell, bulk->seen_mask);
+  while (bulk->seen[i].cell && bulk->seen[i].cell != cell)
+    i = (i + 1) & bulk->seen_mask;
+  if (! bulk->seen[i].cell)
+    bulk->seen_count = before + 1;
+  bulk->seen[i] = {cell, item};
 }
 
 // The addition of facts_add_fact without the indexes: the values
 // interned in the same order, a fact already stored found, the fact
 // filed in the set under the next id. The stored fact (`added` when it
 // is new) or NULL after a report.
-Fact * add_unindexed (Facts *facts, const Fact *fact, bool *added)
+Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
+                      bool *added)
 {
   *added = false;
   Fact tmp = {};
@@ -661,8 +745,13 @@ Fact * add_unindexed (Facts *facts, const Fact *fact, bool *added)
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
-  if (! hash_values(facts, value, known, value_hash, false))
-    return nullptr;
+  for (int i = 0; i < 3; i++) {
+    if ((known[i] = seen_find(bulk, value[i])))
+      value_hash[i] = known[i]->hash;
+    else if (! hash_value(facts, value[i], known + i, value_hash + i, false,
+                          i))
+      return nullptr;
+  }
   // Integers are interned after the other values, as facts_add_fact
   // does.
   bool later[3];
@@ -744,7 +833,57 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
   }
 }
 
+// Whether facts_add_fact files a fact with those of a restore over,
+// its indexes waiting, rather than filling them first.
+bool bulk_takes_late (const Facts *facts)
+{
+  const FactsBulk *bulk = facts->bulk;
+  return bulk->ended && ! facts->log && bulk->count < bulk->room;
+}
+
+// facts_add_fact while the indexes of a restore wait: the fact filed
+// as the restore files its facts and given at once to the indexes
+// filled, which have every other fact; NULL after a report, the
+// database as it was.
+Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
+{
+  U64 next_id = facts->next_id;
+  bool added;
+  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  if (! stored || ! added)
+    return stored;
+  bulk->stored[bulk->count++] = stored;
+  int given = 0;
+  for (; given < 4; given++)
+    if (bulk->filled[given]) {
+      bulk_give(facts, bulk, given);
+      if (bulk->failed)
+        break;
+    }
+  if (given == 4)
+    return stored;
+  bulk->failed = false;
+  for (int i = 0; i <= given; i++)
+    if (bulk->filled[i]) {
+      facts_index_remove(*index_of(facts, i), stored);
+      bulk->given[i] = bulk->count - 1;
+    }
+  bulk->count--;
+  Fact copy = *stored;
+  set_remove_item_pooled__fact(&facts->facts,
+                               reinterpret_cast<SetItem__fact *>(stored),
+                               &facts->fact_items);
+  unref3(facts, &copy);
+  facts->next_id = next_id;
+  return nullptr;
+}
+
 } // namespace
+
+// Facts added once a restore is over, before its indexes are read (a
+// program records the load of its file): each index takes them when
+// it is filled, with the others.
+constexpr Uw BULK_LATE = 16;
 
 bool facts_bulk_begin (Facts *facts, Uw count)
 {
@@ -757,13 +896,14 @@ bool facts_bulk_begin (Facts *facts, Uw count)
   FactsBulk *bulk = static_cast<FactsBulk *>(alloc(sizeof(FactsBulk)));
   if (! bulk)
     return false;
-  bulk->room = count;
-  bulk->stored = static_cast<Fact **>(alloc(count * sizeof(Fact *)));
+  bulk->room = count + BULK_LATE;
+  bulk->stored = static_cast<Fact **>(alloc(bulk->room * sizeof(Fact *)));
   bulk->entries = static_cast<FactsIndexEntry *>
-    (alloc(2 * count * sizeof(FactsIndexEntry)));
+    (alloc_uninit(2 * bulk->room * sizeof(FactsIndexEntry)));
   bool ok = bulk->stored && bulk->entries;
   for (int i = 0; ok && i < 4; i++)
-    ok = facts_index_fill_reserve(*index_of(facts, i), count, bulk->fill + i);
+    ok = facts_index_fill_reserve(*index_of(facts, i), bulk->room,
+                                  bulk->fill + i);
   if (! ok) {
     bulk_delete(facts, bulk);
     return false;
@@ -775,16 +915,23 @@ bool facts_bulk_begin (Facts *facts, Uw count)
 Fact * facts_bulk_add (Facts *facts, const Fact *fact)
 {
   FactsBulk *bulk = facts->bulk;
-  if (! bulk || bulk->count == bulk->room)
+  if (! bulk || bulk->ended || bulk->count == bulk->room)
     return facts_add_fact(facts, fact);
   if (bulk->failed)
     return nullptr;
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
   bool added;
-  Fact *stored = add_unindexed(facts, fact, &added);
-  if (stored && added)
+  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  if (! stored)
+    return nullptr;
+  if (added)
     bulk->stored[bulk->count++] = stored;
+  // The stored fact holds the interned values, which stay while it does.
+  const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
+  Tag *held[3] = {stored->subject, stored->predicate, stored->object};
+  for (int i = 0; i < 3; i++)
+    seen_note(bulk, value[i], interned_item(held[i]));
   return stored;
 }
 
@@ -803,6 +950,11 @@ bool facts_bulk_end (Facts *facts)
     else
       all = false;
   }
+  bulk->ended = true;
+  // The cells given are the reader's: they go with the restore.
+  free(bulk->seen);
+  bulk->seen = nullptr;
+  bulk->seen_mask = bulk->seen_count = 0;
   bool ok = ! bulk->failed;
   if (all || ! ok)
     facts_settle(facts);
@@ -812,14 +964,17 @@ bool facts_bulk_end (Facts *facts)
 void facts_bulk_index (Facts *facts, const FactsIndex *index)
 {
   FactsBulk *bulk = facts->bulk;
-  for (int i = 0; i < 4; i++)
-    if (! index || *index_of(facts, i) == index) {
+  bool all = true;
+  for (int i = 0; i < 4; i++) {
+    if (! index || *index_of(facts, i) == index)
       bulk_give(facts, bulk, i);
-      if (index)
-        return;
-    }
-  facts->bulk = nullptr;
-  bulk_delete(facts, bulk);
+    all = all && bulk->filled[i];
+  }
+  // Once the restore is over and every index filled, nothing waits.
+  if (! index || (bulk->ended && all)) {
+    facts->bulk = nullptr;
+    bulk_delete(facts, bulk);
+  }
 }
 
 Fact * facts_add_tags (Facts *facts, const Tag *subject,

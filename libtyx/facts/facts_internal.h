@@ -39,15 +39,19 @@ inline void facts_release_values (Facts *facts, const Fact *fact)
  * the same ids, the same duplicates refused), and each index receives
  * them at once, sorted, when it is first read (a value being read may
  * look a struct type up, or a program may query the database long
- * after the restore), and one at a time after its first read. Any
- * other change to the database gives every index its facts first;
+ * after the restore), and one at a time after its first read. A few
+ * facts added after the restore, before any index is read, are filed
+ * with them (each index filled has them at once). Any other change to
+ * the database gives every index its facts first;
  * cleaning the database drops the indexes still waiting. An index read
  * during the restore takes the rest of its facts when the restore ends
  * (facts_bulk_end), so that its failure fails the restore. Only for a database that
  * holds no fact, has no journal and no open transaction: false
  * otherwise (facts_add_fact serves), or when the room for `count`
  * facts cannot be allocated. facts_bulk_end is false when an index
- * could not take a fact (reported). */
+ * could not take a fact (reported). The value cells given to
+ * facts_bulk_add must stay, unchanged, until facts_bulk_end: a cell
+ * given again is known by its address. */
 bool   facts_bulk_begin (Facts *facts, Uw count);
 Fact * facts_bulk_add (Facts *facts, const Fact *fact);
 bool   facts_bulk_end (Facts *facts);

@@ -1,10 +1,16 @@
 /* tyx: the frame of the marshall format: the writer and its two
  * sections, the 32-byte header, serialisation to a Buf, a Str or a
  * file, and the reader over a Str, bytes or a file. */
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/file.h"
 #include "libtyx/buf/io.h"
@@ -284,10 +290,65 @@ MarshallRead * marshall_read_init_1 (MarshallRead *mr, const char *p,
   return marshall_read_init_str(mr, &src);
 }
 
+namespace {
+
+// The whole of a regular file that is not empty, in a block that the
+// reading fills, none of it cleared first: a dump is read at every
+// start. NULL when the file cannot be read so, for file_read_all to try
+// again and say why.
+U8 * read_block (const Str *path, Uw *size)
+{
+  char name[PATH_MAX];
+  if (! path->size || path->size >= sizeof(name) ||
+      memchr(path->ptr, 0, path->size))
+    return nullptr;
+  memcpy(name, path->ptr, path->size);
+  name[path->size] = 0;
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  U8 *block = nullptr;
+  if (! fstat(fd, &st) && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<Uw>(st.st_size) <= U32_MAX &&
+      (block = static_cast<U8 *>(alloc_uninit(st.st_size)))) {
+    Uw done = 0, want = static_cast<Uw>(st.st_size);
+    while (done < want) {
+      ssize_t r = read(fd, block + done, want - done);
+      if (r < 0 && errno == EINTR)
+        continue;
+      if (r <= 0)
+        break;
+      done += static_cast<Uw>(r);
+    }
+    if (done == want)
+      *size = want;
+    else {
+      free(block);
+      block = nullptr;
+    }
+  }
+  close(fd);
+  return block;
+}
+
+} // namespace
+
 // The whole file is read at once: its sizes are then checked against
 // its length as a Str's are, and a value may be as long as the file.
 MarshallRead * marshall_read_init_file (MarshallRead *mr, const Str *path)
 {
+  Uw size;
+  if (U8 *block = read_block(path, &size)) {
+    if (const char *failed = init_block(mr, block, size)) {
+      err_write_1("marshall_read_init_file: ");
+      err_inspect_str(path);
+      err_write_1(": ");
+      err_puts(failed);
+      return nullptr;
+    }
+    return mr;
+  }
   Str data;
   if (! file_read_all(path, &data)) {
     err_write_1("marshall_read_init_file: ");

@@ -369,8 +369,19 @@ TEST_F(BulkRead, EqualsTheFactsAddedOneByOne)
   tag_clean(&lead);
   EXPECT_EQ(bulk->index_spo->count, 0u);
   EXPECT_EQ(bulk->index_pos->count, ref->index_pos->count);
-  for (Facts *f : {bulk, ref})
-    add3(f, num(4), sym("early"), num(7));
+  // A few facts added meanwhile join them, at once in the index filled;
+  // more than a few fill every index.
+  Tag early = sym("early");
+  for (U64 i = 0; i < 20; i++) {
+    for (Facts *f : {bulk, ref})
+      add3(f, num(4), sym("early"), num(i));
+    if (i == 2) {
+      ASSERT_NE(bulk->bulk, nullptr);
+      EXPECT_EQ(range(bulk, 2, &early), range(ref, 2, &early));
+      EXPECT_EQ(bulk->index_spo->count, 0u);
+    }
+  }
+  tag_clean(&early);
   EXPECT_EQ(bulk->bulk, nullptr);
   EXPECT_GE(bulk->index_spo->height, 2);
   expect_same(bulk, ref);
@@ -417,8 +428,15 @@ TEST_F(BulkRead, AFloatThatIsNoNumberIsIndexedByComparing)
   ASSERT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
   marshall_read_clean(&mr);
   Facts *ref = one_by_one(from);
-  for (Facts *f : {bulk, ref})
-    add3(f, sym("s9"), sym("p"), sym("o"));
+  for (Facts *f : {bulk, ref}) {
+    Tag s = sym("s1"), p = sym("p"), o = str_tag("1");
+    bool removed;
+    EXPECT_TRUE(facts_remove_fact_tags(f, &s, &p, &o, &removed));
+    EXPECT_TRUE(removed);
+    for (Tag *t : {&s, &p, &o})
+      tag_clean(t);
+  }
+  EXPECT_EQ(bulk->bulk, nullptr);
   expect_same(bulk, ref);
   facts_delete(ref);
   facts_delete(bulk);
@@ -437,6 +455,7 @@ TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
   ASSERT_TRUE(fact_init_1(&op, "{Test, :op, %TYX.Op{sym: :late}}")) << err();
   ASSERT_TRUE(facts_add_fact(from, &op));
   fact_clean_all(&op);
+  add3(from, sym("Test"), sym("after"), num(1));
   std::string bytes = written(from);
   auto restore = [&] () -> Facts * {
     MarshallRead mr;
@@ -456,7 +475,14 @@ TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
   };
   facts_delete(restore());
   Facts *bulk = restore();
-  add3(bulk, sym("Test"), sym("last"), num(2));
+  // Once every index is read, all are filled and the restore's room
+  // goes.
+  Tag lead = sym("Test");
+  for (int i = 0; i < 4; i++) {
+    EXPECT_NE(bulk->bulk, nullptr);
+    range(bulk, i, &lead);
+  }
+  tag_clean(&lead);
   EXPECT_EQ(bulk->bulk, nullptr);
   // Callables are ordered by address: the reference holds the same
   // ones.
