@@ -199,17 +199,23 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 
 // The float form shared by F32 and F64: the prefix, then the text of
 // float_form.
-template <class T>
-Sw inspect_float (Sink &s, const char *prefix, T x)
+template <class T, Uw N>
+Sw inspect_float (Sink &s, const char (&prefix)[N], T x)
 {
+  char text[float_form_max];
+  Uw n = float_form(text, x);
+  // Fast path: with room, the prefix and the text (ASCII without a
+  // newline) as one block.
+  if (s.reserve(N - 1 + n)) {
+    s.put_ascii_between(prefix, text, n, "");
+    return static_cast<Sw>(N - 1 + n);
+  }
   Sw total = 0;
   Sw r;
   if ((r = s.write_1(prefix)) < 0)
     return r;
   total += r;
-  char text[float_form_max];
-  float_form(text, x);
-  if ((r = s.write_1(text)) <= 0)
+  if ((r = s.write_text(text, n)) <= 0)
     return r;
   return total + r;
 }
@@ -233,8 +239,9 @@ Uw short_float_form (char *form, F64 x)
     U64 m = static_cast<U64>(scaled + 0.5);
     if (static_cast<F64>(m) / g_pow10[k] != a)
       continue;
-    char digits[24];
-    char *end = std::to_chars(digits, digits + sizeof(digits), m).ptr;
+    char text[24];
+    char *end = text + sizeof(text);
+    char *digits = format_decimal(m, end);
     int exponent = static_cast<int>(end - digits) - 1 - k;
     while (end - digits > 1 && end[-1] == '0')
       end--;
@@ -361,12 +368,12 @@ Sw inspect_complex (Sink &s, const Complex *c)
 
 Sw inspect_f32 (Sink &s, F32 x)
 {
-  return inspect_float<F32>(s, "(F32) ", x);
+  return inspect_float(s, "(F32) ", x);
 }
 
 Sw inspect_f64 (Sink &s, F64 x)
 {
-  return inspect_float<F64>(s, "(F64) ", x);
+  return inspect_float(s, "(F64) ", x);
 }
 
 TYX_TWINS(buf_inspect_integer, inspect_integer(s, v), const Integer *v)
