@@ -1458,63 +1458,87 @@ constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A float of few digits ("12.25"): digits, ".", digits, then a byte
-// that ends a form. With at most 15 digits the digits and the power of
-// ten are exact doubles, and their quotient, rounded once, is the
-// double nearest the text: the value the float reader finds.
-bool direct_float (Buf *buf, Tag *dest)
+// Whether a number may end before this byte: one that ends a form or
+// goes on to the next element.
+inline bool direct_number_end (U8 byte)
 {
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos;
-  U64 mantissa = 0;
-  Uw digits = 0;
-  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
-    mantissa = mantissa * 10 + (p[i++] - '0');
-    digits++;
-  }
-  if (! digits || i >= buf->wpos || p[i] != '.')
-    return false;
-  Uw point = ++i;
-  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
-    mantissa = mantissa * 10 + (p[i++] - '0');
-    digits++;
-  }
-  Uw fraction = i - point;
-  if (digits > 15 || i >= buf->wpos ||
-      ! (p[i] == ',' || p[i] == ']' || p[i] == '}' || p[i] == ')' ||
-         p[i] == ' ' || p[i] == '\n'))
-    return false;
-  dest->type = TAG_F64;
-  dest->data.f64 = static_cast<F64>(mantissa) / direct_pow10[fraction];
-  Uw n = i - buf->rpos;
-  buf->rpos = i;
+  return byte == ',' || byte == ']' || byte == '}' || byte == ')' ||
+    byte == ' ' || byte == '\n';
+}
+
+// Steps over n bytes of one line.
+inline void direct_advance (Buf *buf, Uw n)
+{
+  buf->rpos += n;
   if (buf->line >= 0)
     buf->pretty.column += static_cast<Sw>(n);
-  return true;
 }
 
 // A number: digits, or "-" and digits where "-" and what follows name
 // no symbol (which would make them an operator or a name), as the
-// identifier reader would find them.
+// identifier reader would find them. Digits that fit 64 bits, and a
+// float of few digits ("12.25": digits, ".", digits), are read here;
+// other numbers by the number reader.
 bool direct_number (Buf *buf, Tag *dest)
 {
-  if (buf->ptr[buf->rpos] == '-') {
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  bool negative = p[i] == '-';
+  if (negative) {
     const ParseAscii &ascii = g_parse_ascii;
-    Uw i = buf->rpos + 1;
-    while (i < buf->wpos && buf->ptr[i] < 0x80 &&
-           ! ascii.ident_reserved[buf->ptr[i]])
-      i++;
-    if (i >= buf->wpos || buf->ptr[i] >= 0x80 || buf->ptr[i] == '[' ||
-        buf->ptr[i] == '.' || i - buf->rpos > 64)
+    Uw e = i + 1;
+    while (e < buf->wpos && p[e] < 0x80 && ! ascii.ident_reserved[p[e]])
+      e++;
+    if (e >= buf->wpos || p[e] >= 0x80 || p[e] == '[' || p[e] == '.' ||
+        e - i > 64)
       return false;
     Str name;
-    str_init(&name, nullptr, static_cast<U32>(i - buf->rpos),
-             reinterpret_cast<const char *>(buf->ptr + buf->rpos));
+    str_init(&name, nullptr, static_cast<U32>(e - i),
+             reinterpret_cast<const char *>(p + i));
     if (sym_find(&name))
       return false;
+    i++;
   }
-  else if (direct_float(buf, dest))
-    return true;
+  Uw first = i;
+  U64 v = 0;
+  while (i < buf->wpos) {
+    unsigned d = p[i] - static_cast<unsigned>('0');
+    if (d > 9)
+      break;
+    v = v * 10 + d;
+    i++;
+  }
+  Uw digits = i - first;
+  if (i < buf->wpos && digits) {
+    U8 next = p[i];
+    if (digits <= 18 && direct_number_end(next)) {
+      parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+                    dest);
+      direct_advance(buf, i - buf->rpos);
+      return true;
+    }
+    // With at most 15 digits the digits and the power of ten are exact
+    // doubles, and their quotient, rounded once, is the double nearest
+    // the text: the value the float reader finds.
+    if (next == '.' && ! negative) {
+      Uw point = ++i;
+      while (i < buf->wpos) {
+        unsigned d = p[i] - static_cast<unsigned>('0');
+        if (d > 9)
+          break;
+        v = v * 10 + d;
+        i++;
+      }
+      Uw fraction = i - point;
+      if (digits + fraction <= 15 && i < buf->wpos &&
+          direct_number_end(p[i])) {
+        dest->type = TAG_F64;
+        dest->data.f64 = static_cast<F64>(v) / direct_pow10[fraction];
+        direct_advance(buf, i - buf->rpos);
+        return true;
+      }
+    }
+  }
   Tag tmp = {};
   Sw r = buf_parse_tag_number(buf, &tmp);
   if (r > 0) {
