@@ -67,20 +67,31 @@ Uw plain_run (const char *p, Uw n)
   return i;
 }
 
-// Whether plain_run(p, n) == n, in overlapping words: a short text in
-// one word (its two halves, or its first, middle and last bytes with
-// plain filler), a longer one eight bytes at a time and its last eight.
-bool all_plain (const char *p, Uw n)
+// all_plain of a text longer than a word: eight bytes at a time and
+// its last eight; out of line, so that the short texts most strings
+// are need no registers for its loop.
+__attribute__((noinline)) bool all_plain_long (const char *p, Uw n)
 {
   U64 w;
-  if (n >= 8) {
-    for (Uw i = 0; i + 8 < n; i += 8) {
-      memcpy(&w, p + i, 8);
-      if (! plain_word(w))
-        return false;
-    }
-    memcpy(&w, p + n - 8, 8);
+  for (Uw i = 0; i + 8 < n; i += 8) {
+    memcpy(&w, p + i, 8);
+    if (! plain_word(w))
+      return false;
   }
+  memcpy(&w, p + n - 8, 8);
+  return plain_word(w);
+}
+
+// Whether plain_run(p, n) == n, in overlapping words: a short text in
+// one word (its two halves, or its first, middle and last bytes with
+// plain filler).
+inline bool all_plain (const char *p, Uw n)
+{
+  U64 w;
+  if (n > 8)
+    return all_plain_long(p, n);
+  if (n == 8)
+    memcpy(&w, p, 8);
   else if (n >= 4) {
     U32 low, high;
     memcpy(&low, p, 4);

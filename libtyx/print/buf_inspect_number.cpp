@@ -236,11 +236,14 @@ Uw short_float_form (char *form, F64 x)
     return 0;
   for (int k = 0; k <= 6; k++) {
     F64 scaled = a * g_pow10[k];
-    U64 m = static_cast<U64>(scaled + 0.5);
+    // Below 10^15: a signed conversion, one instruction.
+    U64 m = static_cast<U64>(static_cast<S64>(scaled + 0.5));
     if (static_cast<F64>(m) / g_pow10[k] != a)
       continue;
-    char text[24];
-    char *end = text + sizeof(text);
+    // At most 16 digits, formatted before 16 bytes of slack so that
+    // the digits after the first move as one block of 16.
+    char text[40];
+    char *end = text + 24;
     char *digits = format_decimal(m, end);
     int exponent = static_cast<int>(end - digits) - 1 - k;
     while (end - digits > 1 && end[-1] == '0')
@@ -252,13 +255,16 @@ Uw short_float_form (char *form, F64 x)
     *p++ = '.';
     if (end - digits == 1)
       *p++ = '0';
-    for (const char *d = digits + 1; d < end; d++)
-      *p++ = *d;
+    memcpy(p, digits + 1, 16);
+    p += end - digits - 1;
+    // The exponent is within 15 of 0 here.
     if (exponent) {
       *p++ = 'e';
-      if (exponent > 0)
-        *p++ = '+';
-      p = std::to_chars(p, form + float_form_max - 1, exponent).ptr;
+      *p++ = exponent > 0 ? '+' : '-';
+      int e = exponent > 0 ? exponent : -exponent;
+      if (e >= 10)
+        *p++ = static_cast<char>('0' + e / 10);
+      *p++ = static_cast<char>('0' + e % 10);
     }
     *p = 0;
     return static_cast<Uw>(p - form);
