@@ -242,6 +242,8 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
     "-1234567890123456781234567890123456789",
     "1000000000000000000000000000000000000000000000000000000000000001",
     "1234567.12345678", "12345678.12345678", "0x1F", "1_000",
+    // Symbols, and map keys that share their first bytes.
+    ":a[1]", ":x_y?", "[:a, :b]", "%{ab: 1, aa: 2, a: 3, b: 4, abc: 5}",
   };
   const char *after[] = {"", "\n", " ", ", x", "]", " # note", " + 1",
                          "+1", ".x", "[0]", ": 1", " \n+ 1"};
