@@ -118,11 +118,8 @@ void report_no_clause (FnCall *c)
 // shows its name alone.
 void stacktrace_push (FnCall *c)
 {
-  Tag name;
-  memset(&name, 0, sizeof(Tag));
-  name.type = TAG_IDENT;
-  name.data.ident = c->fn->name;
-  env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
+  env_trace_push_ident(c->env, &c->trace, &c->fn->name,
+                       c->macro ? nullptr : c->args);
 }
 
 // Fast path: a clause whose first pattern and first argument are two
@@ -266,7 +263,10 @@ bool run_body (FnCall *c)
   block_push(env, &c->block, c->fn->name.sym);
   copy_jump(&c->block.jump_buf, &c->up.jump_buf);
   c->stage = Stage::BODY;
-  bool ok = env_eval_do_block(env, &c->clause->body, &c->value);
+  // A body of one form, the common case, is that form's value.
+  const Block *body = &c->clause->body;
+  bool ok = body->count == 1 ? env_eval_form(env, body->tag, &c->value)
+    : env_eval_do_block(env, body, &c->value);
   block_pop(env, &c->block);
   return ok;
 }

@@ -65,7 +65,12 @@ struct TraceEntry {
 
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments);
+/* env_trace_push of a function's name. */
+void env_trace_push_ident (Env *env, TraceEntry *entry, const Ident *name,
+                           List *arguments);
 void env_trace_pop (Env *env, TraceEntry *entry);
+/* env_eval_tag, a call form sent to the call's evaluation at once. */
+bool env_eval_form (Env *env, const Tag *form, Tag *dest);
 
 /* What a call form holds while its function runs: the callee's
  * reference, and the stack trace and call depth to put back. A jump
