@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
@@ -559,6 +560,59 @@ void env_trace_push_ident (Env *env, TraceEntry *entry, const Ident *name,
 bool env_eval_form (Env *env, const Tag *form, Tag *dest)
 {
   return eval_form(env, form, dest);
+}
+
+bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
+{
+  using tag_arith::is_fixed;
+  const Tag *value = form;
+  if (form->type == TAG_IDENT) {
+    if (form->data.ident.module ||
+        ! (value = frames_lookup(env, form->data.ident.sym)))
+      return false;
+  }
+  else if (form->type == TAG_PCALL) {
+    // `a op b` as eval_call_site and plain_operator compute it, when
+    // both operands are fixed-width: nothing runs that could jump,
+    // report or change a definition. At the depth limit the general
+    // route aborts with its own report.
+    const Call *call = form->data.pcall;
+    const Ident *ident = &call->ident;
+    const List *first = call->arguments;
+    const List *second = first ? next_node(first) : nullptr;
+    if (! second || next_node(second) || ! env->loaded ||
+        env->pass_by_copy || env->stacktrace_depth > DEPTH_MAX ||
+        (! ident->module && binding_name_maybe_used(ident->sym)))
+      return false;
+    const CallRoute *route = env_call_site_find(env, call, ident, 2);
+    if (! route || env != g_tyx_env_global)
+      return false;
+    const Callable *callable = route->callable;
+    const DirectNative *d = static_cast<const DirectNative *>(route->note);
+    if (callable->type != CALLABLE_CFN ||
+        direct_kind(d) != DirectKind::FIXED ||
+        callable->data.cfn.macro || callable->data.cfn.special_operator)
+      return false;
+    const Tag *a = plain_value(env, &first->tag);
+    const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+    if (! b || ! is_fixed(a->type) || ! is_fixed(b->type))
+      return false;
+    Tag tmp;
+    if (! direct_fixed(d, a, b, &tmp))
+      return false;
+    if (! is_fixed(tmp.type)) {
+      tag_release(&tmp);
+      return false;
+    }
+    reapply_marks(route);
+    *dest = tmp;
+    return true;
+  }
+  if (! is_fixed(value->type))
+    return false;
+  dest->type = value->type;
+  dest->data.u64 = value->data.u64;
+  return true;
 }
 
 void env_trace_pop (Env *env, TraceEntry *entry)

@@ -168,6 +168,119 @@ int match_fixed (Env *env, const List *pattern, const List *args)
   return 1;
 }
 
+// Fast path: arguments that env_eval_quiet_fixed makes, into the
+// call's list of evaluated arguments. Nothing runs that could jump or
+// report, so no protect record is needed yet. False leaves nothing
+// evaluated: the general route evaluates the arguments again (making
+// them had no effect).
+bool quiet_args (FnCall *c, const List *forms)
+{
+  EvalArgs *args = &c->evaluated;
+  Uw n = 0;
+  for (const List *f = forms; f; f = list_next(f)) {
+    if (n == EVAL_ARGS_SMALL || f->next.type != TAG_PLIST ||
+        ! env_eval_quiet_fixed(c->env, &f->tag, &args->node[n].tag))
+      return false;
+    args->node[n].next.type = TAG_PLIST;
+    args->node[n].next.data.plist = nullptr;
+    if (n)
+      args->node[n - 1].next.data.plist = &args->node[n];
+    n++;
+  }
+  args->count = n;
+  args->first = n ? args->node : nullptr;
+  c->args = args->first;
+  return true;
+}
+
+// A clause whose patterns are all fixed-width constants or bare names,
+// on fixed-width arguments, as match_fixed reads it: 1 when it
+// matches, 0 when it cannot, -1 for any other shape.
+int fixed_clause (const List *pattern, const List *args)
+{
+  using namespace tag_arith;
+  bool differs = false;
+  const List *p = pattern;
+  const List *a = args;
+  for (; p && a; p = list_next(p), a = list_next(a)) {
+    if (p->next.type != TAG_PLIST)
+      return -1;
+    if (p->tag.type == TAG_IDENT) {
+      if (p->tag.data.ident.module)
+        return -1;
+    }
+    else if (! is_fixed(p->tag.type))
+      return -1;
+    // Two cells of one type with the same word hold the same value.
+    else if (! differs)
+      differs = ! (p->tag.type == a->tag.type &&
+                   p->tag.data.u64 == a->tag.data.u64) &&
+        fixed_value(&p->tag) != fixed_value(&a->tag);
+  }
+  return differs || p || a ? 0 : 1;
+}
+
+// The value of a body that is one constant held in a word of its cell,
+// which evaluating copies and nothing else; NULL for any other body.
+const Tag * constant_body (const Block *body)
+{
+  if (body->count != 1)
+    return nullptr;
+  const Tag *form = body->tag;
+  switch (form->type) {
+  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_F32:
+  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PSYM:
+    return form;
+  default:
+    return nullptr;
+  }
+}
+
+// Fast path of select_clause on quiet arguments: the first clause, in
+// order, whose fixed shape matches. 1 chosen (its names bound in the
+// clause's frame, or no frame made when its body is a constant, whose
+// value is then in c->value), 0 for any other shape or no match, with
+// nothing left to undo: the general route then chooses and reports.
+int quiet_clause (FnCall *c)
+{
+  Env *env = c->env;
+  for (FnClause *clause = c->fn->clauses; clause; clause = clause->next) {
+    int m = fixed_clause(clause->pattern, c->args);
+    if (m < 0)
+      return 0;
+    if (! m)
+      continue;
+    // A constant body reads no binding: nothing is bound for it.
+    if (const Tag *value = constant_body(&clause->body)) {
+      memset(&c->value, 0, sizeof(Tag));
+      c->value.type = value->type;
+      c->value.data.u64 = value->data.u64;
+      c->clause = clause;
+      return 1;
+    }
+    if (! make_k(c))
+      return 0;
+    c->k_live = true;
+    env->frame = &c->k;
+    bool bound = true;
+    for (const List *p = clause->pattern, *a = c->args; p && bound;
+         p = list_next(p), a = list_next(a))
+      if (p->tag.type == TAG_IDENT) {
+        Tag value = a->tag;
+        bound = frame_replace_move(&c->k, p->tag.data.ident.sym, &value);
+      }
+    if (bound) {
+      c->clause = clause;
+      return 1;
+    }
+    drop_k(c);
+    c->k_live = false;
+  }
+  return 0;
+}
+
 // Evaluates the arguments and chooses the first clause that matches
 // them, under the call's protect record. False once the failure is
 // reported and the set-up released.
@@ -336,6 +449,26 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
     restore_search(&c);
     return false;
   }
+  // Fast path: fixed-width arguments made quietly, and a clause of
+  // constants and names chosen for them, before any record is needed;
+  // a constant body is the call's value at once.
+  bool chosen = false;
+  if (! c.macro && arguments && quiet_args(&c, arguments)) {
+    if (quiet_clause(&c)) {
+      if (! c.k_live) {
+        restore_search(&c);
+        *dest = c.value;
+        return true;
+      }
+      chosen = true;
+      c.stage = Stage::MATCHING;
+    }
+    else {
+      c.evaluated.count = 0;
+      c.evaluated.first = nullptr;
+      c.args = nullptr;
+    }
+  }
   // One record guards the arguments, the matching and the body; its
   // landing undoes what the stage reached had set up.
   env_unwind_protect_push(env, &c.up);
@@ -357,7 +490,9 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
     }
     longjmp(*c.up.jump, 1);
   }
-  if (arguments) {
+  if (chosen)
+    ;
+  else if (arguments) {
     if (! select_clause(&c, arguments)) {
       env_unwind_protect_pop(env, &c.up);
       return false;
