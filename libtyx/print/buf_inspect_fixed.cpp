@@ -52,25 +52,20 @@ U8 base_digits (const Str *base, U x)
   return n;
 }
 
-// Fast path: decimal digits with room, formatted straight into the
-// buffer once their count is known; false leaves the sink untouched
-// for the general route.
-template <typename U>
-bool put_decimal (Sink &s, U x, bool negative, Sw *written)
+// Fast path: decimal digits with room for the longest (a sign and 20
+// digits), formatted on the stack and copied; false leaves the sink
+// untouched for the general route.
+inline bool put_decimal (Sink &s, U64 x, bool negative, Sw *written)
 {
-  Uw n = 1 + negative;
-  for (U64 v = x; v >= 10; v /= 10)
-    n++;
-  if (! s.reserve(n))
+  if (! s.reserve(21))
     return false;
-  if (s.buf) {
-    char *end = reinterpret_cast<char *>(s.buf->ptr + s.buf->wpos + n);
-    char *p = format_decimal(static_cast<U64>(x), end);
-    if (negative)
-      p[-1] = '-';
-    s.buf->wpos += n;
-  }
-  s.pretty->column += static_cast<Sw>(n);
+  char text[24];
+  char *end = text + sizeof(text);
+  char *p = format_decimal(x, end);
+  if (negative)
+    *--p = '-';
+  Uw n = static_cast<Uw>(end - p);
+  s.put_ascii(p, n);
   *written = static_cast<Sw>(n);
   return true;
 }
@@ -116,10 +111,20 @@ Sw inspect_base (Sink &s, const Str *base, U x)
 }
 
 template <typename T>
+bool is_negative (T x)
+{
+  if constexpr (std::is_signed_v<T>)
+    return x < 0;
+  else
+    return false;
+}
+
+template <typename T>
 std::make_unsigned_t<T> magnitude (T x)
 {
   using U = std::make_unsigned_t<T>;
-  return x < 0 ? static_cast<U>(0u - static_cast<U>(x)) : static_cast<U>(x);
+  return is_negative(x) ? static_cast<U>(0u - static_cast<U>(x))
+    : static_cast<U>(x);
 }
 
 // Digits of a signed value: "-" and the magnitude.
@@ -137,8 +142,10 @@ Sw inspect_signed_base (Sink &s, const Str *base, T x)
   return total;
 }
 
+// inspect_value's general route: the cast prefix when due, then the
+// digits; out of line so that the fast path saves no registers for it.
 template <class M>
-Sw inspect_value (Sink &s, typename M::T x)
+__attribute__((noinline)) Sw inspect_value_slow (Sink &s, typename M::T x)
 {
   Sw total = 0;
   // The thread-local is read only when a prefix may be due.
@@ -152,6 +159,17 @@ Sw inspect_value (Sink &s, typename M::T x)
   else
     add(&total, inspect_base(s, &g_tyx_base_decimal, x));
   return total;
+}
+
+template <class M>
+inline Sw inspect_value (Sink &s, typename M::T x)
+{
+  // Fast path: no cast prefix, with room.
+  Sw written;
+  if (! M::needed(x) &&
+      put_decimal(s, magnitude(x), is_negative(x), &written))
+    return written;
+  return inspect_value_slow<M>(s, x);
 }
 
 template <typename U>

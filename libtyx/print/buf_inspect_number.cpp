@@ -13,57 +13,160 @@
 
 namespace {
 
-// A big integer of at most this many digits takes the decimal fast
-// path: its text fits in `DecimalText`.
-constexpr int g_decimal_digits = 16;
-// Each digit is cut in two halves so that a remainder below 10^9 and a
-// half fit in 64 bits, whatever the digit size: the division by 10^9
-// is then a multiplication.
-constexpr int g_half = MP_DIGIT_BIT / 2;
-constexpr U64 g_chunk = 1000000000;
-constexpr int g_chunk_digits = 9;
+// A big integer is converted to decimal 19 digits at a time: its bits
+// are packed into 64-bit limbs and divided by 10^19, the largest power
+// of ten below 2^64, each limb a 128-by-64-bit division.
+constexpr U64 g_chunk = 10000000000000000000ull;
+constexpr int g_chunk_digits = 19;
+// Integers of at most this many limbs are converted on the stack.
+constexpr int g_stack_limbs = 32;
 
-struct DecimalText {
-  char text[g_decimal_digits * MP_DIGIT_BIT / 3 + 2];
-  char *start;
-};
-
-// Fast path: the decimal text of an integer of at most
-// g_decimal_digits digits of an even size, into d->text, by repeated
-// division of a copy of its halves by 10^9; false for any other.
-bool decimal_text (const Integer *i, DecimalText *d)
+// (high * 2^64 + low) / g_chunk, with high < g_chunk so that the
+// quotient fits; the remainder in *rest.
+inline U64 divide_chunk (U64 high, U64 low, U64 *rest)
 {
-  if (MP_DIGIT_BIT % 2 || i->used > g_decimal_digits || i->used < 1)
-    return false;
-  U32 n[2 * g_decimal_digits];
-  int used = 2 * i->used;
+#if defined(__x86_64__)
+  U64 q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(low), "d"(high), "r"(g_chunk));
+  *rest = r;
+  return q;
+#else
+  unsigned __int128 w = (static_cast<unsigned __int128>(high) << 64) | low;
+  U64 q = static_cast<U64>(w / g_chunk);
+  *rest = low - q * g_chunk;
+  return q;
+#endif
+}
+
+constexpr char g_pairs[] =
+  "00010203040506070809101112131415161718192021222324252627282930313233"
+  "34353637383940414243444546474849505152535455565758596061626364656667"
+  "6869707172737475767778798081828384858687888990919293949596979899";
+
+// The 8 digits of x < 10^8 at p, leading zeros included, worked out in
+// the lanes of one word: the two halves of four digits, then the pairs
+// of each, then the digits of each pair (multiplications by 10486 /
+// 2^20 and 103 / 2^10 divide by 100 and 10 exactly in these ranges).
+inline void put_8_digits (char *p, U64 x)
+{
+  U64 high = x / 10000;
+  U64 halves = high | ((x - 10000 * high) << 32);
+  U64 hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
+  U64 pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  U64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
+  U64 digits = tens | ((pairs - 10 * tens) << 8);
+  digits += 0x3030303030303030ull;
+  // The lowest lane holds the first digit.
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  digits = __builtin_bswap64(digits);
+#endif
+  memcpy(p, &digits, 8);
+}
+
+// The 19 digits of x < 10^19 ending just before end, leading zeros
+// included; answers where they start.
+inline char * put_chunk (U64 x, char *end)
+{
+  U64 high = x / 100000000;
+  put_8_digits(end - 8, x - 100000000 * high);
+  U64 top = high / 100000000;
+  put_8_digits(end - 16, high - 100000000 * top);
+  U64 hundreds = top / 100;
+  end[-19] = static_cast<char>('0' + hundreds);
+  memcpy(end - 18, g_pairs + 2 * (top - 100 * hundreds), 2);
+  return end - g_chunk_digits;
+}
+
+// The limbs of |i|, lowest first, into n (room for limbs_of(i));
+// answers their count without the high zero limbs.
+int pack_limbs (const Integer *i, U64 *n)
+{
+  int count = 0;
+  int bits = 0;
+  U64 acc = 0;
   for (int k = 0; k < i->used; k++) {
-    n[2 * k] = static_cast<U32>(i->dp[k] & ((mp_digit(1) << g_half) - 1));
-    n[2 * k + 1] = static_cast<U32>(i->dp[k] >> g_half);
-  }
-  while (used && ! n[used - 1])
-    used--;
-  char *p = d->text + sizeof(d->text);
-  while (used) {
-    U64 rest = 0;
-    for (int k = used - 1; k >= 0; k--) {
-      U64 w = (rest << g_half) | n[k];
-      n[k] = static_cast<U32>(w / g_chunk);
-      rest = w % g_chunk;
+    U64 d = static_cast<U64>(i->dp[k]);
+    acc |= d << bits;
+    bits += MP_DIGIT_BIT;
+    if (bits >= 64) {
+      n[count++] = acc;
+      bits -= 64;
+      acc = bits ? d >> (MP_DIGIT_BIT - bits) : 0;
     }
-    while (used && ! n[used - 1])
-      used--;
-    char *low = p - g_chunk_digits;
-    p = format_decimal(rest, p);
-    // Below the highest chunk, every chunk has all its digits.
-    if (used)
-      while (p > low)
-        *--p = '0';
   }
+  if (bits)
+    n[count++] = acc;
+  while (count && ! n[count - 1])
+    count--;
+  return count;
+}
+
+int limbs_of (const Integer *i)
+{
+  return (i->used * MP_DIGIT_BIT + 63) / 64;
+}
+
+// The room the decimal text of an integer of `limbs` limbs needs: at
+// most 19 digits for each division, 20 for the last limb and the sign,
+// as 10^19 divides it at most limbs + 1 times.
+constexpr Uw decimal_room (int limbs)
+{
+  return static_cast<Uw>(limbs + 1) * 20 + 2;
+}
+
+// The decimal text of a nonzero i ending just before end, from its
+// limbs n (count of them, destroyed); answers where it starts.
+char * decimal_text (const Integer *i, U64 *n, int count, char *end)
+{
+  char *p = end;
+  while (count > 1) {
+    U64 rest = 0;
+    for (int k = count - 1; k >= 0; k--)
+      n[k] = divide_chunk(rest, n[k], &rest);
+    // A quotient by 10^19 < 2^64 loses at most one limb.
+    if (! n[count - 1])
+      count--;
+    p = put_chunk(rest, p);
+  }
+  p = format_decimal(n[0], p);
   if (i->sign == MP_NEG)
     *--p = '-';
-  d->start = p;
-  return true;
+  return p;
+}
+
+// The decimal digits of a nonzero i, "-" first for a negative value.
+Sw inspect_integer_decimal (Sink &s, const Integer *i)
+{
+  int limbs = limbs_of(i);
+  U64 stack_n[g_stack_limbs];
+  char stack_text[decimal_room(g_stack_limbs)];
+  U64 *n = stack_n;
+  char *text = stack_text;
+  Uw room = sizeof(stack_text);
+  if (limbs > g_stack_limbs) {
+    room = decimal_room(limbs);
+    n = static_cast<U64 *>(alloc(static_cast<Uw>(limbs) * sizeof(U64)));
+    text = n ? static_cast<char *>(alloc(room)) : nullptr;
+    if (! text) {
+      free(n);
+      return -1;
+    }
+  }
+  char *end = text + room;
+  char *start = decimal_text(i, n, pack_limbs(i, n), end);
+  Uw size = static_cast<Uw>(end - start);
+  Sw r;
+  if (s.reserve(size)) {
+    s.put_ascii(start, size);
+    r = static_cast<Sw>(size);
+  }
+  else
+    r = s.write_text(start, size);
+  if (n != stack_n) {
+    free(n);
+    free(text);
+  }
+  return r;
 }
 
 // The digits of |i| in radix 10 or 16 (lower case), "-" first for a
@@ -72,15 +175,8 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 {
   if (mp_iszero(i))
     return s.write_1("0");
-  DecimalText d;
-  if (radix == 10 && decimal_text(i, &d)) {
-    Uw n = static_cast<Uw>(d.text + sizeof(d.text) - d.start);
-    if (s.reserve(n)) {
-      s.put_ascii(d.start, n);
-      return static_cast<Sw>(n);
-    }
-    return s.write_text(d.start, n);
-  }
+  if (radix == 10)
+    return inspect_integer_decimal(s, i);
   int size = 0;
   if (mp_radix_size(i, radix, &size) != MP_OKAY || size < 2)
     return -1;
@@ -229,7 +325,9 @@ Uw float_form (char *form, F64 x)
 Sw inspect_integer (Sink &s, const Integer *i)
 {
   Sw total = 0;
-  if (integer_needs_cast(i)) {
+  // At 2^64 and beyond no fixed width holds the value: no cast is due.
+  bool wide = (i->used - 1) * MP_DIGIT_BIT >= 64;
+  if (! wide && integer_needs_cast(i)) {
     Sw r = s.write_1("(Integer) ");
     if (r <= 0)
       return r;

@@ -321,6 +321,123 @@ TEST_F(Inspect, DecimalEdges)
     }
 }
 
+// Big integers are written 19 digits at a time: every size, from one
+// limb to past those converted on the stack, and the edges of the
+// chunks and limbs, must read as the general conversion writes them.
+TEST_F(Inspect, BigIntegersMatchTheGeneralConversion)
+{
+  auto general = [] (const Integer *i) {
+    int size = 0;
+    EXPECT_EQ(mp_radix_size(i, 10, &size), MP_OKAY);
+    std::string text(static_cast<Uw>(size), '\0');
+    EXPECT_EQ(mp_to_radix(i, text.data(), text.size(), nullptr, 10), MP_OKAY);
+    text.resize(strlen(text.c_str()));
+    return text;
+  };
+  std::vector<std::string> texts = {
+    "1", "9", "999999999999999999", "9999999999999999999",
+    "10000000000000000000", "10000000000000000001", "9223372036854775808",
+    "18446744073709551615", "18446744073709551616",
+    "340282366920938463463374607431768211455",
+    "340282366920938463463374607431768211456",
+    "100000000000000000000000000000000000000",
+    "99999999999999999999999999999999999999",
+    "1000000000000000000000000000000000000000000000000000000000"};
+  // Powers of two and ten on either side, and digits of every length.
+  for (int e : {63, 64, 65, 127, 128, 129, 191, 192, 2047, 2048, 2049,
+                4096, 9000}) {
+    Integer p;
+    ASSERT_EQ(mp_init(&p), MP_OKAY);
+    ASSERT_EQ(mp_2expt(&p, e), MP_OKAY);
+    texts.push_back(general(&p));
+    ASSERT_EQ(mp_sub_d(&p, 1, &p), MP_OKAY);
+    texts.push_back(general(&p));
+    mp_clear(&p);
+  }
+  for (int digits = 1; digits <= 700; digits += digits < 60 ? 1 : 37) {
+    texts.push_back("1" + std::string(digits - 1, '0'));
+    texts.push_back(std::string(digits, '9'));
+    std::string mixed;
+    for (int k = 0; k < digits; k++)
+      mixed += static_cast<char>('1' + (k * 7 + digits) % 9);
+    texts.push_back(mixed);
+  }
+  for (const std::string &text : texts)
+    for (const std::string &signed_text : {text, "-" + text}) {
+      Integer i;
+      integer_init_1(&i, signed_text.c_str());
+      ASSERT_EQ(general(&i), signed_text);
+      ASSERT_EQ(RUN(integer_decimal, &i), signed_text);
+      integer_clean(&i);
+    }
+}
+
+// The printer's fast paths write into a Buf with room; a Buf with a
+// flush callback takes the general route everywhere, and one of
+// exactly the text's size takes it where a fast path wants more room
+// than it writes. All three must write the same text.
+TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
+{
+  const char *texts[] = {
+    "0", "9", "10", "99", "100", "255", "256", "-1", "-128", "-129",
+    "65535", "65536", "-32768", "-32769", "4294967295", "4294967296",
+    "-2147483648", "-2147483649", "9223372036854775807",
+    "18446744073709551615", "-9223372036854775808",
+    "(U16) 5", "(U32) 65535", "(U64) 7", "(S8) 5", "(S16) -128",
+    "(S64) -5", "(Sw) 0", "(Uw) 18446744073709551615",
+    "18446744073709551616", "-9223372036854775809", "(Integer) 0",
+    "(Integer) -18446744073709551615",
+    "1000000000100000000010000000001000000000",
+    "-340282366920938463463374607431768211456",
+    "1.25", "-0.001", "123456.5", "1.0e+300", "2.5e-1", "(F32) 1.5",
+    "\"\"", "\"item 0\"", "\"tab\\there\"", "\"caf\xC3\xA9\"",
+    "\"long enough to be copied in more than one block\"",
+    ":red", ":\"a b\"", ":\"caf\xC3\xA9\"", "true", "void",
+    "[1, 2, [3, 4]]", "[:a, \"b\", -3]", "[1 | 2]", "{1, -1, [1, 2]}",
+    "{}", "[]", "%{}",
+    "%{id: 1, name: \"x\", \"k\" => 2, 3 => [4]}",
+    "%{big: 1000000000100000000010000000001000000000, delta: -7,\n"
+    "  nested: %{a: [1, -1], b: {\"x\", :y}},\n"
+    "  pos: {5, -6, [1, 2, [3, 4]]}, price: 12.25,\n"
+    "  tags: [:red, :green, \"blue\"]}",
+  };
+  for (const char *text : texts) {
+    Tag t;
+    ASSERT_TRUE(tag_init_1(&t, text)) << text;
+    for (Pretty start : {Pretty{0, 0}, Pretty{4, 10}, Pretty{19, 23}}) {
+      std::string roomy = run([&] (Buf *b) { return buf_inspect_tag(b, &t); },
+                              [&] (Pretty *p) { return buf_inspect_tag_size(p, &t); },
+                              start);
+      std::string flushed;
+      U8 mem[1 << 12];
+      Buf general;
+      buf_init(&general, false, sizeof(mem), mem);
+      general.pretty = start;
+      general.user_ptr = &flushed;
+      general.flush = [] (Buf *b) {
+        static_cast<std::string *>(b->user_ptr)->append(
+          reinterpret_cast<char *>(b->ptr), b->wpos);
+        b->wpos = 0;
+        return static_cast<Sw>(b->size);
+      };
+      EXPECT_EQ(buf_inspect_tag(&general, &t),
+                static_cast<Sw>(roomy.size())) << text;
+      flushed.append(reinterpret_cast<char *>(general.ptr), general.wpos);
+      EXPECT_EQ(flushed, roomy) << text;
+      EXPECT_EQ(general.pretty.column, buf_.pretty.column) << text;
+      Buf exact;
+      buf_init(&exact, false, roomy.size(), mem);
+      exact.pretty = start;
+      EXPECT_EQ(buf_inspect_tag(&exact, &t), static_cast<Sw>(roomy.size()))
+        << text;
+      EXPECT_EQ(std::string(reinterpret_cast<char *>(mem), exact.wpos), roomy)
+        << text;
+    }
+    tag_clean(&t);
+  }
+  EXPECT_EQ(err(), "");
+}
+
 // A symbol's form is kept for an interned symbol once first asked for
 // (the first printer below asks, the others find it) and computed each
 // time for any other record: all must print the same.
