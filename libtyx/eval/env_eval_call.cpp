@@ -360,15 +360,17 @@ void report_argument (const Tag *form)
   err_puts("");
 }
 
-inline bool eval_call (Env *env, const Call *call, Tag *dest);
+inline bool eval_call_checked (Env *env, const Call *call, Tag *dest);
 
-// A form's value, as env_eval_tag makes it; a call goes to eval_call
-// at once, past the evaluator's dispatch on every kind of form (both
-// check the security level first).
+// A form's value, as env_eval_tag makes it; a call goes to the call's
+// evaluation at once, past the evaluator's dispatch on every kind of
+// form, after the same check of the security level.
 inline bool eval_form (Env *env, const Tag *form, Tag *dest)
 {
-  if (form->type == TAG_PCALL)
-    return eval_call(env, form->data.pcall, dest);
+  if (form->type == TAG_PCALL) {
+    env_eval_check_securelevel("env_eval_tag");
+    return eval_call_checked(env, form->data.pcall, dest);
+  }
   return env_eval_tag(env, form, dest);
 }
 
@@ -1302,6 +1304,12 @@ bool eval_call_general (Env *env, const Call *call, Tag *dest);
 inline bool eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
+  return eval_call_checked(env, call, dest);
+}
+
+// eval_call once the security level is checked.
+inline bool eval_call_checked (Env *env, const Call *call, Tag *dest)
+{
   bool handled = false;
   bool ok = eval_call_site(env, call, dest, &handled);
   if (handled)
