@@ -1497,6 +1497,8 @@ void quiet_assignment (const Tag *form, QuietForm *f)
     f->call = call;
     f->op = op;
   }
+  else if ((f->cons = env_eval_cons_shape(&b->tag, a->tag.data.ident.sym)))
+    f->call = call;
 }
 
 // Whether a name a quiet assignment binds could shadow one of the
@@ -1584,7 +1586,7 @@ bool quiet_check (Env *env, QuietLoop *q)
       static_cast<const DirectNative *>(route->note) : nullptr;
     if (! d || direct_kind(d) != DirectKind::EQUAL ||
         route->callable->type != CALLABLE_CFN ||
-        ! (f->d = quiet_native(env, f->op)))
+        (f->op && ! (f->d = quiet_native(env, f->op))))
       return false;
     f->equal = &route->callable->data.cfn;
   }
@@ -1616,6 +1618,12 @@ bool quiet_assign (Env *env, const QuietForm *f, bool *done)
   *done = false;
   if (! env->frame || env->stacktrace_depth >= DEPTH_MAX)
     return true;
+  if (f->cons) {
+    env_eval_check_securelevel("env_eval_call");
+    const Sym *name = f->call->arguments->tag.data.ident.sym;
+    *done = env_eval_cons_in_place(env, name, f->cons);
+    return true;
+  }
   const List *a = f->op->arguments;
   const Tag *x = plain_value(env, &a->tag);
   const Tag *y = x ? plain_value(env, &next_node(a)->tag) : nullptr;

@@ -532,6 +532,85 @@ bool assign (Env *env, const Tag *pattern, const Tag *form)
 
 } // namespace
 
+namespace {
+
+// A copy of the value of a plain element that copies no structure:
+// the values a loop's counters and constants take. False for any
+// other value, and when the copy fails.
+bool cons_element (const Tag *value, Tag *dest)
+{
+  switch (value->type) {
+  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_F32:
+  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PSYM:
+    *dest = *value;
+    return true;
+  case TAG_INTEGER: case TAG_STR:
+    return tag_init_copy(dest, value) != nullptr;
+  default:
+    return false;
+  }
+}
+
+} // namespace
+
+const List * env_eval_cons_shape (const Tag *form, const Sym *name)
+{
+  const List *last = consing_last(form, name);
+  if (! last)
+    return nullptr;
+  for (const List *l = form->data.plist; l; l = list_next(l))
+    switch (l->tag.type) {
+    case TAG_IDENT: case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER:
+    case TAG_F32: case TAG_F64: case TAG_INTEGER: case TAG_SW:
+    case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8: case TAG_U8:
+    case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW: case TAG_PSYM:
+    case TAG_STR:
+      break;
+    default:
+      return nullptr;
+    }
+  return form->data.plist;
+}
+
+bool env_eval_cons_in_place (Env *env, const Sym *name,
+                             const List *elements)
+{
+  if (! env->frame)
+    return false;
+  Tag *held = binding_get_w(env->frame->bindings, name);
+  if (! held || held != env_frames_get(env, name) ||
+      held->type != TAG_PLIST)
+    return false;
+  List *first = nullptr;
+  List **link = &first;
+  List *node = nullptr;
+  for (const List *l = elements; l; l = list_next(l)) {
+    const Tag *value = &l->tag;
+    if (value->type == TAG_IDENT &&
+        ! (value = env_frames_get(env, value->data.ident.sym))) {
+      list_delete_all(first);
+      return false;
+    }
+    if (! (node = list_new(nullptr))) {
+      list_delete_all(first);
+      return false;
+    }
+    *link = node;
+    link = &node->next.data.plist;
+    if (! cons_element(value, &node->tag)) {
+      list_delete_all(first);
+      return false;
+    }
+  }
+  // As consing_value moves it, then frame_replace_move replaces it:
+  // a list needs no name.
+  node->next = *held;
+  held->data.plist = first;
+  return true;
+}
+
 bool env_eval_equal_drop (Env *env, const Tag *a, const Tag *b)
 {
   const Tag *pattern = var_value(a);

@@ -130,7 +130,8 @@ void env_eval_test_unwind (Env *env, TestRun *run);
 
 /* A loop's quiet forms: its test `a op b` and, when the body's value
  * is dropped, the body's assignments `name = a op b`, where op is a
- * fixed-width native and a, b are names or constants. Such a form runs
+ * fixed-width native and a, b are names or constants, and `name = [x,
+ * ... | name]` as env_eval_cons_in_place runs it. Such a form runs
  * no code of the language, so resolving its callees once stays right
  * for as long as only quiet forms run: a turn of quiet forms then
  * costs no resolution at all. Every other form (and any quiet form
@@ -143,7 +144,8 @@ struct DirectNative;
 
 struct QuietForm {
   const Call *call;          /* the assignment, or NULL: not quiet */
-  const Call *op;            /* its `a op b` */
+  const Call *op;            /* its `a op b`, or NULL for a cons */
+  const List *cons;          /* the elements of its `[x, ... | name]` */
   const DirectNative *d;     /* op's native, while checked */
   const Cfn *equal;          /* `=`, for its report, while checked */
 };
@@ -185,6 +187,20 @@ inline void env_quiet_forget (QuietLoop *q)
  * bound to a list built on its own old value, `l = [x | l]`, takes the
  * old list into the new one instead of a copy. */
 bool env_eval_equal_drop (Env *env, const Tag *a, const Tag *b);
+
+/* The elements of `[x, ... | name]` whose elements are all names or
+ * constants, or NULL for any other form: the assignment `name = form`
+ * is then one that env_eval_cons_in_place may run. */
+const List * env_eval_cons_shape (const Tag *form, const Sym *name);
+
+/* `name = [x, ... | name]`, its value dropped, run in place when the
+ * binding of the current frame holds a list and every element is a
+ * bound name or a constant whose value copies no structure: the new
+ * nodes take the old list over, as env_eval_equal_drop would. False
+ * when the general route must run it (nothing was done then). Runs no
+ * code of the language and reports nothing. */
+bool env_eval_cons_in_place (Env *env, const Sym *name,
+                             const List *elements);
 
 /* The report of a native whose Result argument did not come back as
  * its result: the call and the two addresses. */

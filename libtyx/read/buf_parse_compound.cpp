@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/compound/array.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/read/buf_parse.h"
@@ -160,14 +161,30 @@ constexpr Uw key_name_max = 1024;
 // Fast path of the key readers: the end of an ASCII bare name at the
 // read position that ends in the block at an ASCII byte (the byte
 // there is no name's); false where the general reader must go.
+// Bytes that go on a bare name: ASCII, and not reserved in a symbol.
+struct NameBytes {
+  bool name[256];
+};
+
+NameBytes make_name_bytes ()
+{
+  NameBytes t = {};
+  for (Character c = 0; c < 128; c++)
+    t.name[c] = ! sym_character_is_reserved(c);
+  return t;
+}
+
+// Made before any reading: the character tests read constant tables.
+const NameBytes g_name_bytes = make_name_bytes();
+
 bool key_name_end (const Buf *buf, Uw *end)
 {
-  const ParseAscii &ascii = g_parse_ascii;
+  const bool *name = g_name_bytes.name;
+  const U8 *p = buf->ptr;
   Uw e = buf->rpos;
-  while (e < buf->wpos && e - buf->rpos <= key_name_max &&
-         buf->ptr[e] < 0x80 && ! ascii.sym_reserved[buf->ptr[e]])
+  while (e < buf->wpos && name[p[e]])
     e++;
-  if (e >= buf->wpos || e - buf->rpos > key_name_max || buf->ptr[e] >= 0x80)
+  if (e >= buf->wpos || e - buf->rpos > key_name_max || p[e] >= 0x80)
     return false;
   *end = e;
   return true;
@@ -1262,7 +1279,8 @@ struct DirectTags {
   // empty.
   Tag * take ()
   {
-    Tag *t = static_cast<Tag *>(alloc(count * sizeof(Tag)));
+    // Filled whole by the copy.
+    Tag *t = static_cast<Tag *>(alloc_uninit(count * sizeof(Tag)));
     if (! t)
       return nullptr;
     memcpy(t, tags, count * sizeof(Tag));
@@ -1311,6 +1329,15 @@ bool direct_gap (Buf *buf)
   const ParseAscii &ascii = g_parse_ascii;
   const U8 *p = buf->ptr;
   Uw i = buf->rpos;
+  // Most gaps are empty or one space before an ASCII byte.
+  if (i < buf->wpos && p[i] == ' ')
+    i++;
+  if (i < buf->wpos && p[i] > ' ' && p[i] < 0x80 && p[i] != '#') {
+    if (buf->line >= 0)
+      buf->pretty.column += static_cast<Sw>(i - buf->rpos);
+    buf->rpos = i;
+    return true;
+  }
   bool newline = false;
   while (i < buf->wpos && p[i] < 0x80 && ascii.space[p[i]]) {
     newline |= p[i] == '\n';
@@ -1372,9 +1399,12 @@ U8 direct_element (Direct &d, Tag *dest, Uw depth)
   Buf *buf = d.buf;
   const U8 *p = buf->ptr;
   U8 byte = buf->rpos < buf->wpos ? p[buf->rpos] : 0;
-  // Most elements end right at a comma or a closing bracket.
-  if ((byte == ',' || byte == ']' || byte == '}' || byte == ')') &&
-      direct_form_ends(d, false))
+  // Most elements end right at a comma or a closing bracket, where
+  // the answer on operators is known after the first.
+  int slot = byte == ',' ? 1 : byte == ']' ? 2 : byte == '}' ? 3 :
+    byte == ')' ? 4 : 0;
+  if (slot && (d.no_operator[slot] > 0 ||
+               (d.no_operator[slot] < 0 && direct_form_ends(d, false))))
     return byte;
   if (direct_form_ends(d, false) && direct_gap(buf)) {
     byte = p[buf->rpos];
@@ -1432,16 +1462,38 @@ bool direct_str (Buf *buf, Tag *dest)
   return true;
 }
 
-// A symbol: ":" and a bare name, as the symbol reader reads it.
+// A symbol: ":" and a bare name, as the symbol reader reads it. A name
+// without "[" or "." that a form's end follows is interned from the
+// block, as the symbol reader's own fast path does.
 bool direct_sym (Buf *buf, Tag *dest)
 {
   const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
   Uw i = buf->rpos + 1;
-  while (i < buf->wpos && buf->ptr[i] < 0x80 && ! ascii.sym_reserved[buf->ptr[i]])
+  bool plain = true;
+  while (i < buf->wpos && p[i] < 0x80 && ! ascii.sym_reserved[p[i]]) {
+    plain &= p[i] != '[' && p[i] != '.';
     i++;
-  if (i >= buf->wpos || buf->ptr[i] >= 0x80 || i == buf->rpos + 1)
+  }
+  if (i >= buf->wpos || p[i] >= 0x80 || i == buf->rpos + 1)
     return false;
   Sw length = static_cast<Sw>(i - buf->rpos);
+  if (plain && length <= 1024 &&
+      (p[i] == ',' || p[i] == ']' || p[i] == '}' || p[i] == ')' ||
+       p[i] == ' ' || p[i] == '\n')) {
+    Str text;
+    str_init(&text, nullptr, static_cast<U32>(length - 1),
+             reinterpret_cast<const char *>(p + buf->rpos + 1));
+    const Sym *sym = str_to_sym(&text);
+    if (! sym)
+      return false;
+    buf->rpos = i;
+    if (buf->line >= 0)
+      buf->pretty.column += length;
+    dest->type = TAG_PSYM;
+    dest->data.psym = sym;
+    return true;
+  }
   Tag tmp = {};
   Sw r = buf_parse_tag_sym(buf, &tmp);
   if (r == length) {
@@ -1458,63 +1510,97 @@ constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
                                 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// A float of few digits ("12.25"): digits, ".", digits, then a byte
-// that ends a form. With at most 15 digits the digits and the power of
-// ten are exact doubles, and their quotient, rounded once, is the
-// double nearest the text: the value the float reader finds.
-bool direct_float (Buf *buf, Tag *dest)
+// Whether a number may end before this byte: one that ends a form or
+// goes on to the next element.
+inline bool direct_number_end (U8 byte)
 {
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos;
-  U64 mantissa = 0;
-  Uw digits = 0;
-  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
-    mantissa = mantissa * 10 + (p[i++] - '0');
-    digits++;
-  }
-  if (! digits || i >= buf->wpos || p[i] != '.')
-    return false;
-  Uw point = ++i;
-  while (i < buf->wpos && p[i] >= '0' && p[i] <= '9') {
-    mantissa = mantissa * 10 + (p[i++] - '0');
-    digits++;
-  }
-  Uw fraction = i - point;
-  if (digits > 15 || i >= buf->wpos ||
-      ! (p[i] == ',' || p[i] == ']' || p[i] == '}' || p[i] == ')' ||
-         p[i] == ' ' || p[i] == '\n'))
-    return false;
-  dest->type = TAG_F64;
-  dest->data.f64 = static_cast<F64>(mantissa) / direct_pow10[fraction];
-  Uw n = i - buf->rpos;
-  buf->rpos = i;
+  return byte == ',' || byte == ']' || byte == '}' || byte == ')' ||
+    byte == ' ' || byte == '\n';
+}
+
+// Steps over n bytes of one line.
+inline void direct_advance (Buf *buf, Uw n)
+{
+  buf->rpos += n;
   if (buf->line >= 0)
     buf->pretty.column += static_cast<Sw>(n);
-  return true;
+}
+
+// Whether the "-" at the read position is a number's sign: "-" and
+// what follows, up to the end of an identifier, name no symbol (which
+// would make them an operator or a name).
+__attribute__((noinline)) bool direct_minus_is_sign (const Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  Uw e = i + 1;
+  while (e < buf->wpos && p[e] < 0x80 && ! ascii.ident_reserved[p[e]])
+    e++;
+  if (e >= buf->wpos || p[e] >= 0x80 || p[e] == '[' || p[e] == '.' ||
+      e - i > 64)
+    return false;
+  Str name;
+  str_init(&name, nullptr, static_cast<U32>(e - i),
+           reinterpret_cast<const char *>(p + i));
+  return ! sym_find(&name);
 }
 
 // A number: digits, or "-" and digits where "-" and what follows name
 // no symbol (which would make them an operator or a name), as the
-// identifier reader would find them.
+// identifier reader would find them. Digits that fit 64 bits, and a
+// float of few digits ("12.25": digits, ".", digits), are read here;
+// other numbers by the number reader.
 bool direct_number (Buf *buf, Tag *dest)
 {
-  if (buf->ptr[buf->rpos] == '-') {
-    const ParseAscii &ascii = g_parse_ascii;
-    Uw i = buf->rpos + 1;
-    while (i < buf->wpos && buf->ptr[i] < 0x80 &&
-           ! ascii.ident_reserved[buf->ptr[i]])
-      i++;
-    if (i >= buf->wpos || buf->ptr[i] >= 0x80 || buf->ptr[i] == '[' ||
-        buf->ptr[i] == '.' || i - buf->rpos > 64)
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  bool negative = p[i] == '-';
+  if (negative) {
+    if (! direct_minus_is_sign(buf))
       return false;
-    Str name;
-    str_init(&name, nullptr, static_cast<U32>(i - buf->rpos),
-             reinterpret_cast<const char *>(buf->ptr + buf->rpos));
-    if (sym_find(&name))
-      return false;
+    i++;
   }
-  else if (direct_float(buf, dest))
-    return true;
+  Uw first = i;
+  U64 v = 0;
+  while (i < buf->wpos) {
+    unsigned d = p[i] - static_cast<unsigned>('0');
+    if (d > 9)
+      break;
+    v = v * 10 + d;
+    i++;
+  }
+  Uw digits = i - first;
+  if (i < buf->wpos && digits) {
+    U8 next = p[i];
+    if (digits <= 18 && direct_number_end(next)) {
+      parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+                    dest);
+      direct_advance(buf, i - buf->rpos);
+      return true;
+    }
+    // With at most 15 digits the digits and the power of ten are exact
+    // doubles, and their quotient, rounded once, is the double nearest
+    // the text: the value the float reader finds.
+    if (next == '.' && ! negative) {
+      Uw point = ++i;
+      while (i < buf->wpos) {
+        unsigned d = p[i] - static_cast<unsigned>('0');
+        if (d > 9)
+          break;
+        v = v * 10 + d;
+        i++;
+      }
+      Uw fraction = i - point;
+      if (digits + fraction <= 15 && i < buf->wpos &&
+          direct_number_end(p[i])) {
+        dest->type = TAG_F64;
+        dest->data.f64 = static_cast<F64>(v) / direct_pow10[fraction];
+        direct_advance(buf, i - buf->rpos);
+        return true;
+      }
+    }
+  }
   Tag tmp = {};
   Sw r = buf_parse_tag_number(buf, &tmp);
   if (r > 0) {
@@ -1590,6 +1676,9 @@ bool sym_before (const Sym *a, const Sym *b)
   if (a == b)
     return false;
   U32 n = a->size < b->size ? a->size : b->size;
+  // Most keys differ at their first byte.
+  if (n && a->ptr[0] != b->ptr[0])
+    return static_cast<U8>(a->ptr[0]) < static_cast<U8>(b->ptr[0]);
   int c = n ? memcmp(a->ptr, b->ptr, n) : 0;
   return c ? c < 0 : a->size < b->size;
 }
@@ -1611,8 +1700,10 @@ void direct_sort (Map *map)
       continue;
     Tag k = map->key[i];
     Tag v = map->value[i];
-    memmove(map->key + j + 1, map->key + j, (i - j) * sizeof(Tag));
-    memmove(map->value + j + 1, map->value + j, (i - j) * sizeof(Tag));
+    for (Uw m = i; m > j; m--) {
+      map->key[m] = map->key[m - 1];
+      map->value[m] = map->value[m - 1];
+    }
     map->key[j] = k;
     map->value[j] = v;
   }

@@ -362,6 +362,10 @@ bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
  * must read the text itself. */
 Sw parse_literal_direct (Buf *buf, Tag *dest);
 
+/* The cell the number reader makes of a decimal integer that fits in
+ * 64 bits: the smallest fixed width that holds v. */
+Tag * parse_s64_tag (S64 v, Tag *dest);
+
 /* The prefix calls read within the outermost form, by where they
  * start: a prefix operator's operand is a whole form, which the
  * readers around it may read again from several levels (a chain of

@@ -497,23 +497,112 @@ constexpr Uw small_digits_max = 18;
 // ten that must fit in one digit of the integer.
 constexpr Uw chunk_digits = MP_DIGIT_BIT >= 60 ? 18 : MP_DIGIT_BIT >= 30 ? 9 : 1;
 
+constexpr U64 pow10_u64[] = {
+  1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+  10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+  100000000000ull, 1000000000000ull, 10000000000000ull,
+  100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+  100000000000000000ull, 1000000000000000000ull};
+
+// Eight bytes at p as a word whose lowest byte is p[0].
+inline U64 load_le_8 (const U8 *p)
+{
+  U64 w;
+  memcpy(&w, p, 8);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap64(w);
+#endif
+  return w;
+}
+
+// Whether every byte of w is a decimal digit: each byte's high nibble
+// is 3, and adding 6 to it does not carry into that nibble.
+inline bool word_all_digits (U64 w)
+{
+  constexpr U64 high = 0xF0F0F0F0F0F0F0F0ull;
+  constexpr U64 threes = 0x3030303030303030ull;
+  return (w & high) == threes &&
+    ((w + 0x0606060606060606ull) & high) == threes;
+}
+
+// The value of eight digits loaded by load_le_8, the first the most
+// significant: pairs of digits, then pairs of pairs, then the halves,
+// each step one multiply-add per lane.
+inline U64 word_digits_value (U64 w)
+{
+  w -= 0x3030303030303030ull;
+  w = (w * 10 + (w >> 8)) & 0x00FF00FF00FF00FFull;
+  w = (w * 100 + (w >> 16)) & 0x0000FFFF0000FFFFull;
+  return (w * 10000 + (w >> 32)) & 0xFFFFFFFFull;
+}
+
+// The count of decimal digits from p, at most n, eight at a time.
+inline Uw digit_run (const U8 *p, Uw n)
+{
+  Uw i = 0;
+  while (i + 8 <= n && word_all_digits(load_le_8(p + i)))
+    i += 8;
+  while (i < n && static_cast<unsigned>(p[i] - '0') <= 9)
+    i++;
+  return i;
+}
+
+// The value of n <= 19 decimal digits at p.
+inline U64 digits_value (const U8 *p, Uw n)
+{
+  U64 v = 0;
+  Uw j = 0;
+  for (; j + 8 <= n; j += 8)
+    v = v * 100000000ull + word_digits_value(load_le_8(p + j));
+  for (; j < n; j++)
+    v = v * 10 + (p[j] - '0');
+  return v;
+}
+
 // The value of a run of decimal digits as an integer, chunk_digits at
-// a time; false when a step fails.
+// a time; false when a step fails. With 60-bit digits and up to
+// limbs_max of them the multiply-adds run on the stack and the integer
+// is made once at its size.
+constexpr Uw limbs_max = 32;
+
 bool digits_to_integer (const U8 *p, Uw count, bool negative, Integer *dest)
 {
-  if (mp_init(dest) != MP_OKAY)
-    return false;
   Uw head = count % chunk_digits;
   if (! head)
     head = chunk_digits;
+  if (MP_DIGIT_BIT == 60 && count <= (limbs_max - 1) * 18) {
+    U64 limb[limbs_max];
+    Uw used = 0;
+    for (Uw i = 0; i < count; ) {
+      Uw n = i ? chunk_digits : head;
+      U64 carry = digits_value(p + i, n);
+      U64 scale = pow10_u64[n];
+      // limb < 2^60 and scale <= 10^18 < 2^60: each carry stays below
+      // 2^60.
+      for (Uw k = 0; k < used; k++) {
+        unsigned __int128 t =
+          static_cast<unsigned __int128>(limb[k]) * scale + carry;
+        limb[k] = static_cast<U64>(t) & MP_MASK;
+        carry = static_cast<U64>(t >> MP_DIGIT_BIT);
+      }
+      if (carry)
+        limb[used++] = carry;
+      i += n;
+    }
+    if (mp_init_size(dest, static_cast<int>(used ? used : 1)) != MP_OKAY)
+      return false;
+    for (Uw k = 0; k < used; k++)
+      dest->dp[k] = static_cast<mp_digit>(limb[k]);
+    dest->used = static_cast<int>(used);
+    dest->sign = negative && used ? MP_NEG : MP_ZPOS;
+    return true;
+  }
+  if (mp_init(dest) != MP_OKAY)
+    return false;
   for (Uw i = 0; i < count; ) {
     Uw n = i ? chunk_digits : head;
-    U64 chunk = 0;
-    for (Uw j = 0; j < n; j++)
-      chunk = chunk * 10 + (p[i + j] - '0');
-    U64 scale = 1;
-    for (Uw j = 0; j < n; j++)
-      scale *= 10;
+    U64 chunk = digits_value(p + i, n);
+    U64 scale = pow10_u64[n];
     if ((i && mp_mul_d(dest, static_cast<mp_digit>(scale), dest) != MP_OKAY) ||
         mp_add_d(dest, static_cast<mp_digit>(chunk), dest) != MP_OKAY) {
       mp_clear(dest);
@@ -542,11 +631,7 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
   if (negative)
     i++;
   Uw first = i;
-  U64 v = 0;
-  while (i < n && p[i] >= '0' && p[i] <= '9') {
-    v = v * 10 + (p[i] - '0');
-    i++;
-  }
+  i += digit_run(p + i, n - i);
   Uw digits = i - first;
   // The end of the block is not the end of the input on a Buf that
   // refills: that case goes the general way.
@@ -561,9 +646,11 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
          next == 'x' || next == 'X'))
       return 0;
   }
-  if (digits <= small_digits_max)
+  if (digits <= small_digits_max) {
+    U64 v = digits_value(p + first, digits);
     reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
                dest);
+  }
   else {
     Integer big;
     if (! digits_to_integer(p + first, digits, negative, &big))
@@ -595,6 +682,11 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
 }
 
 } // namespace
+
+Tag * parse_s64_tag (S64 v, Tag *dest)
+{
+  return reduce_s64(v, dest);
+}
 
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {

@@ -26,27 +26,31 @@ struct Lock {
   ~Lock () { pthread_mutex_unlock(&g_sym_mutex); }
 };
 
-bool same_text (const Str *a, const Str *b)
-{
-  return a->size == b->size &&
-    (! a->size || ! memcmp(a->ptr, b->ptr, a->size));
-}
-
-const Sym * walk_unlocked (const Str *src)
-{
-  for (const SymList *node = g_sym_list; node; node = node->next)
-    if (same_text(node->sym, src))
-      return node->sym;
-  return nullptr;
-}
-
 // A hash index beside the list: for each text, the record a walk down
 // the list meets first (the newest). It answers for the list whose
 // head is `head`; a node pushed onto g_sym_list by hand changes the
-// head, and the next look-up rebuilds the index from the list.
-struct SymIndex {
-  const Sym **slots;
+// head, and the next look-up under the lock rebuilds the index from
+// the list.
+//
+// Look-ups that find their text read the index without the lock: a
+// table is published whole, a slot goes from empty to filled (its hash
+// before its record) and later only to a newer record of the same
+// text, and a table replaced by a larger one stays readable until
+// every symbol is released. A look-up that finds nothing, or meets an
+// index that does not answer for the list, asks again under the lock.
+struct SymSlot {
+  const Sym *sym;
+  Uw hash;
+};
+
+struct SymTable {
   Uw mask;
+  SymTable *retired;
+  SymSlot slots[];
+};
+
+struct SymIndex {
+  SymTable *table;
   Uw count;
   const SymList *head;
 };
@@ -57,44 +61,116 @@ SymIndex g_index = {};
 const SymList * const g_index_stale =
   reinterpret_cast<const SymList *>(&g_index);
 
-Uw text_hash (const Str *text)
+inline U64 load_8 (const char *p)
 {
-  U64 h = 0xcbf29ce484222325ull;
-  for (Uw i = 0; i < text->size; i++)
-    h = (h ^ static_cast<U8>(text->ptr[i])) * 0x100000001b3ull;
-  return static_cast<Uw>(h ^ (h >> 32));
+  U64 v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline U64 load_4 (const char *p)
+{
+  U32 v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+inline U64 mix (U64 a, U64 b)
+{
+  unsigned __int128 r = static_cast<unsigned __int128>(a) * b;
+  return static_cast<U64>(r) ^ static_cast<U64>(r >> 64);
+}
+
+// Eight bytes a step; the last bytes of a short text are read as two
+// overlapping words, or for fewer than four as its first, middle and
+// last byte, so that no byte past the text is read.
+inline Uw text_hash (const char *p, Uw n)
+{
+  constexpr U64 k0 = 0x9e3779b97f4a7c15ull;
+  constexpr U64 k1 = 0xd6e8feb86659fd93ull;
+  U64 h = n * k1;
+  Uw i = 0;
+  for (; i + 8 <= n; i += 8)
+    h = mix(h ^ load_8(p + i), k0);
+  Uw rest = n - i;
+  U64 a = 0, b = 0;
+  if (rest >= 4) {
+    a = load_4(p + i);
+    b = load_4(p + n - 4);
+  }
+  else if (rest) {
+    a = static_cast<U64>(static_cast<U8>(p[i])) << 16 |
+      static_cast<U64>(static_cast<U8>(p[i + rest / 2])) << 8 |
+      static_cast<U8>(p[n - 1]);
+  }
+  return static_cast<Uw>(mix(h ^ a ^ k0, b ^ k1));
+}
+
+inline bool same_text (const Str *a, const char *p, U32 n)
+{
+  return a->size == n && (! n || ! memcmp(a->ptr, p, n));
+}
+
+inline bool same_text (const Str *a, const Str *b)
+{
+  return same_text(a, b->ptr, b->size);
+}
+
+const Sym * walk_unlocked (const Str *src)
+{
+  for (const SymList *node = g_sym_list; node; node = node->next)
+    if (same_text(node->sym, src))
+      return node->sym;
+  return nullptr;
 }
 
 // The slot holding a record of this text, or the empty slot where it
 // would go.
-const Sym ** index_slot (const Str *text)
+SymSlot * index_slot (SymTable *table, const Str *text, Uw hash)
 {
-  Uw i = text_hash(text) & g_index.mask;
-  while (g_index.slots[i] && ! same_text(g_index.slots[i], text))
-    i = (i + 1) & g_index.mask;
-  return g_index.slots + i;
+  Uw i = hash & table->mask;
+  for (;;) {
+    SymSlot *slot = table->slots + i;
+    const Sym *sym = slot->sym;
+    if (! sym || (slot->hash == hash && same_text(sym, text)))
+      return slot;
+    i = (i + 1) & table->mask;
+  }
+}
+
+// Fills an empty slot for readers without the lock: the hash first.
+void slot_fill (SymSlot *slot, const Sym *sym, Uw hash)
+{
+  slot->hash = hash;
+  __atomic_store_n(&slot->sym, sym, __ATOMIC_RELEASE);
 }
 
 // Keeps the table at most half full.
 bool index_reserve (Uw count)
 {
-  Uw capacity = g_index.slots ? g_index.mask + 1 : 0;
+  SymTable *old = g_index.table;
+  Uw capacity = old ? old->mask + 1 : 0;
   if (count * 2 <= capacity)
     return true;
   Uw grown = capacity ? capacity * 2 : 256;
   while (count * 2 > grown)
     grown *= 2;
-  const Sym **old = g_index.slots;
   // Quietly: without the memory, look-ups walk the list.
-  auto *slots = static_cast<const Sym **>(calloc(grown, sizeof(Sym *)));
-  if (! slots)
+  auto *table = static_cast<SymTable *>(
+    calloc(1, sizeof(SymTable) + grown * sizeof(SymSlot)));
+  if (! table)
     return false;
-  g_index.slots = slots;
-  g_index.mask = grown - 1;
+  table->mask = grown - 1;
+  table->retired = old;
   for (Uw i = 0; i < capacity; i++)
-    if (old[i])
-      *index_slot(old[i]) = old[i];
-  free(old);
+    if (const Sym *sym = old->slots[i].sym) {
+      Uw hash = old->slots[i].hash;
+      Uw j = hash & table->mask;
+      while (table->slots[j].sym)
+        j = (j + 1) & table->mask;
+      table->slots[j] = {sym, hash};
+    }
+  __atomic_store_n(&g_index.table, table, __ATOMIC_RELEASE);
   return true;
 }
 
@@ -104,34 +180,52 @@ bool index_put (const Sym *sym, bool newest)
 {
   if (! index_reserve(g_index.count + 1))
     return false;
-  const Sym **slot = index_slot(sym);
-  if (! *slot)
+  Uw hash = text_hash(sym->ptr, sym->size);
+  SymSlot *slot = index_slot(g_index.table, sym, hash);
+  if (! slot->sym) {
     g_index.count++;
-  else if (! newest)
-    return true;
-  *slot = sym;
+    slot_fill(slot, sym, hash);
+  }
+  else if (newest)
+    __atomic_store_n(&slot->sym, sym, __ATOMIC_RELEASE);
   return true;
 }
 
 void index_clear ()
 {
-  free(g_index.slots);
-  g_index = {};
+  SymTable *table = g_index.table;
+  __atomic_store_n(&g_index.table, static_cast<SymTable *>(nullptr),
+                   __ATOMIC_RELEASE);
+  while (table) {
+    SymTable *older = table->retired;
+    free(table);
+    table = older;
+  }
+  g_index.count = 0;
+  g_index.head = nullptr;
 }
 
 // Makes the index answer for g_sym_list; false without the memory.
+// The table in use is left to readers and a fresh one filled.
 bool index_sync ()
 {
   if (g_index.head == g_sym_list)
     return true;
-  if (g_index.slots)
-    memset(g_index.slots, 0, (g_index.mask + 1) * sizeof(*g_index.slots));
+  __atomic_store_n(&g_index.head, g_index_stale, __ATOMIC_RELEASE);
+  if (SymTable *old = g_index.table) {
+    auto *table = static_cast<SymTable *>(
+      calloc(1, sizeof(SymTable) + (old->mask + 1) * sizeof(SymSlot)));
+    if (! table)
+      return false;
+    table->mask = old->mask;
+    table->retired = old;
+    __atomic_store_n(&g_index.table, table, __ATOMIC_RELEASE);
+  }
   g_index.count = 0;
-  g_index.head = g_index_stale;
   for (const SymList *node = g_sym_list; node; node = node->next)
     if (! index_put(node->sym, false))
       return false;
-  g_index.head = g_sym_list;
+  __atomic_store_n(&g_index.head, g_sym_list, __ATOMIC_RELEASE);
   return true;
 }
 
@@ -139,7 +233,39 @@ const Sym * find_unlocked (const Str *src)
 {
   if (! index_sync())
     return walk_unlocked(src);
-  return g_index.slots ? *index_slot(src) : nullptr;
+  if (! g_index.table)
+    return nullptr;
+  const Sym *sym = index_slot(g_index.table, src,
+                              text_hash(src->ptr, src->size))->sym;
+  return sym;
+}
+
+// The look-up without the lock. Answers true with the record for src,
+// or with NULL when the index answers for the list and holds no
+// record of the text (a text interned meanwhile by another thread is
+// interned after this look-up); false when only a look-up under the
+// lock can answer.
+inline bool find_quick (const Str *src, const Sym **dest)
+{
+  const SymList *head = __atomic_load_n(&g_index.head, __ATOMIC_ACQUIRE);
+  if (head != __atomic_load_n(&g_sym_list, __ATOMIC_ACQUIRE) || ! head)
+    return false;
+  const SymTable *table = __atomic_load_n(&g_index.table, __ATOMIC_ACQUIRE);
+  if (! table)
+    return false;
+  const char *p = src->ptr;
+  U32 n = src->size;
+  Uw hash = text_hash(p, n);
+  Uw i = hash & table->mask;
+  for (;;) {
+    const SymSlot *slot = table->slots + i;
+    const Sym *sym = __atomic_load_n(&slot->sym, __ATOMIC_ACQUIRE);
+    if (! sym || (slot->hash == hash && same_text(sym, p, n))) {
+      *dest = sym;
+      return true;
+    }
+    i = (i + 1) & table->mask;
+  }
 }
 
 // Pushes a node for sym and records it in the index, and its written
@@ -149,10 +275,14 @@ bool push_unlocked (const Sym *sym, Sym *free_sym)
   SymList *node = sym_list_new(sym, free_sym, g_sym_list);
   if (! node)
     return false;
-  bool indexed = g_index.head == g_sym_list;
-  g_sym_list = node;
-  if (indexed && index_put(sym, true))
-    g_index.head = node;
+  // The index first, then the list, then the head that says the index
+  // answers for it: a reader without the lock that sees the new head
+  // sees the record in the index.
+  bool indexed = g_index.head == g_sym_list && index_put(sym, true);
+  __atomic_store_n(&g_sym_list, node, __ATOMIC_RELEASE);
+  if (indexed)
+    __atomic_store_n(&g_index.head, static_cast<const SymList *>(node),
+                     __ATOMIC_RELEASE);
   sym_form_note(sym);
   return true;
 }
@@ -192,13 +322,32 @@ const Sym * new_unlocked (const Str *src)
 
 } // namespace
 
-const Sym * str_to_sym (const Str *src)
+namespace {
+
+// The look-ups under the lock, out of the way of the quick ones.
+__attribute__((noinline)) const Sym * intern_locked (const Str *src)
 {
   Lock lock;
   // Interning before start-up must still give the predefined records.
   init_g_sym_unlocked();
   const Sym *sym = find_unlocked(src);
   return sym ? sym : new_unlocked(src);
+}
+
+__attribute__((noinline)) const Sym * find_locked (const Str *src)
+{
+  Lock lock;
+  return find_unlocked(src);
+}
+
+} // namespace
+
+const Sym * str_to_sym (const Str *src)
+{
+  const Sym *found;
+  if (find_quick(src, &found) && found)
+    return found;
+  return intern_locked(src);
 }
 
 const Sym * sym_1 (const char *text)
@@ -210,8 +359,10 @@ const Sym * sym_1 (const char *text)
 
 const Sym * sym_find (const Str *src)
 {
-  Lock lock;
-  return find_unlocked(src);
+  const Sym *found;
+  if (find_quick(src, &found))
+    return found;
+  return find_locked(src);
 }
 
 Tag * sym_find_to_tag (const Str *src, Tag *dest)

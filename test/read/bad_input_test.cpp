@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 #include "op_table_fixture.h"
 
 namespace {
@@ -232,12 +233,27 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
     "[1: 2]", "[\"a\": 1]", "[\"a\", :b]", "[1 | 2]", "{1, 2}", "{1}",
     "{ 1,\n 2 }", "%{}", "%{b: 1, a: [2], b: 3}", "%{a:1}",
     "%{\"k\" => 1}", "%{a: {1, \"x\"}, c: %{d: -1}}",
+    // Integers about the fixed widths and the steps of big integers.
+    "0", "-0", "007", "12345678", "-123456789", "12345678901234567",
+    "999999999999999999", "1000000000000000000", "9223372036854775807",
+    "9223372036854775808", "-9223372036854775808", "-9223372036854775809",
+    "18446744073709551615", "18446744073709551616",
+    "000000000000000000000000000012", "123456789012345678123456789012345678",
+    "-1234567890123456781234567890123456789",
+    "1000000000000000000000000000000000000000000000000000000000000001",
+    "1234567.12345678", "12345678.12345678", "0x1F", "1_000",
+    // Symbols, and map keys that share their first bytes.
+    ":a[1]", ":x_y?", "[:a, :b]", "%{ab: 1, aa: 2, a: 3, b: 4, abc: 5}",
   };
   const char *after[] = {"", "\n", " ", ", x", "]", " # note", " + 1",
                          "+1", ".x", "[0]", ": 1", " \n+ 1"};
-  for (const char *literal : literals)
+  std::vector<std::string> all(std::begin(literals), std::end(literals));
+  // Long integers: on the stack's limbs, and past them.
+  all.push_back("-9" + std::string(400, '0') + "1");
+  all.push_back(std::string(600, '7'));
+  for (const std::string &literal : all)
     for (const char *rest : after) {
-      std::string text = std::string(literal) + rest;
+      std::string text = literal + rest;
       Buf mem;
       buf_init_const(&mem, text.size(),
                      reinterpret_cast<const U8 *>(text.data()));

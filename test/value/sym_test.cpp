@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -72,6 +73,53 @@ TEST_F(SymTest, ConcurrentInterningMakesOneRecord)
   for (int t = 1; t < threads; t++)
     for (int i = 0; i < 50; i++)
       EXPECT_EQ(got[t * 50 + i], got[i]);
+}
+
+// Look-ups that take no lock keep answering the one record of a text
+// while another thread interns enough new texts to grow the index
+// several times.
+TEST_F(SymTest, LookUpsDuringGrowthFindTheRecord)
+{
+  constexpr int known = 64;
+  std::vector<const Sym *> made;
+  std::vector<std::string> names;
+  for (int i = 0; i < known; i++) {
+    names.push_back("sym_test_growth_known_" + std::to_string(i));
+    made.push_back(sym_1(names.back().c_str()));
+    ASSERT_NE(made.back(), nullptr);
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; t++)
+    readers.emplace_back([&] {
+      do
+        for (int i = 0; i < known; i++) {
+          Str text;
+          str_init(&text, nullptr, names[i].size(), names[i].data());
+          if (sym_find(&text) != made[i] || str_to_sym(&text) != made[i])
+            wrong++;
+        }
+      while (! done);
+    });
+  for (int i = 0; i < 20000; i++) {
+    std::string name = "sym_test_growth_new_" + std::to_string(i);
+    ASSERT_NE(sym_1(name.c_str()), nullptr);
+  }
+  done = true;
+  for (auto &th : readers)
+    th.join();
+  EXPECT_EQ(wrong, 0);
+  // Texts that differ only past their first bytes, or by length.
+  const char *near[] = {"a", "b", "ab", "abc", "abcd", "abce", "abcdefg",
+                        "abcdefgh", "abcdefgi", "abcdefghijklmnop",
+                        "abcdefghijklmnoq", "abcdefghijklmnopq"};
+  std::vector<const Sym *> near_syms;
+  for (const char *n : near)
+    near_syms.push_back(sym_1((std::string("sym_test_near_") + n).c_str()));
+  for (size_t i = 0; i < near_syms.size(); i++)
+    for (size_t j = 0; j < i; j++)
+      EXPECT_NE(near_syms[i], near_syms[j]) << near[i] << " " << near[j];
 }
 
 // Every text answers the record a walk down the list meets first,
