@@ -197,6 +197,7 @@ void reapply_marks_slow (const CallRoute *route);
 // A hit puts on the callable the marks a fresh resolution would; a
 // mark already in place is not written again. Inline: the marks are
 // nearly always in place already.
+__attribute__((always_inline))
 inline void reapply_marks (const CallRoute *route)
 {
   const Callable *callable = route->callable;
@@ -599,15 +600,14 @@ bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
     const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
     if (! b || ! is_fixed(a->type) || ! is_fixed(b->type))
       return false;
-    Tag tmp;
-    if (! direct_fixed(d, a, b, &tmp))
+    // dest is the caller's, left to it on failure.
+    if (! direct_fixed(d, a, b, dest))
       return false;
-    if (! is_fixed(tmp.type)) {
-      tag_release(&tmp);
+    if (! is_fixed(dest->type)) {
+      tag_release(dest);
       return false;
     }
     reapply_marks(route);
-    *dest = tmp;
     return true;
   }
   if (! is_fixed(value->type))
@@ -1073,7 +1073,8 @@ bool call_paren (Env *env, const List *forms, Tag *dest)
 // A function that evaluates its arguments, called from a form: the
 // function call's own record releases what the form holds, should a
 // jump pass it.
-bool call_fn (Env *env, Call *copy, Tag *dest)
+__attribute__((always_inline))
+inline bool call_fn (Env *env, Call *copy, Tag *dest)
 {
   if (env->stacktrace_depth > DEPTH_MAX) {
     err_puts("env_eval_call: stacktrace depth > 256");
@@ -1145,14 +1146,19 @@ bool call_fixed (Env *env, Callable *held, const DirectNative *d,
     ok = eval_operand(env, &second->tag, &r.node[1].tag);
     if (ok) {
       r.live = 2;
-      Tag tmp = {};
-      ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
-        cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
-      if (ok) {
-        if (dest)
-          *dest = tmp;
-        else
-          tag_release(&tmp);
+      // Computed in place straight into dest (which it leaves to the
+      // caller when it fails); else through the native.
+      if (! dest || ! direct_fixed(d, &r.node[0].tag, &r.node[1].tag,
+                                   dest)) {
+        Tag tmp = {};
+        ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
+          cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
+        if (ok) {
+          if (dest)
+            *dest = tmp;
+          else
+            tag_release(&tmp);
+        }
       }
     }
   }

@@ -28,6 +28,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -193,12 +194,37 @@ bool quiet_args (FnCall *c, const List *forms)
   return true;
 }
 
+// Whether two fixed-width cells hold one value: two of one type
+// compare their bytes of that width.
+inline bool fixed_equal (const Tag *p, const Tag *a)
+{
+  if (p->type == a->type)
+    switch (p->type) {
+    case TAG_U8: case TAG_S8:   return p->data.u8 == a->data.u8;
+    case TAG_U16: case TAG_S16: return p->data.u16 == a->data.u16;
+    case TAG_U32: case TAG_S32: return p->data.u32 == a->data.u32;
+    default:                    return p->data.u64 == a->data.u64;
+    }
+  return tag_arith::fixed_value(p) == tag_arith::fixed_value(a);
+}
+
 // A clause whose patterns are all fixed-width constants or bare names,
 // on fixed-width arguments, as match_fixed reads it: 1 when it
 // matches, 0 when it cannot, -1 for any other shape.
 int fixed_clause (const List *pattern, const List *args)
 {
   using namespace tag_arith;
+  // One argument and one pattern, the common case, read at once.
+  if (pattern && pattern->next.type == TAG_PLIST &&
+      ! pattern->next.data.plist && ! args->next.data.plist) {
+    const Tag *p = &pattern->tag;
+    const Tag *a = &args->tag;
+    if (p->type == TAG_IDENT)
+      return p->data.ident.module ? -1 : 1;
+    if (! is_fixed(p->type))
+      return -1;
+    return fixed_equal(p, a) ? 1 : 0;
+  }
   bool differs = false;
   const List *p = pattern;
   const List *a = args;
@@ -211,11 +237,8 @@ int fixed_clause (const List *pattern, const List *args)
     }
     else if (! is_fixed(p->tag.type))
       return -1;
-    // Two cells of one type with the same word hold the same value.
     else if (! differs)
-      differs = ! (p->tag.type == a->tag.type &&
-                   p->tag.data.u64 == a->tag.data.u64) &&
-        fixed_value(&p->tag) != fixed_value(&a->tag);
+      differs = ! fixed_equal(&p->tag, &a->tag);
   }
   return differs || p || a ? 0 : 1;
 }
@@ -236,6 +259,25 @@ const Tag * constant_body (const Block *body)
   default:
     return nullptr;
   }
+}
+
+// frame_replace_move of a fixed-width value, which owns nothing and
+// takes no name: a name bound again (a pattern naming it twice) takes
+// the later value.
+bool bind_fixed (Frame *frame, const Sym *name, const Tag *value)
+{
+  Binding *b = frame->bindings;
+  while (b && b->name != name)
+    b = b->next;
+  if (b)
+    tag_release(&b->value);
+  else if ((b = binding_new(name, frame->bindings)))
+    frame->bindings = b;
+  else
+    return false;
+  b->value.type = value->type;
+  b->value.data.u64 = value->data.u64;
+  return true;
 }
 
 // Fast path of select_clause on quiet arguments: the first clause, in
@@ -267,10 +309,8 @@ int quiet_clause (FnCall *c)
     bool bound = true;
     for (const List *p = clause->pattern, *a = c->args; p && bound;
          p = list_next(p), a = list_next(a))
-      if (p->tag.type == TAG_IDENT) {
-        Tag value = a->tag;
-        bound = frame_replace_move(&c->k, p->tag.data.ident.sym, &value);
-      }
+      if (p->tag.type == TAG_IDENT)
+        bound = bind_fixed(&c->k, p->tag.data.ident.sym, &a->tag);
     if (bound) {
       c->clause = clause;
       return 1;

@@ -75,7 +75,7 @@ void env_trace_pop (Env *env, TraceEntry *entry);
  * cached fixed-width operator on two such plain operands whose result
  * is fixed-width, each as evaluation would make it. False for anything
  * else, with nothing done (the form is then evaluated the general
- * way). */
+ * way) but dest written over. */
 bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest);
 /* env_eval_tag, a call form sent to the call's evaluation at once. */
 bool env_eval_form (Env *env, const Tag *form, Tag *dest);
