@@ -30,7 +30,7 @@ inline Uw ascii_run (const char *p, Uw n)
 
 /* n spaces at d, as memset would write them, without a call for the
  * few columns an indent usually has: two overlapping stores cover any
- * size in a range. */
+ * size in a range, and a few words one up to 64. */
 inline void fill_spaces (U8 *d, Uw n)
 {
   constexpr U64 spaces8 = 0x2020202020202020ull;
@@ -47,6 +47,11 @@ inline void fill_spaces (U8 *d, Uw n)
     d[0] = ' ';
     d[n / 2] = ' ';
     d[n - 1] = ' ';
+  }
+  else if (n > 16 && n <= 64) {
+    for (Uw i = 0; i + 8 < n; i += 8)
+      memcpy(d + i, &spaces8, 8);
+    memcpy(d + n - 8, &spaces8, 8);
   }
   else if (n)
     memset(d, ' ', n);

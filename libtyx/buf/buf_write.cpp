@@ -179,6 +179,36 @@ bool read_exact_character (Str *cursor, Character *c)
   return true;
 }
 
+// buf_write_str's general route: character by character, then the
+// flush; out of line so that the fast path saves no registers for it.
+__attribute__((noinline)) Sw write_str_slow (Buf *buf, const Str *str)
+{
+  Str cursor = *str;
+  Sw total = 0;
+  while (cursor.size) {
+    Character c;
+    Sw r;
+    // Fast path: a run of ASCII other than a newline, copied as is.
+    if (Uw run = ascii_run(cursor.ptr, cursor.size)) {
+      r = write_run(buf, cursor.ptr, run);
+      cursor.ptr += run;
+      cursor.size -= static_cast<U32>(run);
+    }
+    else if (read_exact_character(&cursor, &c))
+      r = buf_write_character_utf8(buf, c);
+    else {
+      U8 byte;
+      str_read_u8(&cursor, &byte);
+      r = buf_write_u8(buf, byte);
+    }
+    if (r < 0)
+      return r;
+    total += r;
+  }
+  buf_flush(buf);
+  return total;
+}
+
 } // namespace
 
 Sw buf_write_str (Buf *buf, const Str *str)
@@ -206,30 +236,7 @@ Sw buf_write_str (Buf *buf, const Str *str)
       return static_cast<Sw>(n) + base;
     }
   }
-  Str cursor = *str;
-  Sw total = 0;
-  while (cursor.size) {
-    Character c;
-    Sw r;
-    // Fast path: a run of ASCII other than a newline, copied as is.
-    if (Uw run = ascii_run(cursor.ptr, cursor.size)) {
-      r = write_run(buf, cursor.ptr, run);
-      cursor.ptr += run;
-      cursor.size -= static_cast<U32>(run);
-    }
-    else if (read_exact_character(&cursor, &c))
-      r = buf_write_character_utf8(buf, c);
-    else {
-      U8 byte;
-      str_read_u8(&cursor, &byte);
-      r = buf_write_u8(buf, byte);
-    }
-    if (r < 0)
-      return r;
-    total += r;
-  }
-  buf_flush(buf);
-  return total;
+  return write_str_slow(buf, str);
 }
 
 Sw buf_write_1 (Buf *buf, const char *text)

@@ -1,5 +1,6 @@
 // The printer's frame: the tag dispatch, type names, booleans, void,
 // symbols and names, strings, characters and facts.
+#include <array>
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/print/print_hooks.h"
@@ -33,11 +34,30 @@ Sw failed (SinkSave &save, Sw r)
   return r < 0 ? r : -1;
 }
 
+// Whether 8 bytes are all plain, as plain_run counts them: no byte
+// below 0x20 or above 0x7E, and none equal to either quote.
+inline bool plain_word (U64 w)
+{
+  constexpr U64 ones = 0x0101010101010101ull;
+  U64 quote = w ^ (ones * '"');
+  U64 backslash = w ^ (ones * '\\');
+  U64 odd = ((w - ones * 0x20) & ~w) | (w + ones) | w |
+    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+  return ! (odd & (ones * 0x80));
+}
+
 // The number of bytes from p, at most n, that a string literal holds
-// as they are: printable ASCII other than '"' and '\\'.
+// as they are: printable ASCII other than '"' and '\\'; eight bytes at
+// a time while they all qualify.
 Uw plain_run (const char *p, Uw n)
 {
   Uw i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U64 w;
+    memcpy(&w, p + i, 8);
+    if (! plain_word(w))
+      break;
+  }
   while (i < n) {
     U8 c = static_cast<U8>(p[i]);
     if (c < 0x20 || c > 0x7E || c == '"' || c == '\\')
@@ -45,6 +65,46 @@ Uw plain_run (const char *p, Uw n)
     i++;
   }
   return i;
+}
+
+// all_plain of a text longer than a word: eight bytes at a time and
+// its last eight; out of line, so that the short texts most strings
+// are need no registers for its loop.
+__attribute__((noinline)) bool all_plain_long (const char *p, Uw n)
+{
+  U64 w;
+  for (Uw i = 0; i + 8 < n; i += 8) {
+    memcpy(&w, p + i, 8);
+    if (! plain_word(w))
+      return false;
+  }
+  memcpy(&w, p + n - 8, 8);
+  return plain_word(w);
+}
+
+// Whether plain_run(p, n) == n, in overlapping words: a short text in
+// one word (its two halves, or its first, middle and last bytes with
+// plain filler).
+inline bool all_plain (const char *p, Uw n)
+{
+  U64 w;
+  if (n > 8)
+    return all_plain_long(p, n);
+  if (n == 8)
+    memcpy(&w, p, 8);
+  else if (n >= 4) {
+    U32 low, high;
+    memcpy(&low, p, 4);
+    memcpy(&high, p + n - 4, 4);
+    w = low | static_cast<U64>(high) << 32;
+  }
+  else if (n)
+    w = 0x6161616161000000ull | static_cast<U8>(p[0]) |
+      static_cast<U64>(static_cast<U8>(p[n / 2])) << 8 |
+      static_cast<U64>(static_cast<U8>(p[n - 1])) << 16;
+  else
+    return true;
+  return plain_word(w);
 }
 
 Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes);
@@ -270,25 +330,41 @@ Sw inspect_bool (Sink &s, Bool b)
   return s.write_1((static_cast<U8>(b) & 0xFF) ? "true" : "false");
 }
 
-Sw inspect_sym (Sink &s, const Sym *sym)
+namespace {
+
+// inspect_sym's general route, out of line so that the fast path saves
+// no registers for it.
+__attribute__((noinline)) Sw inspect_sym_slow (Sink &s, const Sym *sym,
+                                               U8 form)
 {
   if (! sym->size)
     return s.write_1(":\"\"");
-  U8 form = sym_form(sym);
   if (form & SYM_FORM_RESERVED)
     return inspect_sym_reserved(s, sym);
   if (form & (SYM_FORM_MODULE | SYM_FORM_ARRAY_TYPE))
     return s.write_str(sym);
-  // Fast path: ASCII text with room: ":" and the text as one block.
-  if (form & SYM_FORM_ASCII && s.reserve(sym->size + 1)) {
-    s.put_ascii(":", 1);
-    s.put_ascii(sym->ptr, sym->size);
-    return static_cast<Sw>(sym->size) + 1;
-  }
   Sw total = 0;
   if (! add(&total, s.write_1(":")) || ! add(&total, s.write_str(sym)))
     return total;
   return total;
+}
+
+} // namespace
+
+Sw inspect_sym (Sink &s, const Sym *sym)
+{
+  U8 form = sym_form(sym);
+  Uw n = sym->size;
+  // Fast path: bare ASCII text with room: ":" and the text as one
+  // block.
+  constexpr U8 other = SYM_FORM_RESERVED | SYM_FORM_MODULE |
+    SYM_FORM_ARRAY_TYPE;
+  if ((form & (other | SYM_FORM_ASCII)) == SYM_FORM_ASCII && n &&
+      s.reserve(n + 1)) {
+    s.put_ascii_between(":", sym->ptr, n, "");
+    return static_cast<Sw>(n) + 1;
+  }
+  return inspect_sym_slow(s, sym, form);
 }
 
 Sw inspect_paren_sym (Sink &s, const Sym *sym)
@@ -319,18 +395,12 @@ Sw inspect_ident_sym (Sink &s, const Sym *sym)
   return s.write_str(sym);
 }
 
-Sw inspect_str (Sink &s, const Str *str)
+namespace {
+
+// inspect_str's general route, out of line so that the fast path saves
+// no registers for it.
+__attribute__((noinline)) Sw inspect_str_slow (Sink &s, const Str *str)
 {
-  // Fast path: plain ASCII only, with room: the quoted text as one
-  // block.
-  Uw n = str->size;
-  if (plain_run(str->ptr, n) == n && s.reserve(n + 2)) {
-    s.put_ascii("\"", 1);
-    if (n)
-      s.put_ascii(str->ptr, n);
-    s.put_ascii("\"", 1);
-    return static_cast<Sw>(n) + 2;
-  }
   bool reserved = false;
   str_has_reserved_characters(str, &reserved);
   if (reserved)
@@ -349,6 +419,20 @@ Sw inspect_str (Sink &s, const Str *str)
   return static_cast<Sw>(str->size) + 2;
 }
 
+} // namespace
+
+Sw inspect_str (Sink &s, const Str *str)
+{
+  // Fast path: plain ASCII only, with room: the quoted text as one
+  // block.
+  Uw n = str->size;
+  if (all_plain(str->ptr, n) && s.reserve(n + 2)) {
+    s.put_ascii_between("\"", str->ptr, n, "\"");
+    return static_cast<Sw>(n) + 2;
+  }
+  return inspect_str_slow(s, str);
+}
+
 Sw inspect_character (Sink &s, Character c)
 {
   SinkSave save(s);
@@ -365,51 +449,100 @@ Sw inspect_character (Sink &s, Character c)
   return total + r;
 }
 
+namespace {
+
+using Printer = Sw (*) (Sink &s, const Tag *tag);
+
+__attribute__((noinline)) Sw inspect_null (Sink &s)
+{
+  return s.write_1("NULL");
+}
+
+Sw inspect_unknown (Sink &s, const Tag *)
+{
+  err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"
+           : "buf_inspect_tag: unknown tag_type");
+  return -1;
+}
+
+#define TYX_PRINTER(call) [] (Sink &s, const Tag *tag) -> Sw \
+  { (void) tag; return call; }
+
+// The printer of each tag type; inspect_unknown for the others.
+constexpr Printer printer_of (TagType type)
+{
+  switch (type) {
+  case TAG_VOID:      return TYX_PRINTER(inspect_void(s));
+  case TAG_BOOL:      return TYX_PRINTER(inspect_bool(s, tag->data.bool_));
+  case TAG_CHARACTER:
+    return TYX_PRINTER(inspect_character(s, tag->data.character));
+  case TAG_F32:       return TYX_PRINTER(inspect_f32(s, tag->data.f32));
+  case TAG_F64:       return TYX_PRINTER(inspect_f64(s, tag->data.f64));
+  case TAG_FACT:      return TYX_PRINTER(inspect_fact(s, &tag->data.fact));
+  case TAG_INTEGER:
+    return TYX_PRINTER(inspect_integer(s, &tag->data.integer));
+  case TAG_RATIO:     return TYX_PRINTER(inspect_ratio(s, &tag->data.ratio));
+  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
+  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
+    return TYX_PRINTER(inspect_fixed(s, tag));
+  case TAG_PCOMPLEX:
+    return TYX_PRINTER(inspect_complex(s, tag->data.pcomplex));
+  case TAG_PSYM:      return TYX_PRINTER(inspect_sym(s, tag->data.psym));
+  case TAG_STR:       return TYX_PRINTER(inspect_str(s, &tag->data.str));
+  case TAG_IDENT:
+    return TYX_PRINTER(inspect_ident_value(s, &tag->data.ident));
+  case TAG_PCALL:     return TYX_PRINTER(inspect_call(s, tag->data.pcall));
+  case TAG_DO_BLOCK:
+    return TYX_PRINTER(inspect_do_block(s, &tag->data.do_block));
+  case TAG_PCALLABLE:
+    return TYX_PRINTER(inspect_callable(s, tag->data.pcallable));
+  case TAG_QUOTE:     return TYX_PRINTER(inspect_quote(s, &tag->data.quote));
+  case TAG_UNQUOTE:
+    return TYX_PRINTER(inspect_unquote(s, &tag->data.unquote));
+  case TAG_ARRAY:     return TYX_PRINTER(inspect_array(s, &tag->data.array));
+  case TAG_PLIST:     return TYX_PRINTER(inspect_list(s, tag->data.plist));
+  case TAG_MAP:       return TYX_PRINTER(inspect_map(s, &tag->data.map));
+  case TAG_TUPLE:     return TYX_PRINTER(inspect_tuple(s, &tag->data.tuple));
+  case TAG_PSTRUCT:
+    return TYX_PRINTER(inspect_struct(s, tag->data.pstruct));
+  case TAG_PSTRUCT_TYPE:
+    return TYX_PRINTER(inspect_struct_type(s, tag->data.pstruct_type));
+  case TAG_POINTER:
+    return TYX_PRINTER(inspect_pointer(s, &tag->data.pointer));
+  case TAG_PTR:       return TYX_PRINTER(inspect_ptr(s, &tag->data.ptr));
+  case TAG_PTR_FREE:
+    return TYX_PRINTER(inspect_ptr_free(s, &tag->data.ptr_free));
+  case TAG_PTAG:      return TYX_PRINTER(inspect_ptag(s, &tag->data.ptag));
+  case TAG_PFACTS:
+    return TYX_PRINTER(inspect_pfacts(s, &tag->data.pfacts));
+  case TAG_PVAR:      return TYX_PRINTER(inspect_var(s, tag->data.pvar));
+  case TAG_PCOW:      return TYX_PRINTER(inspect_cow(s, tag->data.pcow));
+  case TAG_TIME:      return TYX_PRINTER(inspect_time(s, &tag->data.time));
+  default:            return inspect_unknown;
+  }
+}
+
+#undef TYX_PRINTER
+
+constexpr TagType g_printer_count = TAG_IDENT + 1;
+
+// printer_of as a table, built when compiling, so that the dispatch is
+// one indexed jump.
+constexpr auto g_printers = [] {
+  std::array<Printer, g_printer_count> table{};
+  for (TagType type = 0; type < g_printer_count; type++)
+    table[type] = printer_of(type);
+  return table;
+}();
+
+} // namespace
+
 Sw inspect_tag (Sink &s, const Tag *tag)
 {
   if (! tag)
-    return s.write_1("NULL");
-  switch (tag->type) {
-  case TAG_VOID:      return inspect_void(s);
-  case TAG_BOOL:      return inspect_bool(s, tag->data.bool_);
-  case TAG_CHARACTER: return inspect_character(s, tag->data.character);
-  case TAG_F32:       return inspect_f32(s, tag->data.f32);
-  case TAG_F64:       return inspect_f64(s, tag->data.f64);
-  case TAG_FACT:      return inspect_fact(s, &tag->data.fact);
-  case TAG_INTEGER:   return inspect_integer(s, &tag->data.integer);
-  case TAG_RATIO:     return inspect_ratio(s, &tag->data.ratio);
-  case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16: case TAG_S8:
-  case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64: case TAG_UW:
-    return inspect_fixed(s, tag);
-  case TAG_PCOMPLEX:  return inspect_complex(s, tag->data.pcomplex);
-  case TAG_PSYM:      return inspect_sym(s, tag->data.psym);
-  case TAG_STR:       return inspect_str(s, &tag->data.str);
-  case TAG_IDENT:     return inspect_ident_value(s, &tag->data.ident);
-  case TAG_PCALL:     return inspect_call(s, tag->data.pcall);
-  case TAG_DO_BLOCK:  return inspect_do_block(s, &tag->data.do_block);
-  case TAG_PCALLABLE: return inspect_callable(s, tag->data.pcallable);
-  case TAG_QUOTE:     return inspect_quote(s, &tag->data.quote);
-  case TAG_UNQUOTE:   return inspect_unquote(s, &tag->data.unquote);
-  case TAG_ARRAY:     return inspect_array(s, &tag->data.array);
-  case TAG_PLIST:     return inspect_list(s, tag->data.plist);
-  case TAG_MAP:       return inspect_map(s, &tag->data.map);
-  case TAG_TUPLE:     return inspect_tuple(s, &tag->data.tuple);
-  case TAG_PSTRUCT:   return inspect_struct(s, tag->data.pstruct);
-  case TAG_PSTRUCT_TYPE:
-    return inspect_struct_type(s, tag->data.pstruct_type);
-  case TAG_POINTER:   return inspect_pointer(s, &tag->data.pointer);
-  case TAG_PTR:       return inspect_ptr(s, &tag->data.ptr);
-  case TAG_PTR_FREE:  return inspect_ptr_free(s, &tag->data.ptr_free);
-  case TAG_PTAG:      return inspect_ptag(s, &tag->data.ptag);
-  case TAG_PFACTS:    return inspect_pfacts(s, &tag->data.pfacts);
-  case TAG_PVAR:      return inspect_var(s, tag->data.pvar);
-  case TAG_PCOW:      return inspect_cow(s, tag->data.pcow);
-  case TAG_TIME:      return inspect_time(s, &tag->data.time);
-  default:
-    err_puts(s.counting() ? "buf_inspect_tag_size: unknown tag type"
-             : "buf_inspect_tag: unknown tag_type");
-    return -1;
-  }
+    return inspect_null(s);
+  TagType type = tag->type;
+  return (type < g_printer_count ? g_printers[type] : inspect_unknown)(s, tag);
 }
 
 Sw buf_inspect_fact_line (Buf *buf, const char *operation,

@@ -52,20 +52,22 @@ U8 base_digits (const Str *base, U x)
   return n;
 }
 
-// Fast path: decimal digits with room for the longest (a sign and 20
-// digits), formatted on the stack and copied; false leaves the sink
-// untouched for the general route.
+// Fast path: decimal digits with room, formatted straight into the
+// buffer once their count is known; false leaves the sink untouched
+// for the general route.
 inline bool put_decimal (Sink &s, U64 x, bool negative, Sw *written)
 {
-  if (! s.reserve(21))
+  Uw n = decimal_digits(x) + negative;
+  if (! s.reserve(n))
     return false;
-  char text[24];
-  char *end = text + sizeof(text);
-  char *p = format_decimal(x, end);
-  if (negative)
-    *--p = '-';
-  Uw n = static_cast<Uw>(end - p);
-  s.put_ascii(p, n);
+  if (s.buf) {
+    char *end = reinterpret_cast<char *>(s.buf->ptr + s.buf->wpos + n);
+    char *p = format_decimal(x, end);
+    if (negative)
+      p[-1] = '-';
+    s.buf->wpos += n;
+  }
+  s.pretty->column += static_cast<Sw>(n);
   *written = static_cast<Sw>(n);
   return true;
 }

@@ -15,18 +15,26 @@
 struct Sink {
   Buf *buf;          // NULL when only counting
   Pretty *pretty;
+  /* What reserve asks, worked out once: the write position (a zero
+   * when counting) must stay within the limit, the size of a Buf
+   * without a flush callback, 0 for one with it, and no limit when
+   * counting. A Buf's size and callback do not change while printing. */
+  const Uw *wpos;
+  Uw limit;
 
-  explicit Sink (Buf *b) : buf(b), pretty(&b->pretty) {}
-  explicit Sink (Pretty *p) : buf(nullptr), pretty(p) {}
+  explicit Sink (Buf *b) : buf(b), pretty(&b->pretty), wpos(&b->wpos),
+                           limit(b->flush ? 0 : b->size) {}
+  explicit Sink (Pretty *p) : buf(nullptr), pretty(p), wpos(&g_zero),
+                              limit(~Uw(0)) {}
 
   bool counting () const { return ! buf; }
 
   /* Fast path: room for n more bytes in a Buf without a flush
    * callback, so that put_ascii needs no check and no flush is due; a
    * counting sink always has room. */
-  bool reserve (Uw n) const
+  __attribute__((always_inline)) bool reserve (Uw n) const
   {
-    return ! buf || (! buf->flush && buf->wpos + n <= buf->size);
+    return *wpos + n <= limit;
   }
   /* n bytes of an ascii_run after reserve: the column moves by n. */
   void put_ascii (const char *p, Uw n)
@@ -37,8 +45,26 @@ struct Sink {
     }
     pretty->column += static_cast<Sw>(n);
   }
+  /* After reserve of N - 1 + n + M - 1: the literal `open`, n bytes of
+   * an ascii_run and the literal `close`, in one move of the write
+   * position and the column. */
+  template <Uw N, Uw M>
+  void put_ascii_between (const char (&open)[N], const char *p, Uw n,
+                          const char (&close)[M])
+  {
+    if (buf) {
+      U8 *d = buf->ptr + buf->wpos;
+      memcpy(d, open, N - 1);
+      copy_short(d + N - 1, p, n);
+      memcpy(d + N - 1 + n, close, M - 1);
+      buf->wpos += N - 1 + n + M - 1;
+    }
+    pretty->column += static_cast<Sw>(N - 1 + n + M - 1);
+  }
   /* memcpy without a call for the few bytes most pieces of printed
    * text have: two overlapping moves cover any size in a range. */
+  static constexpr Uw g_zero = 0;
+
   static void copy_short (U8 *d, const char *p, Uw n)
   {
     if (n >= 8 && n <= 16) {
@@ -132,7 +158,7 @@ struct Sink {
   }
   /* After reserve of n and the base column: n bytes of ASCII whose
    * one newline is the last, and the base column's spaces. */
-  Sw put_line_end (const char *p, Uw n)
+  __attribute__((always_inline)) Sw put_line_end (const char *p, Uw n)
   {
     Sw base = pretty->base_column;
     if (buf) {
@@ -201,6 +227,23 @@ inline char * format_decimal (U64 x, char *end)
   else
     *--end = static_cast<char>('0' + x);
   return end;
+}
+
+/* The number of decimal digits of x: the power of ten below its
+ * highest bit, and one more when x reaches the next. */
+inline Uw decimal_digits (U64 x)
+{
+  static constexpr U64 pow10[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+    100000000000ull, 1000000000000ull, 10000000000000ull,
+    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull,
+    10000000000000000000ull};
+  if (! x)
+    return 1;
+  Uw t = static_cast<Uw>(64 - __builtin_clzll(x)) * 1233 >> 12;
+  return t + (x >= pow10[t]);
 }
 
 /* The exported printer `name` over a Buf and its twin name_size over a

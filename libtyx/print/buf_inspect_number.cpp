@@ -199,17 +199,23 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 
 // The float form shared by F32 and F64: the prefix, then the text of
 // float_form.
-template <class T>
-Sw inspect_float (Sink &s, const char *prefix, T x)
+template <class T, Uw N>
+Sw inspect_float (Sink &s, const char (&prefix)[N], T x)
 {
+  char text[float_form_max];
+  Uw n = float_form(text, x);
+  // Fast path: with room, the prefix and the text (ASCII without a
+  // newline) as one block.
+  if (s.reserve(N - 1 + n)) {
+    s.put_ascii_between(prefix, text, n, "");
+    return static_cast<Sw>(N - 1 + n);
+  }
   Sw total = 0;
   Sw r;
   if ((r = s.write_1(prefix)) < 0)
     return r;
   total += r;
-  char text[float_form_max];
-  float_form(text, x);
-  if ((r = s.write_1(text)) <= 0)
+  if ((r = s.write_text(text, n)) <= 0)
     return r;
   return total + r;
 }
@@ -230,11 +236,15 @@ Uw short_float_form (char *form, F64 x)
     return 0;
   for (int k = 0; k <= 6; k++) {
     F64 scaled = a * g_pow10[k];
-    U64 m = static_cast<U64>(scaled + 0.5);
+    // Below 10^15: a signed conversion, one instruction.
+    U64 m = static_cast<U64>(static_cast<S64>(scaled + 0.5));
     if (static_cast<F64>(m) / g_pow10[k] != a)
       continue;
-    char digits[24];
-    char *end = std::to_chars(digits, digits + sizeof(digits), m).ptr;
+    // At most 16 digits, formatted before 16 bytes of slack so that
+    // the digits after the first move as one block of 16.
+    char text[40];
+    char *end = text + 24;
+    char *digits = format_decimal(m, end);
     int exponent = static_cast<int>(end - digits) - 1 - k;
     while (end - digits > 1 && end[-1] == '0')
       end--;
@@ -245,13 +255,16 @@ Uw short_float_form (char *form, F64 x)
     *p++ = '.';
     if (end - digits == 1)
       *p++ = '0';
-    for (const char *d = digits + 1; d < end; d++)
-      *p++ = *d;
+    memcpy(p, digits + 1, 16);
+    p += end - digits - 1;
+    // The exponent is within 15 of 0 here.
     if (exponent) {
       *p++ = 'e';
-      if (exponent > 0)
-        *p++ = '+';
-      p = std::to_chars(p, form + float_form_max - 1, exponent).ptr;
+      *p++ = exponent > 0 ? '+' : '-';
+      int e = exponent > 0 ? exponent : -exponent;
+      if (e >= 10)
+        *p++ = static_cast<char>('0' + e / 10);
+      *p++ = static_cast<char>('0' + e % 10);
     }
     *p = 0;
     return static_cast<Uw>(p - form);
@@ -361,12 +374,12 @@ Sw inspect_complex (Sink &s, const Complex *c)
 
 Sw inspect_f32 (Sink &s, F32 x)
 {
-  return inspect_float<F32>(s, "(F32) ", x);
+  return inspect_float(s, "(F32) ", x);
 }
 
 Sw inspect_f64 (Sink &s, F64 x)
 {
-  return inspect_float<F64>(s, "(F64) ", x);
+  return inspect_float(s, "(F64) ", x);
 }
 
 TYX_TWINS(buf_inspect_integer, inspect_integer(s, v), const Integer *v)

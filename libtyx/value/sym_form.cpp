@@ -8,27 +8,12 @@
 #include "libtyx/value/sym_form.h"
 #include "libtyx/value/sym_type.h"
 
+std::atomic<SymFormTable *> g_sym_form_table{nullptr};
+
 namespace {
 
-// Set in a kept form; 0 until the form is first asked for.
-constexpr U8 g_known = 0x80;
-
-struct Entry {
-  const Sym *sym;    // NULL when free; stored with release
-  U8 form;           // stored by any reader: the same value each time
-};
-
-// Open addressing, at most half full. Writers hold the interning
-// lock and readers hold none: a table that grew is kept, as a reader
-// may still be probing it, until the symbols are deleted.
-struct Table {
-  Uw mask;
-  Uw count;
-  Entry *entry;
-  Table *older;
-};
-
-std::atomic<Table *> g_table{nullptr};
+using Entry = SymFormEntry;
+using Table = SymFormTable;
 
 U8 compute (const Sym *sym)
 {
@@ -39,13 +24,6 @@ U8 compute (const Sym *sym)
     (sym_is_array_type(sym) ? SYM_FORM_ARRAY_TYPE : 0) |
     (sym_ident_reads_otherwise(sym) ? SYM_FORM_IDENT_KEYWORD : 0) |
     (ascii_run(sym->ptr, sym->size) == sym->size ? SYM_FORM_ASCII : 0));
-}
-
-Uw slot (const Sym *sym, Uw mask)
-{
-  U64 h = static_cast<U64>(reinterpret_cast<Uw>(sym)) *
-    0x9E3779B97F4A7C15ull;
-  return static_cast<Uw>(h >> 32) & mask;
 }
 
 const Sym * load_sym (Entry &e, std::memory_order order)
@@ -60,7 +38,7 @@ std::atomic_ref<U8> form_of (Entry &e)
 
 void put (Table *t, const Sym *sym, U8 form)
 {
-  Uw i = slot(sym, t->mask);
+  Uw i = sym_form_slot(sym, t->mask);
   for (;; i = (i + 1) & t->mask) {
     const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed);
     if (s == sym)
@@ -78,7 +56,7 @@ void put (Table *t, const Sym *sym, U8 form)
 // than half full; NULL without the memory.
 Table * room ()
 {
-  Table *t = g_table.load(std::memory_order_relaxed);
+  Table *t = g_sym_form_table.load(std::memory_order_relaxed);
   Uw capacity = t ? t->mask + 1 : 0;
   if (t && (t->count + 1) * 2 <= capacity)
     return t;
@@ -96,25 +74,24 @@ Table * room ()
   for (Uw i = 0; i < capacity; i++)
     if (const Sym *s = load_sym(t->entry[i], std::memory_order_relaxed))
       put(g, s, form_of(t->entry[i]).load(std::memory_order_relaxed));
-  g_table.store(g, std::memory_order_release);
+  g_sym_form_table.store(g, std::memory_order_release);
   return g;
 }
 
 } // namespace
 
-U8 sym_form (const Sym *sym)
+U8 sym_form_slow (const Sym *sym)
 {
-  // Fast path: an interned symbol whose form was asked for before.
-  if (Table *t = g_table.load(std::memory_order_acquire))
-    for (Uw i = slot(sym, t->mask); ; i = (i + 1) & t->mask) {
+  if (Table *t = g_sym_form_table.load(std::memory_order_acquire))
+    for (Uw i = sym_form_slot(sym, t->mask); ; i = (i + 1) & t->mask) {
       const Sym *s = load_sym(t->entry[i], std::memory_order_acquire);
       if (s == sym) {
         U8 form = form_of(t->entry[i]).load(std::memory_order_relaxed);
         if (! form) {
-          form = static_cast<U8>(compute(sym) | g_known);
+          form = static_cast<U8>(compute(sym) | SYM_FORM_KNOWN);
           form_of(t->entry[i]).store(form, std::memory_order_relaxed);
         }
-        return static_cast<U8>(form & ~g_known);
+        return static_cast<U8>(form & ~SYM_FORM_KNOWN);
       }
       if (! s)
         break;
@@ -130,7 +107,7 @@ void sym_form_note (const Sym *sym)
 
 void sym_form_clear ()
 {
-  Table *t = g_table.exchange(nullptr);
+  Table *t = g_sym_form_table.exchange(nullptr);
   while (t) {
     Table *older = t->older;
     free(t->entry);

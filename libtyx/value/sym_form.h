@@ -3,6 +3,7 @@
 #ifndef TYX_SYM_FORM_H
 #define TYX_SYM_FORM_H
 
+#include <atomic>
 #include "libtyx/base/types.h"
 
 /* The answers of sym_has_reserved_characters,
@@ -26,9 +27,59 @@ enum : U8 {
  * bare; an identifier value so named is written quoted. */
 bool sym_ident_reads_otherwise (const Sym *sym);
 
+/* The kept forms: open addressing by the symbol's address, at most
+ * half full. Writers hold the interning lock and readers hold none: a
+ * table that grew is kept, as a reader may still be probing it, until
+ * the symbols are deleted. An entry's form is 0 until first asked for,
+ * then the form with SYM_FORM_KNOWN. */
+constexpr U8 SYM_FORM_KNOWN = 0x80;
+
+struct SymFormEntry {
+  const Sym *sym;    // NULL when free; stored with release
+  U8 form;           // stored by any reader: the same value each time
+};
+
+struct SymFormTable {
+  Uw mask;
+  Uw count;
+  SymFormEntry *entry;
+  SymFormTable *older;
+};
+
+extern std::atomic<SymFormTable *> g_sym_form_table;
+
+inline Uw sym_form_slot (const Sym *sym, Uw mask)
+{
+  U64 h = static_cast<U64>(reinterpret_cast<Uw>(sym)) *
+    0x9E3779B97F4A7C15ull;
+  return static_cast<Uw>(h >> 32) & mask;
+}
+
+/* sym_form's general route: a symbol not asked for before, or not
+ * interned. */
+U8 sym_form_slow (const Sym *sym);
+
 /* The form of sym: for an interned symbol worked out once and kept,
- * found by address without a lock; computed for any other record. */
-U8 sym_form (const Sym *sym);
+ * found by address without a lock; computed for any other record.
+ * Inline, so that a printer finds a known symbol without a call. */
+inline U8 sym_form (const Sym *sym)
+{
+  if (SymFormTable *t = g_sym_form_table.load(std::memory_order_acquire))
+    for (Uw i = sym_form_slot(sym, t->mask); ; i = (i + 1) & t->mask) {
+      SymFormEntry &e = t->entry[i];
+      const Sym *s =
+        std::atomic_ref<const Sym *>(e.sym).load(std::memory_order_acquire);
+      if (s == sym) {
+        U8 form = std::atomic_ref<U8>(e.form).load(std::memory_order_relaxed);
+        if (form)
+          return static_cast<U8>(form & ~SYM_FORM_KNOWN);
+        break;
+      }
+      if (! s)
+        break;
+    }
+  return sym_form_slow(sym);
+}
 
 /* Enters a symbol being interned, under the interning lock, so that
  * its form is kept; without the memory it quietly enters nothing. */

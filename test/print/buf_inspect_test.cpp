@@ -401,9 +401,25 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
     "  pos: {5, -6, [1, 2, [3, 4]]}, price: 12.25,\n"
     "  tags: [:red, :green, \"blue\"]}",
   };
+  std::vector<Tag> tags;
   for (const char *text : texts) {
     Tag t;
     ASSERT_TRUE(tag_init_1(&t, text)) << text;
+    tags.push_back(t);
+  }
+  // Strings are checked a word at a time: a byte to escape at each
+  // place of texts of every length up to three words.
+  for (Uw size = 1; size <= 24; size++)
+    for (Uw at = 0; at < size; at++)
+      for (char odd : {'"', '\\', '\n', '\x1F', '\x7F', '\x80', '\xFF'}) {
+        std::string text(size, 'a');
+        text[at] = odd;
+        Tag t = {};
+        t.type = TAG_STR;
+        str_init_alloc_copy(&t.data.str, text.size(), text.data());
+        tags.push_back(t);
+      }
+  for (Tag &t : tags) {
     for (Pretty start : {Pretty{0, 0}, Pretty{4, 10}, Pretty{19, 23}}) {
       std::string roomy = run([&] (Buf *b) { return buf_inspect_tag(b, &t); },
                               [&] (Pretty *p) { return buf_inspect_tag_size(p, &t); },
@@ -421,17 +437,17 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
         return static_cast<Sw>(b->size);
       };
       EXPECT_EQ(buf_inspect_tag(&general, &t),
-                static_cast<Sw>(roomy.size())) << text;
+                static_cast<Sw>(roomy.size())) << roomy;
       flushed.append(reinterpret_cast<char *>(general.ptr), general.wpos);
-      EXPECT_EQ(flushed, roomy) << text;
-      EXPECT_EQ(general.pretty.column, buf_.pretty.column) << text;
+      EXPECT_EQ(flushed, roomy) << roomy;
+      EXPECT_EQ(general.pretty.column, buf_.pretty.column) << roomy;
       Buf exact;
       buf_init(&exact, false, roomy.size(), mem);
       exact.pretty = start;
       EXPECT_EQ(buf_inspect_tag(&exact, &t), static_cast<Sw>(roomy.size()))
-        << text;
+        << roomy;
       EXPECT_EQ(std::string(reinterpret_cast<char *>(mem), exact.wpos), roomy)
-        << text;
+        << roomy;
     }
     tag_clean(&t);
   }
