@@ -56,12 +56,15 @@ int log_add_revision (LogState *state, const char *revision)
       return -1;
     return log_push_rev(state, object.p, true);
   }
+  // A range whose end does not resolve still gives its start, which is
+  // ours to free.
   git_revspec spec = {};
-  if (git_revparse(&spec, state->repo, revision))
-    return -2;
+  int parsed = git_revparse(&spec, state->repo, revision);
   git_ptr<git_object, git_object_free> from, to;
   from.p = spec.from;
   to.p = spec.to;
+  if (parsed)
+    return -2;
   if (spec.flags & GIT_REVSPEC_SINGLE)
     return log_push_rev(state, from.p, false);
   if (int e = log_push_rev(state, to.p, false))

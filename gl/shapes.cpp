@@ -321,9 +321,17 @@ GLLines * gl_lines_allocate (GLLines *lines, U32 lines_count)
 {
   TYX_ASSERT(lines);
   Uw count = 2 * Uw(lines_count);
-  if (! array_init(&lines->vertex, sym_1("GL.Vertex[]"), 1, &count) ||
-      ! array_allocate(&lines->vertex))
+  // Made aside: a failure leaves the lines as they were, and allocating
+  // again releases the vertices allocated before.
+  Array vertex;
+  if (! array_init(&vertex, sym_1("GL.Vertex[]"), 1, &count))
     return nullptr;
+  if (! array_allocate(&vertex)) {
+    array_clean(&vertex);
+    return nullptr;
+  }
+  array_clean(&lines->vertex);
+  lines->vertex = vertex;
   return lines;
 }
 

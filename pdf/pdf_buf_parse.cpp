@@ -250,18 +250,6 @@ Sw parse_indirect_object (Buf *buf, PDFFile *file, Tuple *dest, Uw depth,
   return total;
 }
 
-// Only a struct type laid out as the native record may receive a
-// stream's members.
-bool stream_layout_ok (const Struct *s)
-{
-  const StructType *st = s->pstruct_type;
-  return st && st->offset && st->map.count >= 3 &&
-    st->size >= offsetof(PDFStream, buf) &&
-    st->offset[0] == offsetof(PDFStream, dictionary) &&
-    st->offset[1] == offsetof(PDFStream, offset) &&
-    st->offset[2] == offsetof(PDFStream, length);
-}
-
 Sw parse_stream (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
 {
   Saved saved(buf);
@@ -284,7 +272,7 @@ Sw parse_stream (Buf *buf, PDFFile *file, Tag *dest, Uw depth)
   saved.drop();
   Tag tag = {};
   if (! tag_init_pstruct(&tag, sym_1("PDF.Stream")) ||
-      ! stream_layout_ok(tag.data.pstruct) ||
+      ! pdf::stream_layout_ok(tag.data.pstruct) ||
       ! struct_allocate(tag.data.pstruct)) {
     err_puts("pdf_buf_parse_stream: failed to init pstruct");
     tag_clean(&tag);

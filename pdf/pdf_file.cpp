@@ -77,6 +77,69 @@ void report_invalid (const char *what, Buf *buf)
   err_inspect_buf(buf);
 }
 
+bool in_list (const SymList *names, const Sym *sym)
+{
+  for (; names; names = names->next)
+    if (names->sym == sym)
+      return true;
+  return false;
+}
+
+// A value copied out of a file given names that outlive the file: each
+// name of the file's own list becomes the equal name of the global
+// list, which stays until tyx_pdf_name_list_delete_all. A stream
+// shared with the file's objects is copied first, so that the file
+// keeps its own names. false when memory is short. The reader bounds
+// the nesting, which bounds the recursion.
+bool names_to_global (const SymList *names, Tag *value)
+{
+  switch (value->type) {
+  case TAG_PSYM:
+    if (in_list(names, value->data.psym)) {
+      const Sym *global = pdf_name_from_str(nullptr, value->data.psym);
+      if (! global)
+        return false;
+      value->data.psym = global;
+    }
+    return true;
+  case TAG_PLIST:
+    for (List *l = value->data.plist; l; l = l->next.data.plist)
+      if (! names_to_global(names, &l->tag))
+        return false;
+    return true;
+  case TAG_TUPLE:
+    for (Uw i = 0; i < value->data.tuple.count; i++)
+      if (! names_to_global(names, value->data.tuple.tag + i))
+        return false;
+    return true;
+  case TAG_MAP:
+    // Equal texts keep the keys' order.
+    for (Uw i = 0; i < value->data.map.count; i++)
+      if (! names_to_global(names, value->data.map.key + i) ||
+          ! names_to_global(names, value->data.map.value + i))
+        return false;
+    return true;
+  case TAG_PSTRUCT: {
+    Struct *s = value->data.pstruct;
+    if (! s || ! s->data || ! pdf::stream_layout_ok(s))
+      return true;
+    if (s->ref_count > 1) {
+      Struct *own = struct_new_copy(s);
+      if (! own)
+        return false;
+      pstruct_clean(&value->data.pstruct);
+      value->data.pstruct = s = own;
+    }
+    Tag dictionary = {};
+    dictionary.type = TAG_MAP;
+    dictionary.data.map = static_cast<PDFStream *>(s->data)->dictionary;
+    return names_to_global(names, &dictionary);
+  }
+  default:
+    return true;
+  }
+}
+
 } // namespace
 
 PDFFile * pdf_file_init (PDFFile *file)
@@ -458,8 +521,18 @@ Tag * pdf_file_get_indirect_object (PDFFile *file, const Tag *ref,
       err_puts("pdf_file_get_indirect_object: invalid pdf file body");
       return nullptr;
     }
-    if (n == number && g == generation)
-      return tag_init_copy(dest, file->objects.value + i);
+    if (n == number && g == generation) {
+      Tag copy = {};
+      if (! tag_init_copy(&copy, file->objects.value + i))
+        return nullptr;
+      if (! names_to_global(file->names, &copy)) {
+        err_puts("pdf_file_get_indirect_object: pdf_name_from_str");
+        tag_clean(&copy);
+        return nullptr;
+      }
+      *dest = copy;
+      return dest;
+    }
   }
   return tag_init_void(dest);
 }

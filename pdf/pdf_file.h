@@ -2,8 +2,10 @@
  * into a file record. The caller provides the record; a successful
  * read fills it, a failed one leaves it untouched. pdf_file_clean
  * releases what it holds, the names of its objects included: values
- * copied out of it that hold names must not be used after that. The
- * trailer's names stay in the global name list (pdf_name.h). */
+ * copied from its members that hold names must not be used after
+ * that. A value pdf_file_get_indirect_object gives holds the equal
+ * names of the global name list (pdf_name.h) instead, and outlives the
+ * clean, as the trailer's names do. */
 #ifndef TYX_PDF_FILE_H
 #define TYX_PDF_FILE_H
 
@@ -39,8 +41,9 @@ TYX_API Sw           pdf_buf_parse_trailer (Buf *buf, PDFFile *file,
 TYX_API Sw           pdf_buf_parse_rewind_to_trailer (Buf *buf);
 TYX_API Sw           pdf_buf_parse_xref (Buf *buf, Map *dest);
 TYX_API Sw           pdf_buf_parse_file_body (Buf *buf, PDFFile *file);
-/* The object a reference names: dest, Void when the file (or no file)
- * does not hold it; NULL for a value that is no reference. */
+/* A copy of the object a reference names, its names those of the
+ * global list: dest, Void when the file (or no file) does not hold it;
+ * NULL for a value that is no reference. */
 TYX_API Tag *        pdf_file_get_indirect_object (PDFFile *file,
                                                    const Tag *ref,
                                                    Tag *dest);

@@ -1,7 +1,9 @@
 // Internal to libtyx_pdf (C++): what the reader's two files share.
 #pragma once
 
+#include <cstddef>
 #include "libtyx/tyx.h"
+#include "pdf/pdf_stream.h"
 
 namespace pdf {
 
@@ -22,6 +24,18 @@ inline Sw seek (Buf *buf, Sw offset)
     }
   }
   return buf_seek(buf, offset, 0);
+}
+
+// Only a struct type laid out as the native record may receive or give
+// a stream's members.
+inline bool stream_layout_ok (const Struct *s)
+{
+  const StructType *st = s->pstruct_type;
+  return st && st->offset && st->map.count >= 3 &&
+    st->size >= offsetof(PDFStream, buf) &&
+    st->offset[0] == offsetof(PDFStream, dictionary) &&
+    st->offset[1] == offsetof(PDFStream, offset) &&
+    st->offset[2] == offsetof(PDFStream, length);
 }
 
 } // namespace pdf

@@ -4,7 +4,8 @@
  * name (and every copy of it) is valid only until its list is deleted:
  * pdf_file_clean for the names of a file's body, and
  * tyx_pdf_name_list_delete_all for the global list, which holds the
- * names read without a file and those of every trailer. */
+ * names read without a file, those of every trailer and those of the
+ * objects looked up in a file. */
 #ifndef TYX_PDF_NAME_H
 #define TYX_PDF_NAME_H
 

@@ -57,6 +57,7 @@ protected:
   {
     Buf *buf = buf_new_alloc(1024);
     buf_file_open_w(buf, stderr);
+    buf_delete(env_->err);
     env_->err = buf;
   }
 

@@ -48,8 +48,12 @@ void Started::SetUp ()
 void Started::TearDown ()
 {
   if (env_) {
-    buf_delete(env_->out);
-    buf_delete(env_->err);
+    // A test may have put a Buf over a stream in their place.
+    for (Buf *buf : {env_->out, env_->err}) {
+      if (buf_file_is_open(buf))
+        buf_file_close(buf);
+      buf_delete(buf);
+    }
     env_->out = saved_out_;
     env_->err = saved_err_;
     env_clean(env_);

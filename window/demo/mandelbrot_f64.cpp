@@ -44,11 +44,18 @@ Tag * state (Sequence *seq, const char *who)
 bool resize (Tag *map, U64 w, U64 h)
 {
   Array *pixels = &demo::at(map, PIXELS)->data.array;
-  array_free(pixels);
+  // The new pixels are made aside: the old ones, dimensions included,
+  // are released only once they exist, and a failure keeps the old.
   const Uw dimensions[] = {h, w, 4};
-  if (! array_init(pixels, sym_1("U8[]"), 3, dimensions) ||
-      ! array_allocate(pixels))
+  Array fresh;
+  if (! array_init(&fresh, sym_1("U8[]"), 3, dimensions))
     return false;
+  if (! array_allocate(&fresh)) {
+    array_clean(&fresh);
+    return false;
+  }
+  array_clean(pixels);
+  *pixels = fresh;
   err_write_1("mandelbrot_f64_resize: ");
   err_inspect_u64(w);
   err_write_1(" x ");

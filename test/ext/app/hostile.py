@@ -1,9 +1,11 @@
-"""hostile.py PORT PID ERROR_LOG APP_DIR OUTSIDE_FILE: a client that
-sends the daemon what no client should (bad bytes, failing handlers,
-refused request lines, oversized heads, slow and dropped connections),
-each case followed by a normal request that must be answered 200 at
-once. Prints the delay a slow client holding 100 connections adds to
-another client's request, and the daemon's resident memory."""
+"""hostile.py PORT PID ERROR_LOG APP_DIR OUTSIDE_FILE [SANITIZERS]: a
+client that sends the daemon what no client should (bad bytes, failing
+handlers, refused request lines, oversized heads, slow and dropped
+connections), each case followed by a normal request that must be
+answered 200 at once. Prints the delay a slow client holding 100
+connections adds to another client's request, and the daemon's
+resident memory, which must come back to where it was unless the
+daemon was built with sanitizers (SANITIZERS not empty)."""
 import os
 import shutil
 import socket
@@ -14,6 +16,7 @@ import time
 port = int(sys.argv[1])
 pid = int(sys.argv[2])
 error_log, app, outside = sys.argv[3], sys.argv[4], sys.argv[5]
+sanitized = len(sys.argv) > 6 and sys.argv[6] != ""
 failures = []
 # Functional bounds, generous for a loaded machine: the daemon answers
 # a request within this many seconds whatever other clients do.
@@ -148,7 +151,7 @@ normal("a million header lines")
 rss = rss_kib()
 print("resident memory: %d KiB at the start, %d KiB after a million-line head"
       % (start_rss, rss))
-if rss > start_rss * 1.1:
+if not sanitized and rss > start_rss * 1.1:
     bad("a million header lines: resident memory %d KiB, from %d KiB"
         % (rss, start_rss))
 
@@ -166,7 +169,7 @@ time.sleep(0.2)
 normal("10,000 dropped connections")
 rss = rss_kib()
 print("resident memory: %d KiB after 10,000 dropped connections" % rss)
-if rss > start_rss * 1.1:
+if not sanitized and rss > start_rss * 1.1:
     bad("10,000 dropped connections: resident memory %d KiB, from %d KiB"
         % (rss, start_rss))
 

@@ -1,8 +1,11 @@
 #!/bin/bash
-# hostile.sh TYX_HTTPD APP_DIR: serves a private copy of the sample
-# application, with short time-outs and three handlers that fail, to
-# hostile.py: malformed, oversized, slow and dropped requests, each
-# followed by a normal request that must be answered at once.
+# hostile.sh TYX_HTTPD APP_DIR [SANITIZERS]: serves a private copy of
+# the sample application, with short time-outs and three handlers that
+# fail, to hostile.py: malformed, oversized, slow and dropped requests,
+# each followed by a normal request that must be answered at once.
+# SANITIZERS, those the daemon was built with, skip the resident memory
+# checks: a sanitizer's shadow memory and quarantine of freed blocks
+# grow with what the daemon allocates, whatever it releases.
 httpd=$(realpath "$1")
 source_app=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,7 +48,8 @@ done
 grep -q listening "$root/out" 2> /dev/null ||
   { cat "$root/out" "$root/err"; echo "FAIL: the daemon does not listen"; exit 1; }
 
-python3 "$here/hostile.py" "$port" "$server" "$root/err" "$app" "$root/secret.txt"
+python3 "$here/hostile.py" "$port" "$server" "$root/err" "$app" "$root/secret.txt" \
+  "${3:-}"
 status=$?
 kill -0 "$server" 2> /dev/null || { echo "FAIL: the daemon ended"; status=1; }
 [ "$status" = 0 ] || { echo "error log:"; head -50 "$root/err"; }

@@ -169,13 +169,9 @@ TEST_F(Events, AFailedCallbackEndsTheProcess)
   Time ns999{};
   ns999.tv_nsec = 999;
   ASSERT_EQ(tyx_event_add(&ev, &ns999), 0);
-  Buf *err = env_->err;
   err_to_stderr();
   EXPECT_DEATH(tyx_event_base_dispatch(&base_),
                "tyx_event_callback: callback failed");
-  buf_file_close(env_->err);
-  buf_delete(env_->err);
-  env_->err = err;
   tyx_event_free(&ev);
 }
 

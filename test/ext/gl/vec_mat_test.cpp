@@ -351,6 +351,7 @@ TEST_F(Matrices, DebugBuildAbortsOnANullRecord)
   EXPECT_DEATH(mat4_init_identity(nullptr), "assertion failed.*mat4_init_identity");
   EXPECT_DEATH(vec3_norm(nullptr), "assertion failed.*vec3_norm");
   std::swap(env_->err, buf);
+  buf_file_close(buf);
   buf_delete(buf);
 }
 #endif

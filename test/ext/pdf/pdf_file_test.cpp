@@ -136,6 +136,46 @@ TEST_F(PdfFile, ReadsAClassicFile)
   EXPECT_EQ(file.objects.count, 0u);
 }
 
+// An object looked up holds names of its own: it is used after the
+// file is cleaned (the address sanitizer sees any read of the file's
+// released names), and the file's objects keep the file's names.
+TEST_F(PdfFile, LookedUpObjectsOutliveTheFile)
+{
+  write("kept.pdf", make_pdf(sample).text);
+  PDFFile file;
+  ASSERT_TRUE(parse("kept.pdf", &file)) << err();
+  Tag got[4] = {};
+  for (U32 i = 0; i < 4; i++) {
+    Tag ref = {};
+    pdf_tag_init_xref(&ref, i + 1, 0);
+    ASSERT_TRUE(pdf_file_get_indirect_object(&file, &ref, got + i));
+    tag_clean(&ref);
+  }
+  const Sym *length = pdf_name_1(&file.names, "Length");
+  ASSERT_EQ(got[3].type, TAG_PSTRUCT);
+  EXPECT_NE(got[3].data.pstruct, file.objects.value[4].data.pstruct);
+  const Map &own = static_cast<const PDFStream *>
+    (file.objects.value[4].data.pstruct->data)->dictionary;
+  ASSERT_EQ(own.count, 1u);
+  EXPECT_EQ(own.key[0].data.psym, length);
+  pdf_file_clean(&file);
+  const char *expected[] = {
+    "Map %{Pages: {:indirect_object, (U32) 2, (U16) 0}, Type: Catalog}",
+    "Map %{Count: 1, Kids: [{:indirect_object, (U32) 3, (U16) 0}],"
+    " Type: Pages}",
+    "Map %{Contents: {:indirect_object, (U32) 4, (U16) 0}, "
+    "Parent: {:indirect_object, (U32) 2, (U16) 0}, Type: Page}",
+  };
+  for (int i = 0; i < 3; i++)
+    EXPECT_EQ(describe(got[i]), expected[i]);
+  const PDFStream *s = static_cast<const PDFStream *>(got[3].data.pstruct->data);
+  EXPECT_EQ(describe(Tag{TAG_MAP, {.map = s->dictionary}}), "Map %{Length: 5}");
+  EXPECT_EQ(s->length, 5);
+  for (Tag &t : got)
+    tag_clean(&t);
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(PdfFile, Refusals)
 {
   Made m = make_pdf(sample);
@@ -310,18 +350,20 @@ TEST_F(PdfFile, ListedByAProgram)
   tag_clean(&f);
   EXPECT_EQ(run("f.version"), "\"%PDF-1.7\"");
   EXPECT_EQ(run("PDF.file_clean(f)"), "void");
-  Tag value = {};
-  // The file read here is cleaned by the program, as every reader must.
+  // The object a program takes stays usable after it cleans the file.
   Tag g = {};
   ASSERT_TRUE(eval(("g = PDF.read_file(\"" + p + "\")").c_str(), &g));
   tag_clean(&g);
-  ASSERT_TRUE(eval("PDF.get(g, PDF.ref((U32) 3, (U16) 0))", &value)) << err();
-  EXPECT_EQ(describe(value),
+  Tag page = {};
+  ASSERT_TRUE(eval("page = PDF.get(g, PDF.ref((U32) 3, (U16) 0))", &page))
+    << err();
+  tag_clean(&page);
+  EXPECT_EQ(run("PDF.file_clean(g)"), "void");
+  ASSERT_TRUE(eval("page", &page));
+  EXPECT_EQ(describe(page),
             "Map %{Contents: {:indirect_object, (U32) 4, (U16) 0}, "
             "Parent: {:indirect_object, (U32) 2, (U16) 0}, Type: Page}");
-  tag_clean(&value);
-  // The names in the value are the file's: it is cleaned after them.
-  EXPECT_EQ(run("PDF.file_clean(g)"), "void");
+  tag_clean(&page);
   EXPECT_EQ(run("PDF.read_file(\"missing.pdf\")"), "void");
   EXPECT_NE(err().find("file_open: "), std::string::npos);
 }

@@ -181,15 +181,11 @@ TEST_F(SocketBufs, CleanKeepsTheDescriptorAndRecordsEndOnce)
 #ifdef TYX_DEBUG
 TEST_F(SocketBufs, DebugBuildStopsAtAFailure)
 {
-  Buf *err = env_->err;
   err_to_stderr();
   SocketBuf sb;
   Socket not_listening = 0;
   EXPECT_DEATH(socket_buf_init_accept(&sb, &not_listening),
                "socket_buf_init_accept: 0: accept: ");
-  buf_file_close(env_->err);
-  buf_delete(env_->err);
-  env_->err = err;
 }
 #else
 // The report names the last address tried and its port when there was

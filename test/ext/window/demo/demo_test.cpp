@@ -325,7 +325,9 @@ TEST_F(EarthTest, TheGlobeIsLitOnOneSideAndLeavingReleasesIt)
   glUseProgram(0);
   EXPECT_FALSE(glIsProgram(program));
   EXPECT_EQ(seq_->tag.type, TAG_VOID);
-  // A hundred entries leave the process as it was, give or take.
+  // A hundred entries leave the process as it was, give or take. The
+  // address sanitizer keeps freed blocks in quarantine: its resident
+  // memory grows whatever the process releases.
   ASSERT_TRUE(earth_load(seq_));
   ASSERT_TRUE(earth_unload(seq_));
   long before = resident_kib();
@@ -333,7 +335,11 @@ TEST_F(EarthTest, TheGlobeIsLitOnOneSideAndLeavingReleasesIt)
     ASSERT_TRUE(earth_load(seq_));
     ASSERT_TRUE(earth_unload(seq_));
   }
+#if ! defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(resident_kib() - before, 20000);
+#else
+  (void) before;
+#endif
 }
 
 TEST_F(EarthTest, AStateOfAnotherShapeIsRefused)

@@ -44,6 +44,12 @@ public:
       dup2(fd, 1);
       dup2(fd, 2);
       unsetenv("TYX_DIR");
+      // The program's two defaults take the place of the runtime's on
+      // purpose, which the address sanitizer would report.
+      std::string asan = "detect_odr_violation=0";
+      if (const char *o = getenv("ASAN_OPTIONS"); o && *o)
+        asan = std::string(o) + ":" + asan;
+      setenv("ASAN_OPTIONS", asan.c_str(), 1);
       execl(program.c_str(), program.c_str(), arg1, arg2, (char *) nullptr);
       _exit(127);
     }

@@ -451,8 +451,11 @@ TEST_F(DriverTest, LoadWantsFiveScenesAndTheFont)
   EXPECT_FALSE(window_cairo_demo_load(&window_));
   EXPECT_EQ(err(), "window_cairo_demo_load: window->sequence_count = "
             "(U32) 3\n");
+  // The context open made stays the window's, for TearDown to release.
+  void *handle = window_.handle;
   window_cairo_clean(&window_);
   ASSERT_TRUE(window_cairo_init(&window_, 0, 0, 80, 60, nullptr, 5));
+  window_.handle = handle;
   EXPECT_FALSE(window_cairo_demo_load(&window_));
   EXPECT_EQ(err(), "cairo_font_init: file not found: "
             "fonts/Courier New/Courier New.ttf\n");
