@@ -162,6 +162,25 @@ inline const CallRoute * env_call_cache_find (Env *env, const void *form,
   return nullptr;
 }
 
+/* The route of a call form from its last hit alone, checked as
+ * env_call_cache_find checks it; NULL when the form has no last hit
+ * or it no longer answers. `a` is call_cache_arity of the form's
+ * argument count. For the evaluator's hottest path: no set is
+ * searched. */
+inline const CallRoute * env_call_site_find (Env *env, const void *form,
+                                             const Ident *ident, U8 a)
+{
+  CallCache *cache = env->call_cache;
+  if (! cache)
+    return nullptr;
+  const CallSite &site =
+    cache->site[(reinterpret_cast<uintptr_t>(form) >> 4) & (CALL_SITES - 1)];
+  if (site.form != form || site.entry->generation != site.generation ||
+      ! call_cache_hit(env, site.entry, ident, a))
+    return nullptr;
+  return &site.entry->route;
+}
+
 /* Stores a route that resolution just found; the entry takes its own
  * reference to the callable. Silently stores nothing when the inputs
  * do not fit an entry. */

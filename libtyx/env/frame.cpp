@@ -273,11 +273,7 @@ Frame * frame_binding_delete (Frame *frame, const Sym *name)
 
 const Tag * env_frames_get (const Env *env, const Sym *name)
 {
-  if (! binding_name_maybe_used(name))
-    return nullptr;
-  if (const Tag *value = frame_get(env->frame, name))
-    return value;
-  return frame_get(env->global_frame, name);
+  return frames_lookup(env, name);
 }
 
 Frame ** pframe_init_copy (Frame **dest, Frame * const *src)

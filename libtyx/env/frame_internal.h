@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include "libtyx/base/types.h"
+#include "libtyx/env/env.h"
 
 /* frame_replace with the value moved into the binding: on success
  * `value` is left void, as if copied and then cleaned; on failure it
@@ -35,6 +36,24 @@ inline bool binding_name_maybe_used (const Sym *name)
   Uw bit = binding_name_bit(name);
   return g_binding_names[bit / 64].load(std::memory_order_relaxed) &
     (U64{1} << (bit & 63));
+}
+
+/* env_frames_get inline, for the evaluator's hot paths: the filter
+ * read once, then the frames from the innermost outwards, then the
+ * global frame. Needs the layouts of Env, Frame and Binding. */
+inline const Tag * frames_lookup (const Env *env, const Sym *name)
+{
+  if (! binding_name_maybe_used(name))
+    return nullptr;
+  for (const Frame *f = env->frame; f; f = f->next)
+    for (const Binding *b = f->bindings; b; b = b->next)
+      if (b->name == name)
+        return &b->value;
+  for (const Frame *f = env->global_frame; f; f = f->next)
+    for (const Binding *b = f->bindings; b; b = b->next)
+      if (b->name == name)
+        return &b->value;
+  return nullptr;
 }
 
 #endif

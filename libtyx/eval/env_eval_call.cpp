@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
@@ -83,7 +84,7 @@ bool resolve_frames (Env *env, Call *call, bool *found)
   *found = false;
   if (call->ident.module)
     return true;
-  const Tag *value = env_frames_get(env, call->ident.sym);
+  const Tag *value = frames_lookup(env, call->ident.sym);
   if (! value)
     return true;
   *found = true;
@@ -191,9 +192,34 @@ bool & special_flag (Callable *callable)
     : callable->data.cfn.special_operator;
 }
 
+void reapply_marks_slow (const CallRoute *route);
+
 // A hit puts on the callable the marks a fresh resolution would; a
-// mark already in place is not written again.
-void reapply_marks (const CallRoute *route)
+// mark already in place is not written again. Inline: the marks are
+// nearly always in place already.
+__attribute__((always_inline))
+inline void reapply_marks (const CallRoute *route)
+{
+  const Callable *callable = route->callable;
+  if (callable->type == CALLABLE_FN) {
+    const Fn &fn = callable->data.fn;
+    if (route->kind == CALL_ROUTE_OPERATOR
+        ? fn.special_operator == route->special
+        : fn.name.sym && (! route->special || fn.special_operator))
+      return;
+  }
+  else if (callable->type == CALLABLE_CFN) {
+    const Cfn &cfn = callable->data.cfn;
+    if (route->kind == CALL_ROUTE_OPERATOR
+        ? cfn.special_operator == route->special
+        : cfn.name.sym && (! route->special || cfn.special_operator))
+      return;
+  }
+  reapply_marks_slow(route);
+}
+
+__attribute__((noinline))
+void reapply_marks_slow (const CallRoute *route)
 {
   Callable *callable = route->callable;
   bool known = callable->type == CALLABLE_FN ||
@@ -252,7 +278,7 @@ bool resolve_cached (Env *env, const Call *form, Call *call,
   if (! cacheable(env))
     return env_eval_call_resolve(env, call);
   if (! call->ident.module)
-    if (const Tag *value = env_frames_get(env, call->ident.sym)) {
+    if (const Tag *value = frames_lookup(env, call->ident.sym)) {
       if (value->type == TAG_PVAR && value->data.pvar &&
           value->data.pvar->bound)
         value = &value->data.pvar->value;
@@ -335,11 +361,43 @@ void report_argument (const Tag *form)
   err_puts("");
 }
 
+inline bool eval_call_checked (Env *env, const Call *call, Tag *dest);
+
+// A form's value, as env_eval_tag makes it; a call goes to the call's
+// evaluation at once, past the evaluator's dispatch on every kind of
+// form, after the same check of the security level.
+inline bool eval_form (Env *env, const Tag *form, Tag *dest)
+{
+  if (form->type == TAG_PCALL) {
+    env_eval_check_securelevel("env_eval_tag");
+    return eval_call_checked(env, form->data.pcall, dest);
+  }
+  return env_eval_tag(env, form, dest);
+}
+
+// A reference the evaluator takes on a callable that a cache entry or
+// a binding already holds: its count is at least one.
+inline Callable * hold_callable (Callable *callable)
+{
+  callable->ref_count++;
+  return callable;
+}
+
+// Releases a reference hold_callable took; the last one the general
+// way.
+inline void release_callable (Callable *callable)
+{
+  if (callable->ref_count > 1)
+    callable->ref_count--;
+  else
+    callable_delete(callable);
+}
+
 // Evaluates an argument form; a failure is reported as the argument
 // list's evaluation reports it.
 bool eval_operand (Env *env, const Tag *form, Tag *dest)
 {
-  if (env_eval_tag(env, form, dest))
+  if (eval_form(env, form, dest))
     return true;
   report_argument(form);
   return false;
@@ -352,7 +410,7 @@ bool eval_operand (Env *env, const Tag *form, Tag *dest)
 const Tag * plain_value (Env *env, const Tag *form)
 {
   if (form->type == TAG_IDENT)
-    return env_frames_get(env, form->data.ident.sym);
+    return frames_lookup(env, form->data.ident.sym);
   return form;
 }
 
@@ -427,7 +485,7 @@ bool fixed_value_of (Env *env, const Call *call, Tag *dest)
   const List *second = forms ? next_node(forms) : nullptr;
   if (! second || next_node(second) || ! is_plain(&forms->tag) ||
       ! is_plain(&second->tag) ||
-      (! call->ident.module && env_frames_get(env, call->ident.sym)))
+      (! call->ident.module && frames_lookup(env, call->ident.sym)))
     return false;
   Call copy = {};
   copy.ident = call->ident;
@@ -487,6 +545,76 @@ void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
   entry->link.tag.type = TAG_PLIST;
   entry->link.tag.data.plist = &entry->frame;
   env->stacktrace = &entry->link;
+}
+
+void env_trace_push_ident (Env *env, TraceEntry *entry, const Ident *name,
+                           List *arguments)
+{
+  node_link(&entry->frame, arguments);
+  memset(&entry->frame.tag, 0, sizeof(Tag));
+  entry->frame.tag.type = TAG_IDENT;
+  entry->frame.tag.data.ident = *name;
+  node_link(&entry->link, env->stacktrace);
+  entry->link.tag.type = TAG_PLIST;
+  entry->link.tag.data.plist = &entry->frame;
+  env->stacktrace = &entry->link;
+}
+
+bool env_eval_form (Env *env, const Tag *form, Tag *dest)
+{
+  return eval_form(env, form, dest);
+}
+
+bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
+{
+  using tag_arith::is_fixed;
+  const Tag *value = form;
+  if (form->type == TAG_IDENT) {
+    if (form->data.ident.module ||
+        ! (value = frames_lookup(env, form->data.ident.sym)))
+      return false;
+  }
+  else if (form->type == TAG_PCALL) {
+    // `a op b` as eval_call_site and plain_operator compute it, when
+    // both operands are fixed-width: nothing runs that could jump,
+    // report or change a definition. At the depth limit the general
+    // route aborts with its own report.
+    const Call *call = form->data.pcall;
+    const Ident *ident = &call->ident;
+    const List *first = call->arguments;
+    const List *second = first ? next_node(first) : nullptr;
+    if (! second || next_node(second) || ! env->loaded ||
+        env->pass_by_copy || env->stacktrace_depth > DEPTH_MAX ||
+        (! ident->module && binding_name_maybe_used(ident->sym)))
+      return false;
+    const CallRoute *route = env_call_site_find(env, call, ident, 2);
+    if (! route || env != g_tyx_env_global)
+      return false;
+    const Callable *callable = route->callable;
+    const DirectNative *d = static_cast<const DirectNative *>(route->note);
+    if (callable->type != CALLABLE_CFN ||
+        direct_kind(d) != DirectKind::FIXED ||
+        callable->data.cfn.macro || callable->data.cfn.special_operator)
+      return false;
+    const Tag *a = plain_value(env, &first->tag);
+    const Tag *b = a ? plain_value(env, &second->tag) : nullptr;
+    if (! b || ! is_fixed(a->type) || ! is_fixed(b->type))
+      return false;
+    // dest is the caller's, left to it on failure.
+    if (! direct_fixed(d, a, b, dest))
+      return false;
+    if (! is_fixed(dest->type)) {
+      tag_release(dest);
+      return false;
+    }
+    reapply_marks(route);
+    return true;
+  }
+  if (! is_fixed(value->type))
+    return false;
+  dest->type = value->type;
+  dest->data.u64 = value->data.u64;
+  return true;
 }
 
 void env_trace_pop (Env *env, TraceEntry *entry)
@@ -575,7 +703,7 @@ const Tag * bound_list (Env *env, const Tag *form)
 {
   if (form->type != TAG_IDENT || form->data.ident.module)
     return nullptr;
-  const Tag *value = env_frames_get(env, form->data.ident.sym);
+  const Tag *value = frames_lookup(env, form->data.ident.sym);
   return value && value->type == TAG_PLIST ? value : nullptr;
 }
 
@@ -586,7 +714,7 @@ bool is_quiet (Env *env, const Tag *form)
 {
   if (form->type == TAG_IDENT)
     return ! form->data.ident.module &&
-      env_frames_get(env, form->data.ident.sym);
+      frames_lookup(env, form->data.ident.sym);
   return form->type == TAG_PCALLABLE || is_plain(form);
 }
 
@@ -612,7 +740,7 @@ bool quiet_value (Env *env, const Tag *form, Tag *dest)
     // A name bound in the frames is copied from its binding, found
     // once, as evaluating it would find it.
     const Tag *bound = form->data.ident.module ? nullptr
-      : env_frames_get(env, form->data.ident.sym);
+      : frames_lookup(env, form->data.ident.sym);
     return bound && tag_init_copy(dest, bound);
   }
   return is_quiet(env, form) && env_eval_tag(env, form, dest);
@@ -656,7 +784,7 @@ bool assign_put (Env *env, const Cfn *eq, const List *forms, Tag *dest,
   if (! value || next_node(value) || target->tag.type != TAG_IDENT ||
       target->tag.data.ident.module ||
       target->tag.data.ident.sym != name ||
-      (! call->ident.module && env_frames_get(env, call->ident.sym)))
+      (! call->ident.module && frames_lookup(env, call->ident.sym)))
     return false;
   Call copy = {};
   copy.ident = call->ident;
@@ -914,7 +1042,7 @@ Direct call_access (Env *env, const Cfn *cfn, const DirectNative *d,
       next_node(second) || forms->tag.type != TAG_IDENT ||
       ! is_symbol_list(&second->tag))
     return Direct::NO;
-  const Tag *bound = env_frames_get(env, forms->tag.data.ident.sym);
+  const Tag *bound = frames_lookup(env, forms->tag.data.ident.sym);
   const Tag *value = bound ? tag_argument(bound) : nullptr;
   if (! value)
     return Direct::NO;
@@ -945,7 +1073,8 @@ bool call_paren (Env *env, const List *forms, Tag *dest)
 // A function that evaluates its arguments, called from a form: the
 // function call's own record releases what the form holds, should a
 // jump pass it.
-bool call_fn (Env *env, Call *copy, Tag *dest)
+__attribute__((always_inline))
+inline bool call_fn (Env *env, Call *copy, Tag *dest)
 {
   if (env->stacktrace_depth > DEPTH_MAX) {
     err_puts("env_eval_call: stacktrace depth > 256");
@@ -961,7 +1090,9 @@ bool call_fn (Env *env, Call *copy, Tag *dest)
   if (ok && ! dest)
     tag_release(&value);
   env->stacktrace_depth--;
-  release_call(copy, false);
+  release_callable(copy->callable);
+  copy->callable = nullptr;
+  copy->arguments = nullptr;
   return ok;
 }
 
@@ -1015,14 +1146,19 @@ bool call_fixed (Env *env, Callable *held, const DirectNative *d,
     ok = eval_operand(env, &second->tag, &r.node[1].tag);
     if (ok) {
       r.live = 2;
-      Tag tmp = {};
-      ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
-        cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
-      if (ok) {
-        if (dest)
-          *dest = tmp;
-        else
-          tag_release(&tmp);
+      // Computed in place straight into dest (which it leaves to the
+      // caller when it fails); else through the native.
+      if (! dest || ! direct_fixed(d, &r.node[0].tag, &r.node[1].tag,
+                                   dest)) {
+        Tag tmp = {};
+        ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
+          cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
+        if (ok) {
+          if (dest)
+            *dest = tmp;
+          else
+            tag_release(&tmp);
+        }
       }
     }
   }
@@ -1031,7 +1167,7 @@ bool call_fixed (Env *env, Callable *held, const DirectNative *d,
   r.live = 0;
   env->stacktrace_depth--;
   env_unwind_protect_pop(env, &r.up);
-  callable_delete(held);
+  release_callable(held);
   return ok;
 }
 
@@ -1118,10 +1254,80 @@ bool call_general (Env *env, Call *copy, bool owned, Callable *callable,
   return ok;
 }
 
+// Fast path: a call form whose last resolution still answers, to a
+// language function or a fixed-width native, run as the general route
+// below runs it once resolved, without resolving again. A name that
+// may be bound in a frame, any other callee, or a form without a last
+// hit goes the general way: false with *handled unset.
+inline bool eval_call_site (Env *env, const Call *call, Tag *dest,
+                            bool *handled)
+{
+  *handled = false;
+  const Ident *ident = &call->ident;
+  if (! env->loaded || env->pass_by_copy ||
+      (! ident->module && binding_name_maybe_used(ident->sym)))
+    return false;
+  const List *first = call->arguments;
+  const List *second = first ? next_node(first) : nullptr;
+  U8 a = second ? (next_node(second) ? 0 : 2) : first ? 1 : 0;
+  const CallRoute *route = env_call_site_find(env, call, ident, a);
+  if (! route || env != g_tyx_env_global)
+    return false;
+  Callable *callable = route->callable;
+  if (callable->type == CALLABLE_FN) {
+    if (callable->data.fn.macro || callable->data.fn.special_operator)
+      return false;
+    reapply_marks(route);
+    *handled = true;
+    Call copy = {};
+    copy.ref_count = 1;
+    copy.ident = route->kind == CALL_ROUTE_MODULE ? route->name : *ident;
+    copy.arguments = call->arguments;
+    copy.callable = hold_callable(callable);
+    return call_fn(env, &copy, dest);
+  }
+  const DirectNative *d = static_cast<const DirectNative *>(route->note);
+  if (a != 2 || callable->type != CALLABLE_CFN ||
+      direct_kind(d) != DirectKind::FIXED ||
+      callable->data.cfn.macro || callable->data.cfn.special_operator)
+    return false;
+  reapply_marks(route);
+  *handled = true;
+  if (dest) {
+    bool done = false;
+    bool ok = plain_operator(env, callable, d, first, dest, &done);
+    if (done)
+      return ok;
+  }
+  return call_fixed(env, hold_callable(callable), d, first, dest);
+}
+
+bool eval_call_general (Env *env, const Call *call, Tag *dest);
+
 // The call, its value written to dest, or dropped when dest is NULL.
-bool eval_call (Env *env, const Call *call, Tag *dest)
+// Small, so that the fast path pays for no more saved registers than
+// it uses: the general route is a function of its own.
+inline bool eval_call (Env *env, const Call *call, Tag *dest)
 {
   env_eval_check_securelevel("env_eval_call");
+  return eval_call_checked(env, call, dest);
+}
+
+// eval_call once the security level is checked.
+inline bool eval_call_checked (Env *env, const Call *call, Tag *dest)
+{
+  bool handled = false;
+  bool ok = eval_call_site(env, call, dest, &handled);
+  if (handled)
+    return ok;
+  return eval_call_general(env, call, dest);
+}
+
+// Every call form the fast path does not take: resolved, then run by
+// the callee's kind.
+__attribute__((noinline))
+bool eval_call_general (Env *env, const Call *call, Tag *dest)
+{
   // The argument forms are the caller's, alive for the whole call: a
   // callable that only evaluates or reads them reads them in place,
   // one that receives them to keep gets a copy of its own.
@@ -1320,7 +1526,7 @@ bool quiet_shadows (const QuietLoop *q, const Sym *name)
 // re-applied; NULL for a name bound in the frames or a miss.
 const CallRoute * quiet_route (Env *env, const Call *call)
 {
-  if (! call->ident.module && env_frames_get(env, call->ident.sym))
+  if (! call->ident.module && frames_lookup(env, call->ident.sym))
     return nullptr;
   Call copy = {};
   copy.ident = call->ident;

@@ -239,7 +239,11 @@ bool direct_fixed (const DirectNative *d, const Tag *a, const Tag *b,
   // a U64 operand, takes the exact route below.
   S64 p;
   S64 q;
-  if (small_value(a, &p) && small_value(b, &q)) {
+  // Two U8 cells, the commonest operands, read at once.
+  bool small = a->type == TAG_U8 && b->type == TAG_U8
+    ? (p = a->data.u8, q = b->data.u8, true)
+    : small_value(a, &p) && small_value(b, &q);
+  if (small) {
     S64 r;
     switch (d->op) {
     case FixedOp::ADD:

@@ -28,6 +28,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/value/value_internal.h"
 
 namespace {
 
@@ -118,11 +119,8 @@ void report_no_clause (FnCall *c)
 // shows its name alone.
 void stacktrace_push (FnCall *c)
 {
-  Tag name;
-  memset(&name, 0, sizeof(Tag));
-  name.type = TAG_IDENT;
-  name.data.ident = c->fn->name;
-  env_trace_push(c->env, &c->trace, &name, c->macro ? nullptr : c->args);
+  env_trace_push_ident(c->env, &c->trace, &c->fn->name,
+                       c->macro ? nullptr : c->args);
 }
 
 // Fast path: a clause whose first pattern and first argument are two
@@ -169,6 +167,158 @@ int match_fixed (Env *env, const List *pattern, const List *args)
         return 0;
     }
   return 1;
+}
+
+// Fast path: arguments that env_eval_quiet_fixed makes, into the
+// call's list of evaluated arguments. Nothing runs that could jump or
+// report, so no protect record is needed yet. False leaves nothing
+// evaluated: the general route evaluates the arguments again (making
+// them had no effect).
+bool quiet_args (FnCall *c, const List *forms)
+{
+  EvalArgs *args = &c->evaluated;
+  Uw n = 0;
+  for (const List *f = forms; f; f = list_next(f)) {
+    if (n == EVAL_ARGS_SMALL || f->next.type != TAG_PLIST ||
+        ! env_eval_quiet_fixed(c->env, &f->tag, &args->node[n].tag))
+      return false;
+    args->node[n].next.type = TAG_PLIST;
+    args->node[n].next.data.plist = nullptr;
+    if (n)
+      args->node[n - 1].next.data.plist = &args->node[n];
+    n++;
+  }
+  args->count = n;
+  args->first = n ? args->node : nullptr;
+  c->args = args->first;
+  return true;
+}
+
+// Whether two fixed-width cells hold one value: two of one type
+// compare their bytes of that width.
+inline bool fixed_equal (const Tag *p, const Tag *a)
+{
+  if (p->type == a->type)
+    switch (p->type) {
+    case TAG_U8: case TAG_S8:   return p->data.u8 == a->data.u8;
+    case TAG_U16: case TAG_S16: return p->data.u16 == a->data.u16;
+    case TAG_U32: case TAG_S32: return p->data.u32 == a->data.u32;
+    default:                    return p->data.u64 == a->data.u64;
+    }
+  return tag_arith::fixed_value(p) == tag_arith::fixed_value(a);
+}
+
+// A clause whose patterns are all fixed-width constants or bare names,
+// on fixed-width arguments, as match_fixed reads it: 1 when it
+// matches, 0 when it cannot, -1 for any other shape.
+int fixed_clause (const List *pattern, const List *args)
+{
+  using namespace tag_arith;
+  // One argument and one pattern, the common case, read at once.
+  if (pattern && pattern->next.type == TAG_PLIST &&
+      ! pattern->next.data.plist && ! args->next.data.plist) {
+    const Tag *p = &pattern->tag;
+    const Tag *a = &args->tag;
+    if (p->type == TAG_IDENT)
+      return p->data.ident.module ? -1 : 1;
+    if (! is_fixed(p->type))
+      return -1;
+    return fixed_equal(p, a) ? 1 : 0;
+  }
+  bool differs = false;
+  const List *p = pattern;
+  const List *a = args;
+  for (; p && a; p = list_next(p), a = list_next(a)) {
+    if (p->next.type != TAG_PLIST)
+      return -1;
+    if (p->tag.type == TAG_IDENT) {
+      if (p->tag.data.ident.module)
+        return -1;
+    }
+    else if (! is_fixed(p->tag.type))
+      return -1;
+    else if (! differs)
+      differs = ! fixed_equal(&p->tag, &a->tag);
+  }
+  return differs || p || a ? 0 : 1;
+}
+
+// The value of a body that is one constant held in a word of its cell,
+// which evaluating copies and nothing else; NULL for any other body.
+const Tag * constant_body (const Block *body)
+{
+  if (body->count != 1)
+    return nullptr;
+  const Tag *form = body->tag;
+  switch (form->type) {
+  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_F32:
+  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PSYM:
+    return form;
+  default:
+    return nullptr;
+  }
+}
+
+// frame_replace_move of a fixed-width value, which owns nothing and
+// takes no name: a name bound again (a pattern naming it twice) takes
+// the later value.
+bool bind_fixed (Frame *frame, const Sym *name, const Tag *value)
+{
+  Binding *b = frame->bindings;
+  while (b && b->name != name)
+    b = b->next;
+  if (b)
+    tag_release(&b->value);
+  else if ((b = binding_new(name, frame->bindings)))
+    frame->bindings = b;
+  else
+    return false;
+  b->value.type = value->type;
+  b->value.data.u64 = value->data.u64;
+  return true;
+}
+
+// Fast path of select_clause on quiet arguments: the first clause, in
+// order, whose fixed shape matches. 1 chosen (its names bound in the
+// clause's frame, or no frame made when its body is a constant, whose
+// value is then in c->value), 0 for any other shape or no match, with
+// nothing left to undo: the general route then chooses and reports.
+int quiet_clause (FnCall *c)
+{
+  Env *env = c->env;
+  for (FnClause *clause = c->fn->clauses; clause; clause = clause->next) {
+    int m = fixed_clause(clause->pattern, c->args);
+    if (m < 0)
+      return 0;
+    if (! m)
+      continue;
+    // A constant body reads no binding: nothing is bound for it.
+    if (const Tag *value = constant_body(&clause->body)) {
+      memset(&c->value, 0, sizeof(Tag));
+      c->value.type = value->type;
+      c->value.data.u64 = value->data.u64;
+      c->clause = clause;
+      return 1;
+    }
+    if (! make_k(c))
+      return 0;
+    c->k_live = true;
+    env->frame = &c->k;
+    bool bound = true;
+    for (const List *p = clause->pattern, *a = c->args; p && bound;
+         p = list_next(p), a = list_next(a))
+      if (p->tag.type == TAG_IDENT)
+        bound = bind_fixed(&c->k, p->tag.data.ident.sym, &a->tag);
+    if (bound) {
+      c->clause = clause;
+      return 1;
+    }
+    drop_k(c);
+    c->k_live = false;
+  }
+  return 0;
 }
 
 // Evaluates the arguments and chooses the first clause that matches
@@ -266,7 +416,10 @@ bool run_body (FnCall *c)
   block_push(env, &c->block, c->fn->name.sym);
   copy_jump(&c->block.jump_buf, &c->up.jump_buf);
   c->stage = Stage::BODY;
-  bool ok = env_eval_do_block(env, &c->clause->body, &c->value);
+  // A body of one form, the common case, is that form's value.
+  const Block *body = &c->clause->body;
+  bool ok = body->count == 1 ? env_eval_form(env, body->tag, &c->value)
+    : env_eval_do_block(env, body, &c->value);
   block_pop(env, &c->block);
   return ok;
 }
@@ -336,6 +489,26 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
     restore_search(&c);
     return false;
   }
+  // Fast path: fixed-width arguments made quietly, and a clause of
+  // constants and names chosen for them, before any record is needed;
+  // a constant body is the call's value at once.
+  bool chosen = false;
+  if (! c.macro && arguments && quiet_args(&c, arguments)) {
+    if (quiet_clause(&c)) {
+      if (! c.k_live) {
+        restore_search(&c);
+        *dest = c.value;
+        return true;
+      }
+      chosen = true;
+      c.stage = Stage::MATCHING;
+    }
+    else {
+      c.evaluated.count = 0;
+      c.evaluated.first = nullptr;
+      c.args = nullptr;
+    }
+  }
   // One record guards the arguments, the matching and the body; its
   // landing undoes what the stage reached had set up.
   env_unwind_protect_push(env, &c.up);
@@ -357,7 +530,9 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
     }
     longjmp(*c.up.jump, 1);
   }
-  if (arguments) {
+  if (chosen)
+    ;
+  else if (arguments) {
     if (! select_clause(&c, arguments)) {
       env_unwind_protect_pop(env, &c.up);
       return false;

@@ -65,7 +65,20 @@ struct TraceEntry {
 
 void env_trace_push (Env *env, TraceEntry *entry, const Tag *name,
                      List *arguments);
+/* env_trace_push of a function's name. */
+void env_trace_push_ident (Env *env, TraceEntry *entry, const Ident *name,
+                           List *arguments);
 void env_trace_pop (Env *env, TraceEntry *entry);
+/* The value of a form made without running anything that could jump,
+ * report or change a definition, when it is fixed-width: a fixed-width
+ * constant, a name bound in the frames to a fixed-width value, or a
+ * cached fixed-width operator on two such plain operands whose result
+ * is fixed-width, each as evaluation would make it. False for anything
+ * else, with nothing done (the form is then evaluated the general
+ * way) but dest written over. */
+bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest);
+/* env_eval_tag, a call form sent to the call's evaluation at once. */
+bool env_eval_form (Env *env, const Tag *form, Tag *dest);
 
 /* What a call form holds while its function runs: the callee's
  * reference, and the stack trace and call depth to put back. A jump

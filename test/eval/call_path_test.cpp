@@ -158,6 +158,75 @@ TEST_F(CallPath, JumpsOutOfAFunctionCallAtEachStage)
   expect_stacks_empty();
 }
 
+// Calls on fixed-width arguments, which are made in place and matched
+// against clauses of constants and names: the first matching clause in
+// order (one of another shape first sends the call the general way), a
+// constant body, a name bound beside a constant, and arguments that are
+// not fixed-width, past 64 bits or failing.
+TEST_F(CallPath, ClausesChosenForFixedWidthArguments)
+{
+  run_ok("def pick = fn { (0) { :zero } (n, 0) { :n_zero } (n) { n - 1 }"
+         " (a, b) { {a, b} } }");
+  run_ok("def shaped = fn { ([a]) { :list } (0) { :zero } (n) { n } }");
+  run_ok("def konst = fn { (0) { :zero } (1) { 1.5 } (n, 2) { true }"
+         " (n) { void } }");
+  const struct { const char *text; const char *value; } cases[] = {
+    {"pick(0)", ":zero"}, {"pick(5 - 5)", ":zero"}, {"pick(7)", "6"},
+    {"pick(3, 0)", ":n_zero"}, {"pick(3, 1 - 1)", ":n_zero"},
+    {"pick(-1, 2 * 3)", "{-1, 6}"}, {"pick(255 + 1)", "255"},
+    {"pick((U64) 18446744073709551615 + 1)", "18446744073709551615"},
+    {"pick((S8) -128)", "-129"}, {"pick(2.5)", "(F64) 1.5"},
+    {"pick(\"a\", 0)", ":n_zero"}, {"pick(0, 1, 2)", "<failed>"},
+    {"pick(1 mod 0)", "<failed>"},
+    {"shaped(0)", ":zero"}, {"shaped([4])", ":list"}, {"shaped(2 + 2)", "4"},
+    {"konst(1 - 1)", ":zero"}, {"konst(1)", "(F64) 1.5"},
+    {"konst(9, 1 + 1)", "true"}, {"konst(9)", "void"},
+    {"konst((U16) 0)", ":zero"}, {"konst((S64) 1)", "(F64) 1.5"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(run(c.text), c.value) << c.text;
+  EXPECT_NE(err().find("no clause matching"), std::string::npos);
+  expect_stacks_empty();
+}
+
+// One call site of a function whose body is a constant, on either side
+// of a redefinition and under a frame binding of its name; jumps
+// through such calls and through calls on fixed-width arguments leave
+// the call depth and the stacks as they were, their clean-ups run.
+TEST_F(CallPath, ConstantBodiesRedefinedShadowedAndJumpedThrough)
+{
+  Sw depth = env_->stacktrace_depth;
+  run_ok("def leaf = fn { (0) { :old } (n) { :other } }");
+  run_ok("def via = fn () { leaf(1 - 1) }");
+  Tag site = form("leaf(2 - 2)");
+  EXPECT_EQ(run_form(site), ":old");
+  EXPECT_EQ(run("via()"), ":old");
+  run_ok("def leaf = fn { (0) { :new } (n) { :other } }");
+  EXPECT_EQ(run_form(site), ":new");
+  EXPECT_EQ(run("via()"), ":new");
+  run_ok("shadow = fn (leaf) { via() }");
+  EXPECT_EQ(run("shadow(fn (x) { :frame })"), ":frame");
+  EXPECT_EQ(run("via()"), ":new");
+  tag_clean(&site);
+  run_ok("def out = fn { (0) { return_from :top :bottom }"
+         " (n) { 1 + out(n - 1) } }");
+  run_ok("def cut = fn { (0) { break } (n) { cut(n - 1) } }");
+  const struct { const char *text; const char *value; } cases[] = {
+    {"block :top do out(5) end", ":bottom"},
+    {"block :top do\n  unwind_protect (out(3)) (puts(:cleaned))\nend",
+     ":bottom"},
+    {"do\n  i = 0\n  while true do\n    i = i + 1\n"
+     "    unwind_protect (cut(i + 2)) (puts(i))\n  end\n  i\nend", "1"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(run(c.text), c.value) << c.text;
+    EXPECT_EQ(env_->stacktrace_depth, depth) << c.text;
+  }
+  EXPECT_EQ(out(), ":cleaned\n1\n");
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
+}
+
 // Operands of every fixed width, at their limits, through the
 // operators of the language and through the natives called directly.
 TEST_F(CallPath, FixedWidthOperatorsAgreeWithTheNatives)
