@@ -318,6 +318,29 @@ void unref_held (Facts *facts, const Fact *fact)
       unref_interned(facts, t);
 }
 
+// The places of an addition interned before the indexes are searched:
+// a known value takes its record, any other value is interned, save a
+// new integer (`later`), which the searches order by its value alone
+// and meanwhile bring its bucket in. False, with what was taken
+// released, after a report.
+bool intern_early (Facts *facts, const Tag * const *value,
+                   const Uw *value_hash, SetItem__tag * const *known,
+                   Tag ** const *interned, bool *later, Fact *tmp)
+{
+  for (int i = 0; i < 3; i++) {
+    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
+    if (known[i]) {
+      known[i]->usage++;
+      *interned[i] = &known[i]->data;
+    }
+    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
+      unref_held(facts, tmp);
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether a value of a fact of interned values is used by it alone.
 bool first_use (const Fact *fact)
 {
@@ -550,17 +573,8 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
   // order it by its value alone and meanwhile bring its bucket in; any
   // other value is interned before them.
   bool later[3];
-  for (int i = 0; i < 3; i++) {
-    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
-    if (known[i]) {
-      known[i]->usage++;
-      *interned[i] = &known[i]->data;
-    }
-    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
-      unref_held(facts, &tmp);
-      return nullptr;
-    }
-  }
+  if (! intern_early(facts, value, value_hash, known, interned, later, &tmp))
+    return nullptr;
   hash = fact_hash_of(value_hash[0], value_hash[1], value_hash[2]);
   // A value first interned by this addition is in no stored fact.
   if (! later[0] && ! later[1] && ! later[2] && ! first_use(&tmp) &&
@@ -755,17 +769,8 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   // Integers are interned after the other values, as facts_add_fact
   // does.
   bool later[3];
-  for (int i = 0; i < 3; i++) {
-    later[i] = ! known[i] && tag_arith::is_fixed(value[i]->type);
-    if (known[i]) {
-      known[i]->usage++;
-      *interned[i] = &known[i]->data;
-    }
-    else if (! later[i] && ! intern(facts, value, value_hash, interned, i)) {
-      unref_held(facts, &tmp);
-      return nullptr;
-    }
-  }
+  if (! intern_early(facts, value, value_hash, known, interned, later, &tmp))
+    return nullptr;
   Uw hash = fact_hash_of(value_hash[0], value_hash[1], value_hash[2]);
   bool any_later = later[0] || later[1] || later[2];
   if (! any_later && ! first_use(&tmp) &&

@@ -339,31 +339,25 @@ U8 * read_block (const Str *path, Uw *size)
 MarshallRead * marshall_read_init_file (MarshallRead *mr, const Str *path)
 {
   Uw size;
-  if (U8 *block = read_block(path, &size)) {
-    if (const char *failed = init_block(mr, block, size)) {
+  U8 *block = read_block(path, &size);
+  if (! block) {
+    Str data;
+    if (! file_read_all(path, &data)) {
       err_write_1("marshall_read_init_file: ");
       err_inspect_str(path);
-      err_write_1(": ");
-      err_puts(failed);
+      err_puts(": file_open buf");
       return nullptr;
     }
-    return mr;
+    block = static_cast<U8 *>(data.free);
+    if (! block) {
+      block = static_cast<U8 *>(malloc(data.size ? data.size : 1));
+      if (! block)
+        return nullptr;
+      memcpy(block, data.ptr, data.size);
+    }
+    size = data.size;
   }
-  Str data;
-  if (! file_read_all(path, &data)) {
-    err_write_1("marshall_read_init_file: ");
-    err_inspect_str(path);
-    err_puts(": file_open buf");
-    return nullptr;
-  }
-  U8 *block = static_cast<U8 *>(data.free);
-  if (! block) {
-    block = static_cast<U8 *>(malloc(data.size ? data.size : 1));
-    if (! block)
-      return nullptr;
-    memcpy(block, data.ptr, data.size);
-  }
-  if (const char *failed = init_block(mr, block, data.size)) {
+  if (const char *failed = init_block(mr, block, size)) {
     err_write_1("marshall_read_init_file: ");
     err_inspect_str(path);
     err_write_1(": ");
