@@ -83,7 +83,7 @@ inline bool next_name (S &s, const Sym *sym, Sw *total)
     *total += put_name(s, sym, n);
     return true;
   }
-  return add(total, s.write_1(",\n")) &&
+  return add(total, s.write_line_end(",\n")) &&
     add(total, inspect_name(s, sym, false));
 }
 
@@ -170,7 +170,7 @@ Sw inspect_list_tag_of (S &s, const Tag *tag)
 template <class S>
 Sw inspect_list_of (S &s, const List *list)
 {
-  Sw r = s.write_1("[");
+  Sw r = s.write_ascii("[");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -180,17 +180,17 @@ Sw inspect_list_of (S &s, const List *list)
       return total;
     if (node->next.type == TAG_PLIST) {
       node = node->next.data.plist;
-      if (node && ! add(&total, s.write_1(",\n")))
+      if (node && ! add(&total, s.write_line_end(",\n")))
         return total;
       continue;
     }
-    if (! add(&total, s.write_1(" | ")) ||
+    if (! add(&total, s.write_ascii(" | ")) ||
         ! add(&total, inspect_tag_in(s, &node->next)))
       return total;
     break;
   }
   indent.restore();
-  if (! add(&total, s.write_1("]")))
+  if (! add(&total, s.write_ascii("]")))
     return total;
   return total;
 }
@@ -198,7 +198,7 @@ Sw inspect_list_of (S &s, const List *list)
 template <class S>
 Sw inspect_map_of (S &s, const Map *map)
 {
-  Sw r = s.write_1("%{");
+  Sw r = s.write_ascii("%{");
   if (r < 0)
     return r;
   Sw total = r;
@@ -212,15 +212,15 @@ Sw inspect_map_of (S &s, const Map *map)
           : ! add(&total, inspect_name(s, key->data.psym, false)))
         return total;
     }
-    else if ((i && ! add(&total, s.write_1(",\n"))) ||
+    else if ((i && ! add(&total, s.write_line_end(",\n"))) ||
              ! add(&total, inspect_tag_in(s, key)) ||
-             ! add(&total, s.write_1(" => ")))
+             ! add(&total, s.write_ascii(" => ")))
       return total;
     if (! add(&total, inspect_tag_in(s, map->value + i)))
       return total;
   }
   indent.restore();
-  if (! add(&total, s.write_1("}")))
+  if (! add(&total, s.write_ascii("}")))
     return total;
   return total;
 }
@@ -229,15 +229,15 @@ template <class S>
 Sw inspect_tuple_of (S &s, const Tuple *tuple)
 {
   Sw total = 0;
-  if (! add(&total, s.write_1("{")))
+  if (! add(&total, s.write_ascii("{")))
     return total;
   for (Uw i = 0; i < tuple->count; i++) {
-    if (i && ! add(&total, s.write_1(", ")))
+    if (i && ! add(&total, s.write_ascii(", ")))
       return total;
     if (! add(&total, inspect_tag_in(s, tuple->tag + i)))
       return total;
   }
-  if (! add(&total, s.write_1("}")))
+  if (! add(&total, s.write_ascii("}")))
     return total;
   return total;
 }

@@ -134,6 +134,26 @@ struct SinkOps : ShortCopy {
     }
     return write_text(text, n);
   }
+  /* write_1 of a literal of ASCII other than a newline, without
+   * looking at its bytes. */
+  template <Uw N>
+  __attribute__((always_inline)) Sw write_ascii (const char (&text)[N])
+  {
+    if (self().reserve(N - 1)) {
+      put_ascii(text, N - 1);
+      return static_cast<Sw>(N - 1);
+    }
+    return write_text(text, N - 1);
+  }
+  /* write_1 of a literal of ASCII whose one newline is the last byte,
+   * without looking at its bytes. */
+  template <Uw N>
+  __attribute__((always_inline)) Sw write_line_end (const char (&text)[N])
+  {
+    if (reserve_line_end(N - 1, 0))
+      return self().put_line_end(text, N - 1);
+    return write_text(text, N - 1);
+  }
   Sw write_str (const Str *str)
   {
     if (Sw r = put_text(str->ptr, str->size))
@@ -365,7 +385,8 @@ struct Out : SinkOps<Out> {
 
 /* The decimal digits of x written backwards, two at a time, ending
  * just before end; answers where they start. */
-inline char * format_decimal (U64 x, char *end)
+__attribute__((always_inline)) inline char * format_decimal (U64 x,
+                                                             char *end)
 {
   static constexpr char pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233"
