@@ -42,7 +42,8 @@ struct ShortCopy {
     else if (n)
       copy_long(d, p, n);
   }
-  /* fill_spaces inline for the few columns of most indents. */
+  /* fill_spaces inline for the few columns of most indents (two
+   * overlapping pairs of words up to 32). */
   __attribute__((always_inline)) static void put_spaces (U8 *d, Uw n)
   {
     constexpr U64 spaces8 = 0x2020202020202020ull;
@@ -59,6 +60,12 @@ struct ShortCopy {
       d[0] = ' ';
       d[n / 2] = ' ';
       d[n - 1] = ' ';
+    }
+    else if (n > 16 && n <= 32) {
+      memcpy(d, &spaces8, 8);
+      memcpy(d + 8, &spaces8, 8);
+      memcpy(d + n - 16, &spaces8, 8);
+      memcpy(d + n - 8, &spaces8, 8);
     }
     else if (n)
       fill_spaces(d, n);
