@@ -1282,13 +1282,14 @@ struct DirectRun {
     room *= 2;
     return true;
   }
-  // A void cell on top, or NULL.
+  // A cell on top, or NULL: void for the cleaning, and written whole
+  // by the value read into it.
   Tag * push ()
   {
     if (count == room && ! grow())
       return nullptr;
     Tag *t = tags + count++;
-    *t = Tag{};
+    t->type = TAG_VOID;
     return t;
   }
 };
@@ -1304,6 +1305,29 @@ struct DirectLevel {
   List *head;
   List *last;
 };
+
+// Cells are written whole, their unused bytes zero, as the general
+// reader leaves them.
+inline void direct_put_str (Tag *dest, const Str &s)
+{
+  parse_tag_zero(dest);
+  dest->type = TAG_STR;
+  dest->data.str = s;
+}
+
+inline void direct_put_psym (Tag *dest, const Sym *s)
+{
+  parse_tag_zero(dest);
+  dest->type = TAG_PSYM;
+  dest->data.psym = s;
+}
+
+inline void direct_put_plist (Tag *dest, List *l)
+{
+  parse_tag_zero(dest);
+  dest->type = TAG_PLIST;
+  dest->data.plist = l;
+}
 
 // Whether a byte may start a value the direct reader reads.
 struct DirectStarts {
@@ -1348,6 +1372,15 @@ bool direct_minus_is_sign (const U8 *p, Uw i, Uw end)
   Str name;
   str_init(&name, nullptr, static_cast<U32>(e - i),
            reinterpret_cast<const char *>(p + i));
+  return ! sym_find(&name);
+}
+
+// Whether "-" and the digits after it, n bytes at p, name no symbol.
+inline bool direct_minus_digits_are_sign (const U8 *p, Uw n)
+{
+  Str name;
+  str_init(&name, nullptr, static_cast<U32>(n),
+           reinterpret_cast<const char *>(p));
   return ! sym_find(&name);
 }
 
@@ -1541,11 +1574,21 @@ inline bool Direct::str (Tag *dest)
   Str s;
   if (j == start)
     str_init_empty(&s);
-  else if (! str_init_alloc_copy(&s, j - start, p + start))
-    return false;
+  else {
+    // As str_init_alloc_copy makes it: the bytes and a zero byte in a
+    // block of their own.
+    Uw size = j - start;
+    char *block = static_cast<char *>(alloc_uninit(size + 1));
+    if (! block)
+      return false;
+    memcpy(block, p + start, size);
+    block[size] = 0;
+    s.free = block;
+    s.size = static_cast<U32>(size);
+    s.ptr = block;
+  }
   i = j + 1;
-  dest->type = TAG_STR;
-  dest->data.str = s;
+  direct_put_str(dest, s);
   return true;
 }
 
@@ -1574,8 +1617,7 @@ inline bool Direct::sym (Tag *dest)
     if (! s)
       return false;
     i = j;
-    dest->type = TAG_PSYM;
-    dest->data.psym = s;
+    direct_put_psym(dest, s);
     return true;
   }
   sync_out();
@@ -1615,7 +1657,11 @@ inline bool Direct::number (Tag *dest)
   if (j < end && digits && digits <= 18) {
     U8 next = p[j];
     if (direct_number_end(next)) {
-      if (negative && ! direct_minus_is_sign(p, i, end))
+      // The identifier the sign begins ends here, where its digits do,
+      // as the bytes that end a number end an identifier.
+      if (negative && (g_parse_ascii.ident_reserved[next] ?
+                       ! direct_minus_digits_are_sign(p + i, j - i) :
+                       ! direct_minus_is_sign(p, i, end)))
         return false;
       parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
                     dest);
@@ -1637,6 +1683,7 @@ inline bool Direct::number (Tag *dest)
       }
       Uw fraction = j - point;
       if (digits + fraction <= 15 && j < end && direct_number_end(p[j])) {
+        parse_tag_zero(dest);
         dest->type = TAG_F64;
         dest->data.f64 = static_cast<F64>(v) / direct_pow10[fraction];
         i = j;
@@ -1682,8 +1729,7 @@ inline bool Direct::map_key ()
   Tag *key = run.push();
   if (! s || ! key)
     return false;
-  key->type = TAG_PSYM;
-  key->data.psym = s;
+  direct_put_psym(key, s);
   i = j + 1;
   return gap();
 }
@@ -1694,8 +1740,7 @@ inline bool Direct::close (DirectLevel &lv)
 {
   Tag *dest = lv.slot == direct_no_slot ? lv.dest : run.tags + lv.slot;
   if (lv.kind == '[') {
-    dest->type = TAG_PLIST;
-    dest->data.plist = lv.head;
+    direct_put_plist(dest, lv.head);
     lv.head = nullptr;
     return true;
   }
@@ -1708,6 +1753,7 @@ inline bool Direct::close (DirectLevel &lv)
       return false;
     memcpy(tags, cells, count * sizeof(Tag));
     run.count = lv.base;
+    parse_tag_zero(dest);
     dest->type = TAG_TUPLE;
     dest->data.tuple = Tuple{count, tags};
     return true;
@@ -1721,15 +1767,28 @@ inline bool Direct::close (DirectLevel &lv)
     return false;
   }
   if (count <= direct_sort_max) {
+    // Insertion by the keys' first bytes, their texts compared only
+    // where those are the same.
     U8 order[direct_sort_max];
+    const Sym *syms[direct_sort_max];
+    U8 firsts[direct_sort_max];
     for (Uw n = 0; n < count; n++) {
       const Sym *s = cells[2 * n].data.psym;
+      U8 first = s->size ? static_cast<U8>(s->ptr[0]) : 0;
       Uw m = n;
-      while (m > 0 && sym_before(s, cells[2 * order[m - 1]].data.psym)) {
+      while (m > 0) {
+        U8 before = firsts[m - 1];
+        if (first > before ||
+            (first == before && ! sym_before(s, syms[m - 1])))
+          break;
         order[m] = order[m - 1];
+        syms[m] = syms[m - 1];
+        firsts[m] = before;
         m--;
       }
       order[m] = static_cast<U8>(n);
+      syms[m] = s;
+      firsts[m] = first;
     }
     for (Uw n = 0; n < count; n++) {
       k[n] = cells[2 * order[n]];
@@ -1745,6 +1804,7 @@ inline bool Direct::close (DirectLevel &lv)
   Map map = {count, k, v};
   if (count > direct_sort_max)
     map_sort(&map);
+  parse_tag_zero(dest);
   dest->type = TAG_MAP;
   dest->data.map = map;
   return true;
@@ -1783,8 +1843,7 @@ bool Direct::read (Tag *out)
         return false;
       if (p[i] == ']') {
         i++;
-        dest->type = TAG_PLIST;
-        dest->data.plist = nullptr;
+        direct_put_plist(dest, nullptr);
         break;
       }
       level[levels++] = DirectLevel{'[', dest, slot, 0, nullptr, nullptr};
@@ -1802,11 +1861,11 @@ bool Direct::read (Tag *out)
         return false;
       if (p[i] == '}') {
         i++;
-        Map map;
-        if (! map_init(&map, 0))
+        Tag t = {};
+        if (! map_init(&t.data.map, 0))
           return false;
-        dest->type = TAG_MAP;
-        dest->data.map = map;
+        t.type = TAG_MAP;
+        *dest = t;
         break;
       }
       level[levels++] = DirectLevel{'%', dest, slot, run.count, nullptr,
@@ -1857,8 +1916,10 @@ bool Direct::read (Tag *out)
       List *node = static_cast<List *>(alloc_uninit(sizeof(List)));
       if (! node)
         return false;
-      // As list_init fills it.
-      memset(node, 0, sizeof(List));
+      // As list_init fills it, but for the element, written whole by
+      // the value read into it.
+      node->tag.type = TAG_VOID;
+      parse_tag_zero(&node->next);
       node->next.type = TAG_PLIST;
       DirectLevel &lv = level[levels - 1];
       if (lv.last)
