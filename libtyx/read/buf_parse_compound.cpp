@@ -17,6 +17,7 @@
 #include "libtyx/text/str.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_internal.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/compound/tuple.h"
@@ -1378,10 +1379,99 @@ bool direct_minus_is_sign (const U8 *p, Uw i, Uw end)
 // Whether "-" and the digits after it, n bytes at p, name no symbol.
 inline bool direct_minus_digits_are_sign (const U8 *p, Uw n)
 {
+  if (sym_none_minus_digit())
+    return true;
   Str name;
   str_init(&name, nullptr, static_cast<U32>(n),
            reinterpret_cast<const char *>(p));
   return ! sym_find(&name);
+}
+
+// Symbols the direct reader interned lately, two for each hash of
+// their text: a key or a symbol met again is found without the
+// interning table's look-up. Each thread keeps its own, emptied when a symbol was
+// interned by anyone else (a newer record of a text is the one found
+// after it) or every symbol released.
+constexpr Uw direct_syms_bits = 7;
+constexpr Uw direct_syms_count = Uw{1} << direct_syms_bits;
+
+struct DirectSyms {
+  Uw generation;
+  const SymList *head;
+  const Sym *sym[direct_syms_count];
+};
+
+thread_local DirectSyms g_direct_syms;
+
+// The thread's kept symbols, as valid now.
+DirectSyms * direct_syms ()
+{
+  DirectSyms *syms = &g_direct_syms;
+  Uw generation = sym_generation();
+  const SymList *head = __atomic_load_n(&g_sym_list, __ATOMIC_ACQUIRE);
+  if (syms->generation != generation || syms->head != head) {
+    memset(syms->sym, 0, sizeof(syms->sym));
+    syms->generation = generation;
+    syms->head = head;
+  }
+  return syms;
+}
+
+inline U64 direct_load_8 (const void *p)
+{
+  U64 v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline U32 direct_load_4 (const void *p)
+{
+  U32 v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether the n bytes (1 or more) at a and b are the same, read in
+// words that overlap at the end rather than past it.
+inline bool direct_same (const char *a, const U8 *b, Uw n)
+{
+  if (n >= 8) {
+    for (Uw k = 0; k + 8 < n; k += 8)
+      if (direct_load_8(a + k) != direct_load_8(b + k))
+        return false;
+    return direct_load_8(a + n - 8) == direct_load_8(b + n - 8);
+  }
+  if (n >= 4)
+    return direct_load_4(a) == direct_load_4(b) &&
+      direct_load_4(a + n - 4) == direct_load_4(b + n - 4);
+  return a[0] == static_cast<char>(b[0]) &&
+    a[n / 2] == static_cast<char>(b[n / 2]) &&
+    a[n - 1] == static_cast<char>(b[n - 1]);
+}
+
+// The symbol of the n bytes (1 or more) at p, as str_to_sym finds or
+// makes it.
+inline const Sym * direct_intern (DirectSyms *syms, const U8 *p, Uw n)
+{
+  U64 key = (p[0] | static_cast<U64>(p[n / 2]) << 8 |
+             static_cast<U64>(p[n - 1]) << 16 | static_cast<U64>(n) << 24) *
+    0x9E3779B97F4A7C15ull;
+  key = (key ^ key >> 29) * 0xBF58476D1CE4E5B9ull;
+  const Sym **set = syms->sym + (key >> (64 - direct_syms_bits) & ~Uw{1});
+  for (Uw way = 0; way < 2; way++) {
+    const Sym *s = set[way];
+    if (s && s->size == n && direct_same(s->ptr, p, n))
+      return s;
+  }
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(n),
+           reinterpret_cast<const char *>(p));
+  const Sym *s = str_to_sym(&text);
+  if (s) {
+    set[1] = set[0];
+    set[0] = s;
+  }
+  return s;
 }
 
 // Whether symbol a orders strictly before symbol b, as compare_tag
@@ -1437,6 +1527,7 @@ private:
   // name, asked once (the operator table cannot change while a value is
   // read): a newline, ",", "]", "}", ")".
   S8 no_operator[5] = {-1, -1, -1, -1, -1};
+  DirectSyms *syms = direct_syms();
   DirectRun run;
   DirectLevel level[direct_depth_max];
   Uw levels = 0;
@@ -1610,10 +1701,8 @@ inline bool Direct::sym (Tag *dest)
   if (plain && length <= 1024 &&
       (p[j] == ',' || p[j] == ']' || p[j] == '}' || p[j] == ')' ||
        p[j] == ' ' || p[j] == '\n')) {
-    Str text;
-    str_init(&text, nullptr, static_cast<U32>(length - 1),
-             reinterpret_cast<const char *>(p + i + 1));
-    const Sym *s = str_to_sym(&text);
+    const Sym *s = direct_intern(syms, p + i + 1,
+                                 static_cast<Uw>(length - 1));
     if (! s)
       return false;
     i = j;
@@ -1722,10 +1811,7 @@ inline bool Direct::map_key ()
   if (j >= end || j - i > key_name_max || p[j] >= 0x80 || j == i ||
       p[j] != ':')
     return false;
-  Str text;
-  str_init(&text, nullptr, static_cast<U32>(j - i),
-           reinterpret_cast<const char *>(p + i));
-  const Sym *s = str_to_sym(&text);
+  const Sym *s = direct_intern(syms, p + i, j - i);
   Tag *key = run.push();
   if (! s || ! key)
     return false;

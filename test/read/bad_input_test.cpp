@@ -312,6 +312,61 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
   err();
 }
 
+// Symbols read directly are the records the interning table gives at
+// that time: a newer record made for a text is the one read after it,
+// and "-" and digits read as the general reader reads them once a
+// symbol is so named.
+TEST_F(BadInput, LiteralsReadDirectlyFollowTheSymbolsInterned)
+{
+  auto read = [] (const std::string &text, bool dribbled, Tag *dest) {
+    Dribble d = {text, 0, 1};
+    Buf buf;
+    if (dribbled) {
+      buf_init_alloc(&buf, text.size() + 4);
+      buf.refill = dribble_refill;
+      buf.user_ptr = &d;
+    }
+    else
+      buf_init_const(&buf, text.size(),
+                     reinterpret_cast<const U8 *>(text.data()));
+    Sw r = buf_parse_tag(&buf, dest);
+    buf_clean(&buf);
+    return r;
+  };
+  const std::string text = "%{direct_key_1: [:direct_sym_1, -51]}";
+  Tag first = {};
+  ASSERT_EQ(read(text, false, &first), static_cast<Sw>(text.size()));
+  ASSERT_EQ(first.type, TAG_MAP);
+  Str key, sym;
+  str_init_1(&key, nullptr, "direct_key_1");
+  str_init_1(&sym, nullptr, "direct_sym_1");
+  const Sym *newer_key = sym_new(&key);
+  const Sym *newer_sym = sym_new(&sym);
+  ASSERT_NE(newer_key, first.data.map.key[0].data.psym);
+  ASSERT_NE(newer_sym, first.data.map.value[0].data.plist->tag.data.psym);
+  Tag again = {};
+  ASSERT_EQ(read(text, false, &again), static_cast<Sw>(text.size()));
+  EXPECT_EQ(again.data.map.key[0].data.psym, newer_key);
+  EXPECT_EQ(again.data.map.value[0].data.plist->tag.data.psym, newer_sym);
+  tag_clean(&first);
+  tag_clean(&again);
+  ASSERT_NE(sym_1("-51"), nullptr);
+  for (const char *named : {"-51", "[1, -51]", "{-51, 2}", "%{a: -51}",
+                            "-510", "[-5]"}) {
+    Tag direct = {}, general = {};
+    Sw rd = read(named, false, &direct);
+    Sw rg = read(named, true, &general);
+    EXPECT_EQ(rd, rg) << named;
+    if (rd > 0 && rg > 0)
+      EXPECT_EQ(print(&direct), print(&general)) << named;
+    if (rd > 0)
+      tag_clean(&direct);
+    if (rg > 0)
+      tag_clean(&general);
+  }
+  err();
+}
+
 // Reads forms one after another, as the loader does, until a reader
 // answers 0 or less: the forms printed, then that last answer.
 std::string forms_of (Buf *buf)
