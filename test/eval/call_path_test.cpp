@@ -211,8 +211,14 @@ TEST_F(CallPath, ConstantBodiesRedefinedShadowedAndJumpedThrough)
   run_ok("def out = fn { (0) { return_from :top :bottom }"
          " (n) { 1 + out(n - 1) } }");
   run_ok("def cut = fn { (0) { break } (n) { cut(n - 1) } }");
+  // Operator calls between protect records: each clean-up runs in
+  // stack order, after the landings below it and before those above.
+  run_ok("def deep = fn { (0) { return_from :top :bottom }"
+         " (n) { 1 + guard(n) } }");
+  run_ok("def guard = fn (n) { unwind_protect (deep(n - 1)) (puts(n)) }");
   const struct { const char *text; const char *value; } cases[] = {
     {"block :top do out(5) end", ":bottom"},
+    {"block :top do deep(3) end", ":bottom"},
     {"block :top do\n  unwind_protect (out(3)) (puts(:cleaned))\nend",
      ":bottom"},
     {"do\n  i = 0\n  while true do\n    i = i + 1\n"
@@ -222,7 +228,7 @@ TEST_F(CallPath, ConstantBodiesRedefinedShadowedAndJumpedThrough)
     EXPECT_EQ(run(c.text), c.value) << c.text;
     EXPECT_EQ(env_->stacktrace_depth, depth) << c.text;
   }
-  EXPECT_EQ(out(), ":cleaned\n1\n");
+  EXPECT_EQ(out(), "1\n2\n3\n:cleaned\n1\n");
   EXPECT_EQ(err(), "");
   expect_stacks_empty();
 }
