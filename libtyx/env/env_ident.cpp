@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/compound/list.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
 #include "libtyx/env/env_facts_internal.h"
@@ -19,6 +20,79 @@
 #include "libtyx/value/tag_generic.h"
 
 namespace {
+
+// The reader asks of every name it reads whether it names a special
+// operator, and of each one that does its arity: a search of the
+// modules and two queries of the database. The answers are remembered
+// against everything such a search reads (the database and its stamp,
+// the search modules, the module being defined), so that a hit is what
+// a fresh search would find; a change of any of them empties the
+// cache. One cache a thread, plain data.
+constexpr Uw SPECIAL_CACHE_SIZE = 32;
+constexpr Uw SPECIAL_SEARCH_MAX = 8;
+
+struct SpecialEntry {
+  const Sym *module;
+  const Sym *sym;
+  bool special;
+  S8 arity;  // -1 until asked for
+};
+
+struct SpecialCache {
+  const Env *env;
+  const Facts *facts;
+  U64 stamp;
+  const Sym *defmodule;
+  Uw search_count;
+  const Sym *search[SPECIAL_SEARCH_MAX];
+  SpecialEntry entry[SPECIAL_CACHE_SIZE];
+};
+
+thread_local SpecialCache g_special_cache;
+
+// The entry that holds or would hold the answers for an identifier,
+// after emptying the cache if what it was filled against changed; null
+// when the search modules are more than the cache records.
+SpecialEntry * special_entry (Env *env, const Ident *ident)
+{
+  SpecialCache &c = g_special_cache;
+  U64 stamp = env->facts->stamp;
+  if (! stamp)
+    return nullptr;
+  bool same = c.env == env && c.facts == env->facts && c.stamp == stamp &&
+    c.defmodule == env->current_defmodule;
+  const Sym *search[SPECIAL_SEARCH_MAX];
+  Uw n = 0;
+  const List *l = env->search_modules;
+  for (; l && n < SPECIAL_SEARCH_MAX; l = list_next(l), n++) {
+    if (l->tag.type != TAG_PSYM)
+      return nullptr;
+    search[n] = l->tag.data.psym;
+    if (n >= c.search_count || c.search[n] != search[n])
+      same = false;
+  }
+  if (l)
+    return nullptr;
+  if (! same || n != c.search_count) {
+    c.env = env;
+    c.facts = env->facts;
+    c.stamp = stamp;
+    c.defmodule = env->current_defmodule;
+    c.search_count = n;
+    for (Uw i = 0; i < n; i++)
+      c.search[i] = search[i];
+    for (SpecialEntry &e : c.entry)
+      e = SpecialEntry{};
+  }
+  Uw h = (reinterpret_cast<uintptr_t>(ident->sym) >> 4) ^
+    (reinterpret_cast<uintptr_t>(ident->module) >> 3);
+  return &c.entry[h % SPECIAL_CACHE_SIZE];
+}
+
+bool special_hit (const SpecialEntry *e, const Ident *ident)
+{
+  return e && e->sym && e->sym == ident->sym && e->module == ident->module;
+}
 
 // An identifier written without a module takes the first search
 // module that defines its symbol.
@@ -212,6 +286,11 @@ bool * env_ident_is_special_operator (Env *env, const Ident *ident,
     *dest = false;
     return dest;
   }
+  SpecialEntry *e = special_entry(env, ident);
+  if (special_hit(e, ident)) {
+    *dest = e->special;
+    return dest;
+  }
   Ident id;
   if (! env_ident_resolve_module(env, ident, &id)) {
     err_puts("env_ident_is_special_operator: env_ident_resolve_module");
@@ -224,6 +303,8 @@ bool * env_ident_is_special_operator (Env *env, const Ident *ident,
     err_puts("env_ident_is_special_operator: facts_find_fact_by_tag");
     return nullptr;
   }
+  if (e)
+    *e = SpecialEntry{ident->module, ident->sym, *dest, -1};
   return dest;
 }
 
@@ -231,6 +312,10 @@ S8 env_special_operator_arity (Env *env, const Ident *ident)
 {
   if (! env || ! env->facts)
     return -1;
+  SpecialEntry *e = special_entry(env, ident);
+  bool hit = special_hit(e, ident);
+  if (hit && e->arity >= 0)
+    return e->arity;
   Ident id;
   if (! env_ident_resolve_module(env, ident, &id))
     return -1;
@@ -253,6 +338,8 @@ S8 env_special_operator_arity (Env *env, const Ident *ident)
     err_puts("");
     return -1;
   }
+  if (hit)
+    e->arity = static_cast<S8>(fact->object->data.u8);
   return static_cast<S8>(fact->object->data.u8);
 }
 
