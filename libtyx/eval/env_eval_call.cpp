@@ -1284,7 +1284,7 @@ bool call_general (Env *env, Call *copy, bool owned, Callable *callable,
 // other case, nothing left set: the general route evaluates the
 // arguments again (evaluating them quietly had no effect).
 inline int quick_choose (Env *env, const Fn *fn, const List *arguments,
-                         Quick *q, Tag *value)
+                         const CallPlan *plan, Quick *q, Tag *value)
 {
   q->saved_search = env->search_modules;
   env->search_modules = env_module_search_list(fn_module(env, fn),
@@ -1301,6 +1301,26 @@ inline int quick_choose (Env *env, const Fn *fn, const List *arguments,
     if (n)
       q->node[n - 1].next.data.plist = &q->node[n];
     n++;
+  }
+  // One argument and a plan: the clauses as they were read once.
+  if (n == 1 && plan->count) {
+    const Tag *arg = &q->node[0].tag;
+    for (U8 i = 0; i < plan->count; i++) {
+      const CallPlanClause &c = plan->clause[i];
+      if (c.pattern && ! fixed_equal(c.pattern, arg))
+        continue;
+      if (c.constant) {
+        env->search_modules = q->saved_search;
+        memset(value, 0, sizeof(Tag));
+        value->type = c.constant->type;
+        value->data.u64 = c.constant->data.u64;
+        return 1;
+      }
+      q->clause = c.clause;
+      return 0;
+    }
+    env->search_modules = q->saved_search;
+    return -1;
   }
   for (FnClause *clause = fn->clauses; clause; clause = clause->next) {
     int m = fixed_clause(clause->pattern, q->node);
@@ -1328,8 +1348,10 @@ inline int quick_choose (Env *env, const Fn *fn, const List *arguments,
 // then fixed-width arguments and a clause of constants and names
 // found quietly; a constant body is the value at once.
 __attribute__((noinline))
-bool call_fn_site (Env *env, Callable *callable, List *arguments, Tag *dest)
+bool call_fn_site (Env *env, const CallRoute *route, List *arguments,
+                   Tag *dest)
 {
+  Callable *callable = route->callable;
   if (env->stacktrace_depth > DEPTH_MAX) {
     err_puts("env_eval_call: stacktrace depth > 256");
     err_stacktrace();
@@ -1344,7 +1366,8 @@ bool call_fn_site (Env *env, Callable *callable, List *arguments, Tag *dest)
   Quick q;
   Tag value;
   int quick = arguments && fn->clauses
-    ? quick_choose(env, fn, arguments, &q, &value) : -1;
+    ? quick_choose(env, fn, arguments, call_route_plan(route), &q, &value)
+    : -1;
   bool ok = true;
   if (quick == 1) {
     if (dest)
@@ -1382,7 +1405,7 @@ inline bool eval_call_site (Env *env, const Call *call, Tag *dest,
       return false;
     reapply_marks(route);
     *handled = true;
-    return call_fn_site(env, callable, call->arguments, dest);
+    return call_fn_site(env, route, call->arguments, dest);
   }
   const DirectNative *d = static_cast<const DirectNative *>(route->note);
   if (a != 2 || callable->type != CALLABLE_CFN ||
@@ -1391,7 +1414,10 @@ inline bool eval_call_site (Env *env, const Call *call, Tag *dest,
     return false;
   reapply_marks(route);
   *handled = true;
-  if (dest) {
+  // An operand that is a call is not plain: such a form, `f(x) + g(y)`,
+  // goes straight to call_fixed.
+  if (dest && first->tag.type != TAG_PCALL &&
+      second->tag.type != TAG_PCALL) {
     bool done = false;
     bool ok = plain_operator(env, callable, d, first, dest, &done);
     if (done)

@@ -170,6 +170,8 @@ TEST_F(CallPath, ClausesChosenForFixedWidthArguments)
   run_ok("def shaped = fn { ([a]) { :list } (0) { :zero } (n) { n } }");
   run_ok("def konst = fn { (0) { :zero } (1) { 1.5 } (n, 2) { true }"
          " (n) { void } }");
+  // Clauses of one pattern each, read once for a call site.
+  run_ok("def only = fn { (0) { :zero } (1) { :one } (-1) { :minus } }");
   const struct { const char *text; const char *value; } cases[] = {
     {"pick(0)", ":zero"}, {"pick(5 - 5)", ":zero"}, {"pick(7)", "6"},
     {"pick(3, 0)", ":n_zero"}, {"pick(3, 1 - 1)", ":n_zero"},
@@ -182,6 +184,9 @@ TEST_F(CallPath, ClausesChosenForFixedWidthArguments)
     {"konst(1 - 1)", ":zero"}, {"konst(1)", "(F64) 1.5"},
     {"konst(9, 1 + 1)", "true"}, {"konst(9)", "void"},
     {"konst((U16) 0)", ":zero"}, {"konst((S64) 1)", "(F64) 1.5"},
+    {"only(1 - 1)", ":zero"}, {"only((U64) 1)", ":one"},
+    {"only(0 - 1)", ":minus"}, {"only(3 - 1)", "<failed>"},
+    {"only([1])", "<failed>"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(run(c.text), c.value) << c.text;
