@@ -79,7 +79,9 @@ namespace {
 // same few symbols and identifiers are hashed over and over by every
 // look-up of the facts database, and a compare costs less than a block.
 constexpr Uw MEMO_MAX = SHA1_BLOCK_LENGTH - 9;
-constexpr Uw MEMO_SIZE = 512;
+// Few entries: the table sits in every thread's static block, which is
+// zeroed, every page of it touched, when the thread starts.
+constexpr Uw MEMO_SIZE = 64;
 
 struct MemoEntry {
   U8 size;    // 0: empty, else the input size plus one

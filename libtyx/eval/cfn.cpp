@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <pthread.h>
 #include <ffi.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/eval/cfn.h"
@@ -277,12 +278,21 @@ void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
   err_puts("");
 }
 
-Cfn * cfn_prep_cif (Cfn *cfn)
+namespace {
+
+// Whether the call interface of a native is whole. A native read from a
+// dump is linked at once but its interface is made at its first call
+// (most are never called by a program), perhaps by two threads at once:
+// the result type is written last and read first.
+bool prepared (const Cfn *cfn)
 {
-  if (securelevel(0) > 0)
-    refuse("cfn_prep_cif: cannot eval Cfn with securelevel > 0");
-  if (cfn->ready)
-    return cfn;
+  return __atomic_load_n(&cfn->cif.rtype, __ATOMIC_ACQUIRE) != nullptr;
+}
+
+// The interface and the conversion plans made from the native's types;
+// NULL and a message when one has no libffi type.
+Cfn * prepare (Cfn *cfn)
+{
   ffi_type *result_ffi;
   if (! sym_to_ffi_type(cfn->result_type, nullptr, &result_ffi))
     return nullptr;
@@ -340,8 +350,39 @@ Cfn * cfn_prep_cif (Cfn *cfn)
   }
   // A copy may carry the array of its source's interface.
   free(cfn->cif.arg_types);
-  cfn->cif = cif;
   cfn->arg_result = arg_result;
+  cfn->cif.abi = cif.abi;
+  cfn->cif.nargs = cif.nargs;
+  cfn->cif.arg_types = cif.arg_types;
+  cfn->cif.bytes = cif.bytes;
+  cfn->cif.flags = cif.flags;
+  __atomic_store_n(&cfn->cif.rtype, cif.rtype, __ATOMIC_RELEASE);
+  return cfn;
+}
+
+pthread_mutex_t g_prepare_mutex = PTHREAD_MUTEX_INITIALIZER;
+
+// The interface of a linked native at its first call. It was linked
+// under the securelevel of its loading: making its interface evaluates
+// nothing new.
+bool prepare_linked (Cfn *cfn)
+{
+  pthread_mutex_lock(&g_prepare_mutex);
+  bool ok = prepared(cfn) || prepare(cfn);
+  pthread_mutex_unlock(&g_prepare_mutex);
+  return ok;
+}
+
+} // namespace
+
+Cfn * cfn_prep_cif (Cfn *cfn)
+{
+  if (securelevel(0) > 0)
+    refuse("cfn_prep_cif: cannot eval Cfn with securelevel > 0");
+  if (cfn->ready)
+    return prepared(cfn) || prepare_linked(cfn) ? cfn : nullptr;
+  if (! prepare(cfn))
+    return nullptr;
   cfn->ready = true;
   return cfn;
 }
@@ -584,7 +625,8 @@ Tag * apply (Cfn *cfn, List *args, Tag *dest, CfnRun *c, bool guarded)
     err_puts("");
     return nullptr;
   }
-  if (! cfn->ready && ! cfn_prep_cif(cfn))
+  if (! cfn->ready ? ! cfn_prep_cif(cfn) :
+      ! prepared(cfn) && ! prepare_linked(cfn))
     return nullptr;
   const Plan *plan = cfn->arity ? plan_of(cfn->cif.arg_types, cfn->arity) :
     nullptr;

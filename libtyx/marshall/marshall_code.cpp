@@ -172,7 +172,9 @@ MarshallRead * marshall_read_cfn (MarshallRead *mr, bool heap, Cfn *dest)
     }
     tail = &(*tail)->next.data.plist;
   }
-  if (! cfn_link(&tmp) || ! cfn_prep_cif(&tmp)) {
+  // Linked now, its call interface made at its first call (most of a
+  // dump's natives are never called by a program).
+  if (! cfn_link(&tmp)) {
     cfn_clean(&tmp);
     return nullptr;
   }

@@ -41,6 +41,9 @@ bool Xvfb::start (std::string *why)
       dup2(null, 1);
       dup2(null, 2);
     }
+    // The libraries a sanitizer build preloads into the tests (see
+    // test/CMakeLists.txt) are not for the server, which fails with them.
+    unsetenv("LD_PRELOAD");
     std::string fd = std::to_string(fds[1]);
     execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen",
           "0", "1024x768x24", "-nolisten", "tcp", (char *) nullptr);

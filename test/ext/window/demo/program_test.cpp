@@ -45,19 +45,52 @@ int wait_for (pid_t pid)
   return -1;
 }
 
+// Waits up to ten seconds for a text in a file the program writes.
+bool wait_for_text (const char *path, const std::string &text)
+{
+  for (int i = 0; i < 1000; i++) {
+    std::ifstream in(path);
+    std::stringstream got;
+    got << in.rdbuf();
+    if (got.str().find(text) != std::string::npos)
+      return true;
+    pause_ms(10);
+  }
+  return false;
+}
+
+// A measure of a screenshot against its bound: empty when it holds,
+// else what was measured.
+std::string above (const char *what, double got, double bound)
+{
+  if (got > bound)
+    return "";
+  return std::string(what) + " " + std::to_string(got) + " not above " +
+    std::to_string(bound) + "; ";
+}
+
+std::string below (const char *what, double got, double bound)
+{
+  if (got < bound)
+    return "";
+  return std::string(what) + " " + std::to_string(got) + " not below " +
+    std::to_string(bound) + "; ";
+}
+
 // One scene as the program shows it: its title line and what its
-// screenshot must show.
+// screenshot must show (empty when it shows it).
 struct Scene {
   const char *name;
   const char *title;
-  std::function<void(const Picture &)> check;
+  std::function<std::string(const Picture &)> check;
   int wait_ms = 600;        // before the shot
 };
 
-void uniform (const Picture &p)
+std::string uniform (const Picture &p)
 {
   // One colour over the whole window, whichever the moment gives.
-  EXPECT_GT(p.share(0, 0, p.w, p.h, p.at(p.w / 2, p.h / 2), 2), 0.999);
+  uint32_t centre = p.at(p.w / 2, p.h / 2);
+  return above("centre colour", p.share(0, 0, p.w, p.h, centre, 2), 0.999);
 }
 
 // The share of the pixels that pass a test.
@@ -69,46 +102,53 @@ double share (const Picture &p, std::function<bool(int, int, int)> test)
   return double(n) / double(p.pixel.size());
 }
 
-void stars (const Picture &p)
+std::string stars (const Picture &p)
 {
-  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x000000, 8), 0.8);
-  EXPECT_GT(share(p, [] (int r, int g, int b) {
+  return above("black", p.share(0, 0, p.w, p.h, 0x000000, 8), 0.8) +
+    above("white", share(p, [] (int r, int g, int b) {
         return r > 100 && g > 100 && b > 100; }), 0.0005);
 }
 
-void sky (const Picture &p)
+std::string sky (const Picture &p)
 {
-  EXPECT_GT(p.share(0, 0, p.w, p.h, 0xb3f2ff, 2), 0.5);
+  return above("sky", p.share(0, 0, p.w, p.h, 0xb3f2ff, 2), 0.5);
 }
 
-void board (const Picture &p)
+std::string board (const Picture &p)
 {
-  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x808080, 2), 0.3);
-  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x99b3e6, 2), 0.1);
-  EXPECT_GT(p.share(0, 0, p.w, p.h, 0x0000ff, 2), 0.02);
+  return above("grey", p.share(0, 0, p.w, p.h, 0x808080, 2), 0.3) +
+    above("light blue", p.share(0, 0, p.w, p.h, 0x99b3e6, 2), 0.1) +
+    above("blue", p.share(0, 0, p.w, p.h, 0x0000ff, 2), 0.02);
 }
 
-void mandelbrot (const Picture &p)
+std::string mandelbrot (const Picture &p)
 {
   // The window's centre is the point 0, inside the set; its corners,
   // 4 and 3 away, are outside.
-  EXPECT_GT(p.share(390, 290, 410, 310, 0x000000, 2), 0.99);
-  EXPECT_GT(p.share(700, 0, 800, 100, 0xffffff, 2), 0.99);
+  return
+    above("black centre", p.share(390, 290, 410, 310, 0x000000, 2), 0.99) +
+    above("white corner", p.share(700, 0, 800, 100, 0xffffff, 2), 0.99);
 }
 
-void globe (const Picture &p)
+std::string globe (const Picture &p)
 {
-  EXPECT_GT(p.share(0, 0, 100, 100, 0x000000, 2), 0.99);
   // The lit side of the globe, wherever the rocking camera has it.
-  EXPECT_LT(p.share(300, 200, 500, 400, 0x000000, 8), 0.85);
+  return
+    above("black corner", p.share(0, 0, 100, 100, 0x000000, 2), 0.99) +
+    below("black middle", p.share(300, 200, 500, 400, 0x000000, 8), 0.85);
 }
 
-void glyphs (const Picture &p)
+std::string glyphs (const Picture &p)
 {
-  EXPECT_GT(share(p, [] (int r, int g, int b) {
-        return g > 100 && r < 60 && b < 60; }), 0.0002);
-  EXPECT_GT(share(p, [] (int r, int g, int b) {
+  return above("green", share(p, [] (int r, int g, int b) {
+        return g > 100 && r < 60 && b < 60; }), 0.0002) +
+    above("black", share(p, [] (int r, int g, int b) {
         return r < 8 && g < 8 && b < 8; }), 0.5);
+}
+
+bool shows (const Picture &p, const Scene &scene)
+{
+  return p.w == 800 && p.h == 600 && scene.check(p).empty();
 }
 
 TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
@@ -146,8 +186,21 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
   std::vector<Picture> shots;
   if (w) {
     for (size_t i = 0; i < std::size(scenes); i++) {
+      // The wait for the picture counts from the scene's start, which
+      // the program reports at once, however long a loaded machine
+      // takes to deliver the key.
+      EXPECT_TRUE(wait_for_text(out, "window_set_sequence_pos " +
+                                std::to_string(i) + "\n"))
+        << scenes[i].name;
       pause_ms(scenes[i].wait_ms);
-      shots.push_back(x.shot(w));
+      // A loaded machine, or a sanitizer build, may take longer to draw
+      // the scene: more shots, for up to ten seconds, until one shows it.
+      Picture p = x.shot(w);
+      for (int k = 0; k < 100 && ! shows(p, scenes[i]); k++) {
+        pause_ms(100);
+        p = x.shot(w);
+      }
+      shots.push_back(p);
       x.key(w, XKB_KEY_Right);
     }
     pause_ms(300);
@@ -171,7 +224,7 @@ TEST(WindowGlDemo, TheProgramShowsEachSceneAndMovesOnByKey)
                SUFFIX + ".png");
     ASSERT_EQ(p.w, 800) << scenes[i].name;
     ASSERT_EQ(p.h, 600) << scenes[i].name;
-    scenes[i].check(p);
+    EXPECT_EQ(scenes[i].check(p), "") << scenes[i].name;
   }
   // The player cannot be entered: the program goes past it to the first
   // scene again, and q ends the run.

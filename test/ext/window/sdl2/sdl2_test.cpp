@@ -172,8 +172,14 @@ TEST_F(Sdl2Test, TheDefaultsRunUntilTheWindowManagerClosesTheWindow)
     xcb_window_t id = x.find("Sdl2 defaults");
     if (! id)
       return;
-    pause_ms(300);
-    shot = x.shot(id);
+    // The window shows before its first frame: up to five seconds for
+    // one, more than a loaded machine needs.
+    for (int i = 0; i < 50; i++) {
+      pause_ms(100);
+      shot = x.shot(id);
+      if (shot.w && shot.share(0, 0, shot.w, shot.h, 0x00ff00, 2) > 0.999)
+        break;
+    }
     x.close(id);
   });
   testing::internal::CaptureStderr();

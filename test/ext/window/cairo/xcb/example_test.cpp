@@ -58,8 +58,15 @@ TEST(WindowExample, AProgramDrawsItsSceneAndAnswersEvents)
   xcb_window_t w = x.find("tyx window", 10000);
   Picture shot;
   if (w) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    shot = x.shot(w);
+    // The window shows before the program draws in it: up to ten
+    // seconds for the scene, more than a loaded machine needs.
+    for (int i = 0; i < 100; i++) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      shot = x.shot(w);
+      if (shot.w == 480 && shot.h == 320 &&
+          shot.share(0, 240, 480, 320, 0x338c33, 3) > 0.99)
+        break;
+    }
     x.button(w, 1, 10, 20);
     x.key(w, XKB_KEY_q);
   }
