@@ -59,6 +59,18 @@ void move_column (Pretty *pretty, Character c)
 
 constexpr char g_hex[] = "0123456789ABCDEF";
 
+// memcpy without a call for the few bytes of most texts written
+// whole, a line end above all.
+inline void copy_few (U8 *d, const char *p, Uw n)
+{
+  if (n > 8) {
+    memcpy(d, p, n);
+    return;
+  }
+  for (Uw i = 0; i < n; i++)
+    d[i] = static_cast<U8>(p[i]);
+}
+
 // Copies n bytes of an ascii_run as blocks, flushing whenever the
 // block is full, as writing them one character at a time would.
 Sw write_run (Buf *buf, const char *p, Uw n)
@@ -221,16 +233,16 @@ Sw buf_write_str (Buf *buf, const Str *str)
     Uw run = ascii_run(str->ptr, n);
     Sw base = buf->pretty.base_column;
     if (run == n && buf->wpos + n <= buf->size) {
-      if (n)
-        memcpy(buf->ptr + buf->wpos, str->ptr, n);
+      copy_few(buf->ptr + buf->wpos, str->ptr, n);
       buf->wpos += n;
       buf->pretty.column += static_cast<Sw>(n);
       return static_cast<Sw>(n);
     }
     if (run + 1 == n && str->ptr[run] == '\n' && base >= 0 &&
         buf->wpos + n + static_cast<Uw>(base) <= buf->size) {
-      memcpy(buf->ptr + buf->wpos, str->ptr, n);
-      fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
+      copy_few(buf->ptr + buf->wpos, str->ptr, n);
+      if (base)
+        fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
       buf->wpos += n + static_cast<Uw>(base);
       buf->pretty.column = base;
       return static_cast<Sw>(n) + base;

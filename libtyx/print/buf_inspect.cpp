@@ -34,18 +34,6 @@ Sw failed (SinkSave &save, Sw r)
   return r < 0 ? r : -1;
 }
 
-// Whether 8 bytes are all plain, as plain_run counts them: no byte
-// below 0x20 or above 0x7E, and none equal to either quote.
-inline bool plain_word (U64 w)
-{
-  constexpr U64 ones = 0x0101010101010101ull;
-  U64 quote = w ^ (ones * '"');
-  U64 backslash = w ^ (ones * '\\');
-  U64 odd = ((w - ones * 0x20) & ~w) | (w + ones) | w |
-    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
-  return ! (odd & (ones * 0x80));
-}
-
 // The number of bytes from p, at most n, that a string literal holds
 // as they are: printable ASCII other than '"' and '\\'; eight bytes at
 // a time while they all qualify.
@@ -67,10 +55,11 @@ Uw plain_run (const char *p, Uw n)
   return i;
 }
 
-// all_plain of a text longer than a word: eight bytes at a time and
-// its last eight; out of line, so that the short texts most strings
-// are need no registers for its loop.
-__attribute__((noinline)) bool all_plain_long (const char *p, Uw n)
+} // namespace
+
+// Eight bytes at a time and the last eight; out of line, so that the
+// short texts most strings are need no registers for its loop.
+bool all_plain_long (const char *p, Uw n)
 {
   U64 w;
   for (Uw i = 0; i + 8 < n; i += 8) {
@@ -82,30 +71,7 @@ __attribute__((noinline)) bool all_plain_long (const char *p, Uw n)
   return plain_word(w);
 }
 
-// Whether plain_run(p, n) == n, in overlapping words: a short text in
-// one word (its two halves, or its first, middle and last bytes with
-// plain filler).
-inline bool all_plain (const char *p, Uw n)
-{
-  U64 w;
-  if (n > 8)
-    return all_plain_long(p, n);
-  if (n == 8)
-    memcpy(&w, p, 8);
-  else if (n >= 4) {
-    U32 low, high;
-    memcpy(&low, p, 4);
-    memcpy(&high, p + n - 4, 4);
-    w = low | static_cast<U64>(high) << 32;
-  }
-  else if (n)
-    w = 0x6161616161000000ull | static_cast<U8>(p[0]) |
-      static_cast<U64>(static_cast<U8>(p[n / 2])) << 8 |
-      static_cast<U64>(static_cast<U8>(p[n - 1])) << 16;
-  else
-    return true;
-  return plain_word(w);
-}
+namespace {
 
 Sw inspect_str_reserved (Sink &s, const Str *str, bool quotes);
 Sw inspect_str_character (Sink &s, Character c);
@@ -351,20 +317,27 @@ __attribute__((noinline)) Sw inspect_sym_slow (Sink &s, const Sym *sym,
 
 } // namespace
 
-Sw inspect_sym (Sink &s, const Sym *sym)
+namespace {
+
+template <class S>
+inline Sw inspect_sym_of (S &s, const Sym *sym)
 {
   U8 form = sym_form(sym);
-  Uw n = sym->size;
-  // Fast path: bare ASCII text with room: ":" and the text as one
-  // block.
-  constexpr U8 other = SYM_FORM_RESERVED | SYM_FORM_MODULE |
-    SYM_FORM_ARRAY_TYPE;
-  if ((form & (other | SYM_FORM_ASCII)) == SYM_FORM_ASCII && n &&
-      s.reserve(n + 1)) {
-    s.put_ascii_between(":", sym->ptr, n, "");
-    return static_cast<Sw>(n) + 1;
-  }
-  return inspect_sym_slow(s, sym, form);
+  if (Sw r = put_sym(s, sym, form))
+    return r;
+  return s.general([=] (Sink &g) { return inspect_sym_slow(g, sym, form); });
+}
+
+} // namespace
+
+Sw inspect_sym (Sink &s, const Sym *sym)
+{
+  return inspect_sym_of(s, sym);
+}
+
+__attribute__((noinline)) Sw inspect_sym (Out &s, const Sym *sym)
+{
+  return inspect_sym_of(s, sym);
 }
 
 Sw inspect_paren_sym (Sink &s, const Sym *sym)
@@ -421,16 +394,26 @@ __attribute__((noinline)) Sw inspect_str_slow (Sink &s, const Str *str)
 
 } // namespace
 
+namespace {
+
+template <class S>
+inline Sw inspect_str_of (S &s, const Str *str)
+{
+  if (Sw r = put_str(s, str))
+    return r;
+  return s.general([=] (Sink &g) { return inspect_str_slow(g, str); });
+}
+
+} // namespace
+
 Sw inspect_str (Sink &s, const Str *str)
 {
-  // Fast path: plain ASCII only, with room: the quoted text as one
-  // block.
-  Uw n = str->size;
-  if (all_plain(str->ptr, n) && s.reserve(n + 2)) {
-    s.put_ascii_between("\"", str->ptr, n, "\"");
-    return static_cast<Sw>(n) + 2;
-  }
-  return inspect_str_slow(s, str);
+  return inspect_str_of(s, str);
+}
+
+__attribute__((noinline)) Sw inspect_str (Out &s, const Str *str)
+{
+  return inspect_str_of(s, str);
 }
 
 Sw inspect_character (Sink &s, Character c)
@@ -559,7 +542,24 @@ Sw buf_inspect_fact_line (Buf *buf, const char *operation,
   return total;
 }
 
-TYX_TWINS(buf_inspect_tag, inspect_tag(s, v), const Tag *v)
+Sw buf_inspect_tag (Buf *buf, const Tag *v)
+{
+  if (Out::fits(buf)) {
+    Out s(buf);
+    Sw r = inspect_tag(s, v);
+    s.sync();
+    return r;
+  }
+  Sink s(buf);
+  return inspect_tag(s, v);
+}
+
+Sw buf_inspect_tag_size (Pretty *pretty, const Tag *v)
+{
+  Sink s(pretty);
+  return inspect_tag(s, v);
+}
+
 TYX_TWINS(buf_inspect_tag_type, inspect_tag_type(s, v), TagType v)
 TYX_TWINS(buf_inspect_bool, inspect_bool(s, v), Bool v)
 TYX_TWINS(buf_inspect_void, inspect_void(s), const void *)

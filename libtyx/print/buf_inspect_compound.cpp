@@ -7,6 +7,8 @@
 #include "libtyx/print/buf_inspect_fn.h"
 #include "libtyx/print/buf_inspect_internal.h"
 #include "libtyx/arith/compare.h"
+#include <type_traits>
+#include "libtyx/value/cast_needed.h"
 #include "libtyx/value/data.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/print/io_inspect.h"
@@ -33,115 +35,255 @@ __attribute__((noinline)) Sw inspect_name_slow (Sink &s, const Sym *sym,
   return total;
 }
 
+// Whether a symbol of this form and size stands as a name bare.
+inline bool bare_name (U8 form, Uw n)
+{
+  return (form & (SYM_FORM_RESERVED | SYM_FORM_ASCII)) == SYM_FORM_ASCII && n;
+}
+
+// After reserve of n + 2: the bare name of n bytes and ": ".
+template <class S>
+inline Sw put_name (S &s, const Sym *sym, Uw n)
+{
+  if (U8 *d = s.at(); S::writes || d) {
+    S::copy_short(d, sym->ptr, n);
+    d[n] = ':';
+    d[n + 1] = ' ';
+  }
+  s.advance(n + 2);
+  return static_cast<Sw>(n + 2);
+}
+
 // A symbol standing as a name before a value: bare, or as a string
 // literal when a bare name could not hold it; then ": ".
-inline Sw inspect_name (Sink &s, const Sym *sym, bool without_indent)
+template <class S>
+inline Sw inspect_name (S &s, const Sym *sym, bool without_indent)
 {
   U8 form = sym_form(sym);
   // Fast path: bare ASCII text with room: the text and ": " as one
   // block.
   Uw n = sym->size;
-  if ((form & (SYM_FORM_RESERVED | SYM_FORM_ASCII)) == SYM_FORM_ASCII &&
-      n && s.reserve(n + 2)) {
-    if (s.buf) {
-      U8 *d = s.buf->ptr + s.buf->wpos;
-      Sink::copy_short(d, sym->ptr, n);
-      d[n] = ':';
-      d[n + 1] = ' ';
-      s.buf->wpos += n + 2;
-    }
-    s.pretty->column += static_cast<Sw>(n + 2);
-    return static_cast<Sw>(n + 2);
-  }
-  return inspect_name_slow(s, sym, without_indent, form);
+  if (bare_name(form, n) && s.reserve(n + 2))
+    return put_name(s, sym, n);
+  return s.general([=] (Sink &g) {
+    return inspect_name_slow(g, sym, without_indent, form); });
 }
 
-} // namespace
+// The line end between two entries and the next entry's name; false
+// when a piece failed (its result is then in *total). Fast path: the
+// line end, the base column's spaces and a bare name with ": " under
+// one check of room.
+template <class S>
+inline bool next_name (S &s, const Sym *sym, Sw *total)
+{
+  U8 form = sym_form(sym);
+  Uw n = sym->size;
+  if (bare_name(form, n) && s.reserve_line_end(2, n + 2)) {
+    *total += s.put_line_end(",\n", 2);
+    *total += put_name(s, sym, n);
+    return true;
+  }
+  return add(total, s.write_line_end(",\n")) &&
+    add(total, inspect_name(s, sym, false));
+}
 
-Sw inspect_list_tag (Sink &s, const Tag *tag)
+// The general printer of a value, over Sink.
+__attribute__((noinline)) Sw inspect_tag_general (Out &s, const Tag *tag)
+{
+  return s.general([=] (Sink &g) { return inspect_tag(g, tag); });
+}
+
+// A fixed-width number in a container over the write-only sink.
+template <typename T>
+__attribute__((always_inline)) inline Sw fixed_in (Out &s, const Tag *tag,
+                                                   T x, bool needed)
+{
+  bool negative = false;
+  U64 m = static_cast<U64>(x);
+  if constexpr (std::is_signed_v<T>)
+    if (x < 0) {
+      negative = true;
+      m = 0 - static_cast<U64>(static_cast<S64>(x));
+    }
+  if (Sw r = put_fixed(s, m, negative, needed))
+    return r;
+  return inspect_fixed(s, tag);
+}
+
+// A value in a list, map or tuple over the write-only sink: the
+// values a large text is mostly made of are dispatched here, inline
+// in the loops, with the fast paths of the leaves; the containers are
+// called out of line.
+__attribute__((always_inline)) inline Sw inspect_tag_in (Out &s,
+                                                        const Tag *tag)
+{
+  const tag_data &d = tag->data;
+  switch (tag->type) {
+  case TAG_PSYM:
+    if (Sw r = put_sym(s, d.psym, sym_form(d.psym)))
+      return r;
+    return inspect_sym(s, d.psym);
+  case TAG_STR:
+    if (Sw r = put_str(s, &d.str))
+      return r;
+    return inspect_str(s, &d.str);
+  case TAG_U8:  return fixed_in(s, tag, d.u8, cast_needed_u8(d.u8));
+  case TAG_S8:  return fixed_in(s, tag, d.s8, cast_needed_s8(d.s8));
+  case TAG_U16: return fixed_in(s, tag, d.u16, cast_needed_u16(d.u16));
+  case TAG_S16: return fixed_in(s, tag, d.s16, cast_needed_s16(d.s16));
+  case TAG_U32: return fixed_in(s, tag, d.u32, cast_needed_u32(d.u32));
+  case TAG_S32: return fixed_in(s, tag, d.s32, cast_needed_s32(d.s32));
+  case TAG_U64: return fixed_in(s, tag, d.u64, cast_needed_u64(d.u64));
+  case TAG_S64: return fixed_in(s, tag, d.s64, cast_needed_s64(d.s64));
+  case TAG_SW: case TAG_UW:
+    return inspect_fixed(s, tag);
+  case TAG_INTEGER: return inspect_integer(s, &d.integer);
+  case TAG_F32:     return inspect_f32(s, d.f32);
+  case TAG_F64:     return inspect_f64(s, d.f64);
+  case TAG_PLIST:   return inspect_list(s, d.plist);
+  case TAG_MAP:     return inspect_map(s, &d.map);
+  case TAG_TUPLE:   return inspect_tuple(s, &d.tuple);
+  default:          return inspect_tag_general(s, tag);
+  }
+}
+
+inline Sw inspect_tag_in (Sink &s, const Tag *tag)
+{
+  return inspect_tag(s, tag);
+}
+
+template <class S>
+Sw inspect_list_tag_of (S &s, const Tag *tag)
 {
   if (tag->type == TAG_TUPLE && tag->data.tuple.count == 2 &&
       tag->data.tuple.tag[0].type == TAG_PSYM) {
     Sw total = 0;
     if (! add(&total, inspect_name(s, tag->data.tuple.tag[0].data.psym,
                                    false)) ||
-        ! add(&total, inspect_tag(s, tag->data.tuple.tag + 1)))
+        ! add(&total, inspect_tag_in(s, tag->data.tuple.tag + 1)))
       return total;
     return total;
   }
-  return inspect_tag(s, tag);
+  return inspect_tag_in(s, tag);
+}
+
+template <class S>
+Sw inspect_list_of (S &s, const List *list)
+{
+  Sw r = s.write_ascii("[");
+  if (r <= 0)
+    return r;
+  Sw total = r;
+  IndentHere<S> indent(s);
+  for (const List *node = list; node; ) {
+    if (! add(&total, inspect_list_tag_of(s, &node->tag)))
+      return total;
+    if (node->next.type == TAG_PLIST) {
+      node = node->next.data.plist;
+      if (node && ! add(&total, s.write_line_end(",\n")))
+        return total;
+      continue;
+    }
+    if (! add(&total, s.write_ascii(" | ")) ||
+        ! add(&total, inspect_tag_in(s, &node->next)))
+      return total;
+    break;
+  }
+  indent.restore();
+  if (! add(&total, s.write_ascii("]")))
+    return total;
+  return total;
+}
+
+template <class S>
+Sw inspect_map_of (S &s, const Map *map)
+{
+  Sw r = s.write_ascii("%{");
+  if (r < 0)
+    return r;
+  Sw total = r;
+  IndentHere<S> indent(s);
+  for (Uw i = 0; i < map->count; i++) {
+    const Tag *key = map->key + i;
+    // Each entry after the first begins with the line end after the
+    // one before.
+    if (key->type == TAG_PSYM) {
+      if (i ? ! next_name(s, key->data.psym, &total)
+          : ! add(&total, inspect_name(s, key->data.psym, false)))
+        return total;
+    }
+    else if ((i && ! add(&total, s.write_line_end(",\n"))) ||
+             ! add(&total, inspect_tag_in(s, key)) ||
+             ! add(&total, s.write_ascii(" => ")))
+      return total;
+    if (! add(&total, inspect_tag_in(s, map->value + i)))
+      return total;
+  }
+  indent.restore();
+  if (! add(&total, s.write_ascii("}")))
+    return total;
+  return total;
+}
+
+template <class S>
+Sw inspect_tuple_of (S &s, const Tuple *tuple)
+{
+  Sw total = 0;
+  if (! add(&total, s.write_ascii("{")))
+    return total;
+  for (Uw i = 0; i < tuple->count; i++) {
+    if (i && ! add(&total, s.write_ascii(", ")))
+      return total;
+    if (! add(&total, inspect_tag_in(s, tuple->tag + i)))
+      return total;
+  }
+  if (! add(&total, s.write_ascii("}")))
+    return total;
+  return total;
+}
+
+} // namespace
+
+Sw inspect_list_tag (Sink &s, const Tag *tag)
+{
+  return inspect_list_tag_of(s, tag);
 }
 
 Sw inspect_list (Sink &s, const List *list)
 {
-  Sw r = s.write_1("[");
-  if (r <= 0)
-    return r;
-  Sw total = r;
-  SinkIndent indent(s);
-  pretty_indent_from_column(s.pretty, 0);
-  for (const List *node = list; node; ) {
-    if (! add(&total, inspect_list_tag(s, &node->tag)))
-      return total;
-    if (node->next.type == TAG_PLIST) {
-      node = node->next.data.plist;
-      if (node && ! add(&total, s.write_1(",\n")))
-        return total;
-      continue;
-    }
-    if (! add(&total, s.write_1(" | ")) ||
-        ! add(&total, inspect_tag(s, &node->next)))
-      return total;
-    break;
-  }
-  pretty_save_clean(&indent.save, s.pretty);
-  if (! add(&total, s.write_1("]")))
-    return total;
-  return total;
+  return inspect_list_of(s, list);
+}
+
+__attribute__((noinline)) Sw inspect_list (Out &s, const List *list)
+{
+  return inspect_list_of(s, list);
 }
 
 Sw inspect_map (Sink &s, const Map *map)
 {
-  Sw r = s.write_1("%{");
-  if (r < 0)
-    return r;
-  Sw total = r;
-  SinkIndent indent(s);
-  pretty_indent_from_column(s.pretty, 0);
-  for (Uw i = 0; i < map->count; i++) {
-    const Tag *key = map->key + i;
-    if (key->type == TAG_PSYM) {
-      if (! add(&total, inspect_name(s, key->data.psym, false)))
-        return total;
-    }
-    else if (! add(&total, inspect_tag(s, key)) ||
-             ! add(&total, s.write_1(" => ")))
-      return total;
-    if (! add(&total, inspect_tag(s, map->value + i)))
-      return total;
-    if (i + 1 < map->count && ! add(&total, s.write_1(",\n")))
-      return total;
-  }
-  pretty_save_clean(&indent.save, s.pretty);
-  if (! add(&total, s.write_1("}")))
-    return total;
-  return total;
+  return inspect_map_of(s, map);
+}
+
+__attribute__((noinline)) Sw inspect_map (Out &s, const Map *map)
+{
+  return inspect_map_of(s, map);
 }
 
 Sw inspect_tuple (Sink &s, const Tuple *tuple)
 {
-  Sw total = 0;
-  if (! add(&total, s.write_1("{")))
-    return total;
-  for (Uw i = 0; i < tuple->count; i++) {
-    if (i && ! add(&total, s.write_1(", ")))
-      return total;
-    if (! add(&total, inspect_tag(s, tuple->tag + i)))
-      return total;
-  }
-  if (! add(&total, s.write_1("}")))
-    return total;
-  return total;
+  return inspect_tuple_of(s, tuple);
+}
+
+__attribute__((noinline)) Sw inspect_tuple (Out &s, const Tuple *tuple)
+{
+  return inspect_tuple_of(s, tuple);
+}
+
+Sw inspect_tag (Out &s, const Tag *tag)
+{
+  if (! tag)
+    return inspect_tag_general(s, tag);
+  return inspect_tag_in(s, tag);
 }
 
 Sw inspect_struct (Sink &s, const Struct *st)

@@ -55,19 +55,18 @@ U8 base_digits (const Str *base, U x)
 // Fast path: decimal digits with room, formatted straight into the
 // buffer once their count is known; false leaves the sink untouched
 // for the general route.
-inline bool put_decimal (Sink &s, U64 x, bool negative, Sw *written)
+template <class S>
+inline bool put_decimal (S &s, U64 x, bool negative, Sw *written)
 {
   Uw n = decimal_digits(x) + negative;
   if (! s.reserve(n))
     return false;
-  if (s.buf) {
-    char *end = reinterpret_cast<char *>(s.buf->ptr + s.buf->wpos + n);
-    char *p = format_decimal(x, end);
+  if (U8 *d = s.at(); S::writes || d) {
+    char *p = format_decimal(x, reinterpret_cast<char *>(d + n));
     if (negative)
       p[-1] = '-';
-    s.buf->wpos += n;
   }
-  s.pretty->column += static_cast<Sw>(n);
+  s.advance(n);
   *written = static_cast<Sw>(n);
   return true;
 }
@@ -163,15 +162,15 @@ __attribute__((noinline)) Sw inspect_value_slow (Sink &s, typename M::T x)
   return total;
 }
 
-template <class M>
-inline Sw inspect_value (Sink &s, typename M::T x)
+template <class M, class S>
+inline Sw inspect_value (S &s, typename M::T x)
 {
   // Fast path: no cast prefix, with room.
   Sw written;
   if (! M::needed(x) &&
       put_decimal(s, magnitude(x), is_negative(x), &written))
     return written;
-  return inspect_value_slow<M>(s, x);
+  return s.general([=] (Sink &g) { return inspect_value_slow<M>(g, x); });
 }
 
 template <typename U>
@@ -212,7 +211,10 @@ Sw inspect_u8_hexadecimal_pad (Sink &s, U8 width, Character fill, U8 x)
   return inspect_pad(s, &g_tyx_base_hexadecimal, width, fill, x);
 }
 
-Sw inspect_fixed (Sink &s, const Tag *tag)
+namespace {
+
+template <class S>
+inline Sw inspect_fixed_of (S &s, const Tag *tag)
 {
   switch (tag->type) {
   case TAG_SW:  return inspect_value<M_Sw>(s, tag->data.sw);
@@ -227,6 +229,18 @@ Sw inspect_fixed (Sink &s, const Tag *tag)
   case TAG_UW:  return inspect_value<M_Uw>(s, tag->data.uw);
   default:      return -1;
   }
+}
+
+} // namespace
+
+Sw inspect_fixed (Sink &s, const Tag *tag)
+{
+  return inspect_fixed_of(s, tag);
+}
+
+__attribute__((noinline)) Sw inspect_fixed (Out &s, const Tag *tag)
+{
+  return inspect_fixed_of(s, tag);
 }
 
 #define BASE(t, T, b, set, body)                                        \

@@ -11,61 +11,14 @@
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/buf/pretty.h"
 #include "libtyx/base/types.h"
+#include "libtyx/value/sym_form.h"
 
-struct Sink {
-  Buf *buf;          // NULL when only counting
-  Pretty *pretty;
-  /* What reserve asks, worked out once: the write position (a zero
-   * when counting) must stay within the limit, the size of a Buf
-   * without a flush callback, 0 for one with it, and no limit when
-   * counting. A Buf's size and callback do not change while printing. */
-  const Uw *wpos;
-  Uw limit;
-
-  explicit Sink (Buf *b) : buf(b), pretty(&b->pretty), wpos(&b->wpos),
-                           limit(b->flush ? 0 : b->size) {}
-  explicit Sink (Pretty *p) : buf(nullptr), pretty(p), wpos(&g_zero),
-                              limit(~Uw(0)) {}
-
-  bool counting () const { return ! buf; }
-
-  /* Fast path: room for n more bytes in a Buf without a flush
-   * callback, so that put_ascii needs no check and no flush is due; a
-   * counting sink always has room. */
-  __attribute__((always_inline)) bool reserve (Uw n) const
-  {
-    return *wpos + n <= limit;
-  }
-  /* n bytes of an ascii_run after reserve: the column moves by n. */
-  void put_ascii (const char *p, Uw n)
-  {
-    if (buf) {
-      copy_short(buf->ptr + buf->wpos, p, n);
-      buf->wpos += n;
-    }
-    pretty->column += static_cast<Sw>(n);
-  }
-  /* After reserve of N - 1 + n + M - 1: the literal `open`, n bytes of
-   * an ascii_run and the literal `close`, in one move of the write
-   * position and the column. */
-  template <Uw N, Uw M>
-  void put_ascii_between (const char (&open)[N], const char *p, Uw n,
-                          const char (&close)[M])
-  {
-    if (buf) {
-      U8 *d = buf->ptr + buf->wpos;
-      memcpy(d, open, N - 1);
-      copy_short(d + N - 1, p, n);
-      memcpy(d + N - 1 + n, close, M - 1);
-      buf->wpos += N - 1 + n + M - 1;
-    }
-    pretty->column += static_cast<Sw>(N - 1 + n + M - 1);
-  }
-  /* memcpy without a call for the few bytes most pieces of printed
-   * text have: two overlapping moves cover any size in a range. */
-  static constexpr Uw g_zero = 0;
-
-  static void copy_short (U8 *d, const char *p, Uw n)
+/* memcpy without a call for the few bytes most pieces of printed text
+ * have: two overlapping moves cover any size in a range. */
+struct ShortCopy {
+  __attribute__((always_inline)) static void copy_short (U8 *d,
+                                                         const char *p,
+                                                         Uw n)
   {
     if (n >= 8 && n <= 16) {
       U64 a, b;
@@ -89,11 +42,79 @@ struct Sink {
     else if (n)
       copy_long(d, p, n);
   }
+  /* fill_spaces inline for the few columns of most indents (two
+   * overlapping pairs of words up to 32). */
+  __attribute__((always_inline)) static void put_spaces (U8 *d, Uw n)
+  {
+    constexpr U64 spaces8 = 0x2020202020202020ull;
+    constexpr U32 spaces4 = 0x20202020u;
+    if (n >= 8 && n <= 16) {
+      memcpy(d, &spaces8, 8);
+      memcpy(d + n - 8, &spaces8, 8);
+    }
+    else if (n >= 4 && n < 8) {
+      memcpy(d, &spaces4, 4);
+      memcpy(d + n - 4, &spaces4, 4);
+    }
+    else if (n && n < 4) {
+      d[0] = ' ';
+      d[n / 2] = ' ';
+      d[n - 1] = ' ';
+    }
+    else if (n > 16 && n <= 32) {
+      memcpy(d, &spaces8, 8);
+      memcpy(d + 8, &spaces8, 8);
+      memcpy(d + n - 16, &spaces8, 8);
+      memcpy(d + n - 8, &spaces8, 8);
+    }
+    else if (n)
+      fill_spaces(d, n);
+  }
   /* Out of line: a caller's short text never takes this branch. */
   __attribute__((noinline)) static void copy_long (U8 *d, const char *p,
                                                    Uw n)
   {
     memcpy(d, p, n);
+  }
+};
+
+/* The writers every sink shares, over its own primitives: reserve (n)
+ * for room, at and advance to write n bytes of ASCII without a newline
+ * after reserve, put_line_end, base_column, and the general routes of
+ * the Buf writers (general_str, general_str_without_indent,
+ * general_character, general_hex) for the pieces the fast paths leave. */
+template <class D>
+struct SinkOps : ShortCopy {
+  D & self () { return static_cast<D &>(*this); }
+
+  /* n bytes of an ascii_run after reserve: the column moves by n. */
+  void put_ascii (const char *p, Uw n)
+  {
+    if (U8 *d = self().at(); D::writes || d)
+      copy_short(d, p, n);
+    self().advance(n);
+  }
+  /* After reserve of N - 1 + n + M - 1: the literal `open`, n bytes of
+   * an ascii_run and the literal `close`, in one move of the write
+   * position and the column. */
+  template <Uw N, Uw M>
+  void put_ascii_between (const char (&open)[N], const char *p, Uw n,
+                          const char (&close)[M])
+  {
+    if (U8 *d = self().at(); D::writes || d) {
+      memcpy(d, open, N - 1);
+      copy_short(d + N - 1, p, n);
+      memcpy(d + N - 1 + n, close, M - 1);
+    }
+    self().advance(N - 1 + n + M - 1);
+  }
+  /* Room for a literal line end (one newline, last) and the base
+   * column's spaces after it, and extra bytes more; false when the
+   * base column is negative, which takes the general route. */
+  bool reserve_line_end (Uw n, Uw extra)
+  {
+    Sw base = self().base_column();
+    return base >= 0 && self().reserve(n + static_cast<Uw>(base) + extra);
   }
 
   /* Inlined, so that for a literal the length and the test below are
@@ -110,22 +131,41 @@ struct Sink {
       if (static_cast<U8>(text[i]) >= 0x80 || text[i] == '\n')
         ascii = false;
     if (ascii && text[n - 1] == '\n') {
-      Sw base = pretty->base_column;
-      if (base >= 0 && reserve(n + static_cast<Uw>(base)))
-        return put_line_end(text, n);
+      if (reserve_line_end(n, 0))
+        return self().put_line_end(text, n);
     }
     else if (ascii && static_cast<U8>(text[n - 1]) < 0x80 &&
-             reserve(n)) {
+             self().reserve(n)) {
       put_ascii(text, n);
       return static_cast<Sw>(n);
     }
     return write_text(text, n);
   }
+  /* write_1 of a literal of ASCII other than a newline, without
+   * looking at its bytes. */
+  template <Uw N>
+  __attribute__((always_inline)) Sw write_ascii (const char (&text)[N])
+  {
+    if (self().reserve(N - 1)) {
+      put_ascii(text, N - 1);
+      return static_cast<Sw>(N - 1);
+    }
+    return write_text(text, N - 1);
+  }
+  /* write_1 of a literal of ASCII whose one newline is the last byte,
+   * without looking at its bytes. */
+  template <Uw N>
+  __attribute__((always_inline)) Sw write_line_end (const char (&text)[N])
+  {
+    if (reserve_line_end(N - 1, 0))
+      return self().put_line_end(text, N - 1);
+    return write_text(text, N - 1);
+  }
   Sw write_str (const Str *str)
   {
     if (Sw r = put_text(str->ptr, str->size))
       return r;
-    return buf ? buf_write_str(buf, str) : buf_write_str_size(pretty, str);
+    return self().general_str(str);
   }
   /* The n bytes at p as write_str writes them. */
   Sw write_text (const char *p, Uw n)
@@ -136,7 +176,7 @@ struct Sink {
     str.free = nullptr;
     str.size = static_cast<U32>(n);
     str.ptr = p;
-    return buf ? buf_write_str(buf, &str) : buf_write_str_size(pretty, &str);
+    return self().general_str(&str);
   }
   /* Fast path of write_text, with room: a nonempty ascii_run and at
    * most one newline, at the end, which the base column's spaces
@@ -145,51 +185,35 @@ struct Sink {
   {
     Uw run = ascii_run(p, n);
     if (run == n) {
-      if (! n || ! reserve(n))
+      if (! n || ! self().reserve(n))
         return 0;
       put_ascii(p, n);
       return static_cast<Sw>(n);
     }
-    Sw base = pretty->base_column;
-    if (run + 1 != n || p[run] != '\n' || base < 0 ||
-        ! reserve(n + static_cast<Uw>(base)))
+    if (run + 1 != n || p[run] != '\n' || ! reserve_line_end(n, 0))
       return 0;
-    return put_line_end(p, n);
-  }
-  /* After reserve of n and the base column: n bytes of ASCII whose
-   * one newline is the last, and the base column's spaces. */
-  __attribute__((always_inline)) Sw put_line_end (const char *p, Uw n)
-  {
-    Sw base = pretty->base_column;
-    if (buf) {
-      memcpy(buf->ptr + buf->wpos, p, n);
-      fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
-      buf->wpos += n + static_cast<Uw>(base);
-    }
-    pretty->column = base;
-    return static_cast<Sw>(n) + base;
+    return self().put_line_end(p, n);
   }
   Sw write_str_without_indent (const Str *str)
   {
-    return buf ? buf_write_str_without_indent(buf, str)
-      : buf_write_str_without_indent_size(pretty, str);
+    return self().general_str_without_indent(str);
   }
   Sw write_character (Character c)
   {
     // Fast path: ASCII other than a newline, with room.
-    if (c < 0x80 && c != '\n' && reserve(1)) {
-      char byte = static_cast<char>(c);
-      put_ascii(&byte, 1);
+    if (c < 0x80 && c != '\n' && self().reserve(1)) {
+      if (U8 *d = self().at(); D::writes || d)
+        *d = static_cast<U8>(c);
+      self().advance(1);
       return 1;
     }
-    return buf ? buf_write_character_utf8(buf, c)
-      : buf_write_character_utf8_size(pretty, c);
+    return self().general_character(c);
   }
   /* n bytes of an ascii_run, as n write_character calls would write
    * them: with room as one block. */
   Sw write_characters (const char *p, Uw n)
   {
-    if (reserve(n)) {
+    if (self().reserve(n)) {
       put_ascii(p, n);
       return static_cast<Sw>(n);
     }
@@ -202,13 +226,174 @@ struct Sink {
   }
   Sw write_hex (const U8 *byte)
   {
+    return self().general_hex(byte);
+  }
+};
+
+struct Sink : SinkOps<Sink> {
+  Buf *buf;          // NULL when only counting
+  Pretty *pretty;
+  /* What reserve asks, worked out once: the write position (a zero
+   * when counting) must stay within the limit, the size of a Buf
+   * without a flush callback, 0 for one with it, and no limit when
+   * counting. A Buf's size and callback do not change while printing. */
+  const Uw *wpos;
+  Uw limit;
+
+  explicit Sink (Buf *b) : buf(b), pretty(&b->pretty), wpos(&b->wpos),
+                           limit(b->flush ? 0 : b->size) {}
+  explicit Sink (Pretty *p) : buf(nullptr), pretty(p), wpos(&g_zero),
+                              limit(~Uw(0)) {}
+
+  bool counting () const { return ! buf; }
+
+  /* Fast path: room for n more bytes in a Buf without a flush
+   * callback, so that put needs no check and no flush is due; a
+   * counting sink always has room. */
+  __attribute__((always_inline)) bool reserve (Uw n) const
+  {
+    return *wpos + n <= limit;
+  }
+  /* Where the next bytes go, NULL when counting; after reserve of n,
+   * n bytes of ASCII other than a newline written there are taken in
+   * by advance (n), which moves the column by n. */
+  static constexpr bool writes = false;
+  U8 * at () const { return buf ? buf->ptr + buf->wpos : nullptr; }
+  __attribute__((always_inline)) void advance (Uw n)
+  {
+    if (buf)
+      buf->wpos += n;
+    pretty->column += static_cast<Sw>(n);
+  }
+  Sw base_column () const { return pretty->base_column; }
+  Sw column () const { return pretty->column; }
+  void set_base_column (Sw column) { pretty->base_column = column; }
+  static constexpr Uw g_zero = 0;
+
+  /* After reserve_line_end: n bytes of ASCII whose one newline is the
+   * last, and the base column's spaces. */
+  __attribute__((always_inline)) Sw put_line_end (const char *p, Uw n)
+  {
+    Sw base = pretty->base_column;
+    if (buf) {
+      memcpy(buf->ptr + buf->wpos, p, n);
+      fill_spaces(buf->ptr + buf->wpos + n, static_cast<Uw>(base));
+      buf->wpos += n + static_cast<Uw>(base);
+    }
+    pretty->column = base;
+    return static_cast<Sw>(n) + base;
+  }
+  Sw general_str (const Str *str)
+  {
+    return buf ? buf_write_str(buf, str) : buf_write_str_size(pretty, str);
+  }
+  Sw general_str_without_indent (const Str *str)
+  {
+    return buf ? buf_write_str_without_indent(buf, str)
+      : buf_write_str_without_indent_size(pretty, str);
+  }
+  Sw general_character (Character c)
+  {
+    return buf ? buf_write_character_utf8(buf, c)
+      : buf_write_character_utf8_size(pretty, c);
+  }
+  Sw general_hex (const U8 *byte)
+  {
     return buf ? buf_u8_to_hex(buf, byte) : buf_u8_to_hex_size(pretty, byte);
+  }
+  /* A printer over Sink, for the sinks that share the templates. */
+  template <class F>
+  Sw general (F f) { return f(*this); }
+};
+
+/* The write-only sink of a Buf without a flush callback, for the
+ * printers written as templates over their sink: the write position,
+ * the end of the buffer, the start of the line (the column is the
+ * distance from it) and the base column are kept here while printing,
+ * so that a piece with room is a copy and a move of one pointer. The
+ * Buf is brought up to date (sync) before any general route and read
+ * again (load) after it. */
+struct Out : SinkOps<Out> {
+  Buf *buf;
+  U8 *p;
+  U8 *end;
+  U8 *line;
+  Sw base;
+
+  /* For a Buf without a flush callback whose write position is within
+   * its size. */
+  explicit Out (Buf *b) : buf(b) { load(); }
+
+  static bool fits (const Buf *b) { return ! b->flush && b->wpos <= b->size; }
+
+  void load ()
+  {
+    p = buf->ptr + buf->wpos;
+    end = buf->ptr + buf->size;
+    line = p - buf->pretty.column;
+    base = buf->pretty.base_column;
+  }
+  void sync ()
+  {
+    buf->wpos = static_cast<Uw>(p - buf->ptr);
+    buf->pretty.column = static_cast<Sw>(p - line);
+    buf->pretty.base_column = base;
+  }
+
+  bool counting () const { return false; }
+  __attribute__((always_inline)) bool reserve (Uw n) const
+  {
+    return n <= static_cast<Uw>(end - p);
+  }
+  static constexpr bool writes = true;
+  U8 * at () const { return p; }
+  __attribute__((always_inline)) void advance (Uw n) { p += n; }
+  Sw base_column () const { return base; }
+  Sw column () const { return static_cast<Sw>(p - line); }
+  void set_base_column (Sw column) { base = column; }
+  __attribute__((always_inline)) Sw put_line_end (const char *text, Uw n)
+  {
+    memcpy(p, text, n);
+    put_spaces(p + n, static_cast<Uw>(base));
+    p += n + static_cast<Uw>(base);
+    line = p - base;
+    return static_cast<Sw>(n) + base;
+  }
+  /* A printer over Sink on the Buf itself; out of line, as the route
+   * that fast paths leave. */
+  template <class F>
+  __attribute__((noinline)) Sw general (F f)
+  {
+    sync();
+    Sink s(buf);
+    Sw r = f(s);
+    load();
+    return r;
+  }
+  Sw general_str (const Str *str)
+  {
+    return general([str] (Sink &g) { return buf_write_str(g.buf, str); });
+  }
+  Sw general_str_without_indent (const Str *str)
+  {
+    return general([str] (Sink &g) {
+      return buf_write_str_without_indent(g.buf, str); });
+  }
+  Sw general_character (Character c)
+  {
+    return general([c] (Sink &g) {
+      return buf_write_character_utf8(g.buf, c); });
+  }
+  Sw general_hex (const U8 *byte)
+  {
+    return general([byte] (Sink &g) { return buf_u8_to_hex(g.buf, byte); });
   }
 };
 
 /* The decimal digits of x written backwards, two at a time, ending
  * just before end; answers where they start. */
-inline char * format_decimal (U64 x, char *end)
+__attribute__((always_inline)) inline char * format_decimal (U64 x,
+                                                             char *end)
 {
   static constexpr char pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233"
@@ -244,6 +429,100 @@ inline Uw decimal_digits (U64 x)
     return 1;
   Uw t = static_cast<Uw>(64 - __builtin_clzll(x)) * 1233 >> 12;
   return t + (x >= pow10[t]);
+}
+
+/* The fast paths of the symbol, string and fixed-width number
+ * printers, inline for the write-only sink's dispatch: each answers
+ * 0, leaving the sink untouched, where the general printer is due. */
+
+/* Whether 8 bytes are all plain, as a string literal holds them: no
+ * byte below 0x20 or above 0x7E, and none equal to either quote. */
+inline bool plain_word (U64 w)
+{
+  constexpr U64 ones = 0x0101010101010101ull;
+  U64 quote = w ^ (ones * '"');
+  U64 backslash = w ^ (ones * '\\');
+  U64 odd = ((w - ones * 0x20) & ~w) | (w + ones) | w |
+    ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash);
+  return ! (odd & (ones * 0x80));
+}
+
+/* all_plain of a text longer than a word. */
+bool all_plain_long (const char *p, Uw n);
+
+/* Whether all n bytes at p are plain, in overlapping words: a short
+ * text in one word (its two halves, or its first, middle and last
+ * bytes with plain filler). */
+inline bool all_plain (const char *p, Uw n)
+{
+  U64 w;
+  if (n > 8)
+    return all_plain_long(p, n);
+  if (n == 8)
+    memcpy(&w, p, 8);
+  else if (n >= 4) {
+    U32 low, high;
+    memcpy(&low, p, 4);
+    memcpy(&high, p + n - 4, 4);
+    w = low | static_cast<U64>(high) << 32;
+  }
+  else if (n)
+    w = 0x6161616161000000ull | static_cast<U8>(p[0]) |
+      static_cast<U64>(static_cast<U8>(p[n / 2])) << 8 |
+      static_cast<U64>(static_cast<U8>(p[n - 1])) << 16;
+  else
+    return true;
+  return plain_word(w);
+}
+
+/* A symbol of bare ASCII text with room: ":" and the text as one
+ * block. */
+template <class S>
+__attribute__((always_inline)) inline Sw put_sym (S &s, const Sym *sym,
+                                                  U8 form)
+{
+  Uw n = sym->size;
+  constexpr U8 other = SYM_FORM_RESERVED | SYM_FORM_MODULE |
+    SYM_FORM_ARRAY_TYPE;
+  if ((form & (other | SYM_FORM_ASCII)) == SYM_FORM_ASCII && n &&
+      s.reserve(n + 1)) {
+    s.put_ascii_between(":", sym->ptr, n, "");
+    return static_cast<Sw>(n) + 1;
+  }
+  return 0;
+}
+
+/* A string of plain ASCII only, with room: the quoted text as one
+ * block. */
+template <class S>
+__attribute__((always_inline)) inline Sw put_str (S &s, const Str *str)
+{
+  Uw n = str->size;
+  if (all_plain(str->ptr, n) && s.reserve(n + 2)) {
+    s.put_ascii_between("\"", str->ptr, n, "\"");
+    return static_cast<Sw>(n) + 2;
+  }
+  return 0;
+}
+
+/* A fixed-width number of magnitude m, with "-" first when negative,
+ * that needs no cast prefix, with room: formatted straight into the
+ * buffer once its digits are counted. */
+template <class S>
+__attribute__((always_inline)) inline Sw put_fixed (S &s, U64 m,
+                                                    bool negative,
+                                                    bool needed)
+{
+  Uw n = decimal_digits(m) + negative;
+  if (needed || ! s.reserve(n))
+    return 0;
+  if (U8 *d = s.at(); S::writes || d) {
+    char *p = format_decimal(m, reinterpret_cast<char *>(d + n));
+    if (negative)
+      p[-1] = '-';
+  }
+  s.advance(n);
+  return static_cast<Sw>(n);
 }
 
 /* The exported printer `name` over a Buf and its twin name_size over a
@@ -290,6 +569,39 @@ struct SinkIndent {
   SinkIndent (const SinkIndent &) = delete;
   SinkIndent & operator= (const SinkIndent &) = delete;
 };
+
+/* The base column, put back on every return, in the printers written
+ * as templates over their sink; the base column starts at the current
+ * column. */
+template <class S>
+struct IndentHere {
+  S &sink;
+  Sw saved;
+  explicit IndentHere (S &s) : sink(s), saved(s.base_column())
+  {
+    // As pretty_indent_from_column(pretty, 0).
+    if (Sw column = s.column(); column >= 0)
+      s.set_base_column(column);
+  }
+  void restore () { sink.set_base_column(saved); }
+  ~IndentHere () { restore(); }
+  IndentHere (const IndentHere &) = delete;
+  IndentHere & operator= (const IndentHere &) = delete;
+};
+
+/* The printers over the write-only sink: the values a large printed
+ * text is mostly made of; inspect_tag(Out &) takes the general
+ * printer over Sink for the others. */
+Sw inspect_tag (Out &s, const Tag *tag);
+Sw inspect_sym (Out &s, const Sym *sym);
+Sw inspect_str (Out &s, const Str *str);
+Sw inspect_integer (Out &s, const Integer *i);
+Sw inspect_f32 (Out &s, F32 x);
+Sw inspect_f64 (Out &s, F64 x);
+Sw inspect_fixed (Out &s, const Tag *tag);
+Sw inspect_list (Out &s, const List *list);
+Sw inspect_map (Out &s, const Map *map);
+Sw inspect_tuple (Out &s, const Tuple *tuple);
 
 /* The printers over a sink, shared between the printer sources. */
 Sw inspect_tag (Sink &s, const Tag *tag);

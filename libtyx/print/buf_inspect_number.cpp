@@ -135,7 +135,8 @@ char * decimal_text (const Integer *i, U64 *n, int count, char *end)
 }
 
 // The decimal digits of a nonzero i, "-" first for a negative value.
-Sw inspect_integer_decimal (Sink &s, const Integer *i)
+template <class S>
+Sw inspect_integer_decimal (S &s, const Integer *i)
 {
   int limbs = limbs_of(i);
   U64 stack_n[g_stack_limbs];
@@ -199,8 +200,8 @@ Sw inspect_integer_radix (Sink &s, const Integer *i, int radix)
 
 // The float form shared by F32 and F64: the prefix, then the text of
 // float_form.
-template <class T, Uw N>
-Sw inspect_float (Sink &s, const char (&prefix)[N], T x)
+template <class S, class T, Uw N>
+Sw inspect_float (S &s, const char (&prefix)[N], T x)
 {
   char text[float_form_max];
   Uw n = float_form(text, x);
@@ -335,7 +336,10 @@ Uw float_form (char *form, F64 x)
   return float_form_of(form, x);
 }
 
-Sw inspect_integer (Sink &s, const Integer *i)
+namespace {
+
+template <class S>
+Sw inspect_integer_of (S &s, const Integer *i)
 {
   Sw total = 0;
   // At 2^64 and beyond no fixed width holds the value: no cast is due.
@@ -346,8 +350,21 @@ Sw inspect_integer (Sink &s, const Integer *i)
       return r;
     total += r;
   }
-  add(&total, inspect_integer_radix(s, i, 10));
+  // As inspect_integer_radix in radix 10.
+  add(&total, mp_iszero(i) ? s.write_1("0") : inspect_integer_decimal(s, i));
   return total;
+}
+
+} // namespace
+
+Sw inspect_integer (Sink &s, const Integer *i)
+{
+  return inspect_integer_of(s, i);
+}
+
+__attribute__((noinline)) Sw inspect_integer (Out &s, const Integer *i)
+{
+  return inspect_integer_of(s, i);
 }
 
 Sw inspect_ratio (Sink &s, const Ratio *ratio)
@@ -378,6 +395,16 @@ Sw inspect_f32 (Sink &s, F32 x)
 }
 
 Sw inspect_f64 (Sink &s, F64 x)
+{
+  return inspect_float(s, "(F64) ", x);
+}
+
+__attribute__((noinline)) Sw inspect_f32 (Out &s, F32 x)
+{
+  return inspect_float(s, "(F32) ", x);
+}
+
+__attribute__((noinline)) Sw inspect_f64 (Out &s, F64 x)
 {
   return inspect_float(s, "(F64) ", x);
 }

@@ -17,6 +17,7 @@
 #include "libtyx/text/str.h"
 #include "libtyx/compound/struct.h"
 #include "libtyx/value/sym.h"
+#include "libtyx/value/sym_internal.h"
 #include "libtyx/value/sym_type.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/compound/tuple.h"
@@ -1230,280 +1231,119 @@ namespace {
 // The direct reader of literal values: numbers, strings, symbols,
 // lists, tuples and maps of them, read straight from the block when
 // nothing but a literal can be there, without the operator-precedence
-// reader and its levels of alternatives. Each step answers true when
-// the text is one it reads exactly as buf_parse_tag would, else false,
-// leaving the caller to roll back and read the text the general way.
-// It reads only what is in the block (the end of a block that refills
-// is not the end of the text), and never past a byte it is unsure of:
-// a comment, a non-ASCII byte, an operator, a name.
+// reader and its levels of alternatives. It reads exactly what
+// buf_parse_tag would read, or answers false, leaving the caller to
+// roll back and read the text the general way. It reads only what is
+// in the block (the end of a block that refills is not the end of the
+// text), and never past a byte it is unsure of: a comment, a non-ASCII
+// byte, an operator, a name.
+//
+// One loop reads the whole value, keeping the brackets open around
+// the read position on a stack of levels: each value is written where
+// it stays, a list's element in its node, a tuple's element and a
+// map's key and value in a run of cells shared by every level, from
+// which they move once, at their count, into the block of their tuple
+// or map when its bracket closes.
 
 // How deep the direct reader nests: deeper text goes the general way,
 // which counts and bounds the nesting; a text that fails deep down is
 // read again by at most this many levels.
 constexpr Uw direct_depth_max = 32;
 
-// Tags gathered for a tuple or a map before their count is known:
-// a few on the stack, more on the heap; what it holds is cleaned
-// unless moved out.
-struct DirectTags {
-  Tag local[8];
+// No cell of the run: the value goes to a cell that does not move.
+constexpr Uw direct_no_slot = ~static_cast<Uw>(0);
+
+// The cells of the tuples and maps being read, those of an inner level
+// above those of the levels around it: a few on the stack, more on the
+// heap; what it holds is cleaned unless moved out.
+struct DirectRun {
+  Tag local[48];
   Tag *tags = local;
   Uw count = 0;
-  Uw room = 8;
-  DirectTags () = default;
-  DirectTags (const DirectTags &) = delete;
-  DirectTags & operator= (const DirectTags &) = delete;
-  ~DirectTags ()
+  Uw room = sizeof(local) / sizeof(local[0]);
+  DirectRun () = default;
+  DirectRun (const DirectRun &) = delete;
+  DirectRun & operator= (const DirectRun &) = delete;
+  ~DirectRun ()
   {
     for (Uw i = 0; i < count; i++)
       tag_clean(tags + i);
     if (tags != local)
       free(tags);
   }
+  __attribute__((noinline)) bool grow ()
+  {
+    Tag *t = static_cast<Tag *>(alloc_uninit(2 * room * sizeof(Tag)));
+    if (! t)
+      return false;
+    memcpy(t, tags, count * sizeof(Tag));
+    if (tags != local)
+      free(tags);
+    tags = t;
+    room *= 2;
+    return true;
+  }
+  // A cell on top, or NULL: void for the cleaning, and written whole
+  // by the value read into it.
   Tag * push ()
   {
-    if (count == room) {
-      Tag *t = static_cast<Tag *>(alloc(2 * room * sizeof(Tag)));
-      if (! t)
-        return nullptr;
-      memcpy(t, tags, count * sizeof(Tag));
-      if (tags != local)
-        free(tags);
-      tags = t;
-      room *= 2;
-    }
-    tags[count] = Tag{};
-    return tags + count++;
-  }
-  // The tags moved into a block of their own count; the run is left
-  // empty.
-  Tag * take ()
-  {
-    // Filled whole by the copy.
-    Tag *t = static_cast<Tag *>(alloc_uninit(count * sizeof(Tag)));
-    if (! t)
+    if (count == room && ! grow())
       return nullptr;
-    memcpy(t, tags, count * sizeof(Tag));
-    count = 0;
+    Tag *t = tags + count++;
+    t->type = TAG_VOID;
     return t;
   }
 };
 
-// What one direct reading keeps: the Buf, and whether each byte that
-// may end a form there begins no operator's name, asked once (the
-// operator table cannot change while a value is read).
-struct Direct {
-  Buf *buf;
-  S8 no_operator[5] = {-1, -1, -1, -1, -1};
+// A bracket open around the read position: "[", "{" or "%" (for "%{"),
+// where its value goes (a cell that stays, or a cell of the run), and
+// its elements (a list's nodes, or the first of its cells in the run).
+struct DirectLevel {
+  U8 kind;
+  Tag *dest;
+  Uw slot;
+  Uw base;
+  List *head;
+  List *last;
 };
 
-// Steps over `count` ASCII bytes at the read position, counting lines
-// and columns as stepping over each would.
-void direct_skip (Buf *buf, Uw count)
+// Cells are written whole, their unused bytes zero, as the general
+// reader leaves them.
+inline void direct_put_str (Tag *dest, const Str &s)
 {
-  Uw start = buf->rpos;
-  buf->rpos += count;
-  if (buf->line < 0)
-    return;
-  const U8 *p = buf->ptr;
-  Uw last = start;
-  Sw lines = 0;
-  for (Uw i = start; i < buf->rpos; i++)
-    if (p[i] == '\n') {
-      lines++;
-      last = i + 1;
-    }
-  if (lines) {
-    buf->line += lines;
-    buf->pretty.column = static_cast<Sw>(buf->rpos - last);
-  }
-  else
-    buf->pretty.column += static_cast<Sw>(count);
-}
-
-// White space of any kind, newlines included, up to an ASCII byte in
-// the block that starts no comment: the whole gap the gap readers
-// would skip there.
-bool direct_gap (Buf *buf)
-{
-  const ParseAscii &ascii = g_parse_ascii;
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos;
-  // Most gaps are empty or one space before an ASCII byte.
-  if (i < buf->wpos && p[i] == ' ')
-    i++;
-  if (i < buf->wpos && p[i] > ' ' && p[i] < 0x80 && p[i] != '#') {
-    if (buf->line >= 0)
-      buf->pretty.column += static_cast<Sw>(i - buf->rpos);
-    buf->rpos = i;
-    return true;
-  }
-  bool newline = false;
-  while (i < buf->wpos && p[i] < 0x80 && ascii.space[p[i]]) {
-    newline |= p[i] == '\n';
-    i++;
-  }
-  if (i >= buf->wpos || p[i] >= 0x80 || p[i] == '#')
-    return false;
-  if (newline)
-    direct_skip(buf, i - buf->rpos);
-  else {
-    if (buf->line >= 0)
-      buf->pretty.column += static_cast<Sw>(i - buf->rpos);
-    buf->rpos = i;
-  }
-  return true;
-}
-
-// Whether a form read up to the read position ends there: white space
-// other than a newline, then a newline, a closing bracket or a comma
-// where no operator's name begins, or the end of a text that does not
-// refill, when at_end allows it. The read position stays.
-bool direct_form_ends (Direct &d, bool at_end)
-{
-  Buf *buf = d.buf;
-  const ParseAscii &ascii = g_parse_ascii;
-  const U8 *p = buf->ptr;
-  Uw rpos = buf->rpos;
-  Uw i = rpos;
-  while (i < buf->wpos && p[i] < 0x80 && p[i] != '\n' && ascii.space[p[i]])
-    i++;
-  if (i >= buf->wpos)
-    return at_end && ! buf->refill;
-  int slot;
-  switch (p[i]) {
-  case '\n': slot = 0; break;
-  case ',': slot = 1; break;
-  case ']': slot = 2; break;
-  case '}': slot = 3; break;
-  case ')': slot = 4; break;
-  default: return false;
-  }
-  if (d.no_operator[slot] < 0) {
-    buf->rpos = i;
-    d.no_operator[slot] = parse_no_operator_here(buf);
-    buf->rpos = rpos;
-  }
-  return d.no_operator[slot];
-}
-
-bool direct_value (Direct &d, Tag *dest, Uw depth);
-
-// An element of a list, a tuple or a map: a value that ends as a
-// form, then the gap after it, up to the byte that follows: answers
-// that byte (",", "]", "}" or ")", not yet read), or 0.
-U8 direct_element (Direct &d, Tag *dest, Uw depth)
-{
-  if (! direct_value(d, dest, depth))
-    return 0;
-  Buf *buf = d.buf;
-  const U8 *p = buf->ptr;
-  U8 byte = buf->rpos < buf->wpos ? p[buf->rpos] : 0;
-  // Most elements end right at a comma or a closing bracket, where
-  // the answer on operators is known after the first.
-  int slot = byte == ',' ? 1 : byte == ']' ? 2 : byte == '}' ? 3 :
-    byte == ')' ? 4 : 0;
-  if (slot && (d.no_operator[slot] > 0 ||
-               (d.no_operator[slot] < 0 && direct_form_ends(d, false))))
-    return byte;
-  if (direct_form_ends(d, false) && direct_gap(buf)) {
-    byte = p[buf->rpos];
-    if (byte == ',' || byte == ']' || byte == '}' || byte == ')')
-      return byte;
-  }
-  tag_clean(dest);
-  *dest = Tag{};
-  return 0;
-}
-
-// Steps over one ASCII byte other than a newline when it is at the
-// read position.
-bool direct_byte (Buf *buf, U8 byte)
-{
-  if (buf->rpos >= buf->wpos || buf->ptr[buf->rpos] != byte)
-    return false;
-  buf->rpos++;
-  if (buf->line >= 0)
-    buf->pretty.column++;
-  return true;
-}
-
-// A string without escapes, interpolations or newlines, in ASCII.
-bool direct_str (Buf *buf, Tag *dest)
-{
-  const U8 *p = buf->ptr;
-  Uw start = buf->rpos + 1;
-  Uw i = start;
-  while (i < buf->wpos) {
-    U8 byte = p[i];
-    if (byte == '"')
-      break;
-    if (byte >= 0x80 || byte == '\\' || byte == '\n' ||
-        (byte == '#' && i + 1 < buf->wpos && p[i + 1] == '{'))
-      return false;
-    i++;
-  }
-  // Unclosed in the block, longer than the reader's first buffer, or
-  // "" followed by a quote (a long string's opening): the general way.
-  if (i >= buf->wpos || i - start >= 4096 ||
-      (i == start && (i + 1 >= buf->wpos || p[i + 1] == '"')))
-    return false;
-  Str str;
-  if (i == start)
-    str_init_empty(&str);
-  else if (! str_init_alloc_copy(&str, i - start, p + start))
-    return false;
-  Uw n = i + 1 - buf->rpos;
-  buf->rpos += n;
-  if (buf->line >= 0)
-    buf->pretty.column += static_cast<Sw>(n);
+  parse_tag_zero(dest);
   dest->type = TAG_STR;
-  dest->data.str = str;
-  return true;
+  dest->data.str = s;
 }
 
-// A symbol: ":" and a bare name, as the symbol reader reads it. A name
-// without "[" or "." that a form's end follows is interned from the
-// block, as the symbol reader's own fast path does.
-bool direct_sym (Buf *buf, Tag *dest)
+inline void direct_put_psym (Tag *dest, const Sym *s)
 {
-  const ParseAscii &ascii = g_parse_ascii;
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos + 1;
-  bool plain = true;
-  while (i < buf->wpos && p[i] < 0x80 && ! ascii.sym_reserved[p[i]]) {
-    plain &= p[i] != '[' && p[i] != '.';
-    i++;
-  }
-  if (i >= buf->wpos || p[i] >= 0x80 || i == buf->rpos + 1)
-    return false;
-  Sw length = static_cast<Sw>(i - buf->rpos);
-  if (plain && length <= 1024 &&
-      (p[i] == ',' || p[i] == ']' || p[i] == '}' || p[i] == ')' ||
-       p[i] == ' ' || p[i] == '\n')) {
-    Str text;
-    str_init(&text, nullptr, static_cast<U32>(length - 1),
-             reinterpret_cast<const char *>(p + buf->rpos + 1));
-    const Sym *sym = str_to_sym(&text);
-    if (! sym)
-      return false;
-    buf->rpos = i;
-    if (buf->line >= 0)
-      buf->pretty.column += length;
-    dest->type = TAG_PSYM;
-    dest->data.psym = sym;
-    return true;
-  }
-  Tag tmp = {};
-  Sw r = buf_parse_tag_sym(buf, &tmp);
-  if (r == length) {
-    *dest = tmp;
-    return true;
-  }
-  if (r > 0)
-    tag_clean(&tmp);
-  return false;
+  parse_tag_zero(dest);
+  dest->type = TAG_PSYM;
+  dest->data.psym = s;
 }
+
+inline void direct_put_plist (Tag *dest, List *l)
+{
+  parse_tag_zero(dest);
+  dest->type = TAG_PLIST;
+  dest->data.plist = l;
+}
+
+// Whether a byte may start a value the direct reader reads.
+struct DirectStarts {
+  bool value[256];
+};
+
+DirectStarts make_direct_starts ()
+{
+  DirectStarts t = {};
+  for (const char *s = "\":[{%-0123456789"; *s; s++)
+    t.value[static_cast<U8>(*s)] = true;
+  return t;
+}
+
+const DirectStarts g_direct_starts = make_direct_starts();
 
 // Powers of ten that a double holds exactly.
 constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
@@ -1518,27 +1358,17 @@ inline bool direct_number_end (U8 byte)
     byte == ' ' || byte == '\n';
 }
 
-// Steps over n bytes of one line.
-inline void direct_advance (Buf *buf, Uw n)
-{
-  buf->rpos += n;
-  if (buf->line >= 0)
-    buf->pretty.column += static_cast<Sw>(n);
-}
-
-// Whether the "-" at the read position is a number's sign: "-" and
-// what follows, up to the end of an identifier, name no symbol (which
-// would make them an operator or a name).
-__attribute__((noinline)) bool direct_minus_is_sign (const Buf *buf)
+// Whether the "-" at p[i] is a number's sign: "-" and what follows, up
+// to the end of an identifier, name no symbol (which would make them
+// an operator or a name).
+__attribute__((noinline))
+bool direct_minus_is_sign (const U8 *p, Uw i, Uw end)
 {
   const ParseAscii &ascii = g_parse_ascii;
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos;
   Uw e = i + 1;
-  while (e < buf->wpos && p[e] < 0x80 && ! ascii.ident_reserved[p[e]])
+  while (e < end && p[e] < 0x80 && ! ascii.ident_reserved[p[e]])
     e++;
-  if (e >= buf->wpos || p[e] >= 0x80 || p[e] == '[' || p[e] == '.' ||
-      e - i > 64)
+  if (e >= end || p[e] >= 0x80 || p[e] == '[' || p[e] == '.' || e - i > 64)
     return false;
   Str name;
   str_init(&name, nullptr, static_cast<U32>(e - i),
@@ -1546,132 +1376,107 @@ __attribute__((noinline)) bool direct_minus_is_sign (const Buf *buf)
   return ! sym_find(&name);
 }
 
-// A number: digits, or "-" and digits where "-" and what follows name
-// no symbol (which would make them an operator or a name), as the
-// identifier reader would find them. Digits that fit 64 bits, and a
-// float of few digits ("12.25": digits, ".", digits), are read here;
-// other numbers by the number reader.
-bool direct_number (Buf *buf, Tag *dest)
+// Whether "-" and the digits after it, n bytes at p, name no symbol.
+inline bool direct_minus_digits_are_sign (const U8 *p, Uw n)
 {
-  const U8 *p = buf->ptr;
-  Uw i = buf->rpos;
-  bool negative = p[i] == '-';
-  if (negative) {
-    if (! direct_minus_is_sign(buf))
-      return false;
-    i++;
-  }
-  Uw first = i;
-  U64 v = 0;
-  while (i < buf->wpos) {
-    unsigned d = p[i] - static_cast<unsigned>('0');
-    if (d > 9)
-      break;
-    v = v * 10 + d;
-    i++;
-  }
-  Uw digits = i - first;
-  if (i < buf->wpos && digits) {
-    U8 next = p[i];
-    if (digits <= 18 && direct_number_end(next)) {
-      parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
-                    dest);
-      direct_advance(buf, i - buf->rpos);
-      return true;
-    }
-    // With at most 15 digits the digits and the power of ten are exact
-    // doubles, and their quotient, rounded once, is the double nearest
-    // the text: the value the float reader finds.
-    if (next == '.' && ! negative) {
-      Uw point = ++i;
-      while (i < buf->wpos) {
-        unsigned d = p[i] - static_cast<unsigned>('0');
-        if (d > 9)
-          break;
-        v = v * 10 + d;
-        i++;
-      }
-      Uw fraction = i - point;
-      if (digits + fraction <= 15 && i < buf->wpos &&
-          direct_number_end(p[i])) {
-        dest->type = TAG_F64;
-        dest->data.f64 = static_cast<F64>(v) / direct_pow10[fraction];
-        direct_advance(buf, i - buf->rpos);
-        return true;
-      }
-    }
-  }
-  Tag tmp = {};
-  Sw r = buf_parse_tag_number(buf, &tmp);
-  if (r > 0) {
-    *dest = tmp;
+  if (sym_none_minus_digit())
     return true;
-  }
-  return false;
+  Str name;
+  str_init(&name, nullptr, static_cast<U32>(n),
+           reinterpret_cast<const char *>(p));
+  return ! sym_find(&name);
 }
 
-// "[" elements "]", without a tail.
-bool direct_list (Direct &d, Tag *dest, Uw depth)
+// Symbols the direct reader interned lately, two for each hash of
+// their text: a key or a symbol met again is found without the
+// interning table's look-up. Each thread keeps its own, emptied when a symbol was
+// interned by anyone else (a newer record of a text is the one found
+// after it) or every symbol released.
+constexpr Uw direct_syms_bits = 7;
+constexpr Uw direct_syms_count = Uw{1} << direct_syms_bits;
+
+struct DirectSyms {
+  Uw generation;
+  const SymList *head;
+  const Sym *sym[direct_syms_count];
+};
+
+thread_local DirectSyms g_direct_syms;
+
+// The thread's kept symbols, as valid now.
+DirectSyms * direct_syms ()
 {
-  Buf *buf = d.buf;
-  direct_byte(buf, '[');
-  if (! direct_gap(buf))
-    return false;
-  ListBuilder list;
-  if (! direct_byte(buf, ']')) {
-    for (;;) {
-      // The node is made once its element is read: a text that is no
-      // literal costs no allocation.
-      Tag element = {};
-      U8 next = direct_element(d, &element, depth);
-      if (! next)
-        return false;
-      List *node = list.append();
-      if (! node) {
-        tag_clean(&element);
-        return false;
-      }
-      node->tag = element;
-      direct_byte(buf, next);
-      if (next == ']')
-        break;
-      if (next != ',' || ! direct_gap(buf))
-        return false;
-    }
+  DirectSyms *syms = &g_direct_syms;
+  Uw generation = sym_generation();
+  const SymList *head = __atomic_load_n(&g_sym_list, __ATOMIC_ACQUIRE);
+  if (syms->generation != generation || syms->head != head) {
+    memset(syms->sym, 0, sizeof(syms->sym));
+    syms->generation = generation;
+    syms->head = head;
   }
-  dest->type = TAG_PLIST;
-  dest->data.plist = list.take();
-  return true;
+  return syms;
 }
 
-// "{" two elements or more "}".
-bool direct_tuple (Direct &d, Tag *dest, Uw depth)
+inline U64 direct_load_8 (const void *p)
 {
-  Buf *buf = d.buf;
-  direct_byte(buf, '{');
-  DirectTags elements;
-  for (;;) {
-    Tag *element = elements.push();
-    U8 next = element && direct_gap(buf) ?
-      direct_element(d, element, depth) : 0;
-    direct_byte(buf, next);
-    if (next == '}')
-      break;
-    if (next != ',')
-      return false;
+  U64 v;
+  memcpy(&v, p, 8);
+  return v;
+}
+
+inline U32 direct_load_4 (const void *p)
+{
+  U32 v;
+  memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether the n bytes (1 or more) at a and b are the same, read in
+// words that overlap at the end rather than past it.
+inline bool direct_same (const char *a, const U8 *b, Uw n)
+{
+  if (n >= 8) {
+    for (Uw k = 0; k + 8 < n; k += 8)
+      if (direct_load_8(a + k) != direct_load_8(b + k))
+        return false;
+    return direct_load_8(a + n - 8) == direct_load_8(b + n - 8);
   }
-  Uw count = elements.count;
-  Tag *tags;
-  if (count < 2 || ! (tags = elements.take()))
-    return false;
-  dest->type = TAG_TUPLE;
-  dest->data.tuple = Tuple{count, tags};
-  return true;
+  if (n >= 4)
+    return direct_load_4(a) == direct_load_4(b) &&
+      direct_load_4(a + n - 4) == direct_load_4(b + n - 4);
+  return a[0] == static_cast<char>(b[0]) &&
+    a[n / 2] == static_cast<char>(b[n / 2]) &&
+    a[n - 1] == static_cast<char>(b[n - 1]);
+}
+
+// The symbol of the n bytes (1 or more) at p, as str_to_sym finds or
+// makes it.
+inline const Sym * direct_intern (DirectSyms *syms, const U8 *p, Uw n)
+{
+  U64 key = (p[0] | static_cast<U64>(p[n / 2]) << 8 |
+             static_cast<U64>(p[n - 1]) << 16 | static_cast<U64>(n) << 24) *
+    0x9E3779B97F4A7C15ull;
+  key = (key ^ key >> 29) * 0xBF58476D1CE4E5B9ull;
+  const Sym **set = syms->sym + (key >> (64 - direct_syms_bits) & ~Uw{1});
+  for (Uw way = 0; way < 2; way++) {
+    const Sym *s = set[way];
+    if (s && s->size == n && direct_same(s->ptr, p, n))
+      return s;
+  }
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(n),
+           reinterpret_cast<const char *>(p));
+  const Sym *s = str_to_sym(&text);
+  if (s) {
+    set[1] = set[0];
+    set[0] = s;
+  }
+  return s;
 }
 
 // Whether symbol a orders strictly before symbol b, as compare_tag
 // orders them.
-bool sym_before (const Sym *a, const Sym *b)
+inline bool sym_before (const Sym *a, const Sym *b)
 {
   if (a == b)
     return false;
@@ -1683,120 +1488,544 @@ bool sym_before (const Sym *a, const Sym *b)
   return c ? c < 0 : a->size < b->size;
 }
 
-// The pairs of a map whose keys are all symbols, sorted as map_sort
-// sorts them (both are stable): by insertion while they are few.
-void direct_sort (Map *map)
-{
-  if (map->count > 16) {
-    map_sort(map);
-    return;
+// Few keys are sorted by insertion over their places in the run, and
+// moved once in order; more are moved, then sorted by map_sort (both
+// sorts are stable).
+constexpr Uw direct_sort_max = 16;
+
+class Direct {
+public:
+  explicit Direct (Buf *b)
+    : buf(b), p(b->ptr), i(b->rpos), end(b->wpos), track(b->line >= 0),
+      origin(static_cast<Sw>(b->rpos) - (b->line >= 0 ? b->pretty.column : 0))
+  {}
+  Direct (const Direct &) = delete;
+  Direct & operator= (const Direct &) = delete;
+  ~Direct ()
+  {
+    for (Uw l = 0; l < levels; l++)
+      if (level[l].kind == '[')
+        list_delete_all(level[l].head);
   }
-  for (Uw i = 1; i < map->count; i++) {
-    const Sym *sym = map->key[i].data.psym;
-    Uw j = i;
-    while (j > 0 && sym_before(sym, map->key[j - 1].data.psym))
-      j--;
-    if (j == i)
-      continue;
-    Tag k = map->key[i];
-    Tag v = map->value[i];
-    for (Uw m = i; m > j; m--) {
-      map->key[m] = map->key[m - 1];
-      map->value[m] = map->value[m - 1];
+
+  // Reads one value into *out (void on entry), up to where it ends as
+  // a form; the Buf's position, line and column are then past it. On
+  // false *out is void or holds the value read.
+  bool read (Tag *out);
+
+private:
+  Buf *buf;
+  const U8 *p;
+  Uw i;
+  Uw end;
+  bool track;
+  // The column at i is i - origin; lines counts the newlines stepped
+  // over since the Buf's line was last set.
+  Sw origin;
+  Sw lines = 0;
+  // Whether each byte that may end a form there begins no operator's
+  // name, asked once (the operator table cannot change while a value is
+  // read): a newline, ",", "]", "}", ")".
+  S8 no_operator[5] = {-1, -1, -1, -1, -1};
+  DirectSyms *syms = direct_syms();
+  DirectRun run;
+  DirectLevel level[direct_depth_max];
+  Uw levels = 0;
+
+  // The Buf at the read position, for a reader called on it, and back.
+  void sync_out ()
+  {
+    buf->rpos = i;
+    if (track) {
+      buf->line += lines;
+      lines = 0;
+      buf->pretty.column = static_cast<Sw>(i) - origin;
     }
-    map->key[j] = k;
-    map->value[j] = v;
   }
+  void sync_in ()
+  {
+    i = buf->rpos;
+    if (track)
+      origin = static_cast<Sw>(i) - buf->pretty.column;
+  }
+
+  // White space of any kind, newlines included, up to an ASCII byte in
+  // the block that starts no comment: the whole gap the gap readers
+  // would skip there.
+  bool gap ()
+  {
+    // Most gaps are empty or one space before an ASCII byte.
+    Uw j = i;
+    if (j < end && p[j] == ' ')
+      j++;
+    if (j < end && p[j] > ' ' && p[j] < 0x80 && p[j] != '#') {
+      i = j;
+      return true;
+    }
+    return long_gap();
+  }
+  __attribute__((noinline)) bool long_gap ()
+  {
+    const ParseAscii &ascii = g_parse_ascii;
+    Uw j = i;
+    while (j < end && p[j] < 0x80 && ascii.space[p[j]]) {
+      if (p[j] == '\n') {
+        lines++;
+        origin = static_cast<Sw>(j + 1);
+      }
+      j++;
+    }
+    i = j;
+    return j < end && p[j] < 0x80 && p[j] != '#';
+  }
+
+  static int end_slot (U8 byte)
+  {
+    switch (byte) {
+    case '\n': return 0;
+    case ',': return 1;
+    case ']': return 2;
+    case '}': return 3;
+    case ')': return 4;
+    default: return -1;
+    }
+  }
+
+  // Whether a form read up to the read position ends there: white space
+  // other than a newline, then a newline, a closing bracket or a comma
+  // where no operator's name begins, or the end of a text that does not
+  // refill, when at_end allows it. The read position stays.
+  bool form_ends (bool at_end)
+  {
+    const ParseAscii &ascii = g_parse_ascii;
+    Uw j = i;
+    while (j < end && p[j] < 0x80 && p[j] != '\n' && ascii.space[p[j]])
+      j++;
+    if (j >= end)
+      return at_end && ! buf->refill;
+    int slot = end_slot(p[j]);
+    if (slot < 0)
+      return false;
+    if (no_operator[slot] < 0) {
+      Uw rpos = buf->rpos;
+      buf->rpos = j;
+      no_operator[slot] = parse_no_operator_here(buf);
+      buf->rpos = rpos;
+    }
+    return no_operator[slot];
+  }
+
+  // After an element of a list, a tuple or a map: where it ends as a
+  // form, then the gap after it, up to the byte that follows: answers
+  // that byte (",", "]", "}" or ")", not yet read), or 0.
+  U8 element_end ()
+  {
+    U8 byte = i < end ? p[i] : 0;
+    // Most elements end right at a comma or a closing bracket, where
+    // the answer on operators is known after the first.
+    int slot = end_slot(byte);
+    if (slot > 0 && (no_operator[slot] > 0 ||
+                     (no_operator[slot] < 0 && form_ends(false))))
+      return byte;
+    if (form_ends(false) && gap()) {
+      byte = p[i];
+      if (byte == ',' || byte == ']' || byte == '}' || byte == ')')
+        return byte;
+    }
+    return 0;
+  }
+
+  bool str (Tag *dest);
+  bool sym (Tag *dest);
+  bool number (Tag *dest);
+  bool number_general (Tag *dest, bool negative);
+  bool map_key ();
+  bool close (DirectLevel &lv);
+};
+
+// A string without escapes, interpolations or newlines, in ASCII.
+inline bool Direct::str (Tag *dest)
+{
+  Uw start = i + 1;
+  Uw j = start;
+  while (j < end) {
+    U8 byte = p[j];
+    if (byte == '"')
+      break;
+    if (byte >= 0x80 || byte == '\\' || byte == '\n' ||
+        (byte == '#' && j + 1 < end && p[j + 1] == '{'))
+      return false;
+    j++;
+  }
+  // Unclosed in the block, longer than the reader's first buffer, or
+  // "" followed by a quote (a long string's opening): the general way.
+  if (j >= end || j - start >= 4096 ||
+      (j == start && (j + 1 >= end || p[j + 1] == '"')))
+    return false;
+  Str s;
+  if (j == start)
+    str_init_empty(&s);
+  else {
+    // As str_init_alloc_copy makes it: the bytes and a zero byte in a
+    // block of their own.
+    Uw size = j - start;
+    char *block = static_cast<char *>(alloc_uninit(size + 1));
+    if (! block)
+      return false;
+    memcpy(block, p + start, size);
+    block[size] = 0;
+    s.free = block;
+    s.size = static_cast<U32>(size);
+    s.ptr = block;
+  }
+  i = j + 1;
+  direct_put_str(dest, s);
+  return true;
 }
 
-// "%{" pairs of a bare name and ":" then a value "}", sorted as the map
-// reader sorts them.
-bool direct_map (Direct &d, Tag *dest, Uw depth)
+// A symbol: ":" and a bare name, as the symbol reader reads it. A name
+// without "[" or "." that a form's end follows is interned from the
+// block, as the symbol reader's own fast path does.
+inline bool Direct::sym (Tag *dest)
 {
-  Buf *buf = d.buf;
-  if (buf->rpos + 1 >= buf->wpos || buf->ptr[buf->rpos + 1] != '{')
-    return false;
-  direct_skip(buf, 2);
-  if (! direct_gap(buf))
-    return false;
-  Map map = {};
-  if (direct_byte(buf, '}')) {
-    if (! map_init(&map, 0))
-      return false;
+  const ParseAscii &ascii = g_parse_ascii;
+  Uw j = i + 1;
+  bool plain = true;
+  while (j < end && p[j] < 0x80 && ! ascii.sym_reserved[p[j]]) {
+    plain &= p[j] != '[' && p[j] != '.';
+    j++;
   }
-  else {
-    DirectTags keys, values;
-    for (;;) {
-      Uw end;
-      if (! key_name_end(buf, &end) || end == buf->rpos ||
-          buf->ptr[end] != ':')
+  if (j >= end || p[j] >= 0x80 || j == i + 1)
+    return false;
+  Sw length = static_cast<Sw>(j - i);
+  if (plain && length <= 1024 &&
+      (p[j] == ',' || p[j] == ']' || p[j] == '}' || p[j] == ')' ||
+       p[j] == ' ' || p[j] == '\n')) {
+    const Sym *s = direct_intern(syms, p + i + 1,
+                                 static_cast<Uw>(length - 1));
+    if (! s)
+      return false;
+    i = j;
+    direct_put_psym(dest, s);
+    return true;
+  }
+  sync_out();
+  Tag tmp = {};
+  Sw r = buf_parse_tag_sym(buf, &tmp);
+  if (r == length) {
+    *dest = tmp;
+    sync_in();
+    return true;
+  }
+  if (r > 0)
+    tag_clean(&tmp);
+  return false;
+}
+
+// A number: digits, or "-" and digits where "-" and what follows name
+// no symbol (which would make them an operator or a name), as the
+// identifier reader would find them. Digits that fit 64 bits, and a
+// float of few digits ("12.25": digits, ".", digits), are read here;
+// other numbers by the number reader.
+inline bool Direct::number (Tag *dest)
+{
+  bool negative = p[i] == '-';
+  Uw first = i + negative;
+  Uw j = first;
+  // Past 18 digits the number reader reads the number.
+  Uw stop = end - first > 19 ? first + 19 : end;
+  U64 v = 0;
+  while (j < stop) {
+    unsigned d = p[j] - static_cast<unsigned>('0');
+    if (d > 9)
+      break;
+    v = v * 10 + d;
+    j++;
+  }
+  Uw digits = j - first;
+  if (j < end && digits && digits <= 18) {
+    U8 next = p[j];
+    if (direct_number_end(next)) {
+      // The identifier the sign begins ends here, where its digits do,
+      // as the bytes that end a number end an identifier.
+      if (negative && (g_parse_ascii.ident_reserved[next] ?
+                       ! direct_minus_digits_are_sign(p + i, j - i) :
+                       ! direct_minus_is_sign(p, i, end)))
         return false;
-      Str text;
-      str_init(&text, nullptr, static_cast<U32>(end - buf->rpos),
-               reinterpret_cast<const char *>(buf->ptr + buf->rpos));
-      const Sym *sym = str_to_sym(&text);
-      Tag *key = keys.push();
-      Tag *value = values.push();
-      if (! sym || ! key || ! value)
-        return false;
-      key->type = TAG_PSYM;
-      key->data.psym = sym;
-      Uw n = end + 1 - buf->rpos;
-      buf->rpos += n;
-      if (buf->line >= 0)
-        buf->pretty.column += static_cast<Sw>(n);
-      U8 next = direct_gap(buf) ? direct_element(d, value, depth) : 0;
-      direct_byte(buf, next);
-      if (next == '}')
-        break;
-      if (next != ',' || ! direct_gap(buf))
-        return false;
+      parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+                    dest);
+      i = j;
+      return true;
     }
-    Uw count = keys.count;
-    Tag *k = keys.take();
-    Tag *v = k ? values.take() : nullptr;
-    if (! v) {
-      if (k) {
-        for (Uw i = 0; i < count; i++)
-          tag_clean(k + i);
-        free(k);
+    // With at most 15 digits the digits and the power of ten are exact
+    // doubles, and their quotient, rounded once, is the double nearest
+    // the text: the value the float reader finds.
+    if (next == '.' && ! negative && digits <= 15) {
+      Uw point = ++j;
+      Uw fraction_stop = end - point > 16 - digits ? point + 16 - digits : end;
+      while (j < fraction_stop) {
+        unsigned d = p[j] - static_cast<unsigned>('0');
+        if (d > 9)
+          break;
+        v = v * 10 + d;
+        j++;
       }
-      return false;
+      Uw fraction = j - point;
+      if (digits + fraction <= 15 && j < end && direct_number_end(p[j])) {
+        parse_tag_zero(dest);
+        dest->type = TAG_F64;
+        dest->data.f64 = static_cast<F64>(v) / direct_pow10[fraction];
+        i = j;
+        return true;
+      }
     }
-    map = Map{count, k, v};
-    direct_sort(&map);
   }
+  return number_general(dest, negative);
+}
+
+// Other numbers, by the number reader.
+__attribute__((noinline)) bool Direct::number_general (Tag *dest,
+                                                       bool negative)
+{
+  if (negative && ! direct_minus_is_sign(p, i, end))
+    return false;
+  sync_out();
+  Tag tmp = {};
+  Sw r = buf_parse_tag_number(buf, &tmp);
+  if (r > 0) {
+    *dest = tmp;
+    sync_in();
+    return true;
+  }
+  return false;
+}
+
+// A map's key, a bare name and ":", and the gap after it: the key's
+// symbol in a cell of the run.
+inline bool Direct::map_key ()
+{
+  const bool *name = g_name_bytes.name;
+  Uw j = i;
+  while (j < end && name[p[j]])
+    j++;
+  if (j >= end || j - i > key_name_max || p[j] >= 0x80 || j == i ||
+      p[j] != ':')
+    return false;
+  const Sym *s = direct_intern(syms, p + i, j - i);
+  Tag *key = run.push();
+  if (! s || ! key)
+    return false;
+  direct_put_psym(key, s);
+  i = j + 1;
+  return gap();
+}
+
+// The value of a level whose closing bracket was read, written where
+// it goes; the level's elements move into it.
+inline bool Direct::close (DirectLevel &lv)
+{
+  Tag *dest = lv.slot == direct_no_slot ? lv.dest : run.tags + lv.slot;
+  if (lv.kind == '[') {
+    direct_put_plist(dest, lv.head);
+    lv.head = nullptr;
+    return true;
+  }
+  Tag *cells = run.tags + lv.base;
+  Uw count = run.count - lv.base;
+  if (lv.kind == '{') {
+    Tag *tags;
+    if (count < 2 ||
+        ! (tags = static_cast<Tag *>(alloc_uninit(count * sizeof(Tag)))))
+      return false;
+    memcpy(tags, cells, count * sizeof(Tag));
+    run.count = lv.base;
+    parse_tag_zero(dest);
+    dest->type = TAG_TUPLE;
+    dest->data.tuple = Tuple{count, tags};
+    return true;
+  }
+  // A map: its keys and values lie in turn in the run.
+  count /= 2;
+  Tag *k = static_cast<Tag *>(alloc_uninit(count * sizeof(Tag)));
+  Tag *v = k ? static_cast<Tag *>(alloc_uninit(count * sizeof(Tag))) : nullptr;
+  if (! v) {
+    free(k);
+    return false;
+  }
+  if (count <= direct_sort_max) {
+    // Insertion by the keys' first bytes, their texts compared only
+    // where those are the same.
+    U8 order[direct_sort_max];
+    const Sym *syms[direct_sort_max];
+    U8 firsts[direct_sort_max];
+    for (Uw n = 0; n < count; n++) {
+      const Sym *s = cells[2 * n].data.psym;
+      U8 first = s->size ? static_cast<U8>(s->ptr[0]) : 0;
+      Uw m = n;
+      while (m > 0) {
+        U8 before = firsts[m - 1];
+        if (first > before ||
+            (first == before && ! sym_before(s, syms[m - 1])))
+          break;
+        order[m] = order[m - 1];
+        syms[m] = syms[m - 1];
+        firsts[m] = before;
+        m--;
+      }
+      order[m] = static_cast<U8>(n);
+      syms[m] = s;
+      firsts[m] = first;
+    }
+    for (Uw n = 0; n < count; n++) {
+      k[n] = cells[2 * order[n]];
+      v[n] = cells[2 * order[n] + 1];
+    }
+  }
+  else
+    for (Uw n = 0; n < count; n++) {
+      k[n] = cells[2 * n];
+      v[n] = cells[2 * n + 1];
+    }
+  run.count = lv.base;
+  Map map = {count, k, v};
+  if (count > direct_sort_max)
+    map_sort(&map);
+  parse_tag_zero(dest);
   dest->type = TAG_MAP;
   dest->data.map = map;
   return true;
 }
 
-bool direct_value (Direct &d, Tag *dest, Uw depth)
+bool Direct::read (Tag *out)
 {
-  Buf *buf = d.buf;
-  if (buf->rpos >= buf->wpos || ! depth)
-    return false;
-  U8 byte = buf->ptr[buf->rpos];
-  switch (byte) {
-  case '"':
-    return direct_str(buf, dest);
-  case ':':
-    return direct_sym(buf, dest);
-  case '[':
-    return direct_list(d, dest, depth - 1);
-  case '{':
-    return direct_tuple(d, dest, depth - 1);
-  case '%':
-    return direct_map(d, dest, depth - 1);
-  case '-':
-    if (buf->rpos + 1 >= buf->wpos || buf->ptr[buf->rpos + 1] < '0' ||
-        buf->ptr[buf->rpos + 1] > '9')
+  Tag *dest = out;
+  Uw slot = direct_no_slot;
+  for (;;) {
+    // A value at the read position goes to dest (a cell of the run
+    // when slot is one).
+    if (i >= end || levels == direct_depth_max)
       return false;
-    return direct_number(buf, dest);
-  default:
-    if (byte >= '0' && byte <= '9')
-      return direct_number(buf, dest);
-    return false;
+    switch (p[i]) {
+    case '"':
+      if (! str(dest))
+        return false;
+      break;
+    case ':':
+      if (! sym(dest))
+        return false;
+      break;
+    case '-':
+      if (i + 1 >= end || p[i + 1] < '0' || p[i + 1] > '9')
+        return false;
+      [[fallthrough]];
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      if (! number(dest))
+        return false;
+      break;
+    case '[':
+      i++;
+      if (! gap())
+        return false;
+      if (p[i] == ']') {
+        i++;
+        direct_put_plist(dest, nullptr);
+        break;
+      }
+      level[levels++] = DirectLevel{'[', dest, slot, 0, nullptr, nullptr};
+      goto list_element;
+    case '{':
+      i++;
+      level[levels++] = DirectLevel{'{', dest, slot, run.count, nullptr,
+                                    nullptr};
+      goto tuple_element;
+    case '%':
+      if (i + 1 >= end || p[i + 1] != '{')
+        return false;
+      i += 2;
+      if (! gap())
+        return false;
+      if (p[i] == '}') {
+        i++;
+        Tag t = {};
+        if (! map_init(&t.data.map, 0))
+          return false;
+        t.type = TAG_MAP;
+        *dest = t;
+        break;
+      }
+      level[levels++] = DirectLevel{'%', dest, slot, run.count, nullptr,
+                                    nullptr};
+      goto map_pair;
+    default:
+      return false;
+    }
+    // A value was read: what follows it in the levels open around it.
+    for (;;) {
+      if (! levels) {
+        if (! form_ends(true))
+          return false;
+        sync_out();
+        return true;
+      }
+      DirectLevel &lv = level[levels - 1];
+      U8 next = element_end();
+      if (! next)
+        return false;
+      i++;
+      U8 closing = lv.kind == '[' ? ']' : '}';
+      if (next == closing) {
+        if (! close(lv))
+          return false;
+        levels--;
+        continue;
+      }
+      if (next != ',')
+        return false;
+      if (lv.kind == '[') {
+        if (! gap())
+          return false;
+        goto list_element;
+      }
+      if (lv.kind == '{')
+        goto tuple_element;
+      if (! gap())
+        return false;
+      goto map_pair;
+    }
+  list_element:
+    {
+      // The node is made once a value can start there: a text that is
+      // no literal costs no allocation.
+      if (! g_direct_starts.value[p[i]])
+        return false;
+      List *node = static_cast<List *>(alloc_uninit(sizeof(List)));
+      if (! node)
+        return false;
+      // As list_init fills it, but for the element, written whole by
+      // the value read into it.
+      node->tag.type = TAG_VOID;
+      parse_tag_zero(&node->next);
+      node->next.type = TAG_PLIST;
+      DirectLevel &lv = level[levels - 1];
+      if (lv.last)
+        lv.last->next.data.plist = node;
+      else
+        lv.head = node;
+      lv.last = node;
+      dest = &node->tag;
+      slot = direct_no_slot;
+      continue;
+    }
+  tuple_element:
+    if (! gap() || ! (dest = run.push()))
+      return false;
+    slot = run.count - 1;
+    continue;
+  map_pair:
+    if (! map_key() || ! (dest = run.push()))
+      return false;
+    slot = run.count - 1;
   }
 }
 
@@ -1815,12 +2044,16 @@ Sw parse_literal_direct (Buf *buf, Tag *dest)
       floor + 64 * 1024)
     return 0;
   ParseSave save(buf);
+  Sw column = buf->pretty.column;
   Tag form = {};
-  Direct d{buf};
-  if (! direct_value(d, &form, direct_depth_max))
-    return save.fail(0);
-  if (! direct_form_ends(d, true)) {
+  bool read;
+  {
+    Direct d(buf);
+    read = d.read(&form);
+  }
+  if (! read) {
     tag_clean(&form);
+    buf->pretty.column = column;
     return save.fail(0);
   }
   *dest = form;

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_read.h"
@@ -362,9 +366,57 @@ bool form_ahead_take (Buf *buf, Tag *dest, Sw *result);
  * must read the text itself. */
 Sw parse_literal_direct (Buf *buf, Tag *dest);
 
+/* Zeroes a cell with a few wide stores: a memset of its size becomes
+ * a string instruction, which costs more than the cell's read. */
+template <size_t... K>
+inline void parse_tag_zero_16 (Tag *tag, std::index_sequence<K...>)
+{
+  __m128i zero = _mm_setzero_si128();
+  (_mm_storeu_si128(reinterpret_cast<__m128i *>(tag) + K, zero), ...);
+}
+
+inline void parse_tag_zero (Tag *tag)
+{
+#ifdef __SSE2__
+  static_assert(sizeof(Tag) % 16 == 0, "a cell is 16-byte words");
+  parse_tag_zero_16(tag, std::make_index_sequence<sizeof(Tag) / 16>());
+#else
+  memset(tag, 0, sizeof(Tag));
+#endif
+}
+
+/* A cell of one fixed-width integer, every other byte zero, as
+ * integer_reduce makes it. */
+template <typename T>
+inline Tag * parse_fixed_tag (Tag *dest, TagType type, T value)
+{
+  parse_tag_zero(dest);
+  dest->type = type;
+  memcpy(&dest->data, &value, sizeof(T));
+  return dest;
+}
+
 /* The cell the number reader makes of a decimal integer that fits in
- * 64 bits: the smallest fixed width that holds v. */
-Tag * parse_s64_tag (S64 v, Tag *dest);
+ * 64 bits: the smallest fixed width that holds v, as integer_reduce
+ * chooses it. Inline: the direct reader makes most numbers here. */
+inline Tag * parse_s64_tag (S64 v, Tag *dest)
+{
+  if (v > U32_MAX)
+    return parse_fixed_tag(dest, TAG_U64, static_cast<U64>(v));
+  if (v > U16_MAX)
+    return parse_fixed_tag(dest, TAG_U32, static_cast<U32>(v));
+  if (v > U8_MAX)
+    return parse_fixed_tag(dest, TAG_U16, static_cast<U16>(v));
+  if (v >= 0)
+    return parse_fixed_tag(dest, TAG_U8, static_cast<U8>(v));
+  if (v >= S8_MIN)
+    return parse_fixed_tag(dest, TAG_S8, static_cast<S8>(v));
+  if (v >= S16_MIN)
+    return parse_fixed_tag(dest, TAG_S16, static_cast<S16>(v));
+  if (v >= S32_MIN)
+    return parse_fixed_tag(dest, TAG_S32, static_cast<S32>(v));
+  return parse_fixed_tag(dest, TAG_S64, v);
+}
 
 /* The prefix calls read within the outermost form, by where they
  * start: a prefix operator's operand is a whole form, which the

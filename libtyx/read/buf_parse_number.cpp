@@ -461,37 +461,6 @@ TYX_PARSE_TAG(complex, buf_parse_pcomplex, pcomplex, TAG_PCOMPLEX)
 
 namespace {
 
-// A cell of one fixed-width integer, every other byte zero, as
-// integer_reduce makes it.
-template <typename T>
-Tag * fixed_tag (Tag *dest, TagType type, T value)
-{
-  memset(dest, 0, sizeof(Tag));
-  dest->type = type;
-  memcpy(&dest->data, &value, sizeof(T));
-  return dest;
-}
-
-// The smallest fixed-width cell of v, as integer_reduce chooses it.
-Tag * reduce_s64 (S64 v, Tag *dest)
-{
-  if (v > U32_MAX)
-    return fixed_tag(dest, TAG_U64, static_cast<U64>(v));
-  if (v > U16_MAX)
-    return fixed_tag(dest, TAG_U32, static_cast<U32>(v));
-  if (v > U8_MAX)
-    return fixed_tag(dest, TAG_U16, static_cast<U16>(v));
-  if (v >= 0)
-    return fixed_tag(dest, TAG_U8, static_cast<U8>(v));
-  if (v >= S8_MIN)
-    return fixed_tag(dest, TAG_S8, static_cast<S8>(v));
-  if (v >= S16_MIN)
-    return fixed_tag(dest, TAG_S16, static_cast<S16>(v));
-  if (v >= S32_MIN)
-    return fixed_tag(dest, TAG_S32, static_cast<S32>(v));
-  return fixed_tag(dest, TAG_S64, v);
-}
-
 constexpr Uw small_digits_max = 18;
 // Digits per step of a big integer: a step multiplies by a power of
 // ten that must fit in one digit of the integer.
@@ -648,8 +617,8 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
   }
   if (digits <= small_digits_max) {
     U64 v = digits_value(p + first, digits);
-    reduce_s64(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
-               dest);
+    parse_s64_tag(negative ? - static_cast<S64>(v) : static_cast<S64>(v),
+                  dest);
   }
   else {
     Integer big;
@@ -682,11 +651,6 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
 }
 
 } // namespace
-
-Tag * parse_s64_tag (S64 v, Tag *dest)
-{
-  return reduce_s64(v, dest);
-}
 
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {

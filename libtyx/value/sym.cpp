@@ -6,6 +6,7 @@
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
+#include "libtyx/value/sym_internal.h"
 #include "libtyx/value/tag.h"
 
 #define TYX_SYM(name, text)                                     \
@@ -53,9 +54,13 @@ struct SymIndex {
   SymTable *table;
   Uw count;
   const SymList *head;
+  // Whether a record in the table is named "-" and a digit.
+  bool minus_digit;
 };
 
 SymIndex g_index = {};
+
+Uw g_generation = 0;
 
 // The head of an index that answers for no list.
 const SymList * const g_index_stale =
@@ -182,6 +187,9 @@ bool index_put (const Sym *sym, bool newest)
     return false;
   Uw hash = text_hash(sym->ptr, sym->size);
   SymSlot *slot = index_slot(g_index.table, sym, hash);
+  if (sym->size > 1 && sym->ptr[0] == '-' && sym->ptr[1] >= '0' &&
+      sym->ptr[1] <= '9')
+    __atomic_store_n(&g_index.minus_digit, true, __ATOMIC_RELEASE);
   if (! slot->sym) {
     g_index.count++;
     slot_fill(slot, sym, hash);
@@ -203,6 +211,7 @@ void index_clear ()
   }
   g_index.count = 0;
   g_index.head = nullptr;
+  __atomic_store_n(&g_index.minus_digit, false, __ATOMIC_RELEASE);
 }
 
 // Makes the index answer for g_sym_list; false without the memory.
@@ -222,6 +231,7 @@ bool index_sync ()
     __atomic_store_n(&g_index.table, table, __ATOMIC_RELEASE);
   }
   g_index.count = 0;
+  __atomic_store_n(&g_index.minus_digit, false, __ATOMIC_RELEASE);
   for (const SymList *node = g_sym_list; node; node = node->next)
     if (! index_put(node->sym, false))
       return false;
@@ -365,6 +375,18 @@ const Sym * sym_find (const Str *src)
   return find_locked(src);
 }
 
+Uw sym_generation ()
+{
+  return __atomic_load_n(&g_generation, __ATOMIC_ACQUIRE);
+}
+
+bool sym_none_minus_digit ()
+{
+  const SymList *head = __atomic_load_n(&g_index.head, __ATOMIC_ACQUIRE);
+  return head && head == __atomic_load_n(&g_sym_list, __ATOMIC_ACQUIRE) &&
+    ! __atomic_load_n(&g_index.minus_digit, __ATOMIC_ACQUIRE);
+}
+
 Tag * sym_find_to_tag (const Str *src, Tag *dest)
 {
   Tag tmp = {};
@@ -414,6 +436,7 @@ void sym_delete (Sym *sym)
 void sym_delete_all (void)
 {
   Lock lock;
+  __atomic_add_fetch(&g_generation, 1, __ATOMIC_RELEASE);
   sym_form_clear();
   SymList *node = g_sym_list;
   g_sym_list = nullptr;

@@ -372,11 +372,9 @@ TEST_F(Inspect, BigIntegersMatchTheGeneralConversion)
     }
 }
 
-// The printer's fast paths write into a Buf with room; a Buf with a
-// flush callback takes the general route everywhere, and one of
-// exactly the text's size takes it where a fast path wants more room
-// than it writes. All three must write the same text.
-TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
+// Values that take every fast path of the printer and, around them,
+// its general route.
+std::vector<Tag> fast_path_values ()
 {
   const char *texts[] = {
     "0", "9", "10", "99", "100", "255", "256", "-1", "-128", "-129",
@@ -396,6 +394,8 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
     "[1, 2, [3, 4]]", "[:a, \"b\", -3]", "[1 | 2]", "{1, -1, [1, 2]}",
     "{}", "[]", "%{}",
     "%{id: 1, name: \"x\", \"k\" => 2, 3 => [4]}",
+    "%{a: 1, \"b c\": 2, caf\xC3\xA9: [3, %{d: 4}], e: 5}",
+    "[a: 1, b: \"two\", c: [d: 3]]",
     "%{big: 1000000000100000000010000000001000000000, delta: -7,\n"
     "  nested: %{a: [1, -1], b: {\"x\", :y}},\n"
     "  pos: {5, -6, [1, 2, [3, 4]]}, price: 12.25,\n"
@@ -404,8 +404,10 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
   std::vector<Tag> tags;
   for (const char *text : texts) {
     Tag t;
-    ASSERT_TRUE(tag_init_1(&t, text)) << text;
-    tags.push_back(t);
+    if (tag_init_1(&t, text))
+      tags.push_back(t);
+    else
+      ADD_FAILURE() << text;
   }
   // Strings are checked a word at a time: a byte to escape at each
   // place of texts of every length up to three words.
@@ -419,6 +421,16 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
         str_init_alloc_copy(&t.data.str, text.size(), text.data());
         tags.push_back(t);
       }
+  return tags;
+}
+
+// The printer's fast paths write into a Buf with room; a Buf with a
+// flush callback takes the general route everywhere, and one of
+// exactly the text's size takes it where a fast path wants more room
+// than it writes. All three must write the same text.
+TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
+{
+  std::vector<Tag> tags = fast_path_values();
   for (Tag &t : tags) {
     for (Pretty start : {Pretty{0, 0}, Pretty{4, 10}, Pretty{19, 23}}) {
       std::string roomy = run([&] (Buf *b) { return buf_inspect_tag(b, &t); },
@@ -452,6 +464,48 @@ TEST_F(Inspect, FastPathsWriteWhatTheGeneralRouteWrites)
     tag_clean(&t);
   }
   EXPECT_EQ(err(), "");
+}
+
+// A Buf without a flush callback that fills up takes the general
+// route for the piece that does not fit, wherever a fast path meets
+// its end (a fast path may check room once for several pieces, such
+// as a line end, its indent and the next name): at every size short
+// of the text it writes, answers and reports what a Buf does whose
+// flush callback makes no room.
+TEST_F(Inspect, FastPathsStopWhereTheGeneralRouteStops)
+{
+  std::vector<Tag> tags = fast_path_values();
+  for (Tag &t : tags) {
+    for (Pretty start : {Pretty{0, 0}, Pretty{4, 10}, Pretty{19, 23}}) {
+      Pretty counted = start;
+      Sw whole = buf_inspect_tag_size(&counted, &t);
+      ASSERT_GT(whole, 0);
+      for (Uw size = 0; size <= static_cast<Uw>(whole); size++) {
+        U8 fast_mem[1 << 12], general_mem[1 << 12];
+        memset(fast_mem, '.', sizeof(fast_mem));
+        memset(general_mem, '.', sizeof(general_mem));
+        Buf fast, general;
+        buf_init(&fast, false, size, fast_mem);
+        buf_init(&general, false, size, general_mem);
+        fast.pretty = general.pretty = start;
+        general.flush = [] (Buf *b) {
+          return static_cast<Sw>(b->size - b->wpos);
+        };
+        Sw r = buf_inspect_tag(&fast, &t);
+        std::string reported = err();
+        std::string text(reinterpret_cast<char *>(fast_mem), size);
+        EXPECT_EQ(buf_inspect_tag(&general, &t), r) << text;
+        EXPECT_EQ(err(), reported) << text;
+        EXPECT_EQ(fast.wpos, general.wpos) << text;
+        EXPECT_EQ(text, std::string(reinterpret_cast<char *>(general_mem),
+                                    size));
+        EXPECT_EQ(fast.pretty.column, general.pretty.column) << text;
+        EXPECT_EQ(fast.pretty.base_column, general.pretty.base_column)
+          << text;
+      }
+    }
+    tag_clean(&t);
+  }
 }
 
 // A symbol's form is kept for an interned symbol once first asked for

@@ -244,6 +244,12 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
     "1234567.12345678", "12345678.12345678", "0x1F", "1_000",
     // Symbols, and map keys that share their first bytes.
     ":a[1]", ":x_y?", "[:a, :b]", "%{ab: 1, aa: 2, a: 3, b: 4, abc: 5}",
+    // Brackets of every kind in one another, and texts that turn out
+    // to be no literal deep inside, after nodes and cells were made.
+    "[{1, [2, %{a: {3, :b}}]}, [[], [[]]], %{}]",
+    "%{a: [{\"x\", [-1, 2.5]}], b: {%{c: []}, [:d]}}", "[1, [2, 3 * 4]]",
+    "{[1, 2], {3, x}}", "%{a: [1, %{b: 2 + 3}]}", "[[1], [2 |3]]",
+    "1234567890123456789", "-123456789012345678", "12345678901234.25",
   };
   const char *after[] = {"", "\n", " ", ", x", "]", " # note", " + 1",
                          "+1", ".x", "[0]", ": 1", " \n+ 1"};
@@ -251,6 +257,28 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
   // Long integers: on the stack's limbs, and past them.
   all.push_back("-9" + std::string(400, '0') + "1");
   all.push_back(std::string(600, '7'));
+  // Tuples and maps with more cells than the direct reader keeps at
+  // hand, maps of more keys than it sorts itself, and brackets nested
+  // about as deep as it goes, and deeper.
+  std::string tuple = "{0", map = "%{k0: 0", nested;
+  for (int n = 1; n < 70; n++) {
+    tuple += ", " + std::to_string(70 - n);
+    map += ", k" + std::to_string((n * 37) % 70) + ": [" +
+      std::to_string(n) + "]";
+  }
+  all.push_back(tuple + "}");
+  all.push_back(map + "}");
+  all.push_back("%{z: 1, y: 2, x: 3, w: 4, v: 5, u: 6, t: 7, s: 8, r: 9, "
+                "q: 10, p: 11, o: 12, n: 13, m: 14, l: 15, k: 16, j: 17}");
+  for (int depth : {31, 32, 33, 40}) {
+    nested.clear();
+    for (int n = 0; n < depth; n++)
+      nested += n % 3 == 0 ? "[" : n % 3 == 1 ? "{0, " : "%{a: ";
+    nested += "1";
+    for (int n = depth - 1; n >= 0; n--)
+      nested += n % 3 == 0 ? "]" : "}";
+    all.push_back(nested);
+  }
   for (const std::string &literal : all)
     for (const char *rest : after) {
       std::string text = literal + rest;
@@ -281,6 +309,61 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
       buf_clean(&buf);
       buf_clean(&mem);
     }
+  err();
+}
+
+// Symbols read directly are the records the interning table gives at
+// that time: a newer record made for a text is the one read after it,
+// and "-" and digits read as the general reader reads them once a
+// symbol is so named.
+TEST_F(BadInput, LiteralsReadDirectlyFollowTheSymbolsInterned)
+{
+  auto read = [] (const std::string &text, bool dribbled, Tag *dest) {
+    Dribble d = {text, 0, 1};
+    Buf buf;
+    if (dribbled) {
+      buf_init_alloc(&buf, text.size() + 4);
+      buf.refill = dribble_refill;
+      buf.user_ptr = &d;
+    }
+    else
+      buf_init_const(&buf, text.size(),
+                     reinterpret_cast<const U8 *>(text.data()));
+    Sw r = buf_parse_tag(&buf, dest);
+    buf_clean(&buf);
+    return r;
+  };
+  const std::string text = "%{direct_key_1: [:direct_sym_1, -51]}";
+  Tag first = {};
+  ASSERT_EQ(read(text, false, &first), static_cast<Sw>(text.size()));
+  ASSERT_EQ(first.type, TAG_MAP);
+  Str key, sym;
+  str_init_1(&key, nullptr, "direct_key_1");
+  str_init_1(&sym, nullptr, "direct_sym_1");
+  const Sym *newer_key = sym_new(&key);
+  const Sym *newer_sym = sym_new(&sym);
+  ASSERT_NE(newer_key, first.data.map.key[0].data.psym);
+  ASSERT_NE(newer_sym, first.data.map.value[0].data.plist->tag.data.psym);
+  Tag again = {};
+  ASSERT_EQ(read(text, false, &again), static_cast<Sw>(text.size()));
+  EXPECT_EQ(again.data.map.key[0].data.psym, newer_key);
+  EXPECT_EQ(again.data.map.value[0].data.plist->tag.data.psym, newer_sym);
+  tag_clean(&first);
+  tag_clean(&again);
+  ASSERT_NE(sym_1("-51"), nullptr);
+  for (const char *named : {"-51", "[1, -51]", "{-51, 2}", "%{a: -51}",
+                            "-510", "[-5]"}) {
+    Tag direct = {}, general = {};
+    Sw rd = read(named, false, &direct);
+    Sw rg = read(named, true, &general);
+    EXPECT_EQ(rd, rg) << named;
+    if (rd > 0 && rg > 0)
+      EXPECT_EQ(print(&direct), print(&general)) << named;
+    if (rd > 0)
+      tag_clean(&direct);
+    if (rg > 0)
+      tag_clean(&general);
+  }
   err();
 }
 

@@ -1,0 +1,16 @@
+/* tyx: what the reader asks of the interning table; C++, not
+ * exported. */
+#ifndef TYX_SYM_INTERNAL_H
+#define TYX_SYM_INTERNAL_H
+
+#include "libtyx/base/types.h"
+
+/* Moves each time every symbol is released: a record kept by address
+ * is one while this has not moved. */
+Uw sym_generation ();
+
+/* True when no interned symbol is named "-" and a digit, so that a
+ * "-" and digits name none; false when unsure. */
+bool sym_none_minus_digit ();
+
+#endif
