@@ -255,6 +255,30 @@ Sw buf_write_1 (Buf *buf, const char *text)
 {
   if (! buf || ! text)
     return -1;
+  // Fast path for one ASCII byte, a line end above all: without a
+  // flush callback and with room, the bytes and column buf_write_str's
+  // fast path gives, without measuring the text or a second call.
+  U8 c = static_cast<U8>(text[0]);
+  if (c && ! text[1] && c < 0x80 && ! buf->flush) {
+    if (c != '\n') {
+      if (buf->wpos < buf->size) {
+        buf->ptr[buf->wpos++] = c;
+        buf->pretty.column++;
+        return 1;
+      }
+    }
+    else {
+      Sw base = buf->pretty.base_column;
+      if (base >= 0 && buf->wpos + 1 + static_cast<Uw>(base) <= buf->size) {
+        buf->ptr[buf->wpos] = c;
+        if (base)
+          fill_spaces(buf->ptr + buf->wpos + 1, static_cast<Uw>(base));
+        buf->wpos += 1 + static_cast<Uw>(base);
+        buf->pretty.column = base;
+        return 1 + base;
+      }
+    }
+  }
   Str str;
   str_init_1(&str, nullptr, text);
   return buf_write_str(buf, &str);

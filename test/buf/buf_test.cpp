@@ -321,6 +321,48 @@ TEST_F(BufTest, LineEndsAtEveryIndent)
   }
 }
 
+// One byte written alone takes a shorter route: at the last free byte
+// and one past it, after a line end (the base column's spaces, the
+// column) and through a flush callback, the bytes, counts and column
+// of a longer text.
+TEST_F(BufTest, SingleBytesAtTheBlockEnd)
+{
+  for (Sw base : {0, 1, 3, 9}) {
+    std::string expected = "a\n" + std::string(base, ' ') + "b";
+    Buf exact;
+    buf_init_alloc(&exact, expected.size());
+    exact.pretty.base_column = base;
+    EXPECT_EQ(buf_write_1(&exact, "a"), 1);
+    EXPECT_EQ(exact.pretty.column, 1);
+    EXPECT_EQ(buf_write_1(&exact, "\n"), base + 1);
+    EXPECT_EQ(exact.pretty.column, base);
+    EXPECT_EQ(buf_write_1(&exact, "b"), 1);
+    EXPECT_EQ(exact.pretty.column, base + 1);
+    EXPECT_EQ(bytes(exact), expected);
+    EXPECT_LT(buf_write_1(&exact, "c"), 0);
+    EXPECT_EQ(bytes(exact), expected);
+    buf_empty(&exact);
+    std::string all_but_base(expected.size() - base, 'x');
+    EXPECT_EQ(buf_write_1(&exact, all_but_base.c_str()),
+              Sw(all_but_base.size()));
+    EXPECT_LT(buf_write_1(&exact, "\n"), 0);
+    buf_clean(&exact);
+    // One byte short of the whole text: a flush on the way.
+    std::string block(expected.size() - 1, '\0');
+    Buf small;
+    Sink s;
+    buf_init(&small, false, block.size(),
+             reinterpret_cast<U8 *>(block.data()));
+    small.flush = sink_flush;
+    small.user_ptr = &s;
+    small.pretty.base_column = base;
+    for (const char *piece : {"a", "\n", "b"})
+      EXPECT_GT(buf_write_1(&small, piece), 0);
+    EXPECT_EQ(s.sent + bytes(small), expected);
+    EXPECT_EQ(small.pretty.column, base + 1);
+  }
+}
+
 TEST_F(BufTest, Hexadecimal)
 {
   Buf buf;
