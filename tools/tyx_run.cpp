@@ -109,6 +109,6 @@ int main (int argc, char **argv)
     if (! env_load(env_global(), &path))
       status = 1;
   }
-  tyx_clean(nullptr);
+  tyx_clean_exit(nullptr);
   return status;
 }

@@ -26,6 +26,11 @@ void tyx_clean (Env *env)
   env_clean(env);
 }
 
+void tyx_clean_exit (Env *env)
+{
+  env_clean_exit(env);
+}
+
 List ** tyx_args (List **dest)
 {
   return env_args(env_global(), dest);

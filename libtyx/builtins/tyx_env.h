@@ -15,6 +15,8 @@ TYX_API extern Sw g_tyx_exit_code;
 
 TYX_API Env *        tyx_init (Env *env, int *argc, char ***argv);
 TYX_API void         tyx_clean (Env *env);
+/* tyx_clean for a process about to end. */
+TYX_API void         tyx_clean_exit (Env *env);
 TYX_API List **      tyx_args (List **dest);
 TYX_API Buf **       tyx_in_buf (Buf **dest);
 TYX_API Buf **       tyx_out_buf (Buf **dest);

@@ -377,7 +377,25 @@ Env * env_init (Env *env, int *argc, char ***argv)
   return env;
 }
 
-void env_clean (Env *env)
+namespace {
+
+// A process about to end leaves its symbols to the exit: they hold
+// memory only, and freeing them one by one is a tenth of an empty
+// program's start from a dump. Builds that check for leaks (address
+// sanitizer, debug) release them all the same.
+#if defined(__SANITIZE_ADDRESS__) || defined(TYX_DEBUG)
+constexpr bool k_release_at_exit = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool k_release_at_exit = true;
+#else
+constexpr bool k_release_at_exit = false;
+#endif
+#else
+constexpr bool k_release_at_exit = false;
+#endif
+
+void clean (Env *env, bool exiting)
 {
   if (! env)
     env = g_tyx_env_global ? g_tyx_env_global : g_tyx_env_default;
@@ -424,7 +442,7 @@ void env_clean (Env *env)
   if (current)
     g_tyx_env_global = env->parent_env ? env->parent_env
                      : is_default ? nullptr : g_tyx_env_default;
-  if (is_default)
+  if (is_default && (! exiting || k_release_at_exit))
     sym_delete_all();
   std_buf_delete(&env->in);
   std_buf_delete(&env->out);
@@ -433,6 +451,18 @@ void env_clean (Env *env)
     free(env);
     g_tyx_env_default = nullptr;
   }
+}
+
+} // namespace
+
+void env_clean (Env *env)
+{
+  clean(env, false);
+}
+
+void env_clean_exit (Env *env)
+{
+  clean(env, true);
 }
 
 Env * env_global (void)

@@ -69,6 +69,9 @@ TYX_API extern const char g_env_argv0_dir_default[];
 
 TYX_API Env *  env_init (Env *env, int *argc, char ***argv);
 TYX_API void   env_clean (Env *env);
+/* env_clean for a process about to end: what only holds memory is
+ * left to the exit. */
+TYX_API void   env_clean_exit (Env *env);
 TYX_API Env *  env_global (void);
 TYX_API Env *  env_default (void);
 TYX_API bool   env_global_set (Env *env);

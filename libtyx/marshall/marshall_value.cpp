@@ -276,13 +276,26 @@ MarshallRead * marshall_read_sym (MarshallRead *mr, bool heap,
 {
   if (! read_marker(mr, heap, "_TYXSYM_"))
     return fail("marshall_read_sym", "marshall_read_1 magic");
-  Str name;
-  if (! marshall_read_str(mr, heap, &name))
+  // The name as marshall_read_str reads it, interned from the section's
+  // own bytes: copied only when it is a new symbol.
+  if (! read_marker(mr, heap, "_TYXSTR_")) {
+    fail("marshall_read_str", "marshall_read_1 magic");
+    err_inspect_buf(section(mr, heap));
     return nullptr;
+  }
+  U32 size;
+  if (! marshall_read_u32(mr, heap, &size) ||
+      ! backed(mr, heap, size, 1, "marshall_read_str"))
+    return nullptr;
+  Buf *buf = section(mr, heap);
+  Str name;
+  str_init(&name, nullptr, size, buf->ptr + buf->rpos);
   const Sym *sym = str_to_sym(&name);
-  str_clean(&name);
+  if (! sym)
+    return nullptr;
+  buf->rpos += size;
   *dest = sym;
-  return sym ? mr : nullptr;
+  return mr;
 }
 
 Marshall * marshall_ident (Marshall *m, bool heap, const Ident *ident)

@@ -159,6 +159,75 @@ thread_local FnFailures *FnFailures::g_fn_failures = nullptr;
 // A function form after its keyword and white space.
 Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest);
 
+bool ascii_alnum (U8 c)
+{
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+    (c >= '0' && c <= '9');
+}
+
+// The argument types of a native as they are almost always written,
+// "(A, B.C, D)" within the bytes at hand: each name read as the symbol
+// the general reader makes of it, without its trials of every other
+// form of value first. 0 leaves anything else to the general reader.
+Sw parse_type_list (Buf *buf, List **dest)
+{
+  constexpr Uw name_max = 1024;
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos;
+  Uw end = buf->wpos;
+  if (i >= end || p[i] != '(')
+    return 0;
+  i++;
+  List *list = nullptr;
+  List **tail = &list;
+  for (;;) {
+    // Names of ASCII letters and digits, each part after a dot
+    // starting with a capital as the first does.
+    Uw start = i;
+    for (;;) {
+      if (i >= end || p[i] < 'A' || p[i] > 'Z') {
+        list_delete_all(list);
+        return 0;
+      }
+      while (i < end && ascii_alnum(p[i]))
+        i++;
+      if (i < end && p[i] == '.') {
+        i++;
+        continue;
+      }
+      break;
+    }
+    if (i >= end || (p[i] != ',' && p[i] != ')') || i - start > name_max) {
+      list_delete_all(list);
+      return 0;
+    }
+    Str text;
+    str_init(&text, nullptr, static_cast<U32>(i - start),
+             reinterpret_cast<const char *>(p + start));
+    const Sym *sym = str_to_sym(&text);
+    List *node = sym ? list_new(nullptr) : nullptr;
+    if (! node) {
+      list_delete_all(list);
+      return -1;
+    }
+    Tag tag = {};
+    tag.type = TAG_PSYM;
+    tag.data.psym = sym;
+    node->tag = tag;
+    *tail = node;
+    tail = &node->next.data.plist;
+    if (p[i++] == ')')
+      break;
+    while (i < end && p[i] == ' ')
+      i++;
+  }
+  Sw total = static_cast<Sw>(i - buf->rpos);
+  while (buf->rpos < i)
+    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  *dest = list;
+  return total;
+}
+
 } // namespace
 
 Sw buf_parse_pcallable (Buf *buf, Callable **dest)
@@ -231,7 +300,9 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
     return save.fail(r);
   total += r;
   List *arg_types = nullptr;
-  if ((r = buf_parse_plist_paren(buf, &arg_types)) <= 0)
+  if ((r = parse_type_list(buf, &arg_types)) == 0)
+    r = buf_parse_plist_paren(buf, &arg_types);
+  if (r <= 0)
     return save.fail(r);
   total += r;
   Cfn tmp;

@@ -317,6 +317,40 @@ TEST_F(Code, NativeFunctionPrinter)
   list_delete_all(pair);
 }
 
+// A native's argument types read as the general reader reads a list in
+// parentheses, whichever way they are spelled: the same symbols, the
+// same bytes read.
+TEST_F(Code, NativeArgumentTypes)
+{
+  const char *lists[] = {
+    "(Tag, Tag, Result)", "(TYX.Op, U8, Result)", "(A1,B2)",
+    "(Foo.Bar.Baz,   S32)", "(Tag , Tag)", "(Tag,\n  Tag)", "()",
+    "(Char*, Tag)", "(U8[], S32)", "(A.b)", "(:tag)", "(Tag, 1)",
+    "(Tag", "(Tag,)"};
+  for (const char *list : lists) {
+    List *general = nullptr;
+    Sw want = buf_parse_plist_paren(text(list), &general);
+    std::string form = std::string("cfn Tag \"f\" ") + list + " 1";
+    Cfn cfn;
+    Sw r = buf_parse_cfn(text(form), &cfn);
+    if (want <= 0) {
+      EXPECT_LE(r, 0) << list;
+      continue;
+    }
+    ASSERT_EQ(r, static_cast<Sw>(form.size()) - 2) << list;
+    const List *a = cfn.arg_types, *b = general;
+    for (; a && b; a = list_next(a), b = list_next(b)) {
+      EXPECT_EQ(a->tag.type, b->tag.type) << list;
+      if (a->tag.type == TAG_PSYM && b->tag.type == TAG_PSYM)
+        EXPECT_EQ(a->tag.data.psym, b->tag.data.psym) << list;
+    }
+    EXPECT_TRUE(! a && ! b) << list;
+    list_delete_all(general);
+    cfn_clean(&cfn);
+  }
+  err();
+}
+
 TEST_F(Code, SecurityLevel)
 {
   auto at_level = [this] (U8 level, const char *t) {
