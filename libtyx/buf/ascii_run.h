@@ -30,8 +30,9 @@ inline Uw ascii_run (const char *p, Uw n)
 
 /* n spaces at d, as memset would write them, without a call for the
  * few columns an indent usually has: two overlapping stores cover any
- * size in a range, and a few words one up to 64. */
-inline void fill_spaces (U8 *d, Uw n)
+ * size in a range, four words one up to 32, a few more one up to 64.
+ * Always inlined: the printer writes every indent through it. */
+__attribute__((always_inline)) inline void fill_spaces (U8 *d, Uw n)
 {
   constexpr U64 spaces8 = 0x2020202020202020ull;
   constexpr U32 spaces4 = 0x20202020u;
@@ -48,7 +49,13 @@ inline void fill_spaces (U8 *d, Uw n)
     d[n / 2] = ' ';
     d[n - 1] = ' ';
   }
-  else if (n > 16 && n <= 64) {
+  else if (n > 16 && n <= 32) {
+    memcpy(d, &spaces8, 8);
+    memcpy(d + 8, &spaces8, 8);
+    memcpy(d + n - 16, &spaces8, 8);
+    memcpy(d + n - 8, &spaces8, 8);
+  }
+  else if (n > 32 && n <= 64) {
     for (Uw i = 0; i + 8 < n; i += 8)
       memcpy(d + i, &spaces8, 8);
     memcpy(d + n - 8, &spaces8, 8);

@@ -9,6 +9,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/init/tag_init.h"
 #include "libtyx/read/tag_text.h"
@@ -93,7 +94,7 @@ void evaluate (Capture *c, const Tag *form, Tag *response,
     capture_end(c);
     tag_clean(response);
     tag_clean(const_cast<Tag *>(form));
-    longjmp(*up.jump, 1);
+    env_unwind_continue(c->env, &up);
   }
   if (! eval_tag(form, &data->result))
     tag_init_void(&data->result);

@@ -19,6 +19,7 @@
 #include "libtyx/init/tag_init.h"
 #include "libtyx/builtins/tyx_control.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ Tag * tyx_block (Tag *name, Tag *body, Tag *dest)
     env_unwind_protect_pop(env, &r.g.protect);
     tag_clean(&r.value);
     block_clean(&r.g.block);
-    longjmp(*r.g.protect.jump, 1);
+    env_unwind_continue(env, &r.g.protect);
   }
   if (setjmp(r.g.block.jump_buf)) {
     env_unwind_protect_pop(env, &r.g.protect);

@@ -3,12 +3,65 @@
 #include <algorithm>
 #include <cstdlib>
 #include "libtyx/base/alloc.h"
+#include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
+#include "libtyx/code/fn.h"
 #include "libtyx/compound/list.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/read/op_table_internal.h"
+
+namespace {
+
+// The value of a body that is one constant held in a word of its cell,
+// which evaluating copies and nothing else; NULL for any other body.
+const Tag * constant_body (const Block *body)
+{
+  if (body->count != 1)
+    return nullptr;
+  switch (body->tag->type) {
+  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_F32:
+  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PSYM:
+    return body->tag;
+  default:
+    return nullptr;
+  }
+}
+
+// The plan of a language function whose every clause takes one
+// pattern, a fixed-width constant or a bare name; left empty for any
+// other callable.
+void fill_plan (CallPlan *plan, const Callable *callable)
+{
+  plan->count = 0;
+  if (callable->type != CALLABLE_FN)
+    return;
+  U8 n = 0;
+  for (FnClause *c = callable->data.fn.clauses; c; c = c->next) {
+    const List *p = c->pattern;
+    if (n == CALL_PLAN_CLAUSES || ! p || p->next.type != TAG_PLIST ||
+        p->next.data.plist)
+      return;
+    if (p->tag.type == TAG_IDENT) {
+      if (p->tag.data.ident.module)
+        return;
+      plan->clause[n].pattern = nullptr;
+    }
+    else if (tag_arith::is_fixed(p->tag.type))
+      plan->clause[n].pattern = &p->tag;
+    else
+      return;
+    plan->clause[n].constant = constant_body(&c->body);
+    plan->clause[n].clause = c;
+    n++;
+  }
+  plan->count = n;
+}
+
+} // namespace
 
 void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
                            const CallRoute *route)
@@ -39,6 +92,7 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   tmp.ops_stamp = ops_stamp();
   tmp.route = *route;
   tmp.route.callable = callable_new_ref(route->callable);
+  fill_plan(&tmp.plan, tmp.route.callable);
   CallCache *cache = env->call_cache;
   Uw set = call_cache_set(ident, tmp.arity,
                           call_cache_first_search(env, ident));

@@ -7,6 +7,7 @@
 #ifndef TYX_ENV_CALL_CACHE_H
 #define TYX_ENV_CALL_CACHE_H
 
+#include <cstddef>
 #include <cstdint>
 #include "libtyx/base/types.h"
 #include "libtyx/env/env.h"
@@ -40,6 +41,25 @@ constexpr Uw CALL_CACHE_WAYS = 4;
 constexpr Uw CALL_CACHE_SETS = 256;
 constexpr Uw CALL_CACHE_SEARCH_MAX = 4;
 
+/* A function's clauses as the call path matches them on one
+ * fixed-width argument, read once when its route is stored (the
+ * entry's reference keeps the function and its clauses alive): each
+ * pattern one fixed-width constant or one bare name, with the body's
+ * value when it is a constant held in its cell. `count` is 0 for any
+ * other function, which is then matched clause by clause. */
+constexpr Uw CALL_PLAN_CLAUSES = 4;
+
+struct CallPlanClause {
+  const Tag *pattern;   /* the constant, or NULL for a name */
+  const Tag *constant;  /* the body's value, or NULL */
+  FnClause *clause;
+};
+
+struct CallPlan {
+  U8 count;
+  CallPlanClause clause[CALL_PLAN_CLAUSES];
+};
+
 struct CallCacheEntry {
   U64 generation;       /* the store that wrote it: sites check it */
   const Sym *sym;
@@ -53,7 +73,16 @@ struct CallCacheEntry {
   const Ops *ops;
   U64 ops_stamp;
   CallRoute route;      /* the callable counted */
+  CallPlan plan;        /* a function's clauses, read once */
 };
+
+/* The plan of the entry a route found by the cache belongs to. */
+inline const CallPlan * call_route_plan (const CallRoute *route)
+{
+  return &reinterpret_cast<const CallCacheEntry *>
+    (reinterpret_cast<const char *>(route) -
+     offsetof(CallCacheEntry, route))->plan;
+}
 
 /* A call form's last hit: the entry that answered it, while no store
  * has rewritten that entry. A hit through it still checks the entry

@@ -18,6 +18,20 @@ bool below (const void *record, const void *target)
     reinterpret_cast<uintptr_t>(target);
 }
 
+// Goes on to `next`: a clean-up record on the way runs in place and
+// leaves the stack, the first record set by setjmp (or the target)
+// receives the jump.
+[[noreturn]] void go_on (Env *env, jmp_buf *next)
+{
+  while (clean_up_mark(next) == CLEAN_UP_MARK) {
+    CleanUp *c = reinterpret_cast<CleanUp *>(next);
+    env->unwind_protect = c->protect.next;
+    next = c->protect.jump;
+    c->run(c);
+  }
+  longjmp(*next, 1);
+}
+
 // Chains the jump through the records from the top down to `last`,
 // which passes it to the target; lands in the top record.
 [[noreturn]] void chain (Env *env, UnwindProtect *last, jmp_buf *target)
@@ -25,7 +39,7 @@ bool below (const void *record, const void *target)
   for (UnwindProtect *up = env->unwind_protect; up != last; up = up->next)
     up->jump = &up->next->jump_buf;
   last->jump = target;
-  longjmp(env->unwind_protect->jump_buf, 1);
+  go_on(env, &env->unwind_protect->jump_buf);
 }
 
 } // namespace
@@ -77,6 +91,16 @@ void env_longjmp (Env *env, jmp_buf *jump_buf)
   while (up->next && below(up->next, jump_buf))
     up = up->next;
   chain(env, up, jump_buf);
+}
+
+void env_unwind_continue (Env *env, UnwindProtect *up)
+{
+  go_on(env, up->jump);
+}
+
+void env_unwind_go_on (Env *env, jmp_buf *next)
+{
+  go_on(env, next);
 }
 
 void env_longjmp_above (Env *env, jmp_buf *jump_buf, UnwindProtect *stop)

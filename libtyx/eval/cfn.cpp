@@ -24,6 +24,7 @@
 #include "libtyx/code/tag_ffi.h"
 #include "libtyx/code/tag_ffi_internal.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 
 namespace {
 
@@ -599,7 +600,7 @@ void protected_call (Cfn *cfn, const Plan *plan, CfnRun *c, void *rvalue)
     env_unwind_protect_pop(c->env, &up);
     env_trace_pop(c->env, &c->trace);
     call_free(c);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(c->env, &up);
   }
   call_native(cfn, plan, c, rvalue);
   env_unwind_protect_pop(c->env, &up);

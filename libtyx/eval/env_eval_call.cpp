@@ -19,10 +19,12 @@
 #include "libtyx/eval/env_eval_direct.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_fn.h"
+#include "libtyx/eval/env_eval_fn_internal.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_special.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/env_module.h"
+#include "libtyx/env/env_module_internal.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/env/frame_internal.h"
 #include "libtyx/buf/io.h"
@@ -35,6 +37,7 @@
 #include "libtyx/value/tag.h"
 #include "libtyx/value/value_hooks.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -565,7 +568,12 @@ bool env_eval_form (Env *env, const Tag *form, Tag *dest)
   return eval_form(env, form, dest);
 }
 
-bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
+namespace {
+
+// env_eval_quiet_fixed, inline where the call path evaluates the
+// arguments of a function call.
+__attribute__((always_inline))
+inline bool quiet_fixed (Env *env, const Tag *form, Tag *dest)
 {
   using tag_arith::is_fixed;
   const Tag *value = form;
@@ -617,6 +625,13 @@ bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
   return true;
 }
 
+} // namespace
+
+bool env_eval_quiet_fixed (Env *env, const Tag *form, Tag *dest)
+{
+  return quiet_fixed(env, form, dest);
+}
+
 void env_trace_pop (Env *env, TraceEntry *entry)
 {
   env->stacktrace = list_next(&entry->link);
@@ -664,7 +679,7 @@ bool env_eval_args (Env *env, const List *forms, EvalArgs *args)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     env_eval_args_clean(args);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   bool ok = env_eval_args_in(env, forms, args);
   env_unwind_protect_pop(env, &up);
@@ -1096,9 +1111,11 @@ inline bool call_fn (Env *env, Call *copy, Tag *dest)
   return ok;
 }
 
-// What the landing of a fixed-width native's call reads.
+// What the clean-up of a fixed-width native's call reads: its record
+// first, so that the record's address is the run's.
 struct FixedRun {
-  UnwindProtect up;
+  CleanUp up;
+  Env *env;
   List *trace;
   Callable *held;
   Uw live;              // nodes holding a value
@@ -1106,36 +1123,42 @@ struct FixedRun {
   CfnRun native;
 };
 
+// A jump passing the call: what it holds released, the depth it took
+// given back.
+void fixed_land (CleanUp *up)
+{
+  FixedRun *r = reinterpret_cast<FixedRun *>(up);
+  Env *env = r->env;
+  env->stacktrace = r->trace;
+  cfn_run_release(&r->native);
+  for (Uw i = 0; i < r->live; i++)
+    tag_release(&r->node[i].tag);
+  callable_delete(r->held);
+  env->stacktrace_depth--;
+}
+
 // Fast path: a fixed-width native (+, -, *, a comparison) on two
 // operand forms, one of which at least is not plain, as the general
-// route runs it: under a protect record of its own, one call deeper,
-// each operand evaluated in turn, the values computed in place when
-// both are fixed-width, else through cfn_apply. `held` is the call's
-// own reference to the callable, released here.
+// route runs it: under a clean-up record of its own (no landing is
+// needed: a passing jump only releases), one call deeper, each operand
+// evaluated in turn, the values computed in place when both are
+// fixed-width, else through cfn_apply. `held` is the call's own
+// reference to the callable, released here.
 bool call_fixed (Env *env, Callable *held, const DirectNative *d,
                  const List *forms, Tag *dest)
 {
-  FixedRun r;
-  r.trace = env->stacktrace;
-  r.held = held;
-  r.live = 0;
-  r.native.live = false;
-  env_unwind_protect_push(env, &r.up);
-  if (setjmp(r.up.jump_buf)) {
-    env_unwind_protect_pop(env, &r.up);
-    env->stacktrace = r.trace;
-    cfn_run_release(&r.native);
-    for (Uw i = 0; i < r.live; i++)
-      tag_release(&r.node[i].tag);
-    callable_delete(r.held);
-    env->stacktrace_depth--;
-    longjmp(*r.up.jump, 1);
-  }
   if (env->stacktrace_depth > DEPTH_MAX) {
     err_puts("env_eval_call: stacktrace depth > 256");
     err_stacktrace();
     abort();
   }
+  FixedRun r;
+  r.env = env;
+  r.trace = env->stacktrace;
+  r.held = held;
+  r.live = 0;
+  r.native.live = false;
+  env_clean_up_push(env, &r.up, fixed_land);
   env->stacktrace_depth++;
   node_link(&r.node[0], &r.node[1]);
   node_link(&r.node[1], nullptr);
@@ -1166,7 +1189,7 @@ bool call_fixed (Env *env, Callable *held, const DirectNative *d,
     tag_release(&r.node[i].tag);
   r.live = 0;
   env->stacktrace_depth--;
-  env_unwind_protect_pop(env, &r.up);
+  env_clean_up_pop(env, &r.up);
   release_callable(held);
   return ok;
 }
@@ -1199,7 +1222,7 @@ bool call_general (Env *env, Call *copy, bool owned, Callable *callable,
       env_eval_args_clean(&run.args);
     release_call(copy, owned);
     env->stacktrace_depth--;
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   if (env->stacktrace_depth > DEPTH_MAX) {
     err_puts("env_eval_call: stacktrace depth > 256");
@@ -1254,6 +1277,109 @@ bool call_general (Env *env, Call *copy, bool owned, Callable *callable,
   return ok;
 }
 
+// The fast path of quiet_args and quiet_clause of a function call,
+// before any record is set up: 1 when a constant body answers at once
+// (its value in *value, nothing left set), 0 when a clause of fixed
+// shape matched (in q, the callee's search modules set), -1 for any
+// other case, nothing left set: the general route evaluates the
+// arguments again (evaluating them quietly had no effect).
+inline int quick_choose (Env *env, const Fn *fn, const List *arguments,
+                         const CallPlan *plan, Quick *q, Tag *value)
+{
+  q->saved_search = env->search_modules;
+  env->search_modules = env_module_search_list(fn_module(env, fn),
+                                               q->search);
+  Uw n = 0;
+  for (const List *f = arguments; f; f = next_node(f)) {
+    if (n == EVAL_ARGS_SMALL || f->next.type != TAG_PLIST ||
+        ! quiet_fixed(env, &f->tag, &q->node[n].tag)) {
+      env->search_modules = q->saved_search;
+      return -1;
+    }
+    q->node[n].next.type = TAG_PLIST;
+    q->node[n].next.data.plist = nullptr;
+    if (n)
+      q->node[n - 1].next.data.plist = &q->node[n];
+    n++;
+  }
+  // One argument and a plan: the clauses as they were read once.
+  if (n == 1 && plan->count) {
+    const Tag *arg = &q->node[0].tag;
+    for (U8 i = 0; i < plan->count; i++) {
+      const CallPlanClause &c = plan->clause[i];
+      if (c.pattern && ! fixed_equal(c.pattern, arg))
+        continue;
+      if (c.constant) {
+        env->search_modules = q->saved_search;
+        memset(value, 0, sizeof(Tag));
+        value->type = c.constant->type;
+        value->data.u64 = c.constant->data.u64;
+        return 1;
+      }
+      q->clause = c.clause;
+      return 0;
+    }
+    env->search_modules = q->saved_search;
+    return -1;
+  }
+  for (FnClause *clause = fn->clauses; clause; clause = clause->next) {
+    int m = fixed_clause(clause->pattern, q->node);
+    if (m < 0)
+      break;
+    if (! m)
+      continue;
+    if (const Tag *v = constant_body(&clause->body)) {
+      env->search_modules = q->saved_search;
+      memset(value, 0, sizeof(Tag));
+      value->type = v->type;
+      value->data.u64 = v->data.u64;
+      return 1;
+    }
+    q->clause = clause;
+    return 0;
+  }
+  env->search_modules = q->saved_search;
+  return -1;
+}
+
+// A call form's call of a language function that evaluates its
+// arguments, `callable` borrowed from the form's route: one call
+// deeper, the security level checked as the function call checks it,
+// then fixed-width arguments and a clause of constants and names
+// found quietly; a constant body is the value at once.
+__attribute__((noinline))
+bool call_fn_site (Env *env, const CallRoute *route, List *arguments,
+                   Tag *dest)
+{
+  Callable *callable = route->callable;
+  if (env->stacktrace_depth > DEPTH_MAX) {
+    err_puts("env_eval_call: stacktrace depth > 256");
+    err_stacktrace();
+    abort();
+  }
+  if (securelevel_read() > 2) {
+    err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
+    abort();
+  }
+  env->stacktrace_depth++;
+  const Fn *fn = &callable->data.fn;
+  Quick q;
+  Tag value;
+  int quick = arguments && fn->clauses
+    ? quick_choose(env, fn, arguments, call_route_plan(route), &q, &value)
+    : -1;
+  bool ok = true;
+  if (quick == 1) {
+    if (dest)
+      *dest = value;
+  }
+  else
+    ok = env_eval_call_fn_quick(env, callable, arguments, dest,
+                                quick == 0 ? &q : nullptr);
+  env->stacktrace_depth--;
+  return ok;
+}
+
 // Fast path: a call form whose last resolution still answers, to a
 // language function or a fixed-width native, run as the general route
 // below runs it once resolved, without resolving again. A name that
@@ -1279,12 +1405,7 @@ inline bool eval_call_site (Env *env, const Call *call, Tag *dest,
       return false;
     reapply_marks(route);
     *handled = true;
-    Call copy = {};
-    copy.ref_count = 1;
-    copy.ident = route->kind == CALL_ROUTE_MODULE ? route->name : *ident;
-    copy.arguments = call->arguments;
-    copy.callable = hold_callable(callable);
-    return call_fn(env, &copy, dest);
+    return call_fn_site(env, route, call->arguments, dest);
   }
   const DirectNative *d = static_cast<const DirectNative *>(route->note);
   if (a != 2 || callable->type != CALLABLE_CFN ||
@@ -1293,7 +1414,10 @@ inline bool eval_call_site (Env *env, const Call *call, Tag *dest,
     return false;
   reapply_marks(route);
   *handled = true;
-  if (dest) {
+  // An operand that is a call is not plain: such a form, `f(x) + g(y)`,
+  // goes straight to call_fixed.
+  if (dest && first->tag.type != TAG_PCALL &&
+      second->tag.type != TAG_PCALL) {
     bool done = false;
     bool ok = plain_operator(env, callable, d, first, dest, &done);
     if (done)
@@ -1790,7 +1914,7 @@ bool eval_argument (Env *env, const Tag *form, Tag *dest, List *built)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     list_delete_all(built);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   bool ok = env_eval_tag(env, form, dest);
   env_unwind_protect_pop(env, &up);

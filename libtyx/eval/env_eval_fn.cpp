@@ -16,6 +16,7 @@
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_eval_equal.h"
 #include "libtyx/eval/env_eval_fn.h"
+#include "libtyx/eval/env_eval_fn_internal.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/env/env_module_internal.h"
 #include "libtyx/env/frame.h"
@@ -28,6 +29,7 @@
 #include "libtyx/value/sym.h"
 #include "libtyx/value/tag.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -192,73 +194,6 @@ bool quiet_args (FnCall *c, const List *forms)
   args->first = n ? args->node : nullptr;
   c->args = args->first;
   return true;
-}
-
-// Whether two fixed-width cells hold one value: two of one type
-// compare their bytes of that width.
-inline bool fixed_equal (const Tag *p, const Tag *a)
-{
-  if (p->type == a->type)
-    switch (p->type) {
-    case TAG_U8: case TAG_S8:   return p->data.u8 == a->data.u8;
-    case TAG_U16: case TAG_S16: return p->data.u16 == a->data.u16;
-    case TAG_U32: case TAG_S32: return p->data.u32 == a->data.u32;
-    default:                    return p->data.u64 == a->data.u64;
-    }
-  return tag_arith::fixed_value(p) == tag_arith::fixed_value(a);
-}
-
-// A clause whose patterns are all fixed-width constants or bare names,
-// on fixed-width arguments, as match_fixed reads it: 1 when it
-// matches, 0 when it cannot, -1 for any other shape.
-int fixed_clause (const List *pattern, const List *args)
-{
-  using namespace tag_arith;
-  // One argument and one pattern, the common case, read at once.
-  if (pattern && pattern->next.type == TAG_PLIST &&
-      ! pattern->next.data.plist && ! args->next.data.plist) {
-    const Tag *p = &pattern->tag;
-    const Tag *a = &args->tag;
-    if (p->type == TAG_IDENT)
-      return p->data.ident.module ? -1 : 1;
-    if (! is_fixed(p->type))
-      return -1;
-    return fixed_equal(p, a) ? 1 : 0;
-  }
-  bool differs = false;
-  const List *p = pattern;
-  const List *a = args;
-  for (; p && a; p = list_next(p), a = list_next(a)) {
-    if (p->next.type != TAG_PLIST)
-      return -1;
-    if (p->tag.type == TAG_IDENT) {
-      if (p->tag.data.ident.module)
-        return -1;
-    }
-    else if (! is_fixed(p->tag.type))
-      return -1;
-    else if (! differs)
-      differs = ! fixed_equal(&p->tag, &a->tag);
-  }
-  return differs || p || a ? 0 : 1;
-}
-
-// The value of a body that is one constant held in a word of its cell,
-// which evaluating copies and nothing else; NULL for any other body.
-const Tag * constant_body (const Block *body)
-{
-  if (body->count != 1)
-    return nullptr;
-  const Tag *form = body->tag;
-  switch (form->type) {
-  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_F32:
-  case TAG_F64: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
-  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
-  case TAG_UW: case TAG_PSYM:
-    return form;
-  default:
-    return nullptr;
-  }
 }
 
 // frame_replace_move of a fixed-width value, which owns nothing and
@@ -431,7 +366,7 @@ bool eval_macro_result (FnCall *c, Tag *dest)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(c->env, &up);
     tag_clean(&c->value);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(c->env, &up);
   }
   bool ok = env_eval_tag(c->env, &c->value, dest);
   env_unwind_protect_pop(c->env, &up);
@@ -454,6 +389,31 @@ bool finish (FnCall *c, Tag *dest, bool ok)
   return true;
 }
 
+// Binds the names of the clause quick_choose chose in the call's
+// frame; false, with nothing left bound, when a binding cannot be
+// made.
+bool quick_bind (FnCall *c, const Quick *q)
+{
+  if (! make_k(c))
+    return false;
+  c->k_live = true;
+  c->env->frame = &c->k;
+  for (const List *p = q->clause->pattern, *a = q->node; p;
+       p = list_next(p), a = list_next(a))
+    if (p->tag.type == TAG_IDENT &&
+        ! bind_fixed(&c->k, p->tag.data.ident.sym, &a->tag)) {
+      drop_k(c);
+      c->k_live = false;
+      return false;
+    }
+  c->clause = q->clause;
+  c->args = const_cast<List *>(q->node);
+  return true;
+}
+
+bool call_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                const CallHold *hold, Quick *q);
+
 } // namespace
 
 bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
@@ -461,8 +421,34 @@ bool env_eval_call_fn_args (Env *env, Fn *fn, List *arguments, Tag *dest)
   return env_eval_call_fn_held(env, fn, arguments, dest, nullptr);
 }
 
+bool env_eval_call_fn_quick (Env *env, Callable *callable, List *arguments,
+                             Tag *dest, Quick *q)
+{
+  // Code runs from here: the call holds the callee.
+  callable->ref_count++;
+  CallHold hold = {callable, env->stacktrace, env->stacktrace_depth - 1};
+  Tag value;
+  bool ok = call_held(env, &callable->data.fn, arguments,
+                      dest ? dest : &value, &hold, q);
+  if (ok && ! dest)
+    tag_release(&value);
+  if (callable->ref_count > 1)
+    callable->ref_count--;
+  else
+    callable_delete(callable);
+  return ok;
+}
+
 bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
                             const CallHold *hold)
+{
+  return call_held(env, fn, arguments, dest, hold, nullptr);
+}
+
+namespace {
+
+bool call_held (Env *env, Fn *fn, List *arguments, Tag *dest,
+                const CallHold *hold, Quick *q)
 {
   if (securelevel_read() > 2) {
     err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
@@ -477,10 +463,13 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
   c.env = env;
   c.fn = fn;
   c.macro = fn->macro || fn->special_operator;
-  const Sym *module = fn->module ? fn->module
-    : env->current_defmodule ? env->current_defmodule : &g_sym_TYX;
-  c.saved_search = env->search_modules;
-  env->search_modules = env_module_search_list(module, c.search);
+  if (q)
+    c.saved_search = q->saved_search;
+  else {
+    c.saved_search = env->search_modules;
+    env->search_modules = env_module_search_list(fn_module(env, fn),
+                                                 c.search);
+  }
   c.f0 = env->frame;
   c.silence = env->silence_errors;
   c.clause = fn->clauses;
@@ -493,7 +482,13 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
   // constants and names chosen for them, before any record is needed;
   // a constant body is the call's value at once.
   bool chosen = false;
-  if (! c.macro && arguments && quiet_args(&c, arguments)) {
+  if (q) {
+    // The arguments and the clause quick_choose found: the names bound.
+    chosen = quick_bind(&c, q);
+    if (chosen)
+      c.stage = Stage::MATCHING;
+  }
+  else if (! c.macro && arguments && quiet_args(&c, arguments)) {
     if (quiet_clause(&c)) {
       if (! c.k_live) {
         restore_search(&c);
@@ -528,7 +523,7 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
       callable_delete(hold->callable);
       env->stacktrace_depth = hold->depth;
     }
-    longjmp(*c.up.jump, 1);
+    env_unwind_continue(env, &c.up);
   }
   if (chosen)
     ;
@@ -549,3 +544,5 @@ bool env_eval_call_fn_held (Env *env, Fn *fn, List *arguments, Tag *dest,
   stacktrace_push(&c);
   return finish(&c, dest, run_body(&c));
 }
+
+} // namespace

@@ -23,6 +23,7 @@
 #include "libtyx/compound/tuple.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_internal.h"
 #include "libtyx/eval/env_eval_quote.h"
@@ -57,7 +58,7 @@ bool run (Env *env, F walk)
   Walk w = {env, nullptr};
   bool r = walk(w);
   if (w.pending)
-    longjmp(*w.pending, 1);
+    env_unwind_go_on(env, w.pending);
   return r;
 }
 

@@ -11,6 +11,7 @@
 #include "libtyx/compound/struct.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/eval/env_eval.h"
 #include "libtyx/eval/env_eval_call.h"
 #include "libtyx/eval/env_facts_with.h"
@@ -125,7 +126,7 @@ Tag * query_run (Query &q, Shape shape, const char *error, Tag *dest)
     env_unwind_protect_pop(q.env, &q.protect);
     query_clean(q);
     tag_clean(&q.result);
-    longjmp(*q.protect.jump, 1);
+    env_unwind_continue(q.env, &q.protect);
   }
   for (;;) {
     Fact *fact = nullptr;
@@ -320,7 +321,7 @@ Tag * env_facts_with_macro (Env *env, const Tag *facts_form,
     env_unwind_protect_pop(m.env, &m.protect);
     tag_clean(&m.value);
     macro_clean(m);
-    longjmp(*m.protect.jump, 1);
+    env_unwind_continue(m.env, &m.protect);
   }
   for (;;) {
     Fact *fact = nullptr;
@@ -365,7 +366,7 @@ Tag * env_facts_with_transaction (Env *env, const Tag *facts_form,
     env_unwind_protect_pop(t.env, &t.protect);
     facts_transaction_end(t.facts, &t.transaction);
     facts_delete(t.facts);
-    longjmp(*t.protect.jump, 1);
+    env_unwind_continue(t.env, &t.protect);
   }
   Tag value;
   bool ok = env_eval_tag(env, body, &value);

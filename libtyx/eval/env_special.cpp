@@ -21,6 +21,7 @@
 #include "libtyx/init/tag_init.h"
 #include "libtyx/value/tag_generic.h"
 #include "libtyx/env/unwind_protect.h"
+#include "libtyx/env/unwind_protect_internal.h"
 #include "libtyx/value/value_internal.h"
 
 namespace {
@@ -42,7 +43,7 @@ bool eval_silenced (Env *env, const Tag *form, Tag *dest)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     env->silence_errors = saved;
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   env->silence_errors = true;
   bool ok = env_eval_tag(env, form, dest);
@@ -61,7 +62,7 @@ void run_cleanup (Env *env, const Tag *form, Tag *held)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     tag_release(held);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   Tag value;
   if (env_eval_tag(env, form, &value))
@@ -229,7 +230,7 @@ Tag * env_match (Env *env, const Tag *value, const Map *clauses,
     env_unwind_protect_pop(m.env, &up);
     m.env->silence_errors = m.silence;
     tag_release(&m.value);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(m.env, &up);
   }
   const Tag *body = nullptr;
   for (Uw i = 0; i < clauses->count; i++) {
@@ -271,7 +272,7 @@ Tag * env_let (Env *env, const Tag *bindings, const Tag *body, Tag *dest)
   if (setjmp(up.jump_buf)) {
     env_unwind_protect_pop(env, &up);
     let_leave(&l);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   bool ok = let_bind(&l, bindings) && env_eval_tag(env, body, dest);
   env_unwind_protect_pop(env, &up);
@@ -302,7 +303,7 @@ static bool while_run (Env *env, const Tag *cond, const Tag *body, Tag *dest)
   if (setjmp(w.lc.protect.jump_buf)) {
     tag_release(&w.value);
     while_leave(&w);
-    longjmp(*w.lc.protect.jump, 1);
+    env_unwind_continue(env, &w.lc.protect);
   }
   if (setjmp(w.lc.break_buf)) {
     while_leave(&w);
@@ -368,7 +369,7 @@ Tag * env_unwind_protect (Env *env, const Tag *protected_,
     env_unwind_protect_pop(env, &up);
     Tag nothing = {};
     run_cleanup(env, cleanup, &nothing);
-    longjmp(*up.jump, 1);
+    env_unwind_continue(env, &up);
   }
   bool ok = env_eval_tag(env, protected_, &value);
   // Popped first: a jump out of the cleanup goes on outward.

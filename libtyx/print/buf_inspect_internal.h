@@ -42,34 +42,6 @@ struct ShortCopy {
     else if (n)
       copy_long(d, p, n);
   }
-  /* fill_spaces inline for the few columns of most indents (two
-   * overlapping pairs of words up to 32). */
-  __attribute__((always_inline)) static void put_spaces (U8 *d, Uw n)
-  {
-    constexpr U64 spaces8 = 0x2020202020202020ull;
-    constexpr U32 spaces4 = 0x20202020u;
-    if (n >= 8 && n <= 16) {
-      memcpy(d, &spaces8, 8);
-      memcpy(d + n - 8, &spaces8, 8);
-    }
-    else if (n >= 4 && n < 8) {
-      memcpy(d, &spaces4, 4);
-      memcpy(d + n - 4, &spaces4, 4);
-    }
-    else if (n && n < 4) {
-      d[0] = ' ';
-      d[n / 2] = ' ';
-      d[n - 1] = ' ';
-    }
-    else if (n > 16 && n <= 32) {
-      memcpy(d, &spaces8, 8);
-      memcpy(d + 8, &spaces8, 8);
-      memcpy(d + n - 16, &spaces8, 8);
-      memcpy(d + n - 8, &spaces8, 8);
-    }
-    else if (n)
-      fill_spaces(d, n);
-  }
   /* Out of line: a caller's short text never takes this branch. */
   __attribute__((noinline)) static void copy_long (U8 *d, const char *p,
                                                    Uw n)
@@ -354,7 +326,7 @@ struct Out : SinkOps<Out> {
   __attribute__((always_inline)) Sw put_line_end (const char *text, Uw n)
   {
     memcpy(p, text, n);
-    put_spaces(p + n, static_cast<Uw>(base));
+    fill_spaces(p + n, static_cast<Uw>(base));
     p += n + static_cast<Uw>(base);
     line = p - base;
     return static_cast<Sw>(n) + base;

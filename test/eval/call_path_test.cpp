@@ -170,6 +170,8 @@ TEST_F(CallPath, ClausesChosenForFixedWidthArguments)
   run_ok("def shaped = fn { ([a]) { :list } (0) { :zero } (n) { n } }");
   run_ok("def konst = fn { (0) { :zero } (1) { 1.5 } (n, 2) { true }"
          " (n) { void } }");
+  // Clauses of one pattern each, read once for a call site.
+  run_ok("def only = fn { (0) { :zero } (1) { :one } (-1) { :minus } }");
   const struct { const char *text; const char *value; } cases[] = {
     {"pick(0)", ":zero"}, {"pick(5 - 5)", ":zero"}, {"pick(7)", "6"},
     {"pick(3, 0)", ":n_zero"}, {"pick(3, 1 - 1)", ":n_zero"},
@@ -182,6 +184,9 @@ TEST_F(CallPath, ClausesChosenForFixedWidthArguments)
     {"konst(1 - 1)", ":zero"}, {"konst(1)", "(F64) 1.5"},
     {"konst(9, 1 + 1)", "true"}, {"konst(9)", "void"},
     {"konst((U16) 0)", ":zero"}, {"konst((S64) 1)", "(F64) 1.5"},
+    {"only(1 - 1)", ":zero"}, {"only((U64) 1)", ":one"},
+    {"only(0 - 1)", ":minus"}, {"only(3 - 1)", "<failed>"},
+    {"only([1])", "<failed>"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(run(c.text), c.value) << c.text;
@@ -211,8 +216,14 @@ TEST_F(CallPath, ConstantBodiesRedefinedShadowedAndJumpedThrough)
   run_ok("def out = fn { (0) { return_from :top :bottom }"
          " (n) { 1 + out(n - 1) } }");
   run_ok("def cut = fn { (0) { break } (n) { cut(n - 1) } }");
+  // Operator calls between protect records: each clean-up runs in
+  // stack order, after the landings below it and before those above.
+  run_ok("def deep = fn { (0) { return_from :top :bottom }"
+         " (n) { 1 + guard(n) } }");
+  run_ok("def guard = fn (n) { unwind_protect (deep(n - 1)) (puts(n)) }");
   const struct { const char *text; const char *value; } cases[] = {
     {"block :top do out(5) end", ":bottom"},
+    {"block :top do deep(3) end", ":bottom"},
     {"block :top do\n  unwind_protect (out(3)) (puts(:cleaned))\nend",
      ":bottom"},
     {"do\n  i = 0\n  while true do\n    i = i + 1\n"
@@ -222,7 +233,7 @@ TEST_F(CallPath, ConstantBodiesRedefinedShadowedAndJumpedThrough)
     EXPECT_EQ(run(c.text), c.value) << c.text;
     EXPECT_EQ(env_->stacktrace_depth, depth) << c.text;
   }
-  EXPECT_EQ(out(), ":cleaned\n1\n");
+  EXPECT_EQ(out(), "1\n2\n3\n:cleaned\n1\n");
   EXPECT_EQ(err(), "");
   expect_stacks_empty();
 }
