@@ -233,6 +233,9 @@ bool later_steps (Env *env)
     env->loaded = true;
   }
   else {
+    // Loading the library reads one index of the database and seldom
+    // the others: they are filled at once when first read.
+    facts_defer_indexes(env->facts);
     if (! env_module_load(env, &g_sym_TYX))
       return false;
     env->loaded = true;

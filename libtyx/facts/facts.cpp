@@ -376,11 +376,14 @@ bool first_use (const Fact *fact)
     interned_item(fact->object)->usage == 1;
 }
 
+bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact);
+
 // Removes a fact known to be stored: the removal of `facts_remove_fact`
 // after its lookup.
 bool remove_stored (Facts *facts, Fact *stored)
 {
-  facts_settle(facts);
+  if (facts->bulk && ! bulk_drop(facts, facts->bulk, stored))
+    facts_settle(facts);
   // The journal is what a reload replays: a removal it does not hold
   // would come back, so it fails like an addition does.
   if (facts->log && log_line(facts->log, "remove", stored) < 0) {
@@ -518,6 +521,7 @@ void facts_delete (Facts *facts)
 namespace {
 void bulk_delete (Facts *facts, FactsBulk *bulk);
 bool bulk_takes_late (const Facts *facts);
+bool bulk_defers (const FactsBulk *bulk, const Fact *fact);
 Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact);
 }
 
@@ -583,7 +587,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
 {
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
-  if (facts->bulk && bulk_takes_late(facts))
+  if (facts->bulk && bulk_takes_late(facts) && bulk_defers(facts->bulk, fact))
     return bulk_add_late(facts, facts->bulk, fact);
   facts_settle(facts);
   Fact tmp = {};
@@ -709,6 +713,9 @@ struct facts_bulk {
   Uw seen_count;
   // An index could not take a fact: the restore fails.
   bool failed;
+  // Begun by facts_defer_indexes: nothing reserved ahead, `stored`
+  // grows, and each index takes its nodes and room when it is filled.
+  bool deferred;
 };
 
 namespace {
@@ -840,6 +847,95 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   return &item->data;
 }
 
+// What filling index `i` of a deferred bulk takes, taken now: its
+// nodes and the room to sort in. False, nothing held, without them.
+bool deferred_fill_room (FactsIndex *index, FactsBulk *bulk, int i)
+{
+  if (! facts_index_fill_reserve(index, bulk->count, bulk->fill + i))
+    return false;
+  bulk->entries = static_cast<FactsIndexEntry *>
+    (alloc_uninit(2 * bulk->count * sizeof(FactsIndexEntry)));
+  if (! bulk->entries) {
+    facts_index_fill_release(index, bulk->fill + i);
+    return false;
+  }
+  return true;
+}
+
+// Room for one more fact in a deferred bulk, `stored` doubled when
+// full; false when a bulk of a restore is full or the memory cannot
+// be had.
+bool bulk_room (FactsBulk *bulk)
+{
+  if (bulk->count < bulk->room)
+    return true;
+  if (! bulk->deferred)
+    return false;
+  Uw room = 2 * bulk->room;
+  auto *stored = static_cast<Fact **>(alloc_uninit(room * sizeof(Fact *)));
+  if (! stored)
+    return false;
+  memcpy(stored, bulk->stored, bulk->count * sizeof(Fact *));
+  free(bulk->stored);
+  bulk->stored = stored;
+  bulk->room = room;
+  return true;
+}
+
+// Two values of these types order as equal only when they are one
+// interned value.
+bool interned_alone (TagType type)
+{
+  return type == TAG_PSYM || type == TAG_STR || type == TAG_IDENT;
+}
+
+// Whether two stored facts order as equal in every index by values
+// (an index keeps the first and leaves out the other).
+bool same_in_order (const Fact *a, const Fact *b)
+{
+  for (fact_order::Place place : {&Fact::subject, &Fact::predicate,
+                                  &Fact::object}) {
+    const Tag *x = a->*place, *y = b->*place;
+    if (x == y)
+      continue;
+    if (x->type == y->type && interned_alone(x->type))
+      return false;
+    if (fact_order::compare_place(x, y))
+      return false;
+  }
+  return true;
+}
+
+// The removal of a stored fact from a deferred bulk: the indexes
+// filled lose it as any removal does (remove_stored), those still
+// waiting never receive it. False when the indexes must be given
+// their facts first: with a journal, or when a later fact orders as
+// equal to it, which an index filled one fact at a time would have
+// left out and a fill without it would keep. A restore's bulk gives
+// the indexes their facts at any removal.
+bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact)
+{
+  if (! bulk->deferred || facts->log)
+    return false;
+  U64 k = bulk->count;
+  while (k && bulk->stored[k - 1] != fact)
+    k--;
+  if (! k--)
+    return false;
+  for (U64 j = k + 1; j < bulk->count; j++)
+    if (same_in_order(fact, bulk->stored[j]))
+      return false;
+  memmove(bulk->stored + k, bulk->stored + k + 1,
+          (bulk->count - k - 1) * sizeof(Fact *));
+  bulk->count--;
+  for (int i = 0; i < 4; i++)
+    if (bulk->given[i] > k)
+      bulk->given[i]--;
+  // Ranks are by position.
+  facts_index_ranks_release(&bulk->ranks);
+  return true;
+}
+
 // Brings index `i` up to every fact filed: all at once the first time
 // (even with no fact filed yet: the nodes reserved for it go back),
 // else one insertion each, as facts_add_fact inserts.
@@ -850,12 +946,23 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
   bulk->given[i] = bulk->count;
   if (! bulk->filled[i]) {
     bulk->filled[i] = true;
-    // Without the memory to rank the values, the fill compares them.
-    if (! index->by_id)
-      facts_index_rank(&bulk->ranks, bulk->stored, bulk->count);
-    facts_index_fill(index, bulk->fill + i, bulk->stored, bulk->count,
-                     bulk->entries, &bulk->ranks);
-    return;
+    // An empty index filled with nothing is as it was.
+    if (bulk->deferred && ! bulk->count)
+      return;
+    if (! bulk->deferred || deferred_fill_room(index, bulk, i)) {
+      // Without the memory to rank the values, the fill compares them.
+      if (! index->by_id)
+        facts_index_rank(&bulk->ranks, bulk->stored, bulk->count);
+      facts_index_fill(index, bulk->fill + i, bulk->stored, bulk->count,
+                       bulk->entries, &bulk->ranks);
+      if (bulk->deferred) {
+        free(bulk->entries);
+        bulk->entries = nullptr;
+      }
+      return;
+    }
+    // Without that room the index takes its facts one at a time, as
+    // the additions would have given them.
   }
   for (U64 k = from; k < bulk->count; k++) {
     Fact *stored = bulk->stored[k];
@@ -870,12 +977,45 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
   }
 }
 
+// Whether the index orders place a value among others by a total
+// order, whatever was filed before: a float that is no number compares
+// equal to every number, a variable as whatever it is bound to, and a
+// container as what it holds. An index filled one fact at a time can
+// keep such values in an order that sorting all at once would not
+// give.
+bool orders_totally (const Tag *t)
+{
+  switch (t->type) {
+  case TAG_F32: return t->data.f32 == t->data.f32;
+  case TAG_F64: return t->data.f64 == t->data.f64;
+  case TAG_VOID: case TAG_BOOL: case TAG_CHARACTER: case TAG_INTEGER:
+  case TAG_RATIO: case TAG_SW: case TAG_S64: case TAG_S32: case TAG_S16:
+  case TAG_S8: case TAG_U8: case TAG_U16: case TAG_U32: case TAG_U64:
+  case TAG_UW: case TAG_PCALLABLE: case TAG_PFACTS: case TAG_POINTER:
+  case TAG_PSTRUCT_TYPE: case TAG_PSYM: case TAG_PTR: case TAG_PTR_FREE:
+  case TAG_STR: case TAG_TIME: case TAG_IDENT:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// Whether a deferred bulk files this fact: the indexes receive any
+// other after every fact filed before it, one at a time from then on.
+// A restore's bulk files every fact.
+bool bulk_defers (const FactsBulk *bulk, const Fact *fact)
+{
+  return ! bulk->deferred || (orders_totally(fact->subject) &&
+                              orders_totally(fact->predicate) &&
+                              orders_totally(fact->object));
+}
+
 // Whether facts_add_fact files a fact with those of a restore over,
 // its indexes waiting, rather than filling them first.
 bool bulk_takes_late (const Facts *facts)
 {
-  const FactsBulk *bulk = facts->bulk;
-  return bulk->ended && ! facts->log && bulk->count < bulk->room;
+  FactsBulk *bulk = facts->bulk;
+  return bulk->ended && ! facts->log && bulk_room(bulk);
 }
 
 // facts_add_fact while the indexes of a restore wait: the fact filed
@@ -889,6 +1029,8 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
   Fact *stored = add_unindexed(facts, bulk, fact, &added);
   if (! stored || ! added)
     return stored;
+  // Ranks are of the facts filed so far.
+  facts_index_ranks_release(&bulk->ranks);
   bulk->stored[bulk->count++] = stored;
   int given = 0;
   for (; given < 4; given++)
@@ -945,6 +1087,31 @@ bool facts_bulk_begin (Facts *facts, Uw count)
     bulk_delete(facts, bulk);
     return false;
   }
+  facts->bulk = bulk;
+  return true;
+}
+
+// Room for the first facts of a deferred bulk; it doubles as needed.
+constexpr Uw DEFER_ROOM = 256;
+
+bool facts_defer_indexes (Facts *facts)
+{
+  if (facts->bulk || facts->facts.count || facts->log || facts->transaction)
+    return false;
+  for (int i = 0; i < 4; i++)
+    if ((*index_of(facts, i))->count)
+      return false;
+  FactsBulk *bulk = static_cast<FactsBulk *>(alloc(sizeof(FactsBulk)));
+  if (! bulk)
+    return false;
+  bulk->room = DEFER_ROOM;
+  if (! (bulk->stored = static_cast<Fact **>
+         (alloc_uninit(bulk->room * sizeof(Fact *))))) {
+    free(bulk);
+    return false;
+  }
+  bulk->ended = true;
+  bulk->deferred = true;
   facts->bulk = bulk;
   return true;
 }

@@ -96,6 +96,16 @@ TYX_API Facts * facts_remove_all (Facts *facts);
 TYX_API Fact *  facts_replace_tags (Facts *facts, const Tag *subject,
                                     const Tag *predicate, const Tag *object);
 TYX_API Fact *  facts_replace_fact (Facts *facts, const Fact *fact);
+/* Leaves the indexes of an empty database waiting, as after a restore
+ * of no fact: facts_add_fact files each fact in the set, and each index
+ * receives the facts filed so far at once, sorted, when it is first
+ * read, then one at a time. A removal drops a fact still waiting from
+ * the facts the indexes will receive, unless a later fact orders as
+ * equal to it (the indexes then receive their facts first). Reads
+ * answer as without it. For a database that holds no fact, has no
+ * journal and no open transaction: false otherwise, or without the
+ * memory, the database unchanged. */
+TYX_API bool    facts_defer_indexes (Facts *facts);
 TYX_API S8      facts_compare_pfact_id_reverse (const Fact * const *a,
                                                 const Fact * const *b);
 
