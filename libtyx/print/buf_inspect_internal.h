@@ -70,8 +70,8 @@ struct SinkOps : ShortCopy {
    * an ascii_run and the literal `close`, in one move of the write
    * position and the column. */
   template <Uw N, Uw M>
-  void put_ascii_between (const char (&open)[N], const char *p, Uw n,
-                          const char (&close)[M])
+  __attribute__((always_inline)) void put_ascii_between (
+    const char (&open)[N], const char *p, Uw n, const char (&close)[M])
   {
     if (U8 *d = self().at(); D::writes || d) {
       memcpy(d, open, N - 1);

@@ -148,7 +148,15 @@ struct Decimal {
   Decimal (const Integer *i, U64 *n, U64 *c) : chunk(c), chunks(0)
   {
     int count = i->used;
-    auto trim = [&] { while (count && ! n[count - 1]) count--; };
+    // A division by 10^18 < 2^60 loses at most one digit of 60 bits or
+    // more, and may lose several smaller ones.
+    auto trim = [&] {
+      if constexpr (MP_DIGIT_BIT >= 60)
+        count -= ! n[count - 1];
+      else
+        while (count && ! n[count - 1])
+          count--;
+    };
     auto more = [&] (U64 low) { return count > 1 || (count && low >= g_chunk); };
     if (! more(count ? static_cast<U64>(i->dp[0]) : 0)) {
       top = count ? static_cast<U64>(i->dp[0]) : 0;
@@ -317,9 +325,11 @@ Uw short_float_form (char *form, F64 x)
       *p++ = 'e';
       *p++ = exponent > 0 ? '+' : '-';
       int e = exponent > 0 ? exponent : -exponent;
-      if (e >= 10)
-        *p++ = static_cast<char>('0' + e / 10);
-      *p++ = static_cast<char>('0' + e % 10);
+      if (e >= 10) {
+        *p++ = '1';
+        e -= 10;
+      }
+      *p++ = static_cast<char>('0' + e);
     }
     *p = 0;
     return static_cast<Uw>(p - form);
