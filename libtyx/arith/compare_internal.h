@@ -38,16 +38,26 @@ inline S8 order (T a, T b)
 }
 
 // compare_str, its first eight bytes compared as one number: two
-// names mostly differ there.
+// names mostly differ there. A shorter text (most names) is compared
+// byte by byte in place, as memcmp orders bytes, then by length.
 [[gnu::always_inline]] inline S8 compare_text (const Str *a, const Str *b)
 {
-  if (a != b && a->size >= 8 && b->size >= 8) {
-    U64 x, y;
-    memcpy(&x, a->ptr, 8);
-    memcpy(&y, b->ptr, 8);
-    if (x != y)
-      return order(__builtin_bswap64(x), __builtin_bswap64(y));
+  if (a == b)
+    return 0;
+  U32 n = a->size < b->size ? a->size : b->size;
+  if (n < 8) {
+    const unsigned char *x = reinterpret_cast<const unsigned char *>(a->ptr);
+    const unsigned char *y = reinterpret_cast<const unsigned char *>(b->ptr);
+    for (U32 i = 0; i < n; i++)
+      if (x[i] != y[i])
+        return x[i] < y[i] ? -1 : 1;
+    return order(a->size, b->size);
   }
+  U64 x, y;
+  memcpy(&x, a->ptr, 8);
+  memcpy(&y, b->ptr, 8);
+  if (x != y)
+    return order(__builtin_bswap64(x), __builtin_bswap64(y));
   return compare_str(a, b);
 }
 
@@ -65,9 +75,11 @@ inline S8 order (T a, T b)
   case TAG_IDENT: {
     const Ident *x = &a->data.ident, *y = &b->data.ident;
     // Symbols are interned: one pointer is one text.
-    *r = x->module == y->module ? 0 : compare_sym(x->module, y->module);
+    *r = x->module == y->module ? 0 : x->module && y->module ?
+      compare_text(x->module, y->module) : compare_sym(x->module, y->module);
     if (! *r)
-      *r = x->sym == y->sym ? 0 : compare_sym(x->sym, y->sym);
+      *r = x->sym == y->sym ? 0 : x->sym && y->sym ?
+        compare_text(x->sym, y->sym) : compare_sym(x->sym, y->sym);
     return true;
   }
   default:       return false;

@@ -103,7 +103,8 @@ Uw interned_fact_hash (const Fact *fact)
 // Values used by more than one fact, found again by their bits: a
 // value whose type holds it whole in one word hashes and compares by
 // that word alone, so an item of the same type and bits is the one
-// the set would find, and no hash is needed to find it.
+// the set would find, and no hash is needed to find it; an identifier
+// is its two interned symbols, compared by address.
 constexpr Uw RECENT = 2048;
 
 } // namespace
@@ -117,7 +118,7 @@ struct facts_recent {
 
 namespace {
 
-bool recent_bits (const Tag *tag, U64 *bits)
+[[gnu::always_inline]] inline bool recent_bits (const Tag *tag, U64 *bits)
 {
   const union tag_data *d = &tag->data;
   switch (tag->type) {
@@ -132,11 +133,34 @@ bool recent_bits (const Tag *tag, U64 *bits)
   case TAG_U64:  *bits = d->u64; return true;
   case TAG_UW:   *bits = d->uw;  return true;
   case TAG_PSYM: *bits = reinterpret_cast<uintptr_t>(d->psym); return true;
+  case TAG_IDENT:
+    // Two interned symbols: mixed into one word, which may be shared
+    // by two identifiers; same_value tells them apart.
+    *bits = reinterpret_cast<uintptr_t>(d->ident.module) *
+      0xD6E8FEB86659FD93ULL ^ reinterpret_cast<uintptr_t>(d->ident.sym);
+    return true;
   default:       return false;
   }
 }
 
-FactsRecent * recent_slot (const Facts *facts, const Tag *tag, U64 *bits)
+// Whether the interned value `held` is `tag`, whose bits are `bits`:
+// one type and the same word, or for an identifier the same two
+// symbols.
+[[gnu::always_inline]] inline bool same_value (const Tag *held, const Tag *tag,
+                                              U64 bits)
+{
+  if (held->type != tag->type)
+    return false;
+  if (tag->type == TAG_IDENT)
+    return held->data.ident.module == tag->data.ident.module &&
+      held->data.ident.sym == tag->data.ident.sym;
+  U64 own;
+  return recent_bits(held, &own) && own == bits;
+}
+
+[[gnu::always_inline]] inline FactsRecent * recent_slot (const Facts *facts,
+                                                       const Tag *tag,
+                                                       U64 *bits)
 {
   if (! facts->recent || ! recent_bits(tag, bits))
     return nullptr;
@@ -149,10 +173,13 @@ SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
 {
   U64 bits;
   FactsRecent *slot = recent_slot(facts, tag, &bits);
-  if (! slot || ! slot->item || slot->bits != bits ||
-      slot->item->data.type != tag->type)
+  if (! slot || ! slot->item || slot->bits != bits)
     return nullptr;
-  return slot->item;
+  // The item's own value is checked too: a look-up notes values, and a
+  // slot written by two threads at once must not pair one value's bits
+  // with another's item.
+  SetItem__tag *item = slot->item;
+  return same_value(&item->data, tag, bits) ? item : nullptr;
 }
 
 void recent_note (Facts *facts, SetItem__tag *item)
@@ -540,9 +567,14 @@ bool facts_unref_tag (Facts *facts, const Tag *tag)
   return true;
 }
 
+// A look-up finds a value met lately by its bits, without hashing it
+// (a symbol's hash reads its whole name); a value found by its hash is
+// noted, as names are mostly looked up again soon.
 Tag ** facts_find_tag (Facts *facts, const Tag *tag, Tag **dest)
 {
-  SetItem__tag *item = set_get__tag(&facts->tags, tag);
+  SetItem__tag *item = recent_find(facts, tag);
+  if (! item && (item = set_get__tag(&facts->tags, tag)))
+    recent_note(facts, item);
   *dest = item ? &item->data : nullptr;
   return dest;
 }

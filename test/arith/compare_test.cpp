@@ -1,6 +1,7 @@
 #include <cmath>
 #include "capture.h"
 #include "tag_arith_test.h"
+#include "libtyx/arith/compare_internal.h"
 
 namespace {
 
@@ -162,13 +163,22 @@ TEST_F(CompareTest, StringsAndSymbols)
 {
   const struct { const char *a; const char *b; S8 expected; } cases[] = {
     {"abc", "abd", -1}, {"ab", "abc", -1}, {"", "", 0}, {"b", "abc", 1},
-    {"\xC3\x89", "A", 1},
+    {"\xC3\x89", "A", 1}, {"", "a", -1}, {"a\x7F", "a\x80", -1},
+    {"a\xFF", "b", -1}, {"abcdefg", "abcdefh", -1}, {"abcdefg", "abcdefg", 0},
+    {"abcdefgh", "abcdefg", 1}, {"abcdefgh", "abcdefgi", -1},
+    {"abcdefghij", "abcdefghik", -1}, {"abcdefghi", "abcdefgh", 1},
+    {"abcdefg\xC3\x89", "abcdefgZ", 1},
   };
   for (auto &c : cases) {
     Tag a = str_tag(c.a), b = str_tag(c.b);
     EXPECT_EQ(compare_tag(&a, &b), c.expected) << c.a << " " << c.b;
     Str x = str(c.a), y = str(c.b);
     EXPECT_EQ(compare_str(&x, &y), c.expected);
+    // The facts indexes' inline route orders texts and symbols alike.
+    EXPECT_EQ(fact_order::compare_place(&a, &b), c.expected) << c.a;
+    Tag sx = cell(TAG_PSYM, sym_1(c.a)), sy = cell(TAG_PSYM, sym_1(c.b));
+    EXPECT_EQ(fact_order::compare_place(&sx, &sy), c.expected) << c.a;
+    EXPECT_EQ(compare_tag(&sx, &sy), c.expected) << c.a;
   }
   Tag sa = cell(TAG_PSYM, sym_1("b_later")), sb = cell(TAG_PSYM, sym_1("a"));
   EXPECT_EQ(compare_tag(&sa, &sb), 1);

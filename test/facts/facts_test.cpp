@@ -190,6 +190,58 @@ TEST_F(FactsTest, ValuesMetAgainAreTheSetsOwn)
   EXPECT_EQ(facts_->tags.count, 6u);
 }
 
+// A look-up answers with the fact of exactly the values asked for,
+// however often they were looked up before: identifiers that share
+// their module or their name, one without a module, and a symbol of
+// the same name are each their own value. Once a value's last fact is
+// removed no look-up finds it, and adding it again files it afresh.
+TEST_F(FactsTest, LookUpsTellAlikeIdentifiersApart)
+{
+  auto ident = [](const char *module, const char *name) {
+    Tag t{};
+    t.type = TAG_IDENT;
+    t.data.ident.module = module ? sym_1(module) : nullptr;
+    t.data.ident.sym = sym_1(name);
+    return t;
+  };
+  Tag p = sym("p");
+  std::vector<Tag> values = {ident("M", "a"), ident("N", "a"),
+                             ident("M", "b"), ident(nullptr, "a"),
+                             sym("a"), sym("M")};
+  std::vector<Fact *> stored;
+  for (size_t i = 0; i < values.size(); i++) {
+    Tag s = u8(static_cast<U8>(i));
+    stored.push_back(facts_add_tags(facts_, &s, &p, &values[i]));
+    ASSERT_TRUE(stored.back());
+  }
+  for (int round = 0; round < 3; round++)
+    for (size_t i = 0; i < values.size(); i++)
+      for (size_t j = 0; j < values.size(); j++) {
+        Tag s = u8(static_cast<U8>(i));
+        Fact *found = nullptr;
+        ASSERT_TRUE(facts_find_fact_by_tags(facts_, &s, &p, &values[j],
+                                            &found));
+        EXPECT_EQ(found, i == j ? stored[i] : nullptr) << i << " " << j;
+        Tag *interned = nullptr;
+        facts_find_tag(facts_, &values[j], &interned);
+        ASSERT_TRUE(interned);
+        EXPECT_EQ(compare_tag(interned, &values[j]), 0);
+      }
+  Tag s0 = u8(0);
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(facts_, &s0, &p, &values[0], &removed));
+  ASSERT_TRUE(removed);
+  Tag *interned = &p;
+  facts_find_tag(facts_, &values[0], &interned);
+  EXPECT_EQ(interned, nullptr);
+  Fact *again = facts_add_tags(facts_, &s0, &p, &values[0]);
+  ASSERT_TRUE(again);
+  Fact *found = nullptr;
+  facts_find_fact_by_tags(facts_, &s0, &p, &values[0], &found);
+  EXPECT_EQ(found, again);
+  EXPECT_EQ(facts_->tags.count, values.size() + values.size() + 1);
+}
+
 TEST_F(FactsTest, RemovingAnAbsentFactChangesNothing)
 {
   open_log();
