@@ -229,7 +229,8 @@ inline bool call_cache_hit (const Env *env, const CallCacheEntry *e,
  * environment's present search modules, or NULL on a miss; `form` is
  * the call form's address, the same for every run of that form, which
  * keys its last hit. The route is the entry's, valid until the next
- * store. Inline: every call past the frames asks it. */
+ * store. Always inline: every call past the frames asks it. */
+__attribute__((always_inline))
 inline const CallRoute * env_call_cache_find (Env *env, const void *form,
                                               const Ident *ident, Sw arity)
 {
