@@ -322,7 +322,7 @@ namespace {
 template <class S>
 inline Sw inspect_sym_of (S &s, const Sym *sym)
 {
-  U8 form = sym_form(sym);
+  U8 form = s.form_of(sym);
   if (Sw r = put_sym(s, sym, form))
     return r;
   return s.general([=] (Sink &g) { return inspect_sym_slow(g, sym, form); });

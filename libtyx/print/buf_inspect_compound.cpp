@@ -59,7 +59,7 @@ inline Sw put_name (S &s, const Sym *sym, Uw n)
 template <class S>
 inline Sw inspect_name (S &s, const Sym *sym, bool without_indent)
 {
-  U8 form = sym_form(sym);
+  U8 form = s.form_of(sym);
   // Fast path: bare ASCII text with room: the text and ": " as one
   // block.
   Uw n = sym->size;
@@ -76,7 +76,7 @@ inline Sw inspect_name (S &s, const Sym *sym, bool without_indent)
 template <class S>
 inline bool next_name (S &s, const Sym *sym, Sw *total)
 {
-  U8 form = sym_form(sym);
+  U8 form = s.form_of(sym);
   Uw n = sym->size;
   if (bare_name(form, n) && s.reserve_line_end(2, n + 2)) {
     *total += s.put_line_end(",\n", 2);
@@ -120,7 +120,7 @@ __attribute__((always_inline)) inline Sw inspect_tag_in (Out &s,
   const tag_data &d = tag->data;
   switch (tag->type) {
   case TAG_PSYM:
-    if (Sw r = put_sym(s, d.psym, sym_form(d.psym)))
+    if (Sw r = put_sym(s, d.psym, s.form_of(d.psym)))
       return r;
     return inspect_sym(s, d.psym);
   case TAG_STR:

@@ -70,8 +70,8 @@ struct SinkOps : ShortCopy {
    * an ascii_run and the literal `close`, in one move of the write
    * position and the column. */
   template <Uw N, Uw M>
-  void put_ascii_between (const char (&open)[N], const char *p, Uw n,
-                          const char (&close)[M])
+  __attribute__((always_inline)) void put_ascii_between (
+    const char (&open)[N], const char *p, Uw n, const char (&close)[M])
   {
     if (U8 *d = self().at(); D::writes || d) {
       memcpy(d, open, N - 1);
@@ -239,6 +239,7 @@ struct Sink : SinkOps<Sink> {
   }
   Sw base_column () const { return pretty->base_column; }
   Sw column () const { return pretty->column; }
+  U8 form_of (const Sym *sym) const { return sym_form(sym); }
   void set_base_column (Sw column) { pretty->base_column = column; }
   static constexpr Uw g_zero = 0;
 
@@ -291,10 +292,11 @@ struct Out : SinkOps<Out> {
   U8 *end;
   U8 *line;
   Sw base;
+  SymFormCache *forms;
 
   /* For a Buf without a flush callback whose write position is within
    * its size. */
-  explicit Out (Buf *b) : buf(b) { load(); }
+  explicit Out (Buf *b) : buf(b), forms(sym_form_cache()) { load(); }
 
   static bool fits (const Buf *b) { return ! b->flush && b->wpos <= b->size; }
 
@@ -322,6 +324,8 @@ struct Out : SinkOps<Out> {
   __attribute__((always_inline)) void advance (Uw n) { p += n; }
   Sw base_column () const { return base; }
   Sw column () const { return static_cast<Sw>(p - line); }
+  /* Through the thread's cache, asked for once per printed value. */
+  U8 form_of (const Sym *sym) const { return sym_form_cached(forms, sym); }
   void set_base_column (Sw column) { base = column; }
   __attribute__((always_inline)) Sw put_line_end (const char *text, Uw n)
   {
@@ -485,11 +489,17 @@ __attribute__((always_inline)) inline Sw put_fixed (S &s, U64 m,
                                                     bool negative,
                                                     bool needed)
 {
-  Uw n = decimal_digits(m) + negative;
+  // One digit, the most common case in containers, without counting.
+  bool one = m < 10;
+  Uw n = (one ? 1 : decimal_digits(m)) + negative;
   if (needed || ! s.reserve(n))
     return 0;
   if (U8 *d = s.at(); S::writes || d) {
-    char *p = format_decimal(m, reinterpret_cast<char *>(d + n));
+    char *p = reinterpret_cast<char *>(d + n);
+    if (one)
+      *--p = static_cast<char>('0' + m);
+    else
+      p = format_decimal(m, p);
     if (negative)
       p[-1] = '-';
   }

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "libtyx/base/alloc.h"
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/print/buf_inspect_internal.h"
@@ -13,13 +16,16 @@
 
 namespace {
 
-// A big integer is converted to decimal 19 digits at a time: its bits
-// are packed into 64-bit limbs and divided by 10^19, the largest power
-// of ten below 2^64, each limb a 128-by-64-bit division.
-constexpr U64 g_chunk = 10000000000000000000ull;
-constexpr int g_chunk_digits = 19;
-// Integers of at most this many limbs are converted on the stack.
-constexpr int g_stack_limbs = 32;
+// A big integer is converted to decimal 18 digits at a time: its
+// digits are divided by 10^18 straight from their MP_DIGIT_BIT-bit
+// form, each a 128-by-64-bit division (the remainder, below 10^18,
+// shifted up by one digit and the next digit below it), and each
+// remainder is written as 18 digits, leading zeros included.
+constexpr U64 g_chunk = 1000000000000000000ull;
+constexpr int g_chunk_digits = 18;
+static_assert(MP_DIGIT_BIT < 64, "a digit and a remainder share a word");
+// Integers of at most this many digits are converted on the stack.
+constexpr int g_stack_digits = 32;
 
 // (high * 2^64 + low) / g_chunk, with high < g_chunk so that the
 // quotient fits; the remainder in *rest.
@@ -36,6 +42,20 @@ inline U64 divide_chunk (U64 high, U64 low, U64 *rest)
   *rest = low - q * g_chunk;
   return q;
 #endif
+}
+
+// One division by 10^18 of the count digits at from (highest last)
+// into to, which may be from; answers the remainder. The quotient of
+// each step, below 10^18 * 2^MP_DIGIT_BIT / 10^18, fits a digit.
+template <class T>
+inline U64 divide_digits (const T *from, U64 *to, int count)
+{
+  U64 rest = 0;
+  for (int k = count - 1; k >= 0; k--)
+    to[k] = divide_chunk(rest >> (64 - MP_DIGIT_BIT),
+                         rest << MP_DIGIT_BIT | static_cast<U64>(from[k]),
+                         &rest);
+  return rest;
 }
 
 constexpr char g_pairs[] =
@@ -63,110 +83,152 @@ inline void put_8_digits (char *p, U64 x)
   memcpy(p, &digits, 8);
 }
 
-// The 19 digits of x < 10^19 ending just before end, leading zeros
+#if defined(__SSE2__)
+// The 16 digits of a * 10^8 + b (a, b < 10^8) at p, as put_8_digits
+// twice, in the 16 byte lanes of one vector: a in the low half. Each
+// half is split in two of four digits (times 109951163 / 2^40, exact
+// below 5 * 10^8), each of those in two pairs (times 5243 / 2^19,
+// exact below 10^4), each pair in two digits (times 6554 / 2^16, exact
+// below 100); the first of each split goes in the lower lane.
+inline void put_16_digits (char *p, U64 a, U64 b)
+{
+  __m128i v = _mm_set_epi64x(static_cast<long long>(b),
+                             static_cast<long long>(a));
+  __m128i high = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(109951163)),
+                                40);
+  __m128i low = _mm_sub_epi32(v, _mm_mul_epu32(high, _mm_set1_epi32(10000)));
+  __m128i fours = _mm_or_si128(high, _mm_slli_epi64(low, 32));
+  __m128i hundreds = _mm_srli_epi16(
+    _mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+  __m128i rest = _mm_sub_epi16(fours,
+                               _mm_mullo_epi16(hundreds, _mm_set1_epi32(100)));
+  __m128i pairs = _mm_or_si128(hundreds, _mm_slli_epi32(rest, 16));
+  __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  __m128i units = _mm_sub_epi16(pairs,
+                                _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  __m128i digits = _mm_or_si128(tens, _mm_slli_epi16(units, 8));
+  digits = _mm_add_epi8(digits, _mm_set1_epi8('0'));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p), digits);
+}
+#else
+inline void put_16_digits (char *p, U64 a, U64 b)
+{
+  put_8_digits(p, a);
+  put_8_digits(p + 8, b);
+}
+#endif
+
+// The 18 digits of x < 10^18 ending just before end, leading zeros
 // included; answers where they start.
 inline char * put_chunk (U64 x, char *end)
 {
   U64 high = x / 100000000;
-  put_8_digits(end - 8, x - 100000000 * high);
+  U64 low = x - 100000000 * high;
   U64 top = high / 100000000;
-  put_8_digits(end - 16, high - 100000000 * top);
-  U64 hundreds = top / 100;
-  end[-19] = static_cast<char>('0' + hundreds);
-  memcpy(end - 18, g_pairs + 2 * (top - 100 * hundreds), 2);
+  put_16_digits(end - 16, high - 100000000 * top, low);
+  memcpy(end - 18, g_pairs + 2 * top, 2);
   return end - g_chunk_digits;
 }
 
-// The limbs of |i|, lowest first, into n (room for limbs_of(i));
-// answers their count without the high zero limbs.
-int pack_limbs (const Integer *i, U64 *n)
+// How many chunks of 18 digits an integer of `digits` digits may give
+// below its highest digits: each takes log2(10^18) > 59 bits.
+constexpr Uw chunks_room (int digits)
 {
-  int count = 0;
-  int bits = 0;
-  U64 acc = 0;
-  for (int k = 0; k < i->used; k++) {
-    U64 d = static_cast<U64>(i->dp[k]);
-    acc |= d << bits;
-    bits += MP_DIGIT_BIT;
-    if (bits >= 64) {
-      n[count++] = acc;
-      bits -= 64;
-      acc = bits ? d >> (MP_DIGIT_BIT - bits) : 0;
+  return static_cast<Uw>(digits) * MP_DIGIT_BIT / 59 + 2;
+}
+
+// The decimal form of a nonzero |i|: its chunks of 18 digits, lowest
+// first, and the digits above them (nonzero).
+struct Decimal {
+  U64 *chunk;
+  int chunks;
+  U64 top;
+
+  // n: room for i->used digits, destroyed; chunk: chunks_room(i->used).
+  Decimal (const Integer *i, U64 *n, U64 *c) : chunk(c), chunks(0)
+  {
+    int count = i->used;
+    // A division by 10^18 < 2^60 loses at most one digit of 60 bits or
+    // more, and may lose several smaller ones.
+    auto trim = [&] {
+      if constexpr (MP_DIGIT_BIT >= 60)
+        count -= ! n[count - 1];
+      else
+        while (count && ! n[count - 1])
+          count--;
+    };
+    auto more = [&] (U64 low) { return count > 1 || (count && low >= g_chunk); };
+    if (! more(count ? static_cast<U64>(i->dp[0]) : 0)) {
+      top = count ? static_cast<U64>(i->dp[0]) : 0;
+      return;
     }
+    chunk[chunks++] = divide_digits(i->dp, n, count);
+    trim();
+    while (more(n[0])) {
+      chunk[chunks++] = divide_digits(n, n, count);
+      trim();
+    }
+    top = count ? n[0] : 0;
+    // A last quotient of 0: the last remainder holds the highest digits.
+    if (! top)
+      top = chunk[--chunks];
   }
-  if (bits)
-    n[count++] = acc;
-  while (count && ! n[count - 1])
-    count--;
-  return count;
-}
-
-int limbs_of (const Integer *i)
-{
-  return (i->used * MP_DIGIT_BIT + 63) / 64;
-}
-
-// The room the decimal text of an integer of `limbs` limbs needs: at
-// most 19 digits for each division, 20 for the last limb and the sign,
-// as 10^19 divides it at most limbs + 1 times.
-constexpr Uw decimal_room (int limbs)
-{
-  return static_cast<Uw>(limbs + 1) * 20 + 2;
-}
-
-// The decimal text of a nonzero i ending just before end, from its
-// limbs n (count of them, destroyed); answers where it starts.
-char * decimal_text (const Integer *i, U64 *n, int count, char *end)
-{
-  char *p = end;
-  while (count > 1) {
-    U64 rest = 0;
-    for (int k = count - 1; k >= 0; k--)
-      n[k] = divide_chunk(rest, n[k], &rest);
-    // A quotient by 10^19 < 2^64 loses at most one limb.
-    if (! n[count - 1])
-      count--;
-    p = put_chunk(rest, p);
+  // The size of the text, "-" included when negative.
+  Uw size (bool negative) const
+  {
+    return negative + decimal_digits(top) +
+      static_cast<Uw>(chunks) * g_chunk_digits;
   }
-  p = format_decimal(n[0], p);
-  if (i->sign == MP_NEG)
-    *--p = '-';
-  return p;
-}
+  // The text of size(negative) bytes at d.
+  void put (char *d, Uw size, bool negative) const
+  {
+    char *end = d + size;
+    for (int k = 0; k < chunks; k++)
+      end = put_chunk(chunk[k], end);
+    end = format_decimal(top, end);
+    if (negative)
+      end[-1] = '-';
+  }
+};
 
 // The decimal digits of a nonzero i, "-" first for a negative value.
 template <class S>
 Sw inspect_integer_decimal (S &s, const Integer *i)
 {
-  int limbs = limbs_of(i);
-  U64 stack_n[g_stack_limbs];
-  char stack_text[decimal_room(g_stack_limbs)];
+  U64 stack_n[g_stack_digits + chunks_room(g_stack_digits)];
   U64 *n = stack_n;
-  char *text = stack_text;
-  Uw room = sizeof(stack_text);
-  if (limbs > g_stack_limbs) {
-    room = decimal_room(limbs);
-    n = static_cast<U64 *>(alloc(static_cast<Uw>(limbs) * sizeof(U64)));
-    text = n ? static_cast<char *>(alloc(room)) : nullptr;
-    if (! text) {
-      free(n);
+  if (i->used > g_stack_digits) {
+    n = static_cast<U64 *>(alloc((static_cast<Uw>(i->used) +
+                                  chunks_room(i->used)) * sizeof(U64)));
+    if (! n)
       return -1;
-    }
   }
-  char *end = text + room;
-  char *start = decimal_text(i, n, pack_limbs(i, n), end);
-  Uw size = static_cast<Uw>(end - start);
+  Decimal decimal(i, n, n + (i->used > g_stack_digits ? i->used
+                             : g_stack_digits));
+  bool negative = i->sign == MP_NEG;
+  Uw size = decimal.size(negative);
   Sw r;
   if (s.reserve(size)) {
-    s.put_ascii(start, size);
+    if (U8 *d = s.at(); S::writes || d)
+      decimal.put(reinterpret_cast<char *>(d), size, negative);
+    s.advance(size);
     r = static_cast<Sw>(size);
   }
-  else
-    r = s.write_text(start, size);
-  if (n != stack_n) {
-    free(n);
-    free(text);
+  else {
+    char stack_text[(chunks_room(g_stack_digits) + 1) * g_chunk_digits + 2];
+    char *text = size <= sizeof(stack_text) ? stack_text
+      : static_cast<char *>(alloc(size));
+    if (text) {
+      decimal.put(text, size, negative);
+      r = s.write_text(text, size);
+      if (text != stack_text)
+        free(text);
+    }
+    else
+      r = -1;
   }
+  if (n != stack_n)
+    free(n);
   return r;
 }
 
@@ -263,9 +325,11 @@ Uw short_float_form (char *form, F64 x)
       *p++ = 'e';
       *p++ = exponent > 0 ? '+' : '-';
       int e = exponent > 0 ? exponent : -exponent;
-      if (e >= 10)
-        *p++ = static_cast<char>('0' + e / 10);
-      *p++ = static_cast<char>('0' + e % 10);
+      if (e >= 10) {
+        *p++ = '1';
+        e -= 10;
+      }
+      *p++ = static_cast<char>('0' + e);
     }
     *p = 0;
     return static_cast<Uw>(p - form);

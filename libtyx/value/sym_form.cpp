@@ -3,9 +3,11 @@
 // for and kept beside it, found by the symbol's address.
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/buf/ascii_run.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
+#include "libtyx/value/sym_internal.h"
 #include "libtyx/value/sym_type.h"
 
 std::atomic<SymFormTable *> g_sym_form_table{nullptr};
@@ -80,7 +82,10 @@ Table * room ()
 
 } // namespace
 
-U8 sym_form_slow (const Sym *sym)
+namespace {
+
+// sym_form_slow, and whether sym is among the kept forms.
+U8 find_form (const Sym *sym, bool *kept)
 {
   if (Table *t = g_sym_form_table.load(std::memory_order_acquire))
     for (Uw i = sym_form_slot(sym, t->mask); ; i = (i + 1) & t->mask) {
@@ -91,12 +96,47 @@ U8 sym_form_slow (const Sym *sym)
           form = static_cast<U8>(compute(sym) | SYM_FORM_KNOWN);
           form_of(t->entry[i]).store(form, std::memory_order_relaxed);
         }
+        *kept = true;
         return static_cast<U8>(form & ~SYM_FORM_KNOWN);
       }
       if (! s)
         break;
     }
+  *kept = false;
   return compute(sym);
+}
+
+thread_local SymFormCache g_sym_form_cache;
+
+} // namespace
+
+U8 sym_form_slow (const Sym *sym)
+{
+  bool kept;
+  return find_form(sym, &kept);
+}
+
+SymFormCache * sym_form_cache ()
+{
+  SymFormCache *cache = &g_sym_form_cache;
+  Uw generation = sym_generation();
+  if (cache->generation != generation) {
+    memset(cache->entry, 0, sizeof(cache->entry));
+    cache->generation = generation;
+  }
+  return cache;
+}
+
+U8 sym_form_cache_miss (SymFormCache *cache, const Sym *sym)
+{
+  bool kept;
+  U8 form = find_form(sym, &kept);
+  U64 address = reinterpret_cast<Uw>(sym);
+  // An address beyond 56 bits cannot share its word with the form.
+  if (kept && address && ! (address >> 56))
+    cache->entry[sym_form_cache_slot(sym)] = address |
+      static_cast<U64>(form) << 56;
+  return form;
 }
 
 void sym_form_note (const Sym *sym)

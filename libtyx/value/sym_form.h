@@ -81,6 +81,47 @@ inline U8 sym_form (const Sym *sym)
   return sym_form_slow(sym);
 }
 
+/* A thread's direct-mapped copy of the forms of the interned symbols
+ * it printed, so that a printer finds a form with one load and one
+ * compare: an entry is the symbol's address with its form in the top
+ * byte, 0 when free. Only symbols found among the kept forms (interned
+ * records) enter it, and sym_form_cache empties it when the symbols
+ * were released since its last use, so an address in it is still the
+ * record it was when entered. A symbol cannot be released while a
+ * value holding it is printed, so one sym_form_cache before printing
+ * a value is enough. */
+constexpr Uw sym_form_cache_bits = 9;
+
+struct SymFormCache {
+  Uw generation;
+  U64 entry[Uw{1} << sym_form_cache_bits];
+};
+
+/* This thread's cache, emptied first when the symbols were released
+ * since it was last asked for. */
+SymFormCache * sym_form_cache ();
+
+inline Uw sym_form_cache_slot (const Sym *sym)
+{
+  return static_cast<Uw>((static_cast<U64>(reinterpret_cast<Uw>(sym)) *
+                          0x9E3779B97F4A7C15ull) >> (64 - sym_form_cache_bits));
+}
+
+/* sym_form_cached's general route: sym_form, entering an interned
+ * symbol. */
+U8 sym_form_cache_miss (SymFormCache *cache, const Sym *sym);
+
+/* sym_form through a thread's cache. */
+inline U8 sym_form_cached (SymFormCache *cache, const Sym *sym)
+{
+  // The entry holds sym when it differs from its address only in the
+  // top byte (a free entry never does: sym is not NULL).
+  U64 e = cache->entry[sym_form_cache_slot(sym)];
+  if (! ((e ^ reinterpret_cast<Uw>(sym)) << 8))
+    return static_cast<U8>(e >> 56);
+  return sym_form_cache_miss(cache, sym);
+}
+
 /* Enters a symbol being interned, under the interning lock, so that
  * its form is kept; without the memory it quietly enters nothing. */
 void sym_form_note (const Sym *sym);

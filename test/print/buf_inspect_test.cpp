@@ -321,9 +321,11 @@ TEST_F(Inspect, DecimalEdges)
     }
 }
 
-// Big integers are written 19 digits at a time: every size, from one
-// limb to past those converted on the stack, and the edges of the
-// chunks and limbs, must read as the general conversion writes them.
+// Big integers are written 18 digits at a time, divided straight from
+// their 60-bit digits: every size, from one digit to past those
+// converted on the stack, and the edges of the chunks and digits
+// (chunks of zeros inside, a highest digit of 10^18 or more), must
+// read as the general conversion writes them.
 TEST_F(Inspect, BigIntegersMatchTheGeneralConversion)
 {
   auto general = [] (const Integer *i) {
@@ -342,10 +344,14 @@ TEST_F(Inspect, BigIntegersMatchTheGeneralConversion)
     "340282366920938463463374607431768211456",
     "100000000000000000000000000000000000000",
     "99999999999999999999999999999999999999",
-    "1000000000000000000000000000000000000000000000000000000000"};
+    "1000000000000000000000000000000000000000000000000000000000",
+    "1000000000000000005", "1999999999999999999",
+    "1000000000000000000000000000000000005",
+    "1000000000000000001000000000000000000",
+    "5000000000000000000000000000000000000000000000000000007"};
   // Powers of two and ten on either side, and digits of every length.
-  for (int e : {63, 64, 65, 127, 128, 129, 191, 192, 2047, 2048, 2049,
-                4096, 9000}) {
+  for (int e : {59, 60, 61, 63, 64, 65, 119, 120, 121, 127, 128, 129,
+                179, 180, 191, 192, 2047, 2048, 2049, 4096, 9000}) {
     Integer p;
     ASSERT_EQ(mp_init(&p), MP_OKAY);
     ASSERT_EQ(mp_2expt(&p, e), MP_OKAY);
@@ -544,6 +550,20 @@ TEST_F(Inspect, SymbolForms)
       pair.data.tuple.tag[0].data.psym = sym;
       EXPECT_EQ(RUN(list_tag, &pair), k.key + "void");
       tag_clean(&pair);
+      // Printing a whole value finds forms through the thread's cache,
+      // which keeps interned symbols only: the record on the stack
+      // holds a new text at the same address each turn.
+      Tag value = {};
+      value.type = TAG_PSYM;
+      value.data.psym = sym;
+      EXPECT_EQ(RUN(tag, &value), k.sym);
+      Tag map = {};
+      map.type = TAG_MAP;
+      map_init(&map.data.map, 1);
+      map.data.map.key[0] = value;
+      EXPECT_EQ(RUN(tag, &map), "%{" + k.key + "void}");
+      map.data.map.key[0] = Tag{};
+      tag_clean(&map);
     }
   }
 }
