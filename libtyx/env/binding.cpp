@@ -10,6 +10,7 @@
 #include "libtyx/value/value_internal.h"
 
 std::atomic<U64> g_binding_names[BINDING_NAME_BITS / 64];
+std::atomic<U64> g_binding_names_moved;
 
 namespace {
 
@@ -18,8 +19,10 @@ void name_mark (const Sym *name)
   Uw bit = binding_name_bit(name);
   U64 mask = U64{1} << (bit & 63);
   std::atomic<U64> &word = g_binding_names[bit / 64];
-  if (! (word.load(std::memory_order_relaxed) & mask))
+  if (! (word.load(std::memory_order_relaxed) & mask)) {
     word.fetch_or(mask, std::memory_order_relaxed);
+    g_binding_names_moved.fetch_add(1, std::memory_order_relaxed);
+  }
 }
 
 // Deleted bindings kept for reuse by the thread that deleted them: a

@@ -2,6 +2,7 @@
 // of routes, each checked against every input resolution reads.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/tag_arith_internal.h"
 #include "libtyx/code/callable.h"
@@ -31,10 +32,12 @@ const Tag * constant_body (const Block *body)
   }
 }
 
+} // namespace
+
 // The plan of a language function whose every clause takes one
 // pattern, a fixed-width constant or a bare name; left empty for any
 // other callable.
-void fill_plan (CallPlan *plan, const Callable *callable)
+void call_plan_fill (CallPlan *plan, const Callable *callable)
 {
   plan->count = 0;
   if (callable->type != CALLABLE_FN)
@@ -60,8 +63,6 @@ void fill_plan (CallPlan *plan, const Callable *callable)
   }
   plan->count = n;
 }
-
-} // namespace
 
 void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
                            const CallRoute *route)
@@ -92,7 +93,7 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   tmp.ops_stamp = ops_stamp();
   tmp.route = *route;
   tmp.route.callable = callable_new_ref(route->callable);
-  fill_plan(&tmp.plan, tmp.route.callable);
+  call_plan_fill(&tmp.plan, tmp.route.callable);
   CallCache *cache = env->call_cache;
   Uw set = call_cache_set(ident, tmp.arity,
                           call_cache_first_search(env, ident));
@@ -119,6 +120,15 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   callable_delete(old);
 }
 
+void env_call_fast_release (FastFn *f)
+{
+  for (FastBody &b : f->body)
+    for (U8 i = 0; i < b.count; i++)
+      callable_delete(b.node[i].callable);
+  callable_delete(f->callable);
+  memset(f, 0, sizeof(FastFn));
+}
+
 void env_call_cache_clean (Env *env)
 {
   CallCache *cache = env->call_cache;
@@ -129,5 +139,10 @@ void env_call_cache_clean (Env *env)
     if (cache->stored_sets[set / 64] >> (set % 64) & 1)
       for (CallCacheEntry &e : cache->entry[set])
         callable_delete(e.route.callable);
+  for (FastFn *f : cache->fast)
+    if (f) {
+      env_call_fast_release(f);
+      free(f);
+    }
   free(cache);
 }

@@ -60,6 +60,61 @@ struct CallPlan {
   CallPlanClause clause[CALL_PLAN_CLAUSES];
 };
 
+/* A function whose every clause body is built of fixed-width
+ * constants, the clause's own parameter, fixed-width operators and
+ * calls of such functions on one quiet argument, compiled once per
+ * state of the definitions into nodes with the routes resolved: a
+ * call runs it without looking a name up, with its parameter in a
+ * binding on the stack and no return target (nothing in such a body
+ * can return). It holds while the definitions keep the state they
+ * had when it was compiled (CallCache's fast_serial). */
+enum FastKind : U8 { FAST_CONST, FAST_SLOT, FAST_OP, FAST_CALL };
+
+struct FastFn;
+
+struct FastNode {
+  FastKind kind;
+  U8 x, y;              /* operand nodes */
+  bool plain;           /* an operator on two constants or parameters */
+  const Tag *form;      /* the form as written, for the general route */
+  Callable *callable;   /* OP and CALL: counted */
+  const void *note;     /* OP: the direct native */
+  FastFn *callee;       /* CALL: the callee's record, checked at use */
+};
+
+constexpr Uw FAST_NODES = 15;
+
+struct FastBody {
+  U8 count;             /* 0: the clause's body is a constant */
+  U8 root;
+  FastNode node[FAST_NODES];
+};
+
+enum FastState : U8 { FAST_COMPILING, FAST_READY, FAST_RETRY, FAST_NEVER };
+
+struct FastFn {
+  Callable *callable;   /* counted */
+  U64 serial;
+  FastState state;
+  U8 tries;
+  CallPlan plan;
+  const Sym *slot[CALL_PLAN_CLAUSES];   /* a clause's parameter name */
+  FastBody body[CALL_PLAN_CLAUSES];
+};
+
+/* What a compiled body's resolutions read: when any of it moves,
+ * every compiled body is compiled again before use. */
+struct FastKey {
+  const Facts *facts;
+  U64 facts_stamp;
+  const Ops *ops;
+  U64 ops_stamp;
+  const Sym *defmodule;
+  U64 names;            /* g_binding_names_moved */
+};
+
+constexpr Uw FAST_FNS = 16;
+
 struct CallCacheEntry {
   U64 generation;       /* the store that wrote it: sites check it */
   const Sym *sym;
@@ -104,6 +159,12 @@ struct call_cache {
   U64 stored_sets[CALL_CACHE_SETS / 64];
   U64 stores;
   CallSite site[CALL_SITES];
+  /* Compiled functions, by callable; never freed while one runs
+   * (`fast_running`), and only replaced when none does. */
+  FastFn *fast[FAST_FNS];
+  FastKey fast_key;
+  U64 fast_serial;
+  Uw fast_running;
 };
 
 /* Resolution reads the operator table only for one or two arguments. */
@@ -168,7 +229,8 @@ inline bool call_cache_hit (const Env *env, const CallCacheEntry *e,
  * environment's present search modules, or NULL on a miss; `form` is
  * the call form's address, the same for every run of that form, which
  * keys its last hit. The route is the entry's, valid until the next
- * store. Inline: every call past the frames asks it. */
+ * store. Always inline: every call past the frames asks it. */
+__attribute__((always_inline))
 inline const CallRoute * env_call_cache_find (Env *env, const void *form,
                                               const Ident *ident, Sw arity)
 {
@@ -215,6 +277,12 @@ inline const CallRoute * env_call_site_find (Env *env, const void *form,
  * do not fit an entry. */
 void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
                            const CallRoute *route);
+
+/* A function's plan as a cache entry holds it. */
+void call_plan_fill (CallPlan *plan, const Callable *callable);
+
+/* Releases what a compiled function holds, leaving it zeroed. */
+void env_call_fast_release (FastFn *f);
 
 /* Releases every entry and the cache itself. */
 void env_call_cache_clean (Env *env);

@@ -22,6 +22,10 @@ Frame * frame_replace_move (Frame *frame, const Sym *name, Tag *value);
 constexpr Uw BINDING_NAME_BITS = 8192;
 extern std::atomic<U64> g_binding_names[BINDING_NAME_BITS / 64];
 
+/* Moves whenever a bit of g_binding_names is set: what was resolved
+ * past the frames for a name holds while it stays. */
+extern std::atomic<U64> g_binding_names_moved;
+
 inline Uw binding_name_bit (const Sym *name)
 {
   uintptr_t h = reinterpret_cast<uintptr_t>(name);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/arith/tag_arith_internal.h"
+#include "libtyx/base/alloc.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/eval/cfn.h"
@@ -1342,6 +1343,492 @@ inline int quick_choose (Env *env, const Fn *fn, const List *arguments,
   return -1;
 }
 
+// Compiled functions. A function whose clause bodies are built only
+// of fixed-width constants, the clause's parameter, fixed-width
+// operators and calls of such functions on a quiet argument runs no
+// code that could return to it, redefine a name, bind one or keep its
+// frame: each call is run as the general route runs it (the same
+// depth counted and checked at the same points, the same stack-trace
+// entry, the same frame binding, the same clean-up on a passing jump,
+// the same reports through the general route whenever a value is not
+// fixed-width), only with every route resolved once for the present
+// state of the definitions and without a return target.
+
+// The state of what resolution reads, now.
+FastKey fast_key_now (const Env *env)
+{
+  return FastKey{env->facts, env->facts ? env->facts->stamp : 0, env->ops,
+                 ops_stamp(), env->current_defmodule,
+                 g_binding_names_moved.load(std::memory_order_relaxed)};
+}
+
+// Brings the cache's serial up to date with the definitions: a change
+// of any input leaves every compiled function stale.
+inline void fast_refresh (Env *env, CallCache *cache)
+{
+  FastKey k = fast_key_now(env);
+  FastKey &o = cache->fast_key;
+  if (k.facts_stamp != o.facts_stamp || k.ops_stamp != o.ops_stamp ||
+      k.names != o.names || k.facts != o.facts || k.ops != o.ops ||
+      k.defmodule != o.defmodule) {
+    o = k;
+    cache->fast_serial++;
+  }
+}
+
+FastFn * fast_get (Env *env, Callable *callable, Uw depth);
+
+// A constant, a parameter, or an operator on two of them: what the
+// argument of a compiled call may be (it is evaluated quietly).
+bool fast_quiet (const FastBody *b, U8 i)
+{
+  const FastNode &n = b->node[i];
+  return n.kind == FAST_CONST || n.kind == FAST_SLOT ||
+    (n.kind == FAST_OP && n.plain);
+}
+
+// Compiles `form` into b: its node's index, or -1 when the form is
+// of another kind or a route is not cached yet (*later set).
+int fast_form (Env *env, FastFn *f, FastBody *b, const Sym *slot,
+               const Tag *form, Uw depth, bool *later)
+{
+  using tag_arith::is_fixed;
+  if (b->count == FAST_NODES)
+    return -1;
+  U8 i = b->count;
+  FastNode n = {};
+  n.form = form;
+  if (is_fixed(form->type))
+    n.kind = FAST_CONST;
+  else if (form->type == TAG_IDENT && ! form->data.ident.module &&
+           slot && form->data.ident.sym == slot)
+    n.kind = FAST_SLOT;
+  else if (form->type == TAG_PCALL) {
+    const Call *call = form->data.pcall;
+    const Ident *ident = &call->ident;
+    const List *first = call->arguments;
+    if (! first || first->next.type != TAG_PLIST)
+      return -1;
+    const List *second = first->next.data.plist;
+    if (second && (second->next.type != TAG_PLIST ||
+                   second->next.data.plist))
+      return -1;
+    if (! ident->module && binding_name_maybe_used(ident->sym))
+      return -1;
+    const CallRoute *route = env_call_cache_find(env, call, ident,
+                                                 second ? 2 : 1);
+    if (! route) {
+      *later = true;
+      return -1;
+    }
+    reapply_marks(route);
+    Callable *callable = route->callable;
+    const DirectNative *d = static_cast<const DirectNative *>(route->note);
+    b->count++;
+    int x, y = 0;
+    if (second && callable->type == CALLABLE_CFN &&
+        direct_kind(d) == DirectKind::FIXED &&
+        ! callable->data.cfn.macro && ! callable->data.cfn.special_operator) {
+      if ((x = fast_form(env, f, b, slot, &first->tag, depth, later)) < 0 ||
+          (y = fast_form(env, f, b, slot, &second->tag, depth, later)) < 0)
+        return -1;
+      n.kind = FAST_OP;
+      n.note = d;
+      n.plain = first->tag.type != TAG_PCALL &&
+        second->tag.type != TAG_PCALL;
+    }
+    else if (! second && callable->type == CALLABLE_FN &&
+             ! callable->data.fn.macro &&
+             ! callable->data.fn.special_operator) {
+      if ((x = fast_form(env, f, b, slot, &first->tag, depth, later)) < 0 ||
+          ! fast_quiet(b, static_cast<U8>(x)))
+        return -1;
+      n.kind = FAST_CALL;
+      n.callee = callable == f->callable ? f
+        : fast_get(env, callable, depth + 1);
+      if (! n.callee)
+        return -1;
+    }
+    else
+      return -1;
+    n.x = static_cast<U8>(x);
+    n.y = static_cast<U8>(y);
+    n.callable = callable_new_ref(callable);
+    b->node[i] = n;
+    return i;
+  }
+  else
+    return -1;
+  b->node[b->count++] = n;
+  return i;
+}
+
+// Compiles every clause of f's function, under the search modules its
+// body runs with; false when one cannot be (*later: not yet).
+bool fast_compile (Env *env, FastFn *f, Uw depth, bool *later)
+{
+  const Fn *fn = &f->callable->data.fn;
+  if (fn->macro || fn->special_operator ||
+      (fn->frame && fn->frame->bindings))
+    return false;
+  call_plan_fill(&f->plan, f->callable);
+  if (! f->plan.count)
+    return false;
+  // The parameters are marked as names bound first: a call in this
+  // body or in a callee's of a name that a caller binds resolves to
+  // that binding (fast_clause sees the marks move and compiles again).
+  for (U8 i = 0; i < f->plan.count; i++)
+    if (! f->plan.clause[i].pattern) {
+      Binding mark;
+      binding_init(&mark, f->plan.clause[i].clause->pattern->tag.data.ident.sym,
+                   nullptr);
+    }
+  List search[2];
+  List *saved = env->search_modules;
+  env->search_modules = env_module_search_list(fn_module(env, fn), search);
+  bool ok = true;
+  for (U8 i = 0; ok && i < f->plan.count; i++) {
+    const CallPlanClause &c = f->plan.clause[i];
+    if (c.constant)
+      continue;
+    const Block *body = &c.clause->body;
+    f->slot[i] = c.pattern ? nullptr : c.clause->pattern->tag.data.ident.sym;
+    int root = body->count == 1
+      ? fast_form(env, f, &f->body[i], f->slot[i], body->tag, depth, later)
+      : -1;
+    ok = root >= 0;
+    f->body[i].root = static_cast<U8>(root < 0 ? 0 : root);
+  }
+  env->search_modules = saved;
+  return ok;
+}
+
+// The compiled record of a language function for the present state
+// of the definitions, compiling it when none runs; NULL when it cannot
+// be compiled.
+FastFn * fast_get (Env *env, Callable *callable, Uw depth)
+{
+  CallCache *cache = env->call_cache;
+  Uw h = (reinterpret_cast<uintptr_t>(callable) >> 4) & (FAST_FNS - 1);
+  FastFn *f = cache->fast[h];
+  if (f && f->callable == callable && f->serial == cache->fast_serial &&
+      (f->state != FAST_RETRY || f->tries >= 8))
+    return f->state == FAST_READY ? f : nullptr;
+  // A record being compiled, or in use beneath, stays.
+  if (cache->fast_running || depth > 4 ||
+      (f && f->state == FAST_COMPILING))
+    return nullptr;
+  U8 tries = 0;
+  if (f) {
+    if (f->callable == callable && f->serial == cache->fast_serial)
+      tries = f->tries;
+    env_call_fast_release(f);
+  }
+  else if (! (f = static_cast<FastFn *>(alloc(sizeof(FastFn)))))
+    return nullptr;
+  cache->fast[h] = f;
+  f->callable = callable_new_ref(callable);
+  f->serial = cache->fast_serial;
+  f->state = FAST_COMPILING;
+  bool later = false;
+  bool ok = fast_compile(env, f, depth, &later);
+  f->tries = static_cast<U8>(tries + 1);
+  f->state = ok ? FAST_READY : later ? FAST_RETRY : FAST_NEVER;
+  return ok ? f : nullptr;
+}
+
+// A compiled call's record: its clean-up first, so that the record's
+// address is the clean-up's.
+struct FastRun {
+  CleanUp up;
+  Env *env;
+  CallCache *cache;
+  Callable *held;
+  List *trace_saved;
+  Sw depth;             // the depth before the call
+  List *saved_search;
+  Frame *f0;
+  Frame k;
+  Binding b;
+  TraceEntry trace;
+  List arg;
+};
+
+// A jump passing a compiled call: what the call set up undone, as the
+// general route's landing undoes it.
+void fast_land (CleanUp *up)
+{
+  FastRun *r = reinterpret_cast<FastRun *>(up);
+  Env *env = r->env;
+  env->frame = r->f0;
+  env->search_modules = r->saved_search;
+  env->stacktrace = r->trace_saved;
+  env->stacktrace_depth = r->depth;
+  r->cache->fast_running--;
+  callable_delete(r->held);
+}
+
+bool fast_run (Env *env, FastFn *f, U8 clause, const Tag *arg,
+               List *saved_search, Tag *dest);
+
+// A fixed-width value copied into a cell.
+inline void fast_copy (const Tag *src, Tag *dest)
+{
+  memset(dest, 0, sizeof(Tag));
+  dest->type = src->type;
+  dest->data.u64 = src->data.u64;
+}
+
+__attribute__((noreturn, noinline))
+void fast_too_deep ()
+{
+  err_puts("env_eval_call: stacktrace depth > 256");
+  err_stacktrace();
+  abort();
+}
+
+bool fast_node (Env *env, const FastBody *b, U8 i, const Tag *slot,
+                Tag *dest);
+
+// The arguments of an operator node as values read in place: a
+// constant, or the parameter.
+inline const Tag * fast_plain (const FastBody *b, U8 i, const Tag *slot)
+{
+  const FastNode &n = b->node[i];
+  return n.kind == FAST_SLOT ? slot : n.form;
+}
+
+// An operator on two constants or parameters, as plain_operator runs
+// it.
+inline bool fast_plain_op (Env *env, const FastBody *b, const FastNode &n,
+                           const Tag *slot, Tag *dest)
+{
+  if (env->stacktrace_depth > DEPTH_MAX)
+    fast_too_deep();
+  const DirectNative *d = static_cast<const DirectNative *>(n.note);
+  if (direct_fixed(d, fast_plain(b, n.x, slot), fast_plain(b, n.y, slot),
+                   dest))
+    return true;
+  return plain_operands(env, &n.callable->data.cfn, d,
+                        n.form->data.pcall->arguments, dest);
+}
+
+// An operand of an operator with a call among its operands, as
+// eval_operand evaluates it.
+inline bool fast_operand (Env *env, const FastBody *b, U8 i,
+                          const Tag *slot, Tag *dest)
+{
+  if (fast_node(env, b, i, slot, dest))
+    return true;
+  report_argument(b->node[i].form);
+  return false;
+}
+
+// An operator with a call among its operands, as call_fixed runs it.
+bool fast_fixed_op (Env *env, const FastBody *b, const FastNode &n,
+                    const Tag *slot, Tag *dest)
+{
+  if (env->stacktrace_depth > DEPTH_MAX)
+    fast_too_deep();
+  const DirectNative *d = static_cast<const DirectNative *>(n.note);
+  Callable *held = hold_callable(n.callable);
+  FixedRun r;
+  r.env = env;
+  r.trace = env->stacktrace;
+  r.held = held;
+  r.live = 0;
+  r.native.live = false;
+  env_clean_up_push(env, &r.up, fixed_land);
+  env->stacktrace_depth++;
+  node_link(&r.node[0], &r.node[1]);
+  node_link(&r.node[1], nullptr);
+  bool ok = fast_operand(env, b, n.x, slot, &r.node[0].tag);
+  if (ok) {
+    r.live = 1;
+    ok = fast_operand(env, b, n.y, slot, &r.node[1].tag);
+    if (ok) {
+      r.live = 2;
+      if (! direct_fixed(d, &r.node[0].tag, &r.node[1].tag, dest)) {
+        Tag tmp = {};
+        ok = direct_fixed(d, &r.node[0].tag, &r.node[1].tag, &tmp) ||
+          cfn_apply_guarded(&held->data.cfn, r.node, &tmp, &r.native);
+        if (ok)
+          *dest = tmp;
+      }
+    }
+  }
+  for (Uw i = 0; i < r.live; i++)
+    tag_release(&r.node[i].tag);
+  r.live = 0;
+  env->stacktrace_depth--;
+  env_clean_up_pop(env, &r.up);
+  release_callable(held);
+  return ok;
+}
+
+// A call of a compiled function, as eval_call_site, call_fn_site and
+// quick_choose run it: the argument made quietly, the clause chosen
+// by the plan, a constant body the value at once, any other body run
+// compiled. An argument that is not fixed-width, or no clause
+// matching, takes the general route, which evaluates the argument
+// again (quietly made, it had no effect) and reports.
+bool fast_call (Env *env, const FastBody *b, const FastNode &n,
+                const Tag *slot, Tag *dest)
+{
+  FastFn *f = n.callee;
+  CallCache *cache = env->call_cache;
+  if (f->callable != n.callable || f->serial != cache->fast_serial ||
+      f->state != FAST_READY)
+    return eval_call_checked(env, n.form->data.pcall, dest);
+  Callable *callable = n.callable;
+  if (env->stacktrace_depth > DEPTH_MAX)
+    fast_too_deep();
+  if (securelevel_read() > 2) {
+    err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
+    abort();
+  }
+  env->stacktrace_depth++;
+  const Fn *fn = &callable->data.fn;
+  List search[2];
+  List *saved = env->search_modules;
+  env->search_modules = env_module_search_list(fn_module(env, fn), search);
+  Tag arg;
+  const FastNode &a = b->node[n.x];
+  bool quiet;
+  if (a.kind != FAST_OP) {
+    fast_copy(fast_plain(b, n.x, slot), &arg);
+    quiet = true;
+  }
+  else {
+    quiet = env->stacktrace_depth <= DEPTH_MAX &&
+      direct_fixed(static_cast<const DirectNative *>(a.note),
+                   fast_plain(b, a.x, slot), fast_plain(b, a.y, slot), &arg);
+    if (quiet && ! tag_arith::is_fixed(arg.type)) {
+      tag_release(&arg);
+      quiet = false;
+    }
+  }
+  bool ok = true;
+  U8 i = 0;
+  if (quiet)
+    for (; i < f->plan.count; i++) {
+      const CallPlanClause &c = f->plan.clause[i];
+      if (c.pattern && ! fixed_equal(c.pattern, &arg))
+        continue;
+      if (c.constant) {
+        env->search_modules = saved;
+        fast_copy(c.constant, dest);
+      }
+      else
+        ok = fast_run(env, f, i, &arg, saved, dest);
+      break;
+    }
+  if (! quiet || i == f->plan.count) {
+    env->search_modules = saved;
+    ok = env_eval_call_fn_quick(env, callable,
+                                n.form->data.pcall->arguments, dest,
+                                nullptr);
+  }
+  env->stacktrace_depth--;
+  return ok;
+}
+
+bool fast_node (Env *env, const FastBody *b, U8 i, const Tag *slot,
+                Tag *dest)
+{
+  const FastNode &n = b->node[i];
+  switch (n.kind) {
+  case FAST_CONST:
+    fast_copy(n.form, dest);
+    return true;
+  case FAST_SLOT:
+    fast_copy(slot, dest);
+    return true;
+  case FAST_OP:
+    return n.plain ? fast_plain_op(env, b, n, slot, dest)
+      : fast_fixed_op(env, b, n, slot, dest);
+  case FAST_CALL:
+    return fast_call(env, b, n, slot, dest);
+  }
+  return false;
+}
+
+// A call of a compiled clause on its fixed-width argument, once
+// call_fn_site has counted it and set the callee's search modules
+// (the caller's in saved_search), as env_eval_call_fn_quick and
+// call_held run it, without the return target.
+bool fast_run (Env *env, FastFn *f, U8 clause, const Tag *arg,
+               List *saved_search, Tag *dest)
+{
+  Callable *callable = f->callable;
+  callable->ref_count++;
+  if (securelevel_read() > 2) {
+    err_puts("env_eval_call_fn_args: cannot eval with securelevel > 2");
+    abort();
+  }
+  FastRun r;
+  r.env = env;
+  r.cache = env->call_cache;
+  r.held = callable;
+  r.trace_saved = env->stacktrace;
+  r.depth = env->stacktrace_depth - 1;
+  r.saved_search = saved_search;
+  r.f0 = env->frame;
+  r.k.next = r.f0;
+  r.k.bindings = nullptr;
+  const Sym *name = f->slot[clause];
+  if (name) {
+    binding_init(&r.b, name, nullptr);
+    r.b.value = *arg;
+    r.k.bindings = &r.b;
+  }
+  env->frame = &r.k;
+  env_clean_up_push(env, &r.up, fast_land);
+  r.cache->fast_running++;
+  node_link(&r.arg, nullptr);
+  r.arg.tag = *arg;
+  env_trace_push_ident(env, &r.trace, &callable->data.fn.name, &r.arg);
+  const FastBody *b = &f->body[clause];
+  Tag value;
+  bool ok = fast_node(env, b, b->root, arg, &value);
+  env_clean_up_pop(env, &r.up);
+  r.cache->fast_running--;
+  env_trace_pop(env, &r.trace);
+  env->search_modules = saved_search;
+  env->frame = r.f0;
+  if (ok) {
+    if (dest)
+      *dest = value;
+    else
+      tag_release(&value);
+  }
+  release_callable(callable);
+  return ok;
+}
+
+// The compiled clause quick_choose chose, when its function is
+// compiled for the present definitions: its index, or -1.
+int fast_clause (Env *env, Callable *callable, const FnClause *clause,
+                 FastFn **found)
+{
+  CallCache *cache = env->call_cache;
+  fast_refresh(env, cache);
+  FastFn *f = fast_get(env, callable, 0);
+  if (g_binding_names_moved.load(std::memory_order_relaxed) !=
+      cache->fast_key.names) {
+    fast_refresh(env, cache);
+    return -1;
+  }
+  if (! f)
+    return -1;
+  for (U8 i = 0; i < f->plan.count; i++)
+    if (f->plan.clause[i].clause == clause) {
+      *found = f;
+      return f->body[i].count ? i : -1;
+    }
+  return -1;
+}
+
 // A call form's call of a language function that evaluates its
 // arguments, `callable` borrowed from the form's route: one call
 // deeper, the security level checked as the function call checks it,
@@ -1369,10 +1856,15 @@ bool call_fn_site (Env *env, const CallRoute *route, List *arguments,
     ? quick_choose(env, fn, arguments, call_route_plan(route), &q, &value)
     : -1;
   bool ok = true;
+  FastFn *f = nullptr;
+  int fast = quick == 0 ? fast_clause(env, callable, q.clause, &f) : -1;
   if (quick == 1) {
     if (dest)
       *dest = value;
   }
+  else if (fast >= 0)
+    ok = fast_run(env, f, static_cast<U8>(fast), &q.node[0].tag,
+                  q.saved_search, dest);
   else
     ok = env_eval_call_fn_quick(env, callable, arguments, dest,
                                 quick == 0 ? &q : nullptr);

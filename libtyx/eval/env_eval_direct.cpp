@@ -211,8 +211,11 @@ inline bool small_value (const Tag *tag, S64 *dest)
   }
 }
 
-// tag_arith::narrow for a value that fits an S64.
-inline bool narrow_small (S64 v, Tag *dest)
+// tag_arith::narrow for a value that fits an S64. Out of line: copied
+// into each arithmetic case of direct_fixed, it costs that function
+// more in set-up than the call it saves.
+__attribute__((noinline))
+bool narrow_small (S64 v, Tag *dest)
 {
   using tag_arith::cell_set;
   if (v >= 0) {

@@ -296,6 +296,72 @@ TEST_F(CallPath, FixedWidthOperatorsAgreeWithTheNatives)
   EXPECT_EQ(err(), "");
 }
 
+// Functions built of fixed-width operators and calls of such functions
+// are compiled once for the present definitions; each case runs them
+// compiled, then again with a first form of `void` in every body, which
+// no compiled function has: value, output and reports (the stack trace
+// included) must be the same. Bodies are marked `{%`.
+TEST_F(CallPath, CompiledFunctionsAnswerAsTheGeneralRoute)
+{
+  const struct { const char *defs; const char *calls[4]; } cases[] = {
+    // Clauses in order, constants, a redefinition between two runs.
+    {"def cf = fn { (0) {% 0 } (1) {% 1 } (n) {% cf(n - 1) + cf(n - 2) } }",
+     {"cf(15)", "cf((U64) 10)", "cf(-3 + 5)", "cf(0)"}},
+    // Results past 64 bits: the operators and the calls take the
+    // general route from there.
+    {"def cp = fn { (0) {% 1 } (n) {% 4611686018427387904 * cp(n - 1) } }\n"
+     "def cq = fn { (0) {% 1 } (n) {% cq(n - 1) * 3 } }\n"
+     "def cr = fn { (0) {% 0 } (n) {% cr(n - 1) - 9223372036854775807 } }",
+     {"cp(3)", "cq(50)", "cr(3)", "cq(255 + 1 - 250)"}},
+    // No clause matching beneath a compiled call, its trace; an
+    // argument that is not fixed-width; a width that overflows.
+    {"def cg = fn { (0) {% 0 } (1) {% 1 } }\n"
+     "def ch = fn { (n) {% cg(n - 3) + 1 } }\n"
+     "def ci = fn { (n) {% n } }\n"
+     "def cj = fn { (n) {% ci(n < 3) } }\n"
+     "def ck = fn { (x) {% (U8) 250 + x } }",
+     {"ch(4)", "ch(9)", "cj(1)", "ck((U8) 10)"}},
+    // One function calling another, each redefined or shadowed.
+    {"def cm = fn { (0) {% 0 } (n) {% cm(n - 1) + cn(n) } }\n"
+     "def cn = fn { (n) {% n * 2 } }",
+     {"cm(5)", "do\n  def cn = fn { (n) { n * 3 } }\n  cm(5)\nend",
+      "do\n  shadow = fn (cn) { cm(2) }\n  shadow(fn (x) { 100 })\nend",
+      "cm(2)"}},
+    // A parameter of a compiled function named as a callee of its
+    // callee: there the name is the parameter, compiled first or not.
+    {"def cs = fn { (0) {% 0 } (n) {% ct(n - 1) } }\n"
+     "def ct = fn { (n) {% n * 5 } }\n"
+     "def cu = fn { (ct) {% cs(ct) + 1 } }",
+     {"cs(3)", "cu(4)", "cs(2)", "cu(0)"}},
+  };
+  auto variant = [] (const char *defs, bool compiled) {
+    std::string s = defs;
+    for (size_t at; (at = s.find("{%")) != std::string::npos; )
+      s.replace(at, 2, compiled ? "{" : "{\n  void\n ");
+    return s;
+  };
+  for (const auto &c : cases) {
+    std::string results[2];
+    for (int compiled = 1; compiled >= 0; compiled--) {
+      std::string defs = variant(c.defs, compiled);
+      write_lib("compiled.tyx", defs);
+      std::string path = lib_path("compiled.tyx");
+      Str s;
+      str_init_1(&s, nullptr, path.c_str());
+      ASSERT_TRUE(env_load(env_, &s)) << defs << "\n" << err();
+      std::string &r = results[compiled];
+      for (const char *call : c.calls)
+        if (call) {
+          // Twice: the first call may compile, the second runs compiled.
+          for (int i = 0; i < 2; i++)
+            r += run(call) + "\n" + out() + err() + "\n";
+        }
+    }
+    EXPECT_EQ(results[1], results[0]) << c.defs;
+  }
+  expect_stacks_empty();
+}
+
 // Rebinding a name to a list built on its own old value takes the old
 // list over: a long list builds in linear time, and whole.
 TEST_F(CallPath, AListBuiltOneElementAtATime)
