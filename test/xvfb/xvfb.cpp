@@ -45,8 +45,11 @@ bool Xvfb::start (std::string *why)
     // test/CMakeLists.txt) are not for the server, which fails with them.
     unsetenv("LD_PRELOAD");
     std::string fd = std::to_string(fds[1]);
+    // Without -noreset the server resets when its last client leaves,
+    // and a client connecting during the reset is turned away.
     execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen",
-          "0", "1024x768x24", "-nolisten", "tcp", (char *) nullptr);
+          "0", "1024x768x24", "-nolisten", "tcp", "-noreset",
+          (char *) nullptr);
     _exit(127);
   }
   close(fds[1]);
