@@ -716,6 +716,8 @@ struct facts_bulk {
   // Begun by facts_defer_indexes: nothing reserved ahead, `stored`
   // grows, and each index takes its nodes and room when it is filled.
   bool deferred;
+  // The facts read by facts_bulk_first so far.
+  U64 scanned;
 };
 
 namespace {
@@ -1181,6 +1183,39 @@ void facts_bulk_index (Facts *facts, const FactsIndex *index)
   }
 }
 
+// Each look-up reads every fact filed, about one hundredth of what
+// filling the index costs a fact: the look-ups together read at most
+// this many times the facts filed, then the index is filled.
+constexpr U64 BULK_SCANS = 4;
+
+bool facts_bulk_first (Facts *facts, const Tag *subject,
+                       const Tag *predicate, Fact **dest)
+{
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk || bulk->filled[1] || bulk->failed ||
+      bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
+      ! orders_totally(subject) || ! orders_totally(predicate))
+    return false;
+  bulk->scanned += bulk->count;
+  Fact *found = nullptr;
+  for (U64 k = 0; k < bulk->count; k++) {
+    Fact *f = bulk->stored[k];
+    // Orders taken by the index's sort of every fact: the facts of
+    // one subject and predicate are then the range a cursor walks.
+    if (! orders_totally(f->subject) || ! orders_totally(f->predicate))
+      return false;
+    if (! fact_order::compare_place(f->subject, subject) &&
+        ! fact_order::compare_place(f->predicate, predicate)) {
+      // Which of several comes first is the index's to say.
+      if (found)
+        return false;
+      found = f;
+    }
+  }
+  *dest = found;
+  return true;
+}
+
 Fact * facts_add_tags (Facts *facts, const Tag *subject,
                        const Tag *predicate, const Tag *object)
 {
@@ -1296,29 +1331,42 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
   }
   if (! tag_init_pvar(&var, &g_sym_Tag))
     goto clean_spo;
-  if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
-    err_puts("facts_replace_tags: facts_with_tags");
-    goto clean_var;
+  // Right after a restore (a program records its load) the facts
+  // filed answer without filling the index.
+  if (facts_bulk_first(facts, &s, &p, &fact)) {
+    if (fact) {
+      Tag t = {};
+      t.type = TAG_FACT;
+      t.data.fact = *fact;
+      if (! (matches = list_new_tag_copy(&t, nullptr)))
+        goto clean_var;
+    }
   }
-  for (;;) {
-    if (! facts_cursor_next(&cursor, &fact)) {
-      err_puts(first ? "facts_replace_tags: facts_cursor_next 1"
-               : "facts_replace_tags: facts_cursor_next 2");
-      facts_cursor_clean(&cursor);
-      goto clean_list;
+  else {
+    if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
+      err_puts("facts_replace_tags: facts_with_tags");
+      goto clean_var;
     }
-    first = false;
-    if (! fact)
-      break;
-    Tag t = {};
-    t.type = TAG_FACT;
-    t.data.fact = *fact;
-    List *node = list_new_tag_copy(&t, matches);
-    if (! node) {
-      facts_cursor_clean(&cursor);
-      goto clean_list;
+    for (;;) {
+      if (! facts_cursor_next(&cursor, &fact)) {
+        err_puts(first ? "facts_replace_tags: facts_cursor_next 1"
+                 : "facts_replace_tags: facts_cursor_next 2");
+        facts_cursor_clean(&cursor);
+        goto clean_list;
+      }
+      first = false;
+      if (! fact)
+        break;
+      Tag t = {};
+      t.type = TAG_FACT;
+      t.data.fact = *fact;
+      List *node = list_new_tag_copy(&t, matches);
+      if (! node) {
+        facts_cursor_clean(&cursor);
+        goto clean_list;
+      }
+      matches = node;
     }
-    matches = node;
   }
   facts_transaction_start(facts, &transaction);
   while (matches) {
