@@ -74,52 +74,64 @@ bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 
 } // namespace
 
-// The reader's table: open addressing over a power of two of slots, a
-// slot live only when it carries the table's stamp, so that emptying
-// the table between two values is one increment.
+// The reader's table: open addressing over slots at most half full,
+// any number of them (a dump's table is sized from its header
+// and touched whole: a power of two would leave up to half of it
+// empty), a slot live only when it carries the table's stamp, so that
+// emptying the table between two values is one increment. A body lies
+// inside data of at most 4 GiB: its offset fits 32 bits.
 struct marshall_read_table {
   struct Slot {
-    U64 key;
     Uw address;
     U64 made;        // tags made by the body; at its start while read
-    U32 stamp;
+    U32 offset;
+    U16 stamp;
+    U8 kind;
     U8 body;         // BODY_NONE, BODY_READING or BODY_READ
   };
   Slot *slot;
-  Uw mask;
+  Uw size;
   Uw count;
-  U32 stamp;
+  U16 stamp;
 };
 
 namespace {
 
 using Slot = MarshallReadTable::Slot;
+static_assert(sizeof(Slot) == 24, "a slot is three words");
 
 enum : U8 { BODY_NONE, BODY_READING, BODY_READ };
 
-Uw slot_hash (U64 x)
+// The first slot to probe for an offset: its mix taken to the table's
+// size by a multiplication, which needs no power of two.
+[[gnu::always_inline]] inline Uw first_slot (U64 offset, Shared kind,
+                                             Uw size)
 {
+  U64 x = offset << 4 | kind;
   x ^= x >> 33;
   x *= 0xff51afd7ed558ccdULL;
   x ^= x >> 33;
-  return static_cast<Uw>(x);
+  return static_cast<Uw>((static_cast<unsigned __int128>(x) * size) >> 64);
 }
 
-// The live slot of `key`, or the empty slot where it would go.
-Slot * probe (const MarshallReadTable *t, U64 key)
+// The live slot of a body, or the empty slot where it would go.
+[[gnu::always_inline]] inline Slot * probe (const MarshallReadTable *t, U32 offset, Shared kind)
 {
-  for (Uw i = slot_hash(key) & t->mask; ; i = (i + 1) & t->mask) {
+  for (Uw i = first_slot(offset, kind, t->size); ; ) {
     Slot *s = t->slot + i;
-    if (s->stamp != t->stamp || s->key == key)
+    if (s->stamp != t->stamp || (s->offset == offset && s->kind == kind))
       return s;
+    if (++i == t->size)
+      i = 0;
   }
 }
 
-Slot * lookup (const MarshallReadTable *t, U64 key)
+[[gnu::always_inline]] inline Slot * lookup (const MarshallReadTable *t,
+                                            U64 offset, Shared kind)
 {
-  if (! t)
+  if (! t || offset > U32_MAX)
     return nullptr;
-  Slot *s = probe(t, key);
+  Slot *s = probe(t, static_cast<U32>(offset), kind);
   return s->stamp == t->stamp ? s : nullptr;
 }
 
@@ -129,14 +141,14 @@ bool table_size (MarshallReadTable *t, Uw size)
   if (! slot)
     return false;
   Slot *old = t->slot;
-  Uw old_size = old ? t->mask + 1 : 0;
+  Uw old_size = old ? t->size : 0;
   t->slot = slot;
-  t->mask = size - 1;
-  U32 stamp = t->stamp;
+  t->size = size;
+  U16 stamp = t->stamp;
   t->stamp = 1;
   for (Uw i = 0; i < old_size; i++)
     if (old[i].stamp == stamp) {
-      Slot *s = probe(t, old[i].key);
+      Slot *s = probe(t, old[i].offset, Shared(old[i].kind));
       *s = old[i];
       s->stamp = 1;
     }
@@ -144,23 +156,31 @@ bool table_size (MarshallReadTable *t, Uw size)
   return true;
 }
 
-// Records `key`, replacing what it held; false when the table cannot
-// grow (or there is none).
-bool record (MarshallReadTable *t, U64 key, Uw address, U8 body, U64 made)
+// Room for `count` bodies: half of the slots at most, so that a probe
+// stays short (most look for a body not read yet) and ends.
+Uw size_for (Uw count)
 {
-  if (! t)
+  return 2 * count + 1;
+}
+
+// Records a body, replacing what it held; false when the table cannot
+// grow (or there is none).
+bool record (MarshallReadTable *t, U64 offset, Shared kind, Uw address,
+             U8 body, U64 made)
+{
+  if (! t || offset > U32_MAX)
     return false;
-  Slot *s = probe(t, key);
+  Slot *s = probe(t, static_cast<U32>(offset), kind);
   if (s->stamp != t->stamp) {
-    // At most half full, so that a probe stays short and ends.
-    if ((t->count + 1) * 2 > t->mask + 1) {
-      if (! table_size(t, (t->mask + 1) * 2))
+    if (size_for(t->count + 1) > t->size) {
+      if (! table_size(t, 2 * t->size))
         return false;
-      s = probe(t, key);
+      s = probe(t, static_cast<U32>(offset), kind);
     }
     t->count++;
   }
-  s->key = key;
+  s->offset = static_cast<U32>(offset);
+  s->kind = kind;
   s->address = address;
   s->made = made;
   s->body = body;
@@ -172,9 +192,7 @@ bool record (MarshallReadTable *t, U64 key, Uw address, U8 body, U64 made)
 
 MarshallReadTable * marshall_format::marshall_read_table_new (Uw count)
 {
-  Uw size = 16;
-  while (size < 2 * count && size < (Uw(1) << 40))
-    size *= 2;
+  Uw size = size_for(count < 16 ? 16 : count);
   MarshallReadTable *t = static_cast<MarshallReadTable *>
     (alloc(sizeof(MarshallReadTable)));
   if (! t)
@@ -252,9 +270,9 @@ void marshall_format::marshall_read_table_reset (MarshallRead *mr)
   mr->kept_count = mr->kept_size = 0;
   if (MarshallReadTable *t = mr->table) {
     t->count = 0;
-    // Stamps wrap after four billion values: the slots are cleared.
+    // Stamps wrap after 65535 values: the slots are cleared.
     if (! ++t->stamp) {
-      memset(t->slot, 0, (t->mask + 1) * sizeof(Slot));
+      memset(t->slot, 0, t->size * sizeof(Slot));
       t->stamp = 1;
     }
   }
@@ -332,14 +350,8 @@ MarshallRead * marshall_read_offset (MarshallRead *mr, bool heap,
 
 namespace {
 
-// The reader's key of a body: its offset and the kind read from it. An
-// offset too large for the key lies outside any data.
+// An offset this large lies outside any data.
 constexpr U64 offset_max = U64(1) << 59;
-
-U64 key_of (U64 offset, Shared kind)
-{
-  return offset << 4 | kind;
-}
 
 } // namespace
 
@@ -362,7 +374,7 @@ MarshallRead * marshall_format::marshall_read_reference (MarshallRead *mr,
     return mr;
   if (*offset >= offset_max)
     return fail("marshall_read_heap_pointer", "offset out of range");
-  const Slot *entry = lookup(mr->table, key_of(*offset, kind));
+  const Slot *entry = lookup(mr->table, *offset, kind);
   if (! entry)
     return mr;
   // A body that refers to itself, or to a body that holds it, would be
@@ -383,7 +395,7 @@ bool marshall_format::marshall_read_known (MarshallRead *mr, Shared kind,
                                            U64 offset, void *p)
 {
   return offset < offset_max &&
-    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+    record(mr->table, offset, kind, reinterpret_cast<Uw>(p),
            BODY_NONE, 0);
 }
 
@@ -392,7 +404,7 @@ bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
                                                 void *p)
 {
   return offset < offset_max &&
-    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+    record(mr->table, offset, kind, reinterpret_cast<Uw>(p),
            BODY_READING, mr->made);
 }
 
@@ -400,7 +412,7 @@ bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
 void marshall_format::marshall_read_end_body (MarshallRead *mr, Shared kind,
                                               U64 offset)
 {
-  Slot *entry = lookup(mr->table, key_of(offset, kind));
+  Slot *entry = lookup(mr->table, offset, kind);
   if (entry && entry->body == BODY_READING) {
     entry->body = BODY_READ;
     entry->made = mr->made - entry->made;
@@ -411,7 +423,7 @@ bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
                                                Shared kind, U64 offset,
                                                const char *who)
 {
-  const Slot *entry = lookup(mr->table, key_of(offset, kind));
+  const Slot *entry = lookup(mr->table, offset, kind);
   Uw weight = entry && entry->body != BODY_NONE ? entry->made : 0;
   Uw most = static_cast<Uw>(marshall_read_size(mr));
   if (weight > most || mr->made > most - weight) {
