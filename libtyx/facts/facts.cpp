@@ -321,14 +321,20 @@ Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
   return interned;
 }
 
+// Whether a restore's facts are being filed, or wait with the facts
+// added after them for the indexes.
+bool restoring (const Facts *facts);
+
 // Interns the value of place `i` of an addition under its hash; false
 // (the place left NULL) after a report when it cannot.
 bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
              Tag ** const *interned, int i)
 {
   if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-    // A value already in another fact is likely to come again.
-    if (interned_item(*interned[i])->usage > 1)
+    // A value already in another fact is likely to come again; in a
+    // restore it comes again as the cell it came in (seen_note), and
+    // the memo is left to the look-ups that follow.
+    if (interned_item(*interned[i])->usage > 1 && ! restoring(facts))
       recent_note(facts, interned_item(*interned[i]));
     return true;
   }
@@ -722,6 +728,11 @@ struct facts_bulk {
 
 namespace {
 
+bool restoring (const Facts *facts)
+{
+  return facts->bulk && ! facts->bulk->deferred;
+}
+
 void bulk_delete (Facts *facts, FactsBulk *bulk)
 {
   for (int i = 0; i < 4; i++)
@@ -765,7 +776,14 @@ void seen_put (FactsBulkSeen *seen, Uw mask, const Tag *cell,
 void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
 {
   if ((bulk->seen_count + 1) * 2 > bulk->seen_mask + 1) {
-    Uw size = bulk->seen_mask ? 2 * (bulk->seen_mask + 1) : 512;
+    // At first room for a distinct cell a fact, at most half full: a
+    // restore's facts share most of their values.
+    Uw size = 512;
+    if (bulk->seen_mask)
+      size = 2 * (bulk->seen_mask + 1);
+    else
+      while (size < 2 * bulk->room)
+        size *= 2;
     auto *grown = static_cast<FactsBulkSeen *>
       (calloc(size, sizeof(FactsBulkSeen)));
     if (! grown)
