@@ -3,10 +3,12 @@
  * the writer's table finds an object met before by its address, the
  * reader's finds a body read before by its offset. */
 #include <cstdlib>
+#include <type_traits>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/base/tyx_assert.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/ptag.h"
@@ -93,6 +95,18 @@ struct marshall_read_table {
   Uw size;
   Uw count;
   U16 stamp;
+  // The cells of marshall_read_cell, carved out of blocks that serve
+  // again once the table is emptied, which releases every cell carved:
+  // a dump keeps one for each distinct value of its facts, and an
+  // allocation and a release each cost more than reading the value.
+  struct CellBlock {
+    CellBlock *next;
+    Uw used;
+    Uw size;
+    Tag cell[];
+  };
+  CellBlock *cells;
+  CellBlock *carving;
 };
 
 namespace {
@@ -208,8 +222,48 @@ void marshall_format::marshall_read_table_delete (MarshallReadTable *t)
 {
   if (! t)
     return;
+  while (MarshallReadTable::CellBlock *b = t->cells) {
+    t->cells = b->next;
+    free(b);
+  }
   free(t->slot);
   free(t);
+}
+
+namespace {
+
+using CellBlock = MarshallReadTable::CellBlock;
+
+// Small blocks, which fit where small values were released.
+constexpr Uw CELLS_A_BLOCK = (1024 - sizeof(CellBlock)) / sizeof(Tag);
+
+} // namespace
+
+Tag * marshall_format::marshall_read_cell (MarshallRead *mr)
+{
+  MarshallReadTable *t = mr->table;
+  if (! t) {
+    Tag *cell = static_cast<Tag *>(alloc(sizeof(Tag)));
+    return cell && marshall_read_keep(mr, cell) ? cell : nullptr;
+  }
+  CellBlock *b = t->carving;
+  while (b && b->used == b->size)
+    b = b->next;
+  if (! b) {
+    Uw size = CELLS_A_BLOCK;
+    b = static_cast<CellBlock *>(alloc_uninit(sizeof(CellBlock) +
+                                              size * sizeof(Tag)));
+    if (! b)
+      return nullptr;
+    b->used = 0;
+    b->size = size;
+    b->next = t->cells;
+    t->cells = b;
+  }
+  t->carving = b;
+  Tag *cell = b->cell + b->used++;
+  *cell = {};
+  return cell;
 }
 
 void marshall_format::marshall_table_reset (Ht *ht)
@@ -270,6 +324,12 @@ void marshall_format::marshall_read_table_reset (MarshallRead *mr)
   mr->kept_count = mr->kept_size = 0;
   if (MarshallReadTable *t = mr->table) {
     t->count = 0;
+    for (CellBlock *b = t->cells; b; b = b->next) {
+      for (Uw i = 0; i < b->used; i++)
+        tag_clean(b->cell + i);
+      b->used = 0;
+    }
+    t->carving = t->cells;
     // Stamps wrap after 65535 values: the slots are cleared.
     if (! ++t->stamp) {
       memset(t->slot, 0, t->size * sizeof(Slot));
@@ -489,9 +549,29 @@ Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
   return m;
 }
 
+// The record a body is read into: the reader's own cell (`carve`),
+// else allocated for its holder.
+template <typename T>
+T * new_object (MarshallRead *mr, bool carve)
+{
+  if constexpr (std::is_same_v<T, Tag>)
+    if (carve)
+      return marshall_read_cell(mr);
+  return static_cast<T *>(alloc(sizeof(T)));
+}
+
+// A record whose body could not be read, never filled: the reader's
+// own cell stays void until the table is emptied.
+template <typename T>
+void drop_object (T *object, bool carve)
+{
+  if (! carve)
+    free(object);
+}
+
 template <typename T>
 MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
-                       T **dest)
+                       T **dest, bool carve = false)
 {
   char who[32] = "marshall_read_";
   strncat(who, k.name, sizeof(who) - strlen(who) - 1);
@@ -520,15 +600,15 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   }
   if (! marshall_read_seek_body(mr, offset))
     return fail(who, "buf_seek");
-  T *object = static_cast<T *>(alloc(sizeof(T)));
+  T *object = new_object<T>(mr, carve);
   if (! object)
     return fail(who, "alloc");
   if (! marshall_read_begin_body(mr, k.kind, offset, object)) {
-    free(object);
+    drop_object(object, carve);
     return fail(who, "marshall_read_ht_add");
   }
   if (! k.read(mr, true, object)) {
-    free(object);
+    drop_object(object, carve);
     return fail(who, k.body);
   }
   marshall_read_end_body(mr, k.kind, offset);
@@ -621,6 +701,13 @@ TYX_MARSHALL_POINTER_DEFINE(pstruct_type, StructType, k_struct_type)
 TYX_MARSHALL_POINTER_DEFINE(ptag, Tag, k_tag)
 TYX_MARSHALL_POINTER_DEFINE(pvar, Var, k_var)
 #undef TYX_MARSHALL_POINTER_DEFINE
+
+MarshallRead * marshall_format::marshall_read_ptag_kept (MarshallRead *mr,
+                                                        bool heap,
+                                                        Tag **dest)
+{
+  return read_p(k_tag, mr, heap, dest, true);
+}
 
 Marshall * marshall_pcow (Marshall *m, bool heap, Cow * const *p)
 {

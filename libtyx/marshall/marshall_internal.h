@@ -142,6 +142,18 @@ void marshall_table_reset (Ht *ht);
  * be kept. */
 bool marshall_read_keep (MarshallRead *mr, Tag *tag);
 
+/* A void cell of the reader's, for a value that no record keeps: it is
+ * released (what it holds, then the cell) when the table is emptied.
+ * Carved out of blocks of the reader's table, or allocated and kept
+ * when there is none; NULL without the memory. */
+Tag * marshall_read_cell (MarshallRead *mr);
+
+/* marshall_read_ptag for a holder that keeps none of the values read:
+ * a body read is read into a cell of the reader's (marshall_read_cell),
+ * which a later reference to the body finds again. */
+MarshallRead * marshall_read_ptag_kept (MarshallRead *mr, bool heap,
+                                        Tag **dest);
+
 /* The reader's table for a heap of about `count` bodies (it grows past
  * them); NULL when it cannot be allocated. */
 MarshallReadTable * marshall_read_table_new (Uw count);

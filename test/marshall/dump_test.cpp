@@ -179,6 +179,41 @@ TEST_F(Dumps, FactRecordFileStopsAtAnInvalidAction)
   facts_delete(from);
 }
 
+// A file of many records, each read into the cells the record before
+// it was read into: the facts come back whole.
+TEST_F(Dumps, FactRecordFileOfManyRecordsReadsBackWhole)
+{
+  Facts *from = facts_new();
+  for (int i = 0; i < 100; i++) {
+    std::string n = std::to_string(i);
+    add(from, ("{:k" + n + ", :v, [" + n + ", \"text " + n + "\"]}").c_str());
+  }
+  std::string bytes = written([&] (Marshall *m) {
+    FactsCursor cursor;
+    Var *s = var_new(&g_sym_Tag), *p = var_new(&g_sym_Tag);
+    Var *o = var_new(&g_sym_Tag);
+    bool ok = facts_with_0_id(from, &cursor, s, p, o);
+    for (Fact *f = nullptr; ok && facts_cursor_next(&cursor, &f) && f; )
+      ok = marshall_u8(m, false, 0) && marshall_fact(m, false, f);
+    facts_cursor_clean(&cursor);
+    for (Var *v : {s, p, o})
+      var_delete(v);
+    return ok;
+  });
+  std::string path = (dir_ / "many.bin").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+  }
+  Str p;
+  str_init_1(&p, nullptr, path.c_str());
+  Facts *to = facts_new();
+  EXPECT_GT(facts_load_binary(to, &p), 0) << err();
+  EXPECT_EQ(facts_text(to), facts_text(from));
+  facts_delete(to);
+  facts_delete(from);
+}
+
 // The facts of the module library, special operators among them, read
 // back from their text dump. (A struct type's value has no text that
 // reads back: those facts are left out.)
