@@ -867,12 +867,17 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   return &item->data;
 }
 
-// What filling index `i` of a deferred bulk takes, taken now: its
-// nodes and the room to sort in. False, nothing held, without them.
-bool deferred_fill_room (FactsIndex *index, FactsBulk *bulk, int i)
+// What filling index `i` takes, taken now: its nodes, and for a
+// deferred bulk the room to sort in (a restore's is taken with it).
+// False, nothing held, without them. The nodes are taken only when an
+// index is filled: an empty program started from a dump reads no
+// index, and the nodes for four of them are a tenth of its page faults.
+bool fill_room (FactsIndex *index, FactsBulk *bulk, int i)
 {
   if (! facts_index_fill_reserve(index, bulk->count, bulk->fill + i))
     return false;
+  if (! bulk->deferred)
+    return true;
   bulk->entries = static_cast<FactsIndexEntry *>
     (alloc_uninit(2 * bulk->count * sizeof(FactsIndexEntry)));
   if (! bulk->entries) {
@@ -969,7 +974,7 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
     // An empty index filled with nothing is as it was.
     if (bulk->deferred && ! bulk->count)
       return;
-    if (! bulk->deferred || deferred_fill_room(index, bulk, i)) {
+    if (fill_room(index, bulk, i)) {
       // Without the memory to rank the values, the fill compares them.
       if (! index->by_id)
         facts_index_rank(&bulk->ranks, bulk->stored, bulk->count);
@@ -1100,9 +1105,6 @@ bool facts_bulk_begin (Facts *facts, Uw count)
   bulk->entries = static_cast<FactsIndexEntry *>
     (alloc_uninit(2 * bulk->room * sizeof(FactsIndexEntry)));
   bool ok = bulk->stored && bulk->entries;
-  for (int i = 0; ok && i < 4; i++)
-    ok = facts_index_fill_reserve(*index_of(facts, i), bulk->room,
-                                  bulk->fill + i);
   if (! ok) {
     bulk_delete(facts, bulk);
     return false;
@@ -1165,8 +1167,9 @@ bool facts_bulk_end (Facts *facts)
   if (! bulk)
     return true;
   // An index read during the restore takes the rest of its facts now,
-  // so that one it cannot take fails the restore; filling an index
-  // cannot fail, and an index not read yet waits for its first read.
+  // so that one it cannot take fails the restore (as a fill without
+  // the memory for its nodes, which files them one at a time, fails
+  // it); an index not read yet waits for its first read.
   bool all = true;
   for (int i = 0; i < 4; i++) {
     if (bulk->filled[i])
