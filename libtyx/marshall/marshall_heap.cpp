@@ -3,6 +3,8 @@
  * the writer's table finds an object met before by its address, the
  * reader's finds a body read before by its offset. */
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <type_traits>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/arith/compare.h"
@@ -512,7 +514,7 @@ template <typename T>
 struct Kind {
   Shared kind;
   const char *name;          // "pcall"
-  const char *marker;        // "_TYXPCALL_"
+  std::string_view marker;   // "_TYXPCALL_", its length known
   const char *body;          // "marshall_call"
   Marshall * (*write) (Marshall *, bool, const T *);
   MarshallRead * (*read) (MarshallRead *, bool, T *);
@@ -539,7 +541,7 @@ Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
   strncat(who, k.name, sizeof(who) - strlen(who) - 1);
   if (! m || ! p)
     return fail(who, "invalid argument");
-  if (! marshall_1(m, heap, k.marker))
+  if (! marshall_1(m, heap, k.marker.data()))
     return fail(who, "marshall_1 magic");
   bool present = false;
   if (! marshall_heap_pointer(m, heap, *p, &present))
@@ -569,15 +571,29 @@ void drop_object (T *object, bool carve)
     free(object);
 }
 
+// The reader's name for a kind, "marshall_read_pcall": made only for
+// a report, a dump reads a thousand references.
+struct ReaderName {
+  char text[32];
+  explicit ReaderName (const char *kind)
+  {
+    strcpy(text, "marshall_read_");
+    strncat(text, kind, sizeof(text) - strlen(text) - 1);
+  }
+};
+
+std::nullptr_t fail_read (const char *kind, const char *what)
+{
+  return fail(ReaderName(kind).text, what);
+}
+
 template <typename T>
 MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
                        T **dest, bool carve = false)
 {
-  char who[32] = "marshall_read_";
-  strncat(who, k.name, sizeof(who) - strlen(who) - 1);
-  if (! (mr && take_marker(mr, heap, k.marker)) &&
-      ! marshall_read_1(mr, heap, k.marker)) {
-    fail(who, "marshall_read_1 magic");
+  if (! (mr && take_marker(mr, heap, k.marker.data(), k.marker.size())) &&
+      ! marshall_read_1(mr, heap, k.marker.data())) {
+    fail_read(k.name, "marshall_read_1 magic");
     if (k.print_buf)
       err_inspect_buf(section(mr, heap));
     return nullptr;
@@ -585,31 +601,32 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   U64 offset;
   void *present;
   if (! marshall_read_reference(mr, heap, k.kind, &offset, &present))
-    return fail(who, "marshall_read_heap_pointer");
+    return fail_read(k.name, "marshall_read_heap_pointer");
   if (! offset) {
     *dest = nullptr;
     return mr;
   }
   if (present) {
     T *object = static_cast<T *>(present);
-    if (k.deep() && ! marshall_read_copy_body(mr, k.kind, offset, who))
+    if (k.deep() && ! marshall_read_copy_body(mr, k.kind, offset,
+                                              ReaderName(k.name).text))
       return nullptr;
     if (! k.copy(dest, &object))
-      return fail(who, "init_copy");
+      return fail_read(k.name, "init_copy");
     return mr;
   }
   if (! marshall_read_seek_body(mr, offset))
-    return fail(who, "buf_seek");
+    return fail_read(k.name, "buf_seek");
   T *object = new_object<T>(mr, carve);
   if (! object)
-    return fail(who, "alloc");
+    return fail_read(k.name, "alloc");
   if (! marshall_read_begin_body(mr, k.kind, offset, object)) {
     drop_object(object, carve);
-    return fail(who, "marshall_read_ht_add");
+    return fail_read(k.name, "marshall_read_ht_add");
   }
   if (! k.read(mr, true, object)) {
     drop_object(object, carve);
-    return fail(who, k.body);
+    return fail_read(k.name, k.body);
   }
   marshall_read_end_body(mr, k.kind, offset);
   *dest = object;

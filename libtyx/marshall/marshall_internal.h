@@ -63,16 +63,21 @@ inline bool take (MarshallRead *mr, bool heap, void *dest, Uw n)
   return true;
 }
 
-/* Whether the unread bytes of a section begin with text (consumed when
- * they do). */
-inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
+/* Whether the unread bytes of a section begin with the n bytes of text
+ * (consumed when they do). */
+inline bool take_marker (MarshallRead *mr, bool heap, const char *text,
+                         Uw n)
 {
-  Uw n = strlen(text);
   Buf *buf = section(mr, heap);
   if (left(mr, heap) < n || memcmp(buf->ptr + buf->rpos, text, n))
     return false;
   buf->rpos += n;
   return true;
+}
+
+inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
+{
+  return take_marker(mr, heap, text, strlen(text));
 }
 
 /* marshall_read_1 of a literal marker: its length known, its bytes
