@@ -79,11 +79,11 @@ bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 } // namespace
 
 // The reader's table: open addressing over slots at most half full,
-// any number of them (a dump's table is sized from its header
-// and touched whole: a power of two would leave up to half of it
-// empty), a slot live only when it carries the table's stamp, so that
-// emptying the table between two values is one increment. A body lies
-// inside data of at most 4 GiB: its offset fits 32 bits.
+// any number of them (a dump's table is sized from its header and
+// touched whole: a power of two would leave up to half of it empty), a
+// slot live only when it carries the table's stamp, so that emptying
+// the table between two values is one increment. A body lies inside
+// data of at most 4 GiB: its offset fits 32 bits.
 struct marshall_read_table {
   struct Slot {
     Uw address;
@@ -131,7 +131,8 @@ enum : U8 { BODY_NONE, BODY_READING, BODY_READ };
 }
 
 // The live slot of a body, or the empty slot where it would go.
-[[gnu::always_inline]] inline Slot * probe (const MarshallReadTable *t, U32 offset, Shared kind)
+[[gnu::always_inline]] inline Slot * probe (const MarshallReadTable *t,
+                                            U32 offset, Shared kind)
 {
   for (Uw i = first_slot(offset, kind, t->size); ; ) {
     Slot *s = t->slot + i;

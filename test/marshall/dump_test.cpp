@@ -3,7 +3,9 @@
 // the library tree, logs below the working directory), files of
 // marshalled fact records, the facts of the module library re-read
 // from their text dump, and a database read into an empty one (its
-// indexes built at once) against the same facts added one by one. Whole dumps through start-up are dump.sh's.
+// indexes built at once, or a look-up right after answered without
+// them) against the same facts added one by one. Whole dumps through
+// start-up are dump.sh's.
 #include <cstring>
 #include <string>
 #include <vector>
