@@ -321,6 +321,25 @@ bool feed (const Tag *tag, U64 *h)
     // they are one record.
     x = step(x, reinterpret_cast<uintptr_t>(d->ptr));
     break;
+  case TAG_PSTRUCT_TYPE: {
+    // By the module and the member count, which struct types equal in
+    // compare_struct_type share: a restore files a few, and the digest
+    // of the member map costs ten thousand instructions each.
+    const StructType *st = d->pstruct_type;
+    if (! st || ! st->module)
+      return false;
+    x = bytes(x, st->module->ptr, st->module->size);
+    x = step(x, st->map.count);
+    break;
+  }
+  case TAG_TIME:
+    // A time made of two numbers; one holding cells goes to the
+    // digest, which feeds them.
+    if (d->time.tag)
+      return false;
+    x = step(x, static_cast<U64>(d->time.tv_sec));
+    x = step(x, static_cast<U64>(d->time.tv_nsec));
+    break;
   case TAG_PLIST: {
     // The items, then the tail of the last node, as hash_update_list.
     const List *last = nullptr;

@@ -10,6 +10,7 @@
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_struct_type.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
@@ -36,6 +37,9 @@ Query first_fact (Env *env, const Sym *module, const Sym *predicate,
   Tag pred = {};
   pred.type = TAG_PSYM;
   pred.data.psym = predicate;
+  // Right after a restore the facts answer without their index.
+  if (facts_bulk_first(env->facts, &subject, &pred, dest))
+    return *dest ? Query::FOUND : Query::NONE;
   Fact start = {&subject, &pred, &g_tag_first, 0};
   Fact end = {&subject, &pred, &g_tag_last, UINT64_MAX};
   FactsCursor cursor;

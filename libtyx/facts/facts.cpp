@@ -321,14 +321,20 @@ Tag * ref_tag_h (Facts *facts, const Tag *tag, Uw hash)
   return interned;
 }
 
+// Whether a restore's facts are being filed, or wait with the facts
+// added after them for the indexes.
+bool restoring (const Facts *facts);
+
 // Interns the value of place `i` of an addition under its hash; false
 // (the place left NULL) after a report when it cannot.
 bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
              Tag ** const *interned, int i)
 {
   if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-    // A value already in another fact is likely to come again.
-    if (interned_item(*interned[i])->usage > 1)
+    // A value already in another fact is likely to come again; in a
+    // restore it comes again as the cell it came in (seen_note), and
+    // the memo is left to the look-ups that follow.
+    if (interned_item(*interned[i])->usage > 1 && ! restoring(facts))
       recent_note(facts, interned_item(*interned[i]));
     return true;
   }
@@ -716,9 +722,16 @@ struct facts_bulk {
   // Begun by facts_defer_indexes: nothing reserved ahead, `stored`
   // grows, and each index takes its nodes and room when it is filled.
   bool deferred;
+  // The facts read by facts_bulk_first so far.
+  U64 scanned;
 };
 
 namespace {
+
+bool restoring (const Facts *facts)
+{
+  return facts->bulk && ! facts->bulk->deferred;
+}
 
 void bulk_delete (Facts *facts, FactsBulk *bulk)
 {
@@ -763,7 +776,14 @@ void seen_put (FactsBulkSeen *seen, Uw mask, const Tag *cell,
 void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
 {
   if ((bulk->seen_count + 1) * 2 > bulk->seen_mask + 1) {
-    Uw size = bulk->seen_mask ? 2 * (bulk->seen_mask + 1) : 512;
+    // At first room for a distinct cell a fact, at most half full: a
+    // restore's facts share most of their values.
+    Uw size = 512;
+    if (bulk->seen_mask)
+      size = 2 * (bulk->seen_mask + 1);
+    else
+      while (size < 2 * bulk->room)
+        size *= 2;
     auto *grown = static_cast<FactsBulkSeen *>
       (calloc(size, sizeof(FactsBulkSeen)));
     if (! grown)
@@ -847,12 +867,17 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   return &item->data;
 }
 
-// What filling index `i` of a deferred bulk takes, taken now: its
-// nodes and the room to sort in. False, nothing held, without them.
-bool deferred_fill_room (FactsIndex *index, FactsBulk *bulk, int i)
+// What filling index `i` takes, taken now: its nodes, and for a
+// deferred bulk the room to sort in (a restore's is taken with it).
+// False, nothing held, without them. The nodes are taken only when an
+// index is filled: an empty program started from a dump reads no
+// index, and the nodes for four of them are a tenth of its page faults.
+bool fill_room (FactsIndex *index, FactsBulk *bulk, int i)
 {
   if (! facts_index_fill_reserve(index, bulk->count, bulk->fill + i))
     return false;
+  if (! bulk->deferred)
+    return true;
   bulk->entries = static_cast<FactsIndexEntry *>
     (alloc_uninit(2 * bulk->count * sizeof(FactsIndexEntry)));
   if (! bulk->entries) {
@@ -949,7 +974,7 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
     // An empty index filled with nothing is as it was.
     if (bulk->deferred && ! bulk->count)
       return;
-    if (! bulk->deferred || deferred_fill_room(index, bulk, i)) {
+    if (fill_room(index, bulk, i)) {
       // Without the memory to rank the values, the fill compares them.
       if (! index->by_id)
         facts_index_rank(&bulk->ranks, bulk->stored, bulk->count);
@@ -1080,9 +1105,6 @@ bool facts_bulk_begin (Facts *facts, Uw count)
   bulk->entries = static_cast<FactsIndexEntry *>
     (alloc_uninit(2 * bulk->room * sizeof(FactsIndexEntry)));
   bool ok = bulk->stored && bulk->entries;
-  for (int i = 0; ok && i < 4; i++)
-    ok = facts_index_fill_reserve(*index_of(facts, i), bulk->room,
-                                  bulk->fill + i);
   if (! ok) {
     bulk_delete(facts, bulk);
     return false;
@@ -1145,8 +1167,9 @@ bool facts_bulk_end (Facts *facts)
   if (! bulk)
     return true;
   // An index read during the restore takes the rest of its facts now,
-  // so that one it cannot take fails the restore; filling an index
-  // cannot fail, and an index not read yet waits for its first read.
+  // so that one it cannot take fails the restore (as a fill without
+  // the memory for its nodes, which files them one at a time, fails
+  // it); an index not read yet waits for its first read.
   bool all = true;
   for (int i = 0; i < 4; i++) {
     if (bulk->filled[i])
@@ -1179,6 +1202,39 @@ void facts_bulk_index (Facts *facts, const FactsIndex *index)
     facts->bulk = nullptr;
     bulk_delete(facts, bulk);
   }
+}
+
+// Each look-up reads every fact filed, about one hundredth of what
+// filling the index costs a fact: the look-ups together read at most
+// this many times the facts filed, then the index is filled.
+constexpr U64 BULK_SCANS = 4;
+
+bool facts_bulk_first (Facts *facts, const Tag *subject,
+                       const Tag *predicate, Fact **dest)
+{
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk || bulk->filled[1] || bulk->failed ||
+      bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
+      ! orders_totally(subject) || ! orders_totally(predicate))
+    return false;
+  bulk->scanned += bulk->count;
+  Fact *found = nullptr;
+  for (U64 k = 0; k < bulk->count; k++) {
+    Fact *f = bulk->stored[k];
+    // Orders taken by the index's sort of every fact: the facts of
+    // one subject and predicate are then the range a cursor walks.
+    if (! orders_totally(f->subject) || ! orders_totally(f->predicate))
+      return false;
+    if (! fact_order::compare_place(f->subject, subject) &&
+        ! fact_order::compare_place(f->predicate, predicate)) {
+      // Which of several comes first is the index's to say.
+      if (found)
+        return false;
+      found = f;
+    }
+  }
+  *dest = found;
+  return true;
 }
 
 Fact * facts_add_tags (Facts *facts, const Tag *subject,
@@ -1296,29 +1352,42 @@ Fact * facts_replace_tags (Facts *facts, const Tag *subject,
   }
   if (! tag_init_pvar(&var, &g_sym_Tag))
     goto clean_spo;
-  if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
-    err_puts("facts_replace_tags: facts_with_tags");
-    goto clean_var;
+  // Right after a restore (a program records its load) the facts
+  // filed answer without filling the index.
+  if (facts_bulk_first(facts, &s, &p, &fact)) {
+    if (fact) {
+      Tag t = {};
+      t.type = TAG_FACT;
+      t.data.fact = *fact;
+      if (! (matches = list_new_tag_copy(&t, nullptr)))
+        goto clean_var;
+    }
   }
-  for (;;) {
-    if (! facts_cursor_next(&cursor, &fact)) {
-      err_puts(first ? "facts_replace_tags: facts_cursor_next 1"
-               : "facts_replace_tags: facts_cursor_next 2");
-      facts_cursor_clean(&cursor);
-      goto clean_list;
+  else {
+    if (! facts_with_tags(facts, &cursor, &s, &p, &var)) {
+      err_puts("facts_replace_tags: facts_with_tags");
+      goto clean_var;
     }
-    first = false;
-    if (! fact)
-      break;
-    Tag t = {};
-    t.type = TAG_FACT;
-    t.data.fact = *fact;
-    List *node = list_new_tag_copy(&t, matches);
-    if (! node) {
-      facts_cursor_clean(&cursor);
-      goto clean_list;
+    for (;;) {
+      if (! facts_cursor_next(&cursor, &fact)) {
+        err_puts(first ? "facts_replace_tags: facts_cursor_next 1"
+                 : "facts_replace_tags: facts_cursor_next 2");
+        facts_cursor_clean(&cursor);
+        goto clean_list;
+      }
+      first = false;
+      if (! fact)
+        break;
+      Tag t = {};
+      t.type = TAG_FACT;
+      t.data.fact = *fact;
+      List *node = list_new_tag_copy(&t, matches);
+      if (! node) {
+        facts_cursor_clean(&cursor);
+        goto clean_list;
+      }
+      matches = node;
     }
-    matches = node;
   }
   facts_transaction_start(facts, &transaction);
   while (matches) {

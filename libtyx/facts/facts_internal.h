@@ -59,6 +59,14 @@ bool   facts_bulk_end (Facts *facts);
 /* Gives the facts of a restore still waiting to `index`, or with NULL
  * to every index, which ends the bulk. */
 void   facts_bulk_index (Facts *facts, const FactsIndex *index);
+/* The fact (subject, predicate, _) that the first step of a cursor
+ * over the spo index would find, answered from the facts of a restore
+ * while that index waits, so that a look-up or two after a restore
+ * does not fill it: true with the fact, or with NULL when there is
+ * none; false when the index must answer (it is filled, several facts
+ * match, or the look-ups so far have read enough facts). */
+bool   facts_bulk_first (Facts *facts, const Tag *subject,
+                         const Tag *predicate, Fact **dest);
 /* Called before the indexes of a database are changed. */
 inline void facts_settle (Facts *facts)
 {

@@ -53,17 +53,17 @@ void let_go (M *m)
     marshall_table_reset(&m->ht);
 }
 
-// Moves a value into a heap cell the reader keeps.
+// Moves a value into a cell the reader keeps.
 bool keep_value (MarshallRead *mr, Tag *value)
 {
-  Tag *cell = static_cast<Tag *>(alloc(sizeof(Tag)));
+  Tag *cell = marshall_read_cell(mr);
   if (! cell) {
     tag_clean(value);
     return false;
   }
   *cell = *value;
   *value = {};
-  return marshall_read_keep(mr, cell);
+  return true;
 }
 
 void report_path (const char *who, const Str *path, const char *what)
@@ -197,12 +197,10 @@ MarshallRead * marshall_read_fact (MarshallRead *mr, bool heap, Fact *dest)
   mr->depth++;
   const char *failed = nullptr;
   for (int i = 0; ! failed && i < 3; i++) {
-    if (! marshall_read_ptag(mr, heap, value[i]))
+    if (! marshall_read_ptag_kept(mr, heap, value[i]))
       failed = what[i];
     else if (! *value[i])
       failed = "null value";
-    else if (! marshall_read_keep(mr, *value[i]))
-      failed = "marshall_read_keep";
   }
   mr->depth--;
   if (failed)

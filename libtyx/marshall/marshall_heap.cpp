@@ -3,10 +3,14 @@
  * the writer's table finds an object met before by its address, the
  * reader's finds a body read before by its offset. */
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
 #include "libtyx/marshall/marshall_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/arith/hash.h"
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/base/tyx_assert.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/cell/ptag.h"
@@ -74,52 +78,77 @@ bool add (Ht *ht, U64 key, const Tag *second, const Uw *made)
 
 } // namespace
 
-// The reader's table: open addressing over a power of two of slots, a
+// The reader's table: open addressing over slots at most half full,
+// any number of them (a dump's table is sized from its header and
+// touched whole: a power of two would leave up to half of it empty), a
 // slot live only when it carries the table's stamp, so that emptying
-// the table between two values is one increment.
+// the table between two values is one increment. A body lies inside
+// data of at most 4 GiB: its offset fits 32 bits.
 struct marshall_read_table {
   struct Slot {
-    U64 key;
     Uw address;
     U64 made;        // tags made by the body; at its start while read
-    U32 stamp;
+    U32 offset;
+    U16 stamp;
+    U8 kind;
     U8 body;         // BODY_NONE, BODY_READING or BODY_READ
   };
   Slot *slot;
-  Uw mask;
+  Uw size;
   Uw count;
-  U32 stamp;
+  U16 stamp;
+  // The cells of marshall_read_cell, carved out of blocks that serve
+  // again once the table is emptied, which releases every cell carved:
+  // a dump keeps one for each distinct value of its facts, and an
+  // allocation and a release each cost more than reading the value.
+  struct CellBlock {
+    CellBlock *next;
+    Uw used;
+    Uw size;
+    Tag cell[];
+  };
+  CellBlock *cells;
+  CellBlock *carving;
 };
 
 namespace {
 
 using Slot = MarshallReadTable::Slot;
+static_assert(sizeof(Slot) == 24, "a slot is three words");
 
 enum : U8 { BODY_NONE, BODY_READING, BODY_READ };
 
-Uw slot_hash (U64 x)
+// The first slot to probe for an offset: its mix taken to the table's
+// size by a multiplication, which needs no power of two.
+[[gnu::always_inline]] inline Uw first_slot (U64 offset, Shared kind,
+                                             Uw size)
 {
+  U64 x = offset << 4 | kind;
   x ^= x >> 33;
   x *= 0xff51afd7ed558ccdULL;
   x ^= x >> 33;
-  return static_cast<Uw>(x);
+  return static_cast<Uw>((static_cast<unsigned __int128>(x) * size) >> 64);
 }
 
-// The live slot of `key`, or the empty slot where it would go.
-Slot * probe (const MarshallReadTable *t, U64 key)
+// The live slot of a body, or the empty slot where it would go.
+[[gnu::always_inline]] inline Slot * probe (const MarshallReadTable *t,
+                                            U32 offset, Shared kind)
 {
-  for (Uw i = slot_hash(key) & t->mask; ; i = (i + 1) & t->mask) {
+  for (Uw i = first_slot(offset, kind, t->size); ; ) {
     Slot *s = t->slot + i;
-    if (s->stamp != t->stamp || s->key == key)
+    if (s->stamp != t->stamp || (s->offset == offset && s->kind == kind))
       return s;
+    if (++i == t->size)
+      i = 0;
   }
 }
 
-Slot * lookup (const MarshallReadTable *t, U64 key)
+[[gnu::always_inline]] inline Slot * lookup (const MarshallReadTable *t,
+                                            U64 offset, Shared kind)
 {
-  if (! t)
+  if (! t || offset > U32_MAX)
     return nullptr;
-  Slot *s = probe(t, key);
+  Slot *s = probe(t, static_cast<U32>(offset), kind);
   return s->stamp == t->stamp ? s : nullptr;
 }
 
@@ -129,14 +158,14 @@ bool table_size (MarshallReadTable *t, Uw size)
   if (! slot)
     return false;
   Slot *old = t->slot;
-  Uw old_size = old ? t->mask + 1 : 0;
+  Uw old_size = old ? t->size : 0;
   t->slot = slot;
-  t->mask = size - 1;
-  U32 stamp = t->stamp;
+  t->size = size;
+  U16 stamp = t->stamp;
   t->stamp = 1;
   for (Uw i = 0; i < old_size; i++)
     if (old[i].stamp == stamp) {
-      Slot *s = probe(t, old[i].key);
+      Slot *s = probe(t, old[i].offset, Shared(old[i].kind));
       *s = old[i];
       s->stamp = 1;
     }
@@ -144,23 +173,31 @@ bool table_size (MarshallReadTable *t, Uw size)
   return true;
 }
 
-// Records `key`, replacing what it held; false when the table cannot
-// grow (or there is none).
-bool record (MarshallReadTable *t, U64 key, Uw address, U8 body, U64 made)
+// Room for `count` bodies: half of the slots at most, so that a probe
+// stays short (most look for a body not read yet) and ends.
+Uw size_for (Uw count)
 {
-  if (! t)
+  return 2 * count + 1;
+}
+
+// Records a body, replacing what it held; false when the table cannot
+// grow (or there is none).
+bool record (MarshallReadTable *t, U64 offset, Shared kind, Uw address,
+             U8 body, U64 made)
+{
+  if (! t || offset > U32_MAX)
     return false;
-  Slot *s = probe(t, key);
+  Slot *s = probe(t, static_cast<U32>(offset), kind);
   if (s->stamp != t->stamp) {
-    // At most half full, so that a probe stays short and ends.
-    if ((t->count + 1) * 2 > t->mask + 1) {
-      if (! table_size(t, (t->mask + 1) * 2))
+    if (size_for(t->count + 1) > t->size) {
+      if (! table_size(t, 2 * t->size))
         return false;
-      s = probe(t, key);
+      s = probe(t, static_cast<U32>(offset), kind);
     }
     t->count++;
   }
-  s->key = key;
+  s->offset = static_cast<U32>(offset);
+  s->kind = kind;
   s->address = address;
   s->made = made;
   s->body = body;
@@ -172,9 +209,7 @@ bool record (MarshallReadTable *t, U64 key, Uw address, U8 body, U64 made)
 
 MarshallReadTable * marshall_format::marshall_read_table_new (Uw count)
 {
-  Uw size = 16;
-  while (size < 2 * count && size < (Uw(1) << 40))
-    size *= 2;
+  Uw size = size_for(count < 16 ? 16 : count);
   MarshallReadTable *t = static_cast<MarshallReadTable *>
     (alloc(sizeof(MarshallReadTable)));
   if (! t)
@@ -190,8 +225,48 @@ void marshall_format::marshall_read_table_delete (MarshallReadTable *t)
 {
   if (! t)
     return;
+  while (MarshallReadTable::CellBlock *b = t->cells) {
+    t->cells = b->next;
+    free(b);
+  }
   free(t->slot);
   free(t);
+}
+
+namespace {
+
+using CellBlock = MarshallReadTable::CellBlock;
+
+// Small blocks, which fit where small values were released.
+constexpr Uw CELLS_A_BLOCK = (1024 - sizeof(CellBlock)) / sizeof(Tag);
+
+} // namespace
+
+Tag * marshall_format::marshall_read_cell (MarshallRead *mr)
+{
+  MarshallReadTable *t = mr->table;
+  if (! t) {
+    Tag *cell = static_cast<Tag *>(alloc(sizeof(Tag)));
+    return cell && marshall_read_keep(mr, cell) ? cell : nullptr;
+  }
+  CellBlock *b = t->carving;
+  while (b && b->used == b->size)
+    b = b->next;
+  if (! b) {
+    Uw size = CELLS_A_BLOCK;
+    b = static_cast<CellBlock *>(alloc_uninit(sizeof(CellBlock) +
+                                              size * sizeof(Tag)));
+    if (! b)
+      return nullptr;
+    b->used = 0;
+    b->size = size;
+    b->next = t->cells;
+    t->cells = b;
+  }
+  t->carving = b;
+  Tag *cell = b->cell + b->used++;
+  *cell = {};
+  return cell;
 }
 
 void marshall_format::marshall_table_reset (Ht *ht)
@@ -252,9 +327,15 @@ void marshall_format::marshall_read_table_reset (MarshallRead *mr)
   mr->kept_count = mr->kept_size = 0;
   if (MarshallReadTable *t = mr->table) {
     t->count = 0;
-    // Stamps wrap after four billion values: the slots are cleared.
+    for (CellBlock *b = t->cells; b; b = b->next) {
+      for (Uw i = 0; i < b->used; i++)
+        tag_clean(b->cell + i);
+      b->used = 0;
+    }
+    t->carving = t->cells;
+    // Stamps wrap after 65535 values: the slots are cleared.
     if (! ++t->stamp) {
-      memset(t->slot, 0, (t->mask + 1) * sizeof(Slot));
+      memset(t->slot, 0, t->size * sizeof(Slot));
       t->stamp = 1;
     }
   }
@@ -332,14 +413,8 @@ MarshallRead * marshall_read_offset (MarshallRead *mr, bool heap,
 
 namespace {
 
-// The reader's key of a body: its offset and the kind read from it. An
-// offset too large for the key lies outside any data.
+// An offset this large lies outside any data.
 constexpr U64 offset_max = U64(1) << 59;
-
-U64 key_of (U64 offset, Shared kind)
-{
-  return offset << 4 | kind;
-}
 
 } // namespace
 
@@ -362,7 +437,7 @@ MarshallRead * marshall_format::marshall_read_reference (MarshallRead *mr,
     return mr;
   if (*offset >= offset_max)
     return fail("marshall_read_heap_pointer", "offset out of range");
-  const Slot *entry = lookup(mr->table, key_of(*offset, kind));
+  const Slot *entry = lookup(mr->table, *offset, kind);
   if (! entry)
     return mr;
   // A body that refers to itself, or to a body that holds it, would be
@@ -383,7 +458,7 @@ bool marshall_format::marshall_read_known (MarshallRead *mr, Shared kind,
                                            U64 offset, void *p)
 {
   return offset < offset_max &&
-    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+    record(mr->table, offset, kind, reinterpret_cast<Uw>(p),
            BODY_NONE, 0);
 }
 
@@ -392,7 +467,7 @@ bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
                                                 void *p)
 {
   return offset < offset_max &&
-    record(mr->table, key_of(offset, kind), reinterpret_cast<Uw>(p),
+    record(mr->table, offset, kind, reinterpret_cast<Uw>(p),
            BODY_READING, mr->made);
 }
 
@@ -400,7 +475,7 @@ bool marshall_format::marshall_read_begin_body (MarshallRead *mr,
 void marshall_format::marshall_read_end_body (MarshallRead *mr, Shared kind,
                                               U64 offset)
 {
-  Slot *entry = lookup(mr->table, key_of(offset, kind));
+  Slot *entry = lookup(mr->table, offset, kind);
   if (entry && entry->body == BODY_READING) {
     entry->body = BODY_READ;
     entry->made = mr->made - entry->made;
@@ -411,7 +486,7 @@ bool marshall_format::marshall_read_copy_body (MarshallRead *mr,
                                                Shared kind, U64 offset,
                                                const char *who)
 {
-  const Slot *entry = lookup(mr->table, key_of(offset, kind));
+  const Slot *entry = lookup(mr->table, offset, kind);
   Uw weight = entry && entry->body != BODY_NONE ? entry->made : 0;
   Uw most = static_cast<Uw>(marshall_read_size(mr));
   if (weight > most || mr->made > most - weight) {
@@ -440,7 +515,7 @@ template <typename T>
 struct Kind {
   Shared kind;
   const char *name;          // "pcall"
-  const char *marker;        // "_TYXPCALL_"
+  std::string_view marker;   // "_TYXPCALL_", its length known
   const char *body;          // "marshall_call"
   Marshall * (*write) (Marshall *, bool, const T *);
   MarshallRead * (*read) (MarshallRead *, bool, T *);
@@ -467,7 +542,7 @@ Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
   strncat(who, k.name, sizeof(who) - strlen(who) - 1);
   if (! m || ! p)
     return fail(who, "invalid argument");
-  if (! marshall_1(m, heap, k.marker))
+  if (! marshall_1(m, heap, k.marker.data()))
     return fail(who, "marshall_1 magic");
   bool present = false;
   if (! marshall_heap_pointer(m, heap, *p, &present))
@@ -477,15 +552,49 @@ Marshall * write_p (const Kind<T> &k, Marshall *m, bool heap,
   return m;
 }
 
+// The record a body is read into: the reader's own cell (`carve`),
+// else allocated for its holder.
+template <typename T>
+T * new_object (MarshallRead *mr, bool carve)
+{
+  if constexpr (std::is_same_v<T, Tag>)
+    if (carve)
+      return marshall_read_cell(mr);
+  return static_cast<T *>(alloc(sizeof(T)));
+}
+
+// A record whose body could not be read, never filled: the reader's
+// own cell stays void until the table is emptied.
+template <typename T>
+void drop_object (T *object, bool carve)
+{
+  if (! carve)
+    free(object);
+}
+
+// The reader's name for a kind, "marshall_read_pcall": made only for
+// a report, a dump reads a thousand references.
+struct ReaderName {
+  char text[32];
+  explicit ReaderName (const char *kind)
+  {
+    strcpy(text, "marshall_read_");
+    strncat(text, kind, sizeof(text) - strlen(text) - 1);
+  }
+};
+
+std::nullptr_t fail_read (const char *kind, const char *what)
+{
+  return fail(ReaderName(kind).text, what);
+}
+
 template <typename T>
 MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
-                       T **dest)
+                       T **dest, bool carve = false)
 {
-  char who[32] = "marshall_read_";
-  strncat(who, k.name, sizeof(who) - strlen(who) - 1);
-  if (! (mr && take_marker(mr, heap, k.marker)) &&
-      ! marshall_read_1(mr, heap, k.marker)) {
-    fail(who, "marshall_read_1 magic");
+  if (! (mr && take_marker(mr, heap, k.marker.data(), k.marker.size())) &&
+      ! marshall_read_1(mr, heap, k.marker.data())) {
+    fail_read(k.name, "marshall_read_1 magic");
     if (k.print_buf)
       err_inspect_buf(section(mr, heap));
     return nullptr;
@@ -493,31 +602,32 @@ MarshallRead * read_p (const Kind<T> &k, MarshallRead *mr, bool heap,
   U64 offset;
   void *present;
   if (! marshall_read_reference(mr, heap, k.kind, &offset, &present))
-    return fail(who, "marshall_read_heap_pointer");
+    return fail_read(k.name, "marshall_read_heap_pointer");
   if (! offset) {
     *dest = nullptr;
     return mr;
   }
   if (present) {
     T *object = static_cast<T *>(present);
-    if (k.deep() && ! marshall_read_copy_body(mr, k.kind, offset, who))
+    if (k.deep() && ! marshall_read_copy_body(mr, k.kind, offset,
+                                              ReaderName(k.name).text))
       return nullptr;
     if (! k.copy(dest, &object))
-      return fail(who, "init_copy");
+      return fail_read(k.name, "init_copy");
     return mr;
   }
   if (! marshall_read_seek_body(mr, offset))
-    return fail(who, "buf_seek");
-  T *object = static_cast<T *>(alloc(sizeof(T)));
+    return fail_read(k.name, "buf_seek");
+  T *object = new_object<T>(mr, carve);
   if (! object)
-    return fail(who, "alloc");
+    return fail_read(k.name, "alloc");
   if (! marshall_read_begin_body(mr, k.kind, offset, object)) {
-    free(object);
-    return fail(who, "marshall_read_ht_add");
+    drop_object(object, carve);
+    return fail_read(k.name, "marshall_read_ht_add");
   }
   if (! k.read(mr, true, object)) {
-    free(object);
-    return fail(who, k.body);
+    drop_object(object, carve);
+    return fail_read(k.name, k.body);
   }
   marshall_read_end_body(mr, k.kind, offset);
   *dest = object;
@@ -609,6 +719,13 @@ TYX_MARSHALL_POINTER_DEFINE(pstruct_type, StructType, k_struct_type)
 TYX_MARSHALL_POINTER_DEFINE(ptag, Tag, k_tag)
 TYX_MARSHALL_POINTER_DEFINE(pvar, Var, k_var)
 #undef TYX_MARSHALL_POINTER_DEFINE
+
+MarshallRead * marshall_format::marshall_read_ptag_kept (MarshallRead *mr,
+                                                        bool heap,
+                                                        Tag **dest)
+{
+  return read_p(k_tag, mr, heap, dest, true);
+}
 
 Marshall * marshall_pcow (Marshall *m, bool heap, Cow * const *p)
 {

@@ -63,16 +63,21 @@ inline bool take (MarshallRead *mr, bool heap, void *dest, Uw n)
   return true;
 }
 
-/* Whether the unread bytes of a section begin with text (consumed when
- * they do). */
-inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
+/* Whether the unread bytes of a section begin with the n bytes of text
+ * (consumed when they do). */
+inline bool take_marker (MarshallRead *mr, bool heap, const char *text,
+                         Uw n)
 {
-  Uw n = strlen(text);
   Buf *buf = section(mr, heap);
   if (left(mr, heap) < n || memcmp(buf->ptr + buf->rpos, text, n))
     return false;
   buf->rpos += n;
   return true;
+}
+
+inline bool take_marker (MarshallRead *mr, bool heap, const char *text)
+{
+  return take_marker(mr, heap, text, strlen(text));
 }
 
 /* marshall_read_1 of a literal marker: its length known, its bytes
@@ -141,6 +146,18 @@ void marshall_table_reset (Ht *ht);
  * reader's table is emptied; false, after releasing it, when it cannot
  * be kept. */
 bool marshall_read_keep (MarshallRead *mr, Tag *tag);
+
+/* A void cell of the reader's, for a value that no record keeps: it is
+ * released (what it holds, then the cell) when the table is emptied.
+ * Carved out of blocks of the reader's table, or allocated and kept
+ * when there is none; NULL without the memory. */
+Tag * marshall_read_cell (MarshallRead *mr);
+
+/* marshall_read_ptag for a holder that keeps none of the values read:
+ * a body read is read into a cell of the reader's (marshall_read_cell),
+ * which a later reference to the body finds again. */
+MarshallRead * marshall_read_ptag_kept (MarshallRead *mr, bool heap,
+                                        Tag **dest);
 
 /* The reader's table for a heap of about `count` bodies (it grows past
  * them); NULL when it cannot be allocated. */

@@ -37,10 +37,11 @@ Marshall * write_fixed (const char *who, const char *marker, Marshall *m,
   return m;
 }
 
+// Inline: each reader's marker is a literal, its length known.
 template <typename T>
-MarshallRead * read_fixed (const char *who, const char *marker,
-                           const char *read, MarshallRead *mr, bool heap,
-                           T *dest)
+[[gnu::always_inline]] inline MarshallRead *
+read_fixed (const char *who, const char *marker, const char *read,
+            MarshallRead *mr, bool heap, T *dest)
 {
   if (! take_marker(mr, heap, marker))
     return fail(who, "buf_read_1 magic");

@@ -121,6 +121,66 @@ inline bool same_text (const Str *a, const Str *b)
   return same_text(a, b->ptr, b->size);
 }
 
+// The list nodes of interning, and the records and texts of the
+// symbols it makes, carved out of blocks that go back together when
+// the symbols are released: start-up interns hundreds, and three
+// allocations a symbol cost more than the symbol's use. Under the
+// lock. A node made by sym_list_new is the allocator's.
+struct SymBlock {
+  SymBlock *next;
+  Uw used;
+  Uw size;
+  alignas(16) char bytes[];
+};
+
+constexpr Uw SYM_BLOCK_BYTES = 16384 - sizeof(SymBlock) - 16;
+
+SymBlock *g_blocks = nullptr;
+
+void * carve (Uw n)
+{
+  n = (n + 7) & ~Uw(7);
+  SymBlock *b = g_blocks;
+  if (b && b->size - b->used >= n) {
+    void *p = b->bytes + b->used;
+    b->used += n;
+    return p;
+  }
+  // A long text gets a block of its own, behind the one being carved.
+  Uw size = n > SYM_BLOCK_BYTES / 4 ? n : SYM_BLOCK_BYTES;
+  auto *fresh = static_cast<SymBlock *>(malloc(sizeof(SymBlock) + size));
+  if (! fresh)
+    return nullptr;
+  fresh->used = n;
+  fresh->size = size;
+  if (b && size == n) {
+    fresh->next = b->next;
+    b->next = fresh;
+  }
+  else {
+    fresh->next = b;
+    g_blocks = fresh;
+  }
+  return fresh->bytes;
+}
+
+bool carved (const void *p)
+{
+  const char *c = static_cast<const char *>(p);
+  for (const SymBlock *b = g_blocks; b; b = b->next)
+    if (c >= b->bytes && c < b->bytes + b->size)
+      return true;
+  return false;
+}
+
+void blocks_free ()
+{
+  while (SymBlock *b = g_blocks) {
+    g_blocks = b->next;
+    free(b);
+  }
+}
+
 const Sym * walk_unlocked (const Str *src)
 {
   for (const SymList *node = g_sym_list; node; node = node->next)
@@ -157,7 +217,8 @@ bool index_reserve (Uw count)
   Uw capacity = old ? old->mask + 1 : 0;
   if (count * 2 <= capacity)
     return true;
-  Uw grown = capacity ? capacity * 2 : 256;
+  // Room at once for the symbols of a start-up, restored or loaded.
+  Uw grown = capacity ? capacity * 2 : 1024;
   while (count * 2 > grown)
     grown *= 2;
   // Quietly: without the memory, look-ups walk the list.
@@ -282,9 +343,12 @@ inline bool find_quick (const Str *src, const Sym **dest)
 // form.
 bool push_unlocked (const Sym *sym, Sym *free_sym)
 {
-  SymList *node = sym_list_new(sym, free_sym, g_sym_list);
+  auto *node = static_cast<SymList *>(carve(sizeof(SymList)));
   if (! node)
     return false;
+  node->sym = sym;
+  node->free_sym = free_sym;
+  node->next = g_sym_list;
   // The index first, then the list, then the head that says the index
   // answers for it: a reader without the lock that sees the new head
   // sees the record in the index.
@@ -313,20 +377,22 @@ void init_g_sym_unlocked ()
 #undef TYX_SYM
 }
 
+// The record and its text in one carving, which no one frees.
 const Sym * new_unlocked (const Str *src)
 {
-  Sym *sym = static_cast<Sym *>(alloc(sizeof(Sym)));
+  Uw n = src->size;
+  auto *sym = static_cast<Sym *>(carve(sizeof(Sym) + n + 1));
   if (! sym)
     return nullptr;
-  if (! str_init_copy(sym, src)) {
-    free(sym);
+  char *text = reinterpret_cast<char *>(sym + 1);
+  if (n)
+    memcpy(text, src->ptr, n);
+  text[n] = 0;
+  *sym = {};
+  sym->size = n;
+  sym->ptr = text;
+  if (! push_unlocked(sym, nullptr))
     return nullptr;
-  }
-  if (! push_unlocked(sym, sym)) {
-    str_clean(sym);
-    free(sym);
-    return nullptr;
-  }
   return sym;
 }
 
@@ -445,9 +511,11 @@ void sym_delete_all (void)
     SymList *next = node->next;
     if (node->free_sym)
       sym_delete(node->free_sym);
-    free(node);
+    if (! carved(node))
+      free(node);
     node = next;
   }
+  blocks_free();
 }
 
 Uw * sym_list_size (Uw *dest)

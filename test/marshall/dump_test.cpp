@@ -3,7 +3,9 @@
 // the library tree, logs below the working directory), files of
 // marshalled fact records, the facts of the module library re-read
 // from their text dump, and a database read into an empty one (its
-// indexes built at once) against the same facts added one by one. Whole dumps through start-up are dump.sh's.
+// indexes built at once, or a look-up right after answered without
+// them) against the same facts added one by one. Whole dumps through
+// start-up are dump.sh's.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +177,41 @@ TEST_F(Dumps, FactRecordFileStopsAtAnInvalidAction)
   EXPECT_EQ(err(), "facts_load_binary: invalid fact action\n");
   EXPECT_EQ(facts_text(to), "%{module: TYX.Facts.Dump,\n  version: 1}\n"
                             "add {:a, :b, :c}\n");
+  facts_delete(to);
+  facts_delete(from);
+}
+
+// A file of many records, each read into the cells the record before
+// it was read into: the facts come back whole.
+TEST_F(Dumps, FactRecordFileOfManyRecordsReadsBackWhole)
+{
+  Facts *from = facts_new();
+  for (int i = 0; i < 100; i++) {
+    std::string n = std::to_string(i);
+    add(from, ("{:k" + n + ", :v, [" + n + ", \"text " + n + "\"]}").c_str());
+  }
+  std::string bytes = written([&] (Marshall *m) {
+    FactsCursor cursor;
+    Var *s = var_new(&g_sym_Tag), *p = var_new(&g_sym_Tag);
+    Var *o = var_new(&g_sym_Tag);
+    bool ok = facts_with_0_id(from, &cursor, s, p, o);
+    for (Fact *f = nullptr; ok && facts_cursor_next(&cursor, &f) && f; )
+      ok = marshall_u8(m, false, 0) && marshall_fact(m, false, f);
+    facts_cursor_clean(&cursor);
+    for (Var *v : {s, p, o})
+      var_delete(v);
+    return ok;
+  });
+  std::string path = (dir_ / "many.bin").string();
+  {
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+  }
+  Str p;
+  str_init_1(&p, nullptr, path.c_str());
+  Facts *to = facts_new();
+  EXPECT_GT(facts_load_binary(to, &p), 0) << err();
+  EXPECT_EQ(facts_text(to), facts_text(from));
   facts_delete(to);
   facts_delete(from);
 }
@@ -490,6 +527,93 @@ TEST_F(BulkRead, TheEnvironmentsFactsReadBackAlike)
   expect_same(bulk, ref);
   facts_delete(ref);
   facts_delete(bulk);
+  facts_delete(from);
+}
+
+// Right after a restore, a struct type look-up and the replacement
+// of a fact of one subject and predicate are answered from the facts
+// filed, the spo index left waiting, with the answers of the facts
+// added one by one; several facts for one pair, or a subject that is
+// no plain value, leave it to the index.
+TEST_F(BulkRead, ALookUpRightAfterARestoreFindsWhatTheIndexFinds)
+{
+  Facts *saved = env_->facts;
+  Facts *from = one_by_one(saved);
+  Tag st = sym("struct_type");
+  // B has two facts, of which the index orders the number first.
+  StructType *op = nullptr;
+  ASSERT_TRUE(env_pstruct_type_find(env_, &g_sym_TYX_Op, &op) && op);
+  Tag op_type{};
+  op_type.type = TAG_PSTRUCT_TYPE;
+  op_type.data.pstruct_type = op;
+  Tag subject_b = sym("B");
+  ASSERT_TRUE(facts_add_tags(from, &subject_b, &st, &op_type));
+  tag_clean(&subject_b);
+  add3(from, sym("B"), sym("struct_type"), num(1));
+  add3(from, str_tag("TYX.Op"), sym("struct_type"), num(3));
+  std::string bytes = written(from);
+  auto restore = [&] () {
+    MarshallRead mr;
+    EXPECT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+    mr.code = true;
+    Facts *bulk = facts_new();
+    env_->facts = bulk;
+    EXPECT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
+    env_->facts = saved;
+    marshall_read_clean(&mr);
+    EXPECT_NE(bulk->bulk, nullptr);
+    return bulk;
+  };
+  Facts *ref = one_by_one(from);
+  // Whether a module has a struct type in a database, and which; the
+  // error of an object that is no struct type is a null answer.
+  auto look_up = [&] (Facts *facts, const char *module) {
+    env_->facts = facts;
+    bool exists = false;
+    StructType *found = nullptr;
+    EXPECT_TRUE(env_struct_type_exists(env_, sym_1(module), &exists));
+    StructType **r = env_pstruct_type_find(env_, sym_1(module), &found);
+    env_->facts = saved;
+    err();
+    return std::pair<bool, StructType *>(exists, r ? found : nullptr);
+  };
+  struct Case {
+    const char *module;
+    bool waits;
+  } cases[] = {{"TYX.Op", true}, {"C", true}, {"B", false}};
+  for (const Case &c : cases) {
+    Facts *bulk = restore();
+    auto [exists, found] = look_up(bulk, c.module);
+    auto [ref_exists, ref_found] = look_up(ref, c.module);
+    EXPECT_EQ(exists, ref_exists) << c.module;
+    // One struct type record, read with the facts of each database.
+    EXPECT_EQ(found != nullptr, ref_found != nullptr) << c.module;
+    if (found && ref_found)
+      EXPECT_EQ(compare_struct_type(found, ref_found), 0) << c.module;
+    EXPECT_EQ(bulk->index_spo->count == 0, c.waits) << c.module;
+    facts_delete(bulk);
+  }
+  // Replacements: of none (the index still waits), of a fact found, of
+  // one of two, and with an unbound variable as the subject.
+  Facts *bulk = restore();
+  Tag var{};
+  ASSERT_TRUE(tag_init_pvar(&var, &g_sym_Tag));
+  Tag subjects[] = {sym("C"), sym("TYX.Op"), sym("B"), str_tag("TYX.Op"),
+                    var};
+  for (Facts *facts : {bulk, ref}) {
+    Tag o = num(9);
+    for (Tag &s : subjects) {
+      EXPECT_TRUE(facts_replace_tags(facts, &s, &st, &o)) << err();
+      if (facts == bulk && &s == subjects)
+        EXPECT_EQ(bulk->index_spo->count, 0u);
+    }
+  }
+  expect_same(bulk, ref);
+  for (Tag &s : subjects)
+    tag_clean(&s);
+  tag_clean(&st);
+  facts_delete(bulk);
+  facts_delete(ref);
   facts_delete(from);
 }
 

@@ -490,6 +490,47 @@ TEST_F(Marshalling, ArrayLayoutMustAgree)
 }
 
 // A long list is written and read in a loop, not by recursion.
+// The reader's table of bodies read: it grows past the count a header
+// gives, and between two values at the top it is emptied, again and
+// again (its stamps wrap after 65535 values): a body read for the
+// first value and met again in the last one is read again, not taken
+// from the released first value.
+TEST_F(Marshalling, TheReadersTableGrowsAndEmptiesBetweenValues)
+{
+  std::string text = "{";
+  for (int i = 0; i < 60; i++)
+    text += (i ? ", f" : "f") + std::to_string(i) + "(" + std::to_string(i) +
+      ")";
+  Tag calls = form((text + "}").c_str());
+  Bytes bytes = marshalled(calls);
+  U64 one = 1;
+  memcpy(&bytes[8], &one, 8);
+  Tag back{};
+  ASSERT_TRUE(read_back(bytes, &back)) << err();
+  EXPECT_EQ(print(back), print(calls));
+  tag_clean(&back);
+  tag_clean(&calls);
+
+  Bytes a = "_TYXLIST_" + type(TAG_U8) + "_TYXU8_\x05" + plist(0);
+  Bytes b = "_TYXLIST_" + type(TAG_U8) + "_TYXU8_\x06" + plist(0);
+  // The first value and the first after the stamps wrap read A.
+  const int values = 65536;
+  Bytes main = plist(32);
+  for (int i = 1; i < values - 1; i++)
+    main += plist(32 + a.size());
+  main += plist(32);
+  Bytes all = data(a + b, main, 2);
+  MarshallRead mr;
+  ASSERT_TRUE(marshall_read_init_1(&mr, all.data(), all.size()));
+  for (int i = 0; i < values; i++) {
+    Tag t{};
+    ASSERT_TRUE(marshall_read_tag(&mr, false, &t)) << i << err();
+    ASSERT_EQ(print(t), i && i < values - 1 ? "[6]" : "[5]") << i;
+    tag_clean(&t);
+  }
+  marshall_read_clean(&mr);
+}
+
 TEST_F(Marshalling, LongListRoundTrips)
 {
   Tag list{};

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
 #include "capture.h"
@@ -23,9 +24,27 @@ TEST_F(SymTest, InterningGivesOneRecordPerText)
   Str with_zero;
   str_init(&with_zero, nullptr, 4, "Str\0");
   EXPECT_NE(str_to_sym(&with_zero), &g_sym_Str);
-  // The symbol owns a copy of its text, followed by a zero byte.
-  EXPECT_NE(a->free, nullptr);
+  // The symbol holds a copy of its text, followed by a zero byte: the
+  // text interned from may change.
   EXPECT_EQ(a->ptr[a->size], '\0');
+  char text[] = "sym_test_copied";
+  const Sym *b = sym_1(text);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(b->ptr, text);
+  text[0] = 'X';
+  EXPECT_EQ(std::string(b->ptr, b->size), "sym_test_copied");
+  EXPECT_EQ(b->ptr[b->size], '\0');
+  // A text longer than the blocks texts are carved from, between two
+  // short ones.
+  std::string names[] = {"sym_test_before_long", std::string(6000, 'L'),
+                         "sym_test_after_long"};
+  const Sym *made[3];
+  for (int i = 0; i < 3; i++)
+    ASSERT_NE(made[i] = sym_1(names[i].c_str()), nullptr);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(std::string(made[i]->ptr, made[i]->size), names[i]);
+    EXPECT_EQ(sym_1(names[i].c_str()), made[i]);
+  }
 }
 
 TEST_F(SymTest, FindNeverAdds)
