@@ -75,10 +75,10 @@ Sw load_refill_stopped (Buf *)
   return -1;
 }
 
-// The loader's refill: a line of the file, after the block has grown
-// when a form fills it (the reader keeps every byte of a form being
-// read, so a form longer than the block could never complete).
-Sw load_refill (Buf *buf)
+// Grows the block when a form fills it (the reader keeps every byte
+// of a form being read, so a form longer than the block could never
+// complete); -1 past the longest form or without memory.
+Sw load_grow (Buf *buf)
 {
   if (buf->wpos >= buf->size && buf->rpos <= buf->wpos) {
     if (buf->size >= LOAD_FORM_MAX) {
@@ -97,7 +97,23 @@ Sw load_refill (Buf *buf)
     buf->ptr = block;
     buf->size = size;
   }
-  return buf_getc_refill(buf);
+  return 1;
+}
+
+// The loader's refill: a line of the file, after the block has grown
+// when a form fills it.
+Sw load_refill (Buf *buf)
+{
+  Sw r = load_grow(buf);
+  return r < 0 ? r : buf_getc_refill(buf);
+}
+
+// The loader's refill of a regular file: the block's room at once
+// (reading stays where the reader is: lines are counted as read).
+Sw load_refill_block (Buf *buf)
+{
+  Sw r = load_grow(buf);
+  return r < 0 ? r : buf_getc_refill_block(buf);
 }
 
 // Whether the form just read, from `start`, ends where a form may:
@@ -288,7 +304,7 @@ bool env_load (Env *env, const Str *path)
     buf_clean(&buf);
     return false;
   }
-  buf.refill = load_refill;
+  buf.refill = buf_getc_is_regular(&buf) ? load_refill_block : load_refill;
   ReadTimeFile r = {};
   if (! read_time_file_set(env, path, &r)) {
     err_write_1("env_load: ");
