@@ -152,7 +152,15 @@ bool env_def (Env *env, const Ident *ident, const Tag *value)
     err_puts("env_def: facts_add_tags");
     return false;
   }
-  if (! facts_replace_tags(env->facts, &name, &p_value, value)) {
+  // A first definition of the name replaces nothing: it is added as it
+  // is, without the copies and the transaction of a replacement.
+  Fact *present = nullptr;
+  if (! env_facts_first(env->facts, &name, &p_value, &present)) {
+    err_puts("env_def: facts_with_tags");
+    return false;
+  }
+  if (present ? ! facts_replace_tags(env->facts, &name, &p_value, value)
+      : ! facts_add_tags(env->facts, &name, &p_value, value)) {
     err_puts("env_def: facts_replace_tags");
     return false;
   }

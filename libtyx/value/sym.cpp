@@ -3,6 +3,7 @@
 #include <cstring>
 #include <pthread.h>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
@@ -315,15 +316,20 @@ void init_g_sym_unlocked ()
 
 const Sym * new_unlocked (const Str *src)
 {
-  Sym *sym = static_cast<Sym *>(alloc(sizeof(Sym)));
+  // The record and its text in one block, which sym_delete frees: the
+  // record owns no other block.
+  Uw size = src->size;
+  Sym *sym = static_cast<Sym *>(alloc_uninit(sizeof(Sym) + size + 1));
   if (! sym)
     return nullptr;
-  if (! str_init_copy(sym, src)) {
-    free(sym);
-    return nullptr;
-  }
+  char *text = reinterpret_cast<char *>(sym + 1);
+  if (size)
+    memcpy(text, src->ptr, size);
+  text[size] = 0;
+  sym->free = nullptr;
+  sym->size = src->size;
+  sym->ptr = text;
   if (! push_unlocked(sym, sym)) {
-    str_clean(sym);
     free(sym);
     return nullptr;
   }

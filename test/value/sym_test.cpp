@@ -11,7 +11,8 @@ class SymTest : public Captured {};
 
 TEST_F(SymTest, InterningGivesOneRecordPerText)
 {
-  const Sym *a = sym_1("sym_test_interned");
+  const char *source = "sym_test_interned";
+  const Sym *a = sym_1(source);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(sym_1("sym_test_interned"), a);
   EXPECT_EQ(sym_1("Str"), &g_sym_Str);
@@ -23,8 +24,11 @@ TEST_F(SymTest, InterningGivesOneRecordPerText)
   Str with_zero;
   str_init(&with_zero, nullptr, 4, "Str\0");
   EXPECT_NE(str_to_sym(&with_zero), &g_sym_Str);
-  // The symbol owns a copy of its text, followed by a zero byte.
-  EXPECT_NE(a->free, nullptr);
+  // The symbol holds a copy of its text, followed by a zero byte, in
+  // its own record's block.
+  EXPECT_NE(a->ptr, source);
+  EXPECT_EQ(a->ptr, reinterpret_cast<const char *>(a + 1));
+  EXPECT_EQ(a->free, nullptr);
   EXPECT_EQ(a->ptr[a->size], '\0');
 }
 
