@@ -148,6 +148,9 @@ bool env_def (Env *env, const Ident *ident, const Tag *value)
   Tag name = tag_ident(module, ident->sym);
   Tag p_symbol = tag_sym(&g_sym_symbol);
   Tag p_value = tag_sym(&g_sym_symbol_value);
+  // A name that no fact holds yet has no value to replace.
+  Tag *known = nullptr;
+  facts_find_tag(env->facts, &name, &known);
   if (! facts_add_tags(env->facts, &m, &p_symbol, &name)) {
     err_puts("env_def: facts_add_tags");
     return false;
@@ -155,7 +158,7 @@ bool env_def (Env *env, const Ident *ident, const Tag *value)
   // A first definition of the name replaces nothing: it is added as it
   // is, without the copies and the transaction of a replacement.
   Fact *present = nullptr;
-  if (! env_facts_first(env->facts, &name, &p_value, &present)) {
+  if (known && ! env_facts_first(env->facts, &name, &p_value, &present)) {
     err_puts("env_def: facts_with_tags");
     return false;
   }

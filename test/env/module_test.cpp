@@ -263,4 +263,55 @@ TEST_F(Modules, ACallIsCompletedFromItsModuleAndSpecialOperatorsAreMarked)
   tag_clean(&f);
 }
 
+// A definition replaces the value the name had, whether the name was
+// new to the database, held by another fact only, or defined before:
+// one value each time.
+TEST_F(Modules, ADefinitionLeavesOneValueOfItsName)
+{
+  Tag p_value = sym("symbol_value");
+  auto values = [&] (const Tag &name) {
+    Tag var;
+    tag_init_pvar(&var, &g_sym_Tag);
+    FactsCursor cursor;
+    Uw n = 0;
+    EXPECT_TRUE(facts_with_tags(env_->facts, &cursor, const_cast<Tag *>(&name),
+                                &p_value, &var));
+    Fact *fact = nullptr;
+    while (facts_cursor_next(&cursor, &fact) && fact)
+      n++;
+    facts_cursor_clean(&cursor);
+    tag_clean(&var);
+    return n;
+  };
+  Ident fresh = {sym_1("M"), sym_1("def_fresh")};
+  Tag t_fresh = mident("M", "def_fresh");
+  Tag v1 = u8(1), v2 = u8(2);
+  ASSERT_TRUE(env_def(env_, &fresh, &v1));
+  EXPECT_EQ(values(t_fresh), 1u);
+  ASSERT_TRUE(env_def(env_, &fresh, &v2));
+  EXPECT_EQ(values(t_fresh), 1u);
+  EXPECT_TRUE(has(t_fresh, &g_sym_symbol_value, v2));
+  // A name another fact holds, with no value yet.
+  Ident held = {sym_1("M"), sym_1("def_held")};
+  Tag t_held = mident("M", "def_held");
+  Tag p_doc = sym("doc");
+  Tag doc = u8(7);
+  ASSERT_TRUE(facts_add_tags(env_->facts, &t_held, &p_doc, &doc));
+  ASSERT_TRUE(env_def(env_, &held, &v1));
+  EXPECT_EQ(values(t_held), 1u);
+  EXPECT_TRUE(has(t_held, &g_sym_symbol_value, v1));
+  // A value left without its :symbol fact is still replaced.
+  Tag m = sym("M");
+  Tag p_symbol = sym("symbol");
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(env_->facts, &m, &p_symbol, &t_held,
+                                     &removed));
+  EXPECT_TRUE(removed);
+  ASSERT_TRUE(env_def(env_, &held, &v2));
+  EXPECT_EQ(values(t_held), 1u);
+  EXPECT_TRUE(has(t_held, &g_sym_symbol_value, v2));
+  EXPECT_TRUE(has(m, &g_sym_symbol, t_held));
+  EXPECT_EQ(err(), "");
+}
+
 } // namespace
