@@ -158,7 +158,9 @@ bool index_reserve (Uw count)
   Uw capacity = old ? old->mask + 1 : 0;
   if (count * 2 <= capacity)
     return true;
-  Uw grown = capacity ? capacity * 2 : 256;
+  // The predefined symbols and those the module library interns fill
+  // more than half of 512 slots: every program reaches 1024.
+  Uw grown = capacity ? capacity * 2 : 1024;
   while (count * 2 > grown)
     grown *= 2;
   // Quietly: without the memory, look-ups walk the list.
@@ -418,7 +420,7 @@ bool sym_register (const Sym *sym, Sym *free_sym)
 
 SymList * sym_list_new (const Sym *sym, Sym *free_sym, SymList *next)
 {
-  SymList *node = static_cast<SymList *>(alloc(sizeof(SymList)));
+  SymList *node = static_cast<SymList *>(alloc_uninit(sizeof(SymList)));
   if (! node)
     return nullptr;
   node->sym = sym;
