@@ -681,8 +681,14 @@ bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
     err_puts("env_module_has_ident: facts_find_fact_by_tags 2");
     return nullptr;
   }
+  // (M, :op, X) with (X, :sym, the symbol): none while no fact holds
+  // the symbol itself.
+  Tag *sym_held = nullptr;
   if (! has) {
-    // (M, :op, X) with (X, :sym, the symbol).
+    Tag o_sym = tag_sym(ident->sym);
+    facts_find_tag(env->facts, &o_sym, &sym_held);
+  }
+  if (! has && sym_held) {
     Fact start = {&s, &p_op, &g_tag_first, 0};
     Fact end = {&s, &p_op, &g_tag_last, UINT64_MAX};
     FactsCursor cursor;

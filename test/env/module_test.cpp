@@ -314,4 +314,38 @@ TEST_F(Modules, ADefinitionLeavesOneValueOfItsName)
   EXPECT_EQ(err(), "");
 }
 
+// A module has a name through its :symbol fact, its :op fact, or an
+// operator record of the module whose :sym is the name; a name that no
+// fact holds it has in none of these ways.
+TEST_F(Modules, AModuleHasANameItsFactsGiveIt)
+{
+  const Sym *m = sym_1("HasIdentM");
+  Tag tm = sym("HasIdentM");
+  auto has_symbol = [&] (const char *name) {
+    bool dest = true;
+    EXPECT_TRUE(env_module_has_symbol(env_, m, sym_1(name), &dest));
+    return dest;
+  };
+  EXPECT_FALSE(has_symbol("has_ident_never_held"));
+  Tag p_symbol = sym("symbol");
+  Tag by_symbol = mident("HasIdentM", "has_ident_by_symbol");
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_symbol, &by_symbol));
+  EXPECT_TRUE(has_symbol("has_ident_by_symbol"));
+  Tag p_op = sym("op");
+  Tag by_op = mident("HasIdentM", "has_ident_by_op");
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_op, &by_op));
+  EXPECT_TRUE(has_symbol("has_ident_by_op"));
+  // An operator record X of the module, with (X, :sym, the name).
+  Tag record = mident("HasIdentM", "has_ident_record");
+  Tag p_sym = sym("sym");
+  Tag o_sym = sym("has_ident_by_record");
+  EXPECT_FALSE(has_symbol("has_ident_by_record"));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_op, &record));
+  EXPECT_FALSE(has_symbol("has_ident_by_record"));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &record, &p_sym, &o_sym));
+  EXPECT_TRUE(has_symbol("has_ident_by_record"));
+  EXPECT_FALSE(has_symbol("has_ident_never_held"));
+  EXPECT_EQ(err(), "");
+}
+
 } // namespace
