@@ -28,6 +28,29 @@ Sw comment_line (Buf *buf, bool *newline)
 {
   Sw total = 0;
   *newline = false;
+  // Fast path: the ASCII bytes of the line already in a sound block,
+  // stepped over at once, counted as reading them one by one counts
+  // them (a column each, the newline a line).
+  if (buf->rpos <= buf->wpos && buf->wpos <= buf->size) {
+    const U8 *p = buf->ptr + buf->rpos;
+    Uw n = buf->wpos - buf->rpos;
+    Uw i = 0;
+    while (i < n && p[i] < 0x80 && p[i] != '\n')
+      i++;
+    buf->rpos += i;
+    total = static_cast<Sw>(i);
+    if (buf->line >= 0)
+      buf->pretty.column += static_cast<Sw>(i);
+    if (i < n && p[i] == '\n') {
+      buf->rpos++;
+      if (buf->line >= 0) {
+        buf->line++;
+        buf->pretty.column = 0;
+      }
+      *newline = true;
+      return total + 1;
+    }
+  }
   for (;;) {
     Character c;
     Sw r = buf_read_character_utf8(buf, &c);

@@ -216,6 +216,20 @@ TEST_F(RoundTrip, Comments)
   EXPECT_EQ(buf_parse_comments(&buf), 5);
   buf_init_1_const(&buf, "x");
   EXPECT_EQ(buf_parse_comment(&buf), 0);
+  // Lines and columns counted by character, a multi-byte one included.
+  buf_init_1_const(&buf, "# h\xC3\xA9llo\n  # x\n# ab");
+  buf.line = 1;
+  buf.pretty.column = 0;
+  EXPECT_EQ(buf_parse_comments(&buf), 19);
+  EXPECT_EQ(buf.line, 3);
+  EXPECT_EQ(buf.pretty.column, 4);
+  buf_init_1_const(&buf, "# a\xC3\xA9" "b\nx");
+  buf.line = 1;
+  buf.pretty.column = 0;
+  EXPECT_EQ(buf_parse_comment(&buf), 7);
+  EXPECT_EQ(buf.line, 2);
+  EXPECT_EQ(buf.pretty.column, 0);
+  EXPECT_EQ(buf.rpos, 7u);
 }
 
 TEST_F(RoundTrip, FloatsAtTheirEdges)
