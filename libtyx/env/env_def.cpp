@@ -335,7 +335,7 @@ const Sym * env_defstruct (Env *env, const List *spec)
   memset(&o, 0, sizeof(Tag));
   o.type = TAG_PSTRUCT_TYPE;
   o.data.pstruct_type = st;
-  bool ok = facts_replace_tags(env->facts, &m, &p, &o) != nullptr;
+  bool ok = env_facts_replace(env->facts, &m, &p, &o) != nullptr;
   tag_clean(&o);
   return ok ? module : nullptr;
 }

@@ -48,6 +48,16 @@ Fact ** env_facts_first (Facts *facts, const Tag *subject,
   return dest;
 }
 
+Fact * env_facts_replace (Facts *facts, const Tag *subject,
+                          const Tag *predicate, const Tag *object)
+{
+  Fact *present = nullptr;
+  if (! env_facts_first(facts, subject, predicate, &present))
+    return nullptr;
+  return present ? facts_replace_tags(facts, subject, predicate, object)
+    : facts_add_tags(facts, subject, predicate, object);
+}
+
 bool * env_facts_has (Facts *facts, const Tag *subject,
                       const Tag *predicate, const Tag *object, bool *dest)
 {

@@ -59,6 +59,12 @@ U64 env_definition_parts (const Fact *fact);
 Fact ** env_facts_first (Facts *facts, const Tag *subject,
                          const Tag *predicate, Fact **dest);
 
+/* facts_replace_tags, the object added as it is when the subject has
+ * no fact of the predicate yet: a replacement that finds nothing to
+ * replace, without its copies and its transaction. */
+Fact * env_facts_replace (Facts *facts, const Tag *subject,
+                          const Tag *predicate, const Tag *object);
+
 /* Whether the exact triple is stored; NULL when the lookup fails. */
 bool * env_facts_has (Facts *facts, const Tag *subject,
                       const Tag *predicate, const Tag *object, bool *dest);

@@ -200,7 +200,7 @@ bool env_module_is_loading_set (Env *env, const Sym *module, bool value)
   Tag p = tag_sym(&g_sym_is_loading);
   Tag o = tag_bool(true);
   if (value)
-    return facts_replace_tags(env->facts, &s, &p, &o) != nullptr;
+    return env_facts_replace(env->facts, &s, &p, &o) != nullptr;
   bool removed = false;
   return facts_remove_fact_tags(env->facts, &s, &p, &o, &removed) &&
     removed;
@@ -265,7 +265,7 @@ bool env_module_load (Env *env, const Sym *module)
   if (ok) {
     Tag s = tag_sym(module);
     Tag p = tag_sym(&g_sym_load_time);
-    ok = facts_replace_tags(env->facts, &s, &p, &time) != nullptr;
+    ok = env_facts_replace(env->facts, &s, &p, &time) != nullptr;
   }
   if (ok) {
     env_module_is_loading_set(env, module, false);
@@ -397,7 +397,7 @@ bool env_load (Env *env, const Str *path)
     Tag p = tag_sym(&g_sym_load_time);
     Tag time;
     tag_init_time_now(&time);
-    facts_replace_tags(env->facts, &s, &p, &time);
+    env_facts_replace(env->facts, &s, &p, &time);
   }
   if (env->trace) {
     err_write_1("env_load: ");
