@@ -736,17 +736,37 @@ Sw buf_parse_tag_number (Buf *buf, Tag *dest)
   Sw r = parse_plain_integer(buf, dest);
   if (r)
     return r;
-  if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
-      (r = buf_parse_tag_f32(buf, dest)) > 0 ||
-      (r = buf_parse_tag_ratio(buf, dest)) > 0)
-    return r;
   ParseSave save(buf);
   Sw total = 0;
   const Sym *type = nullptr;
-  if ((r = parse_paren_type(buf, &type)) > 0) {
-    if (! sym_type_is_integer(type))
-      return save.fail(0);
-    total += r;
+  // A cast to an integer type starts no float and no ratio: their
+  // readers are tried only when the text starts otherwise, and the
+  // cast is then read as before.
+  Sw cast = 0;
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] == '(') {
+    Sw column = buf->pretty.column;
+    cast = parse_paren_type(buf, &type);
+    if (cast <= 0 || ! sym_type_is_integer(type)) {
+      save.restore();
+      buf->pretty.column = column;
+      cast = 0;
+      type = nullptr;
+    }
+  }
+  if (! cast) {
+    if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
+        (r = buf_parse_tag_f32(buf, dest)) > 0 ||
+        (r = buf_parse_tag_ratio(buf, dest)) > 0)
+      return r;
+    if ((r = parse_paren_type(buf, &type)) > 0) {
+      if (! sym_type_is_integer(type))
+        return save.fail(0);
+      cast = r;
+    }
+  }
+  if (cast) {
+    total += cast;
     if ((r = buf_ignore_spaces(buf)) < 0)
       return save.fail(parse_no_match_at_end(buf, r));
     total += r;

@@ -232,6 +232,36 @@ TEST_F(RoundTrip, Comments)
   EXPECT_EQ(buf.rpos, 7u);
 }
 
+// A cast is read once whatever it casts to, and a float's or a
+// ratio's reading is the same after an integer cast was looked for:
+// the same bytes, the same column.
+TEST_F(RoundTrip, CastsReadTheirBytesAndColumnsOnce)
+{
+  const struct { const char *text; Sw read; TagType type; } cases[] = {
+    {"(F64) 1.5,", 9, TAG_F64}, {"(F32) 1.5f,", 10, TAG_F32},
+    {"(U8) 2,", 6, TAG_U8}, {"( S16 )  7,", 10, TAG_S16},
+    {"(Integer) 3,", 11, TAG_INTEGER}, {"(U8) 0x1f,", 9, TAG_U8},
+    {"(Foo) 1,", 0, TAG_VOID}, {"(U8) x,", 0, TAG_VOID},
+    {"(F64) 1,", 0, TAG_VOID},
+  };
+  for (const auto &c : cases) {
+    Buf buf;
+    buf_init_1_const(&buf, c.text);
+    buf.line = 1;
+    buf.pretty.column = 0;
+    Tag tag = {};
+    Sw r = buf_parse_tag_number(&buf, &tag);
+    EXPECT_EQ(r, c.read) << c.text;
+    EXPECT_EQ(buf.rpos, static_cast<Uw>(r > 0 ? r : 0)) << c.text;
+    if (r > 0) {
+      EXPECT_EQ(tag.type, c.type) << c.text;
+      EXPECT_EQ(buf.pretty.column, r) << c.text;
+      tag_clean(&tag);
+    }
+  }
+  err();
+}
+
 TEST_F(RoundTrip, FloatsAtTheirEdges)
 {
   const struct { F64 value; const char *text; } f64s[] = {
