@@ -373,6 +373,9 @@ bool env_call_get_special (Env *env, Call *call, bool *marked)
     err_puts("env_call_get: facts_find_fact_by_tags 1");
     return false;
   }
+  // The value memo of env_ident_get holds names defined by a :symbol
+  // fact: it answers for them, and learns them, here too.
+  IdentValueMemo *memo = has && id->module ? &ident_value_memo(id) : nullptr;
   if (! has && ! env_facts_has(env->facts, &module, &p_op, &name, &has)) {
     err_puts("env_call_get: facts_find_fact_by_tags 2");
     return false;
@@ -385,30 +388,43 @@ bool env_call_get_special (Env *env, Call *call, bool *marked)
     err_puts("");
     return false;
   }
-  Tag p_value = tag_sym(&g_sym_symbol_value);
-  Fact *fact = nullptr;
-  if (! env_facts_first(env->facts, &name, &p_value, &fact)) {
-    err_puts("env_call_get: facts_with_tags");
-    return false;
+  U64 stamp = definition_stamp(env, id);
+  bool remembered = memo && memo->facts == env->facts && stamp &&
+    memo->stamp == stamp && memo->module == id->module &&
+    memo->sym == id->sym;
+  const Tag *value = remembered ? memo->value : nullptr;
+  if (! remembered) {
+    Tag p_value = tag_sym(&g_sym_symbol_value);
+    Fact *fact = nullptr;
+    if (! env_facts_first(env->facts, &name, &p_value, &fact)) {
+      err_puts("env_call_get: facts_with_tags");
+      return false;
+    }
+    value = fact ? fact->object : nullptr;
   }
-  if (! fact || fact->object->type != TAG_PCALLABLE) {
+  if (! value || value->type != TAG_PCALLABLE) {
     err_write_1("env_call_get: ");
     err_inspect_ident(id);
     err_puts(" :symbol_value not found");
     return false;
   }
-  Callable *callable = callable_new_ref(fact->object->data.pcallable);
+  Callable *callable = callable_new_ref(value->data.pcallable);
   if (call->callable)
     callable_delete(call->callable);
   call->callable = callable;
   if (callable->type != CALLABLE_VOID)
     callable_set_name_if_null(callable, id);
-  Tag p_is_a = tag_sym(&g_sym_is_a);
-  Tag special = tag_sym(&g_sym_special_operator);
-  bool is_special = false;
-  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
-    err_puts("env_call_get: facts_find_fact_by_tags 4");
-    return false;
+  bool is_special = remembered && memo->special;
+  if (! remembered) {
+    Tag p_is_a = tag_sym(&g_sym_is_a);
+    Tag special = tag_sym(&g_sym_special_operator);
+    if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
+      err_puts("env_call_get: facts_find_fact_by_tags 4");
+      return false;
+    }
+    if (memo && stamp)
+      *memo = IdentValueMemo{env->facts, stamp, id->module, id->sym, value,
+                             is_special};
   }
   if (is_special) {
     if (callable->type == CALLABLE_VOID) {

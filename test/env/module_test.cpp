@@ -348,4 +348,66 @@ TEST_F(Modules, AModuleHasANameItsFactsGiveIt)
   EXPECT_EQ(err(), "");
 }
 
+// A call finds a definition through its :op fact as through its
+// :symbol fact, and reading the name as a value still wants the
+// :symbol fact, whichever was asked first; a new value is seen by both.
+TEST_F(Modules, CallsAndValuesAnswerAlikeInEitherOrder)
+{
+  auto callable_of = [] () {
+    Callable *c = callable_new();
+    c->type = CALLABLE_FN;
+    fn_init(&c->data.fn, nullptr);
+    c->data.fn.clauses = fn_clause_new(1);
+    Tag t;
+    t.type = TAG_PCALLABLE;
+    t.data.pcallable = c;
+    return t;
+  };
+  Tag m = sym("CallValueM");
+  Tag p_op = sym("op");
+  Tag p_value = sym("symbol_value");
+  Ident by_op = {sym_1("CallValueM"), sym_1("call_value_by_op")};
+  Tag t_by_op = mident("CallValueM", "call_value_by_op");
+  Tag f = callable_of();
+  ASSERT_TRUE(facts_add_tags(env_->facts, &m, &p_op, &t_by_op));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &t_by_op, &p_value, &f));
+  Call call = {};
+  call.ident = by_op;
+  call.ref_count = 1;
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(env_call_get(env_, &call)) << i;
+    EXPECT_EQ(call.callable, f.data.pcallable) << i;
+    Tag value;
+    EXPECT_FALSE(env_ident_get(env_, &by_op, &value)) << i;
+  }
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  // By :symbol: the value first, then the call, then a new definition.
+  Ident by_symbol = {sym_1("CallValueM"), sym_1("call_value_by_symbol")};
+  Tag g = callable_of();
+  ASSERT_TRUE(env_def(env_, &by_symbol, &g));
+  Tag value;
+  ASSERT_TRUE(env_ident_get(env_, &by_symbol, &value));
+  EXPECT_EQ(value.data.pcallable, g.data.pcallable);
+  tag_clean(&value);
+  call.ident = by_symbol;
+  ASSERT_TRUE(env_call_get(env_, &call));
+  EXPECT_EQ(call.callable, g.data.pcallable);
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  Tag h = callable_of();
+  ASSERT_TRUE(env_def(env_, &by_symbol, &h));
+  ASSERT_TRUE(env_call_get(env_, &call));
+  EXPECT_EQ(call.callable, h.data.pcallable);
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  ASSERT_TRUE(env_ident_get(env_, &by_symbol, &value));
+  EXPECT_EQ(value.data.pcallable, h.data.pcallable);
+  tag_clean(&value);
+  tag_clean(&f);
+  tag_clean(&g);
+  tag_clean(&h);
+  err();
+}
+
 } // namespace
