@@ -7,7 +7,8 @@
  * The environment and the evaluator hand the callbacks over
  * (env/env_hooks.cpp, eval/eval_hooks.cpp); with none, or with no
  * current environment, no database is guarded, nothing is traced,
- * every fact is of every part and facts load as written. Internal C++ header, not exported. */
+ * every fact is of every part and facts load as written. Internal C++
+ * header, not exported. */
 #ifndef TYX_FACTS_HOOKS_H
 #define TYX_FACTS_HOOKS_H
 

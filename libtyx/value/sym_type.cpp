@@ -361,7 +361,10 @@ bool sym_to_ffi_type (const Sym *type, ffi_type *result_type,
     *dest = result_type;
     return true;
   }
-  if (is_array(type)) {
+  // An array is passed by address. No row names an array type, and
+  // any type no row names is passed by address too: the name need not
+  // be scanned for brackets.
+  if (type == &g_sym_Array) {
     *dest = &ffi_type_pointer;
     return true;
   }
@@ -369,10 +372,11 @@ bool sym_to_ffi_type (const Sym *type, ffi_type *result_type,
     *dest = row->ffi;
     return true;
   }
-  // Every other type, a struct type, a pointer type or a type not
-  // defined yet, is passed by address: the answer needs no look-up of
-  // the struct types, which a native function read from a dump would
-  // otherwise make while the restored facts are not indexed yet.
+  // Every other type, an array type, a struct type, a pointer type or
+  // a type not defined yet, is passed by address: the answer needs no
+  // look-up of the struct types, which a native function read from a
+  // dump would otherwise make while the restored facts are not indexed
+  // yet.
   *dest = &ffi_type_pointer;
   return true;
 }
