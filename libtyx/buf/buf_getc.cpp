@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include "libtyx/buf/buf.h"
 #include "libtyx/buf/buf_getc.h"
 #include "libtyx/buf/buf_internal.h"
@@ -15,6 +16,34 @@ Sw buf_getc_refill (Buf *buf)
   if (feof(static_cast<FILE *>(buf->user_ptr)))
     return 0;
   return buf_refill_line(buf, "buf_getc_refill: getc: ");
+}
+
+Sw buf_getc_refill_block (Buf *buf)
+{
+  if (buf->rpos > buf->wpos || buf->wpos > buf->size)
+    return -1;
+  FILE *fp = static_cast<FILE *>(buf->user_ptr);
+  if (feof(fp) || buf->wpos == buf->size)
+    return 0;
+  Uw room = buf->size - buf->wpos;
+  Uw count = fread(buf->ptr + buf->wpos, 1, room, fp);
+  buf->wpos += count;
+  // A read error is not the end of the input.
+  if (count < room && ferror(fp)) {
+    int e = errno;
+    err_write_1("buf_getc_refill: getc: ");
+    err_puts(strerror(e));
+    return -1;
+  }
+  return static_cast<Sw>(count);
+}
+
+bool buf_getc_is_regular (const Buf *buf)
+{
+  struct stat st;
+  return buf->user_ptr &&
+    ! fstat(fileno(static_cast<FILE *>(buf->user_ptr)), &st) &&
+    S_ISREG(st.st_mode);
 }
 
 bool buf_getc_failed (const Buf *buf)

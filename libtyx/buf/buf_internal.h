@@ -27,6 +27,13 @@ Sw buf_refill_line (Buf *buf, const char *name);
  * 0 at the end of the file. */
 Sw buf_getc_refill (Buf *buf);
 
+/* The refill of a Buf opened by buf_getc_open_r on a regular file:
+ * the block's room filled at once (a regular file has all its bytes
+ * at hand, so no line waits for the next), 0 at the end of the file.
+ * buf_getc_is_regular tells whether the file is one. */
+Sw buf_getc_refill_block (Buf *buf);
+bool buf_getc_is_regular (const Buf *buf);
+
 /* Whether reading the file of a Buf opened by buf_getc_open_r failed
  * (a refill that answered -1 for an error, not for the end). */
 bool buf_getc_failed (const Buf *buf);

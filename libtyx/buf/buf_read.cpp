@@ -372,6 +372,21 @@ Sw buf_ignore (Buf *buf, Uw n)
 {
   if (! n)
     return 0;
+  // Fast path: ASCII bytes already in a sound block are stepped over in
+  // place, lines counted as reading them one by one counts them.
+  if (buf->rpos <= buf->wpos && buf->wpos <= buf->size &&
+      buf->wpos - buf->rpos >= n) {
+    const U8 *p = buf->ptr + buf->rpos;
+    Uw i = 0;
+    while (i < n && p[i] < 0x80)
+      i++;
+    if (i == n) {
+      for (i = 0; i < n; i++)
+        count_character(buf, p[i]);
+      buf->rpos += n;
+      return static_cast<Sw>(n);
+    }
+  }
   Sw r = buf_refill(buf, static_cast<Sw>(n));
   if (r < 0) {
     err_puts("buf_ignore: buf_refill");
@@ -422,6 +437,18 @@ Sw ignore_spaces (Buf *buf, bool newline)
 {
   Sw total = 0;
   for (;;) {
+    // Fast path: an ASCII byte already in a sound block, stepped over
+    // in place as buf_ignore would.
+    if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+        buf->ptr[buf->rpos] < 0x80) {
+      U8 byte = buf->ptr[buf->rpos];
+      if (! character_is_space(byte) || (! newline && byte == '\n'))
+        return total;
+      count_character(buf, byte);
+      buf->rpos++;
+      total++;
+      continue;
+    }
     Character c;
     Sw r = buf_peek_character_utf8(buf, &c);
     if (r <= 0)

@@ -10,6 +10,7 @@
 #include "libtyx/compound/list.h"
 #include "libtyx/env/env.h"
 #include "libtyx/env/env_call_cache.h"
+#include "libtyx/env/env_facts_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/read/op_table_internal.h"
 
@@ -88,7 +89,8 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   tmp.arity = call_cache_arity(arity);
   tmp.defmodule = env->current_defmodule;
   tmp.facts = env->facts;
-  tmp.facts_stamp = env->facts->stamp;
+  tmp.part = static_cast<U8>(env_definition_part(ident->sym));
+  tmp.facts_stamp = env->facts->part_stamp[tmp.part];
   tmp.ops = env->ops;
   tmp.ops_stamp = ops_stamp();
   tmp.route = *route;

@@ -1,8 +1,9 @@
 /* tyx: the environment's cache of call resolutions: what a call name
  * resolves to among the operators and the module definitions. An
  * entry holds while every operator table keeps the stamp it had when
- * it was stored, and a module definition's while the facts database
- * keeps its stamp too. Internal C++ header, not
+ * it was stored, and a module definition's while the part of the
+ * facts database that holds the definitions of its name keeps its
+ * stamp too (env_definition_part). Internal C++ header, not
  * exported. */
 #ifndef TYX_ENV_CALL_CACHE_H
 #define TYX_ENV_CALL_CACHE_H
@@ -121,10 +122,11 @@ struct CallCacheEntry {
   const Sym *module;
   U8 arity;             /* 1, 2, or 0 for any other count */
   U8 search_count;
+  U8 part;              /* env_definition_part of sym */
   const Sym *search[CALL_CACHE_SEARCH_MAX];
   const Sym *defmodule;
   const Facts *facts;
-  U64 facts_stamp;
+  U64 facts_stamp;      /* the stamp of that part of facts */
   const Ops *ops;
   U64 ops_stamp;
   CallRoute route;      /* the callable counted */
@@ -206,7 +208,8 @@ inline bool call_cache_hit (const Env *env, const CallCacheEntry *e,
   // nothing else.
   if (e->route.kind == CALL_ROUTE_OPERATOR)
     return true;
-  if (e->facts != env->facts || e->facts_stamp != env->facts->stamp ||
+  if (e->facts != env->facts ||
+      e->facts_stamp != env->facts->part_stamp[e->part] ||
       e->defmodule != env->current_defmodule)
     return false;
   if (! ident->module) {

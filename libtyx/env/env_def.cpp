@@ -148,11 +148,22 @@ bool env_def (Env *env, const Ident *ident, const Tag *value)
   Tag name = tag_ident(module, ident->sym);
   Tag p_symbol = tag_sym(&g_sym_symbol);
   Tag p_value = tag_sym(&g_sym_symbol_value);
+  // A name that no fact holds yet has no value to replace.
+  Tag *known = nullptr;
+  facts_find_tag(env->facts, &name, &known);
   if (! facts_add_tags(env->facts, &m, &p_symbol, &name)) {
     err_puts("env_def: facts_add_tags");
     return false;
   }
-  if (! facts_replace_tags(env->facts, &name, &p_value, value)) {
+  // A first definition of the name replaces nothing: it is added as it
+  // is, without the copies and the transaction of a replacement.
+  Fact *present = nullptr;
+  if (known && ! env_facts_first(env->facts, &name, &p_value, &present)) {
+    err_puts("env_def: facts_with_tags");
+    return false;
+  }
+  if (present ? ! facts_replace_tags(env->facts, &name, &p_value, value)
+      : ! facts_add_tags(env->facts, &name, &p_value, value)) {
     err_puts("env_def: facts_replace_tags");
     return false;
   }
@@ -324,7 +335,7 @@ const Sym * env_defstruct (Env *env, const List *spec)
   memset(&o, 0, sizeof(Tag));
   o.type = TAG_PSTRUCT_TYPE;
   o.data.pstruct_type = st;
-  bool ok = facts_replace_tags(env->facts, &m, &p, &o) != nullptr;
+  bool ok = env_facts_replace(env->facts, &m, &p, &o) != nullptr;
   tag_clean(&o);
   return ok ? module : nullptr;
 }

@@ -4,6 +4,29 @@
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_with.h"
+#include "libtyx/value/sym.h"
+
+U64 env_definition_parts (const Fact *fact)
+{
+  const Tag *p = fact->predicate;
+  if (p->type != TAG_PSYM)
+    return 0;
+  const Sym *predicate = p->data.psym;
+  const Tag *named;
+  if (predicate == &g_sym_symbol)
+    named = fact->object;
+  else if (predicate == &g_sym_symbol_value || predicate == &g_sym_is_a ||
+           predicate == &g_sym_arity)
+    named = fact->subject;
+  else if (predicate == &g_sym_op || predicate == &g_sym_sym)
+    return ~U64(0);
+  else
+    return 0;
+  // Definitions are looked up by identifier: no other value is read.
+  if (named->type != TAG_IDENT)
+    return 0;
+  return U64(1) << env_definition_part(named->data.ident.sym);
+}
 
 Fact ** env_facts_first (Facts *facts, const Tag *subject,
                          const Tag *predicate, Fact **dest)
@@ -23,6 +46,16 @@ Fact ** env_facts_first (Facts *facts, const Tag *subject,
   facts_cursor_clean(&cursor);
   *dest = fact;
   return dest;
+}
+
+Fact * env_facts_replace (Facts *facts, const Tag *subject,
+                          const Tag *predicate, const Tag *object)
+{
+  Fact *present = nullptr;
+  if (! env_facts_first(facts, subject, predicate, &present))
+    return nullptr;
+  return present ? facts_replace_tags(facts, subject, predicate, object)
+    : facts_add_tags(facts, subject, predicate, object);
 }
 
 bool * env_facts_has (Facts *facts, const Tag *subject,

@@ -10,6 +10,7 @@
 #include "libtyx/compound/list.h"
 #include "libtyx/compound/struct_type.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/env_ident.h"
 #include "libtyx/env/frame.h"
 #include "libtyx/facts/facts_hooks.h"
@@ -153,6 +154,7 @@ void install ()
       Env *env = env_global();
       return env && env->trace;
     },
+    .parts = env_definition_parts,
   });
 }
 

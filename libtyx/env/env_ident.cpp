@@ -24,16 +24,19 @@ namespace {
 // The reader asks of every name it reads whether it names a special
 // operator, and of each one that does its arity: a search of the
 // modules and two queries of the database. The answers are remembered
-// against everything such a search reads (the database and its stamp,
-// the search modules, the module being defined), so that a hit is what
-// a fresh search would find; a change of any of them empties the
-// cache. One cache a thread, plain data.
+// against everything such a search reads: the database, the search
+// modules and the module being defined, whose change empties the
+// cache, and the part of the database that holds the definitions of
+// the name (env_definition_part), whose stamp each entry keeps: a
+// definition of another name leaves the entry valid, and a hit is what
+// a fresh search would find. One cache a thread, plain data.
 constexpr Uw SPECIAL_CACHE_SIZE = 32;
 constexpr Uw SPECIAL_SEARCH_MAX = 8;
 
 struct SpecialEntry {
   const Sym *module;
   const Sym *sym;
+  U64 part_stamp;
   bool special;
   S8 arity;  // -1 until asked for
 };
@@ -41,7 +44,6 @@ struct SpecialEntry {
 struct SpecialCache {
   const Env *env;
   const Facts *facts;
-  U64 stamp;
   const Sym *defmodule;
   Uw search_count;
   const Sym *search[SPECIAL_SEARCH_MAX];
@@ -50,16 +52,22 @@ struct SpecialCache {
 
 thread_local SpecialCache g_special_cache;
 
+// The stamp of the part of the database holding the definitions of
+// the identifier's symbol.
+U64 definition_stamp (const Env *env, const Ident *ident)
+{
+  return env->facts->part_stamp[env_definition_part(ident->sym)];
+}
+
 // The entry that holds or would hold the answers for an identifier,
 // after emptying the cache if what it was filled against changed; null
 // when the search modules are more than the cache records.
 SpecialEntry * special_entry (Env *env, const Ident *ident)
 {
   SpecialCache &c = g_special_cache;
-  U64 stamp = env->facts->stamp;
-  if (! stamp)
+  if (! env->facts->stamp)
     return nullptr;
-  bool same = c.env == env && c.facts == env->facts && c.stamp == stamp &&
+  bool same = c.env == env && c.facts == env->facts &&
     c.defmodule == env->current_defmodule;
   const Sym *search[SPECIAL_SEARCH_MAX];
   Uw n = 0;
@@ -76,7 +84,6 @@ SpecialEntry * special_entry (Env *env, const Ident *ident)
   if (! same || n != c.search_count) {
     c.env = env;
     c.facts = env->facts;
-    c.stamp = stamp;
     c.defmodule = env->current_defmodule;
     c.search_count = n;
     for (Uw i = 0; i < n; i++)
@@ -89,9 +96,10 @@ SpecialEntry * special_entry (Env *env, const Ident *ident)
   return &c.entry[h % SPECIAL_CACHE_SIZE];
 }
 
-bool special_hit (const SpecialEntry *e, const Ident *ident)
+bool special_hit (const Env *env, const SpecialEntry *e, const Ident *ident)
 {
-  return e && e->sym && e->sym == ident->sym && e->module == ident->module;
+  return e && e->sym && e->sym == ident->sym && e->module == ident->module &&
+    e->part_stamp == definition_stamp(env, ident);
 }
 
 // An identifier written without a module takes the first search
@@ -129,8 +137,9 @@ bool mark_special (Callable *callable, const char *void_report)
 }
 
 // A module-qualified definition read as a value, remembered against
-// the database and its stamp: any addition or removal moves the stamp,
-// so a hit is exactly what the three queries of a fresh look-up would
+// the database and the stamp of the part holding the definitions of
+// its name: any addition or removal of such a definition moves it, so
+// a hit is exactly what the three queries of a fresh look-up would
 // give. Failures are not remembered.
 struct IdentValueMemo {
   const Facts *facts;
@@ -173,7 +182,8 @@ Tag * env_ident_get (Env *env, const Ident *ident, Tag *dest)
   IdentValueMemo *memo = nullptr;
   if (ident->module && env->facts) {
     memo = &ident_value_memo(ident);
-    if (memo->facts == env->facts && memo->stamp == env->facts->stamp &&
+    if (memo->facts == env->facts &&
+        memo->stamp == definition_stamp(env, ident) &&
         memo->stamp && memo->module == ident->module &&
         memo->sym == ident->sym)
       return ident_value_copy(memo->value, memo->special, dest);
@@ -199,8 +209,9 @@ Tag * env_ident_get (Env *env, const Ident *ident, Tag *dest)
   if (! ident_value_copy(fact->object, is_special, dest))
     return nullptr;
   if (memo)
-    *memo = IdentValueMemo{env->facts, env->facts->stamp, ident->module,
-                           ident->sym, fact->object, is_special};
+    *memo = IdentValueMemo{env->facts, definition_stamp(env, ident),
+                           ident->module, ident->sym, fact->object,
+                           is_special};
   return dest;
 }
 
@@ -287,7 +298,7 @@ bool * env_ident_is_special_operator (Env *env, const Ident *ident,
     return dest;
   }
   SpecialEntry *e = special_entry(env, ident);
-  if (special_hit(e, ident)) {
+  if (special_hit(env, e, ident)) {
     *dest = e->special;
     return dest;
   }
@@ -304,7 +315,8 @@ bool * env_ident_is_special_operator (Env *env, const Ident *ident,
     return nullptr;
   }
   if (e)
-    *e = SpecialEntry{ident->module, ident->sym, *dest, -1};
+    *e = SpecialEntry{ident->module, ident->sym,
+                      definition_stamp(env, ident), *dest, -1};
   return dest;
 }
 
@@ -313,7 +325,7 @@ S8 env_special_operator_arity (Env *env, const Ident *ident)
   if (! env || ! env->facts)
     return -1;
   SpecialEntry *e = special_entry(env, ident);
-  bool hit = special_hit(e, ident);
+  bool hit = special_hit(env, e, ident);
   if (hit && e->arity >= 0)
     return e->arity;
   Ident id;
@@ -361,6 +373,9 @@ bool env_call_get_special (Env *env, Call *call, bool *marked)
     err_puts("env_call_get: facts_find_fact_by_tags 1");
     return false;
   }
+  // The value memo of env_ident_get holds names defined by a :symbol
+  // fact: it answers for them, and learns them, here too.
+  IdentValueMemo *memo = has && id->module ? &ident_value_memo(id) : nullptr;
   if (! has && ! env_facts_has(env->facts, &module, &p_op, &name, &has)) {
     err_puts("env_call_get: facts_find_fact_by_tags 2");
     return false;
@@ -373,30 +388,43 @@ bool env_call_get_special (Env *env, Call *call, bool *marked)
     err_puts("");
     return false;
   }
-  Tag p_value = tag_sym(&g_sym_symbol_value);
-  Fact *fact = nullptr;
-  if (! env_facts_first(env->facts, &name, &p_value, &fact)) {
-    err_puts("env_call_get: facts_with_tags");
-    return false;
+  U64 stamp = definition_stamp(env, id);
+  bool remembered = memo && memo->facts == env->facts && stamp &&
+    memo->stamp == stamp && memo->module == id->module &&
+    memo->sym == id->sym;
+  const Tag *value = remembered ? memo->value : nullptr;
+  if (! remembered) {
+    Tag p_value = tag_sym(&g_sym_symbol_value);
+    Fact *fact = nullptr;
+    if (! env_facts_first(env->facts, &name, &p_value, &fact)) {
+      err_puts("env_call_get: facts_with_tags");
+      return false;
+    }
+    value = fact ? fact->object : nullptr;
   }
-  if (! fact || fact->object->type != TAG_PCALLABLE) {
+  if (! value || value->type != TAG_PCALLABLE) {
     err_write_1("env_call_get: ");
     err_inspect_ident(id);
     err_puts(" :symbol_value not found");
     return false;
   }
-  Callable *callable = callable_new_ref(fact->object->data.pcallable);
+  Callable *callable = callable_new_ref(value->data.pcallable);
   if (call->callable)
     callable_delete(call->callable);
   call->callable = callable;
   if (callable->type != CALLABLE_VOID)
     callable_set_name_if_null(callable, id);
-  Tag p_is_a = tag_sym(&g_sym_is_a);
-  Tag special = tag_sym(&g_sym_special_operator);
-  bool is_special = false;
-  if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
-    err_puts("env_call_get: facts_find_fact_by_tags 4");
-    return false;
+  bool is_special = remembered && memo->special;
+  if (! remembered) {
+    Tag p_is_a = tag_sym(&g_sym_is_a);
+    Tag special = tag_sym(&g_sym_special_operator);
+    if (! env_facts_has(env->facts, &name, &p_is_a, &special, &is_special)) {
+      err_puts("env_call_get: facts_find_fact_by_tags 4");
+      return false;
+    }
+    if (memo && stamp)
+      *memo = IdentValueMemo{env->facts, stamp, id->module, id->sym, value,
+                             is_special};
   }
   if (is_special) {
     if (callable->type == CALLABLE_VOID) {

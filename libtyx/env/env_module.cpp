@@ -75,10 +75,10 @@ Sw load_refill_stopped (Buf *)
   return -1;
 }
 
-// The loader's refill: a line of the file, after the block has grown
-// when a form fills it (the reader keeps every byte of a form being
-// read, so a form longer than the block could never complete).
-Sw load_refill (Buf *buf)
+// Grows the block when a form fills it (the reader keeps every byte
+// of a form being read, so a form longer than the block could never
+// complete); -1 past the longest form or without memory.
+Sw load_grow (Buf *buf)
 {
   if (buf->wpos >= buf->size && buf->rpos <= buf->wpos) {
     if (buf->size >= LOAD_FORM_MAX) {
@@ -97,7 +97,23 @@ Sw load_refill (Buf *buf)
     buf->ptr = block;
     buf->size = size;
   }
-  return buf_getc_refill(buf);
+  return 1;
+}
+
+// The loader's refill: a line of the file, after the block has grown
+// when a form fills it.
+Sw load_refill (Buf *buf)
+{
+  Sw r = load_grow(buf);
+  return r < 0 ? r : buf_getc_refill(buf);
+}
+
+// The loader's refill of a regular file: the block's room at once
+// (reading stays where the reader is: lines are counted as read).
+Sw load_refill_block (Buf *buf)
+{
+  Sw r = load_grow(buf);
+  return r < 0 ? r : buf_getc_refill_block(buf);
 }
 
 // Whether the form just read, from `start`, ends where a form may:
@@ -184,7 +200,7 @@ bool env_module_is_loading_set (Env *env, const Sym *module, bool value)
   Tag p = tag_sym(&g_sym_is_loading);
   Tag o = tag_bool(true);
   if (value)
-    return facts_replace_tags(env->facts, &s, &p, &o) != nullptr;
+    return env_facts_replace(env->facts, &s, &p, &o) != nullptr;
   bool removed = false;
   return facts_remove_fact_tags(env->facts, &s, &p, &o, &removed) &&
     removed;
@@ -249,7 +265,7 @@ bool env_module_load (Env *env, const Sym *module)
   if (ok) {
     Tag s = tag_sym(module);
     Tag p = tag_sym(&g_sym_load_time);
-    ok = facts_replace_tags(env->facts, &s, &p, &time) != nullptr;
+    ok = env_facts_replace(env->facts, &s, &p, &time) != nullptr;
   }
   if (ok) {
     env_module_is_loading_set(env, module, false);
@@ -288,7 +304,7 @@ bool env_load (Env *env, const Str *path)
     buf_clean(&buf);
     return false;
   }
-  buf.refill = load_refill;
+  buf.refill = buf_getc_is_regular(&buf) ? load_refill_block : load_refill;
   ReadTimeFile r = {};
   if (! read_time_file_set(env, path, &r)) {
     err_write_1("env_load: ");
@@ -381,7 +397,7 @@ bool env_load (Env *env, const Str *path)
     Tag p = tag_sym(&g_sym_load_time);
     Tag time;
     tag_init_time_now(&time);
-    facts_replace_tags(env->facts, &s, &p, &time);
+    env_facts_replace(env->facts, &s, &p, &time);
   }
   if (env->trace) {
     err_write_1("env_load: ");
@@ -665,8 +681,14 @@ bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
     err_puts("env_module_has_ident: facts_find_fact_by_tags 2");
     return nullptr;
   }
+  // (M, :op, X) with (X, :sym, the symbol): none while no fact holds
+  // the symbol itself.
+  Tag *sym_held = nullptr;
   if (! has) {
-    // (M, :op, X) with (X, :sym, the symbol).
+    Tag o_sym = tag_sym(ident->sym);
+    facts_find_tag(env->facts, &o_sym, &sym_held);
+  }
+  if (! has && sym_held) {
     Fact start = {&s, &p_op, &g_tag_first, 0};
     Fact end = {&s, &p_op, &g_tag_last, UINT64_MAX};
     FactsCursor cursor;

@@ -46,6 +46,22 @@ void stamp (Facts *facts)
   facts->stamp++;
 }
 
+// A change of one fact: the stamp moves, and the fact's parts take it.
+void stamp_fact (Facts *facts, const Fact *fact)
+{
+  stamp(facts);
+  for (U64 parts = facts_env_parts(fact); parts; parts &= parts - 1)
+    facts->part_stamp[__builtin_ctzll(parts)] = facts->stamp;
+}
+
+// A change of the database whole: every part takes the new stamp.
+void stamp_all (Facts *facts)
+{
+  stamp(facts);
+  for (U64 &part : facts->part_stamp)
+    part = facts->stamp;
+}
+
 // One journal line, "<verb> <fact>\n", into a sink. A line that
 // cannot be written whole is taken back from the block, so the journal
 // never holds half a line of a change that did not happen.
@@ -396,7 +412,7 @@ bool remove_stored (Facts *facts, Fact *stored)
     err_puts("facts_remove_fact: facts_log_remove");
     return false;
   }
-  stamp(facts);
+  stamp_fact(facts, stored);
   for (int i = 0; i < 4; i++)
     facts_index_remove(*index_of(facts, i), stored);
   Fact copy = *stored;
@@ -481,7 +497,7 @@ Facts * facts_init (Facts *facts)
   set_pool_init(&tmp.fact_items, sizeof(SetItem__fact));
   tmp.next_id = 1;
   tmp.ref_count = 1;
-  stamp(&tmp);
+  stamp_all(&tmp);
   *facts = tmp;
   return facts;
 }
@@ -544,7 +560,7 @@ void facts_clean (Facts *facts)
     facts->bulk = nullptr;
     bulk_delete(facts, bulk);
   }
-  stamp(facts);
+  stamp_all(facts);
   // The database goes whole: each value is released once with the
   // value set, not one use at a time with each fact.
   facts_index_delete(facts->index);
@@ -676,7 +692,7 @@ Fact * facts_add_fact (Facts *facts, const Fact *fact)
     goto undo;
   }
   facts->next_id++;
-  stamp(facts);
+  stamp_fact(facts, stored);
   grow(&facts->facts, set_grow__fact);
   return stored;
  undo:
@@ -861,7 +877,7 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
     return nullptr;
   }
   facts->next_id++;
-  stamp(facts);
+  stamp_fact(facts, &item->data);
   grow(&facts->facts, set_grow__fact);
   *added = true;
   return &item->data;
@@ -1317,7 +1333,7 @@ Facts * facts_remove_all (Facts *facts)
   // Without a journal nothing needs the removals one by one: release
   // the values of every fact, then drop the indexes and the facts
   // whole.
-  stamp(facts);
+  stamp_all(facts);
   for (FactsIndexLeaf *leaf = by_id->last; leaf; leaf = leaf->prev)
     for (U32 i = leaf->count; i--; )
       unref3(facts, leaf->fact[i]);

@@ -33,6 +33,9 @@ typedef struct facts_recent     FactsRecent;
 /* Facts of a restore waiting for the indexes (facts.cpp). */
 typedef struct facts_bulk       FactsBulk;
 
+/* The parts of a database that keep a stamp of their own. */
+#define FACTS_PARTS 64
+
 struct facts {
   Set__tag tags;
   Set__fact facts;
@@ -49,6 +52,12 @@ struct facts {
   /* Moves on every addition and removal; a value names one state of
    * one database, so a cache of look-ups checks it in one compare. */
   U64 stamp;
+  /* The stamps of its parts: a change takes the new stamp into each
+   * part that the facts hooks name for its fact (facts_hooks.h), into
+   * every part when they name none or the database changes whole. A
+   * cache of look-ups that read only facts of one part checks that
+   * part's stamp, which the other changes leave alone. */
+  U64 part_stamp[FACTS_PARTS];
   /* Interned values found again by their bits, without hashing
    * (facts.cpp); NULL until one is noted. */
   FactsRecent *recent;

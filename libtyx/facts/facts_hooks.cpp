@@ -34,6 +34,11 @@ bool facts_env_tracing ()
   return g_hooks.env_tracing && g_hooks.env_tracing();
 }
 
+U64 facts_env_parts (const Fact *fact)
+{
+  return g_hooks.parts ? g_hooks.parts(fact) : ~U64(0);
+}
+
 bool facts_env_eval (FactW *fact)
 {
   return ! g_eval || g_eval(fact);

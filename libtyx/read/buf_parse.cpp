@@ -1,6 +1,8 @@
 // The parser's frame: the entry points, comments and the chain of
 // primary levels with its dispatch on the first character.
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +28,29 @@ Sw comment_line (Buf *buf, bool *newline)
 {
   Sw total = 0;
   *newline = false;
+  // Fast path: the ASCII bytes of the line already in a sound block,
+  // stepped over at once, counted as reading them one by one counts
+  // them (a column each, the newline a line).
+  if (buf->rpos <= buf->wpos && buf->wpos <= buf->size) {
+    const U8 *p = buf->ptr + buf->rpos;
+    Uw n = buf->wpos - buf->rpos;
+    Uw i = 0;
+    while (i < n && p[i] < 0x80 && p[i] != '\n')
+      i++;
+    buf->rpos += i;
+    total = static_cast<Sw>(i);
+    if (buf->line >= 0)
+      buf->pretty.column += static_cast<Sw>(i);
+    if (i < n && p[i] == '\n') {
+      buf->rpos++;
+      if (buf->line >= 0) {
+        buf->line++;
+        buf->pretty.column = 0;
+      }
+      *newline = true;
+      return total + 1;
+    }
+  }
   for (;;) {
     Character c;
     Sw r = buf_read_character_utf8(buf, &c);
@@ -411,6 +436,44 @@ uintptr_t stack_floor ()
   return floor;
 }
 
+#ifdef __GLIBC__
+extern "C" void *__libc_stack_end;
+#endif
+
+// Whether g_parse_stack_floor is only a provisional floor, above the
+// real one: the real one is asked for when a frame passes it.
+thread_local bool g_parse_stack_floor_provisional = false;
+
+// How far below the first frame the provisional floor lies.
+constexpr uintptr_t provisional_floor_span = 512 * 1024;
+
+// The floor taken at the first level of this thread. glibc finds the
+// main thread's stack by reading /proc/self/maps, which costs more than
+// reading the module library's first forms: where the main thread's
+// stack limit is large and the frame near its top, a floor some way
+// below the frame is surely above the real one (the kernel keeps the
+// arguments under a quarter of the limit and maps nothing within the
+// limit below the stack), and the real one is found only when a frame
+// passes it. Any other thread finds its stack cheaply.
+uintptr_t first_floor (uintptr_t frame)
+{
+#ifdef __GLIBC__
+  if (getpid() == gettid()) {
+    uintptr_t top = reinterpret_cast<uintptr_t>(__libc_stack_end);
+    struct rlimit limit;
+    if (frame <= top && top - frame <= 1024 * 1024 &&
+        frame > provisional_floor_span &&
+        ! getrlimit(RLIMIT_STACK, &limit) &&
+        (limit.rlim_cur == RLIM_INFINITY ||
+         limit.rlim_cur >= 4 * 1024 * 1024)) {
+      g_parse_stack_floor_provisional = true;
+      return frame - provisional_floor_span;
+    }
+  }
+#endif
+  return stack_floor();
+}
+
 } // namespace
 
 bool parse_depth_refuse (const char *who, uintptr_t frame)
@@ -420,7 +483,12 @@ bool parse_depth_refuse (const char *who, uintptr_t frame)
   if (g_parse_depth_refused)
     return true;
   if (g_parse_stack_floor == UINTPTR_MAX)
+    g_parse_stack_floor = first_floor(frame);
+  else if (g_parse_stack_floor_provisional &&
+           frame < g_parse_stack_floor) {
+    g_parse_stack_floor_provisional = false;
     g_parse_stack_floor = stack_floor();
+  }
   // The count bounds the nesting alike in every build; the stack left
   // guards a thread with a small stack, or a build whose frames are
   // larger (sanitizers), where the count would not.

@@ -288,14 +288,10 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;
-  Str c_name_str;
-  if ((r = buf_parse_str(buf, &c_name_str)) <= 0)
+  const Sym *c_name = nullptr;
+  if ((r = parse_str_sym(buf, &c_name)) <= 0)
     return save.fail(r);
   total += r;
-  const Sym *c_name = str_to_sym(&c_name_str);
-  str_clean(&c_name_str);
-  if (! c_name)
-    return save.fail(-1);
   if ((r = spaces_required(buf)) <= 0)
     return save.fail(r);
   total += r;

@@ -228,6 +228,10 @@ private:
  * which leaves the read position for the caller to restore. */
 Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken);
 
+/* A string literal read as buf_parse_str reads it, its text interned:
+ * the symbol into *dest, without a copy of the text on the heap. */
+Sw parse_str_sym (Buf *buf, const Sym **dest);
+
 /* An identifier, interned or, when intern is false, only looked up
  * (see parse_ident_find). */
 Sw parse_ident (Buf *buf, Ident *dest, bool intern);

@@ -652,25 +652,126 @@ Sw parse_plain_integer (Buf *buf, Tag *dest)
 
 } // namespace
 
+namespace {
+
+// A cast integer written as a short plain decimal that its fixed-width
+// type holds as written, read in place: what buf_parse_integer and
+// integer_to_type would give, without a big integer. 0 for any other
+// text (a sign, a base, a separator, a fraction, a value the type does
+// not hold, the end of a block that refills), left to them.
+Sw parse_small_typed (Buf *buf, const Sym *type, Tag *dest)
+{
+  if (buf->rpos >= buf->wpos || buf->wpos > buf->size)
+    return 0;
+  const U8 *p = buf->ptr + buf->rpos;
+  Uw n = buf->wpos - buf->rpos;
+  Uw digits = digit_run(p, n);
+  if (! digits || digits > small_digits_max || (digits > 1 && p[0] == '0'))
+    return 0;
+  if (digits == n) {
+    if (buf->refill)
+      return 0;
+  }
+  else {
+    U8 next = p[digits];
+    if (next >= 0x80 || next == '.' || next == '/' || next == '_' ||
+        g_parse_ascii.alphanum[next])
+      return 0;
+  }
+  U64 v = digits_value(p, digits);
+  Tag tmp = {};
+  if (type == &g_sym_U8 && v <= UINT8_MAX) {
+    tmp.type = TAG_U8;
+    tmp.data.u8 = static_cast<U8>(v);
+  }
+  else if (type == &g_sym_U16 && v <= UINT16_MAX) {
+    tmp.type = TAG_U16;
+    tmp.data.u16 = static_cast<U16>(v);
+  }
+  else if (type == &g_sym_U32 && v <= UINT32_MAX) {
+    tmp.type = TAG_U32;
+    tmp.data.u32 = static_cast<U32>(v);
+  }
+  else if (type == &g_sym_U64) {
+    tmp.type = TAG_U64;
+    tmp.data.u64 = v;
+  }
+  else if (type == &g_sym_Uw) {
+    tmp.type = TAG_UW;
+    tmp.data.uw = static_cast<Uw>(v);
+  }
+  else if (type == &g_sym_S64) {
+    tmp.type = TAG_S64;
+    tmp.data.s64 = static_cast<S64>(v);
+  }
+  else if (type == &g_sym_Sw) {
+    tmp.type = TAG_SW;
+    tmp.data.sw = static_cast<Sw>(v);
+  }
+  else if (type == &g_sym_S32 && v <= INT32_MAX) {
+    tmp.type = TAG_S32;
+    tmp.data.s32 = static_cast<S32>(v);
+  }
+  else if (type == &g_sym_S16 && v <= INT16_MAX) {
+    tmp.type = TAG_S16;
+    tmp.data.s16 = static_cast<S16>(v);
+  }
+  else if (type == &g_sym_S8 && v <= INT8_MAX) {
+    tmp.type = TAG_S8;
+    tmp.data.s8 = static_cast<S8>(v);
+  }
+  else
+    return 0;
+  *dest = tmp;
+  buf->rpos += digits;
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(digits);
+  return static_cast<Sw>(digits);
+}
+
+} // namespace
+
 Sw buf_parse_tag_number (Buf *buf, Tag *dest)
 {
   Sw r = parse_plain_integer(buf, dest);
   if (r)
     return r;
-  if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
-      (r = buf_parse_tag_f32(buf, dest)) > 0 ||
-      (r = buf_parse_tag_ratio(buf, dest)) > 0)
-    return r;
   ParseSave save(buf);
   Sw total = 0;
   const Sym *type = nullptr;
-  if ((r = parse_paren_type(buf, &type)) > 0) {
-    if (! sym_type_is_integer(type))
-      return save.fail(0);
-    total += r;
+  // A cast to an integer type starts no float and no ratio: their
+  // readers are tried only when the text starts otherwise, and the
+  // cast is then read as before.
+  Sw cast = 0;
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] == '(') {
+    Sw column = buf->pretty.column;
+    cast = parse_paren_type(buf, &type);
+    if (cast <= 0 || ! sym_type_is_integer(type)) {
+      save.restore();
+      buf->pretty.column = column;
+      cast = 0;
+      type = nullptr;
+    }
+  }
+  if (! cast) {
+    if ((r = buf_parse_tag_f64(buf, dest)) > 0 ||
+        (r = buf_parse_tag_f32(buf, dest)) > 0 ||
+        (r = buf_parse_tag_ratio(buf, dest)) > 0)
+      return r;
+    if ((r = parse_paren_type(buf, &type)) > 0) {
+      if (! sym_type_is_integer(type))
+        return save.fail(0);
+      cast = r;
+    }
+  }
+  if (cast) {
+    total += cast;
     if ((r = buf_ignore_spaces(buf)) < 0)
       return save.fail(parse_no_match_at_end(buf, r));
     total += r;
+    if ((r = parse_small_typed(buf, type, dest)) > 0)
+      return total + r;
   }
   Integer i;
   if ((r = buf_parse_integer(buf, &i)) <= 0)

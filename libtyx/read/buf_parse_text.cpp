@@ -163,7 +163,8 @@ namespace {
 
 // Reads a string literal, decoding it into `text`; sets `full` when
 // the literal failed because `text` ran out of room.
-Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
+Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
+                   bool view = false)
 {
   ParseSave save(buf);
   Sw r = buf_read_1(buf, "\"");
@@ -200,6 +201,14 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full)
     if (r > 0) {
       total += r;
       Str tmp;
+      // A view of the decoded text, for a caller that is done with it
+      // before the block goes.
+      if (view) {
+        str_init(&tmp, nullptr, text->wpos - text->rpos,
+                 text->ptr + text->rpos);
+        *dest = tmp;
+        return total;
+      }
       if (buf_read_to_str(text, &tmp) < 0) {
         r = -1;
         break;
@@ -255,6 +264,42 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   full = false;
   r = parse_str_into(buf, &text, dest, &full);
   buf_clean(&text);
+  return r;
+}
+
+Sw parse_str_sym (Buf *buf, const Sym **dest)
+{
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '"')
+    return 0;
+  U8 small[4096];
+  Buf text;
+  buf_init(&text, false, sizeof(small), small);
+  Sw column = buf->pretty.column;
+  bool full = false;
+  Str view;
+  Sw r = parse_str_into(buf, &text, &view, &full, true);
+  if (r > 0) {
+    const Sym *sym = str_to_sym(&view);
+    buf_clean(&text);
+    if (! sym)
+      return -1;
+    *dest = sym;
+    return r;
+  }
+  buf_clean(&text);
+  if (! full)
+    return r;
+  // Longer than the stack's block: the general route.
+  buf->pretty.column = column;
+  Str str;
+  if ((r = buf_parse_str(buf, &str)) <= 0)
+    return r;
+  const Sym *sym = str_to_sym(&str);
+  str_clean(&str);
+  if (! sym)
+    return -1;
+  *dest = sym;
   return r;
 }
 

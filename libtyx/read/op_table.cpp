@@ -352,8 +352,43 @@ bool ops_name_may_start (Ops *ops, U8 byte)
   return f.byte[byte];
 }
 
+namespace {
+
+// Answers of ops_find remembered per thread against the table and the
+// stamp, which every change of any table moves: a hit is the entry
+// (or the absence of one) that a fresh walk would find. The reader asks
+// of most names it meets after an operand whether they are operators,
+// each time hashing the symbol's text.
+struct OpsMemo {
+  const Ops *ops;
+  U64 stamp;
+  const Sym *sym;
+  U8 arity;
+  const Tag *found;
+};
+
+constexpr Uw OPS_MEMOS = 64;
+thread_local OpsMemo g_ops_memo[OPS_MEMOS];
+
+} // namespace
+
 const Op * ops_find (Ops *ops, const Sym *sym, U8 arity)
 {
-  const Tag *found = find_tag(ops, sym, arity);
+  // Before the table's struct type is ready nothing is found, and the
+  // walk says so at once.
+  if (! read_ops_ready())
+    return nullptr;
+  U64 stamp = ops_stamp();
+  uintptr_t h = reinterpret_cast<uintptr_t>(sym) >> 4;
+  h ^= (h >> 6) ^ arity * 0x9e37u;
+  OpsMemo &m = g_ops_memo[h & (OPS_MEMOS - 1)];
+  const Tag *found;
+  if (m.ops == ops && m.stamp == stamp && m.sym == sym &&
+      m.arity == arity && ops)
+    found = m.found;
+  else {
+    found = find_tag(ops, sym, arity);
+    m = OpsMemo{ops, stamp, sym, arity, found};
+  }
   return found ? op_of(found) : nullptr;
 }

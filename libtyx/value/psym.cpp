@@ -1,5 +1,6 @@
 // The Sym slot: interned symbols, anonymous symbols and type queries
 // through a slot.
+#include <cstring>
 #include <cinttypes>
 #include "libtyx/buf/io.h"
 #include "libtyx/value/psym.h"
@@ -68,8 +69,29 @@ const Sym ** psym_init_anon (const Sym **dest, const Str *prefix)
     Uw serial;
     psym_anon_serial(&serial);
     Str name;
-    if (! str_init_f(&name, "%.*s_%" PRIu64, static_cast<int>(prefix->size),
-                     prefix->ptr, serial)) {
+    // "<prefix>_<serial>", written on the stack for a short prefix.
+    char small[128];
+    bool on_stack = prefix->size + 22 <= sizeof(small);
+    if (on_stack) {
+      char digits[20];
+      Uw n = 0;
+      U64 v = serial;
+      do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+      } while (v);
+      Uw size = prefix->size;
+      if (size)
+        memcpy(small, prefix->ptr, size);
+      small[size++] = '_';
+      while (n)
+        small[size++] = digits[--n];
+      small[size] = 0;
+      str_init(&name, nullptr, size, small);
+    }
+    else if (! str_init_f(&name, "%.*s_%" PRIu64,
+                          static_cast<int>(prefix->size), prefix->ptr,
+                          serial)) {
       err_puts("sym_new_anon: str_init_concatenate_list");
       return nullptr;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <pthread.h>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/text/str.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
@@ -478,7 +479,7 @@ bool sym_register (const Sym *sym, Sym *free_sym)
 
 SymList * sym_list_new (const Sym *sym, Sym *free_sym, SymList *next)
 {
-  SymList *node = static_cast<SymList *>(alloc(sizeof(SymList)));
+  SymList *node = static_cast<SymList *>(alloc_uninit(sizeof(SymList)));
   if (! node)
     return nullptr;
   node->sym = sym;

@@ -82,11 +82,47 @@ const Row g_rows[] = {
   {&g_sym_Result,     NO_CODE,          LOOKUP,   NO_ALIGN, CLEAN_ASK, nullptr},
 };
 
+// The rows by their symbol's address, made once: every native's types
+// are looked up when it is prepared, most of them far down the table.
+constexpr Uw ROW_SLOTS = 128;
+constexpr Uw ROWS = sizeof(g_rows) / sizeof(g_rows[0]);
+static_assert(ROWS * 2 <= ROW_SLOTS, "the row index stays half empty");
+
+struct RowIndex {
+  const Sym *sym[ROW_SLOTS];
+  U8 row[ROW_SLOTS];
+};
+
+inline Uw row_slot (const Sym *sym)
+{
+  uintptr_t h = reinterpret_cast<uintptr_t>(sym);
+  return ((h >> 4) ^ (h >> 11)) & (ROW_SLOTS - 1);
+}
+
+RowIndex make_row_index ()
+{
+  RowIndex x = {};
+  for (Uw i = 0; i < ROWS; i++) {
+    Uw j = row_slot(g_rows[i].sym);
+    while (x.sym[j] && x.sym[j] != g_rows[i].sym)
+      j = (j + 1) & (ROW_SLOTS - 1);
+    // The first row of a symbol answers, as the walk of the table did.
+    if (! x.sym[j]) {
+      x.sym[j] = g_rows[i].sym;
+      x.row[j] = static_cast<U8>(i);
+    }
+  }
+  return x;
+}
+
 const Row * find_row (const Sym *type)
 {
-  for (const Row &row : g_rows)
-    if (row.sym == type)
-      return &row;
+  static const RowIndex index = make_row_index();
+  if (! type)
+    return nullptr;
+  for (Uw j = row_slot(type); index.sym[j]; j = (j + 1) & (ROW_SLOTS - 1))
+    if (index.sym[j] == type)
+      return &g_rows[index.row[j]];
   return nullptr;
 }
 
@@ -325,7 +361,10 @@ bool sym_to_ffi_type (const Sym *type, ffi_type *result_type,
     *dest = result_type;
     return true;
   }
-  if (is_array(type)) {
+  // An array is passed by address. No row names an array type, and
+  // any type no row names is passed by address too: the name need not
+  // be scanned for brackets.
+  if (type == &g_sym_Array) {
     *dest = &ffi_type_pointer;
     return true;
   }
@@ -333,10 +372,11 @@ bool sym_to_ffi_type (const Sym *type, ffi_type *result_type,
     *dest = row->ffi;
     return true;
   }
-  // Every other type, a struct type, a pointer type or a type not
-  // defined yet, is passed by address: the answer needs no look-up of
-  // the struct types, which a native function read from a dump would
-  // otherwise make while the restored facts are not indexed yet.
+  // Every other type, an array type, a struct type, a pointer type or
+  // a type not defined yet, is passed by address: the answer needs no
+  // look-up of the struct types, which a native function read from a
+  // dump would otherwise make while the restored facts are not indexed
+  // yet.
   *dest = &ffi_type_pointer;
   return true;
 }

@@ -266,6 +266,35 @@ TEST_F(BufRead, LineAndColumnCounting)
   EXPECT_EQ(buf->line, 1);
 }
 
+// Spaces and ignored bytes count lines and columns alike whether the
+// bytes are all in the block or come one at a time from the source.
+TEST_F(BufRead, SpacesAndIgnoredBytesCountAsRead)
+{
+  const std::string text = "  \n\t x\n  \xc3\xa9y \n\nz";
+  Chunks one;
+  one.text = text;
+  Buf *a = mem(text);
+  Buf *b = source(&one, 64);
+  for (Buf *buf : {a, b}) {
+    EXPECT_EQ(buf_ignore_spaces_but_newline(buf), 2);
+    EXPECT_EQ(buf->pretty.column, 2);
+    EXPECT_EQ(buf_ignore_spaces(buf), 3);
+    EXPECT_EQ(buf->line, 2);
+    EXPECT_EQ(buf->pretty.column, 2);
+    EXPECT_EQ(buf_ignore(buf, 2), 2);
+    EXPECT_EQ(buf->line, 3);
+    EXPECT_EQ(buf->pretty.column, 0);
+    EXPECT_EQ(buf_ignore(buf, 5), 5);
+    EXPECT_EQ(buf->pretty.column, 4);
+    EXPECT_EQ(buf_ignore_spaces_but_newline(buf), 1);
+    EXPECT_EQ(buf_ignore_spaces(buf), 2);
+    EXPECT_EQ(buf->line, 5);
+    EXPECT_EQ(buf->pretty.column, 0);
+    EXPECT_EQ(buf_ignore_spaces(buf), 0);
+    EXPECT_EQ(buf_ignore(buf, 2), -1);
+  }
+}
+
 TEST_F(BufRead, PeekNextCharacter)
 {
   Buf *buf = mem("\nb");

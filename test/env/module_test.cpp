@@ -263,4 +263,151 @@ TEST_F(Modules, ACallIsCompletedFromItsModuleAndSpecialOperatorsAreMarked)
   tag_clean(&f);
 }
 
+// A definition replaces the value the name had, whether the name was
+// new to the database, held by another fact only, or defined before:
+// one value each time.
+TEST_F(Modules, ADefinitionLeavesOneValueOfItsName)
+{
+  Tag p_value = sym("symbol_value");
+  auto values = [&] (const Tag &name) {
+    Tag var;
+    tag_init_pvar(&var, &g_sym_Tag);
+    FactsCursor cursor;
+    Uw n = 0;
+    EXPECT_TRUE(facts_with_tags(env_->facts, &cursor, const_cast<Tag *>(&name),
+                                &p_value, &var));
+    Fact *fact = nullptr;
+    while (facts_cursor_next(&cursor, &fact) && fact)
+      n++;
+    facts_cursor_clean(&cursor);
+    tag_clean(&var);
+    return n;
+  };
+  Ident fresh = {sym_1("M"), sym_1("def_fresh")};
+  Tag t_fresh = mident("M", "def_fresh");
+  Tag v1 = u8(1), v2 = u8(2);
+  ASSERT_TRUE(env_def(env_, &fresh, &v1));
+  EXPECT_EQ(values(t_fresh), 1u);
+  ASSERT_TRUE(env_def(env_, &fresh, &v2));
+  EXPECT_EQ(values(t_fresh), 1u);
+  EXPECT_TRUE(has(t_fresh, &g_sym_symbol_value, v2));
+  // A name another fact holds, with no value yet.
+  Ident held = {sym_1("M"), sym_1("def_held")};
+  Tag t_held = mident("M", "def_held");
+  Tag p_doc = sym("doc");
+  Tag doc = u8(7);
+  ASSERT_TRUE(facts_add_tags(env_->facts, &t_held, &p_doc, &doc));
+  ASSERT_TRUE(env_def(env_, &held, &v1));
+  EXPECT_EQ(values(t_held), 1u);
+  EXPECT_TRUE(has(t_held, &g_sym_symbol_value, v1));
+  // A value left without its :symbol fact is still replaced.
+  Tag m = sym("M");
+  Tag p_symbol = sym("symbol");
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(env_->facts, &m, &p_symbol, &t_held,
+                                     &removed));
+  EXPECT_TRUE(removed);
+  ASSERT_TRUE(env_def(env_, &held, &v2));
+  EXPECT_EQ(values(t_held), 1u);
+  EXPECT_TRUE(has(t_held, &g_sym_symbol_value, v2));
+  EXPECT_TRUE(has(m, &g_sym_symbol, t_held));
+  EXPECT_EQ(err(), "");
+}
+
+// A module has a name through its :symbol fact, its :op fact, or an
+// operator record of the module whose :sym is the name; a name that no
+// fact holds it has in none of these ways.
+TEST_F(Modules, AModuleHasANameItsFactsGiveIt)
+{
+  const Sym *m = sym_1("HasIdentM");
+  Tag tm = sym("HasIdentM");
+  auto has_symbol = [&] (const char *name) {
+    bool dest = true;
+    EXPECT_TRUE(env_module_has_symbol(env_, m, sym_1(name), &dest));
+    return dest;
+  };
+  EXPECT_FALSE(has_symbol("has_ident_never_held"));
+  Tag p_symbol = sym("symbol");
+  Tag by_symbol = mident("HasIdentM", "has_ident_by_symbol");
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_symbol, &by_symbol));
+  EXPECT_TRUE(has_symbol("has_ident_by_symbol"));
+  Tag p_op = sym("op");
+  Tag by_op = mident("HasIdentM", "has_ident_by_op");
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_op, &by_op));
+  EXPECT_TRUE(has_symbol("has_ident_by_op"));
+  // An operator record X of the module, with (X, :sym, the name).
+  Tag record = mident("HasIdentM", "has_ident_record");
+  Tag p_sym = sym("sym");
+  Tag o_sym = sym("has_ident_by_record");
+  EXPECT_FALSE(has_symbol("has_ident_by_record"));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_op, &record));
+  EXPECT_FALSE(has_symbol("has_ident_by_record"));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &record, &p_sym, &o_sym));
+  EXPECT_TRUE(has_symbol("has_ident_by_record"));
+  EXPECT_FALSE(has_symbol("has_ident_never_held"));
+  EXPECT_EQ(err(), "");
+}
+
+// A call finds a definition through its :op fact as through its
+// :symbol fact, and reading the name as a value still wants the
+// :symbol fact, whichever was asked first; a new value is seen by both.
+TEST_F(Modules, CallsAndValuesAnswerAlikeInEitherOrder)
+{
+  auto callable_of = [] () {
+    Callable *c = callable_new();
+    c->type = CALLABLE_FN;
+    fn_init(&c->data.fn, nullptr);
+    c->data.fn.clauses = fn_clause_new(1);
+    Tag t;
+    t.type = TAG_PCALLABLE;
+    t.data.pcallable = c;
+    return t;
+  };
+  Tag m = sym("CallValueM");
+  Tag p_op = sym("op");
+  Tag p_value = sym("symbol_value");
+  Ident by_op = {sym_1("CallValueM"), sym_1("call_value_by_op")};
+  Tag t_by_op = mident("CallValueM", "call_value_by_op");
+  Tag f = callable_of();
+  ASSERT_TRUE(facts_add_tags(env_->facts, &m, &p_op, &t_by_op));
+  ASSERT_TRUE(facts_add_tags(env_->facts, &t_by_op, &p_value, &f));
+  Call call = {};
+  call.ident = by_op;
+  call.ref_count = 1;
+  for (int i = 0; i < 2; i++) {
+    ASSERT_TRUE(env_call_get(env_, &call)) << i;
+    EXPECT_EQ(call.callable, f.data.pcallable) << i;
+    Tag value;
+    EXPECT_FALSE(env_ident_get(env_, &by_op, &value)) << i;
+  }
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  // By :symbol: the value first, then the call, then a new definition.
+  Ident by_symbol = {sym_1("CallValueM"), sym_1("call_value_by_symbol")};
+  Tag g = callable_of();
+  ASSERT_TRUE(env_def(env_, &by_symbol, &g));
+  Tag value;
+  ASSERT_TRUE(env_ident_get(env_, &by_symbol, &value));
+  EXPECT_EQ(value.data.pcallable, g.data.pcallable);
+  tag_clean(&value);
+  call.ident = by_symbol;
+  ASSERT_TRUE(env_call_get(env_, &call));
+  EXPECT_EQ(call.callable, g.data.pcallable);
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  Tag h = callable_of();
+  ASSERT_TRUE(env_def(env_, &by_symbol, &h));
+  ASSERT_TRUE(env_call_get(env_, &call));
+  EXPECT_EQ(call.callable, h.data.pcallable);
+  callable_delete(call.callable);
+  call.callable = nullptr;
+  ASSERT_TRUE(env_ident_get(env_, &by_symbol, &value));
+  EXPECT_EQ(value.data.pcallable, h.data.pcallable);
+  tag_clean(&value);
+  tag_clean(&f);
+  tag_clean(&g);
+  tag_clean(&h);
+  err();
+}
+
 } // namespace

@@ -400,4 +400,59 @@ m = [:head | l]
   EXPECT_EQ(err(), "");
 }
 
+// A bare name's cached route, and the reader's answer for a name, hold
+// while other names are defined and follow the definitions of the name
+// itself: in the first search module that defines it, and as a special
+// operator.
+TEST_F(CallPath, RoutesAndSpecialAnswersFollowTheDefinitionsOfTheirName)
+{
+  run_ok("defmodule CallPathB do\n  def pick = fn () { :b }\nend");
+  run_ok("defmodule CallPathA do\n  def other = fn () { :other }\nend");
+  List *saved = env_->search_modules;
+  List *search = list_new_psym(sym_1("CallPathA"),
+                               list_new_psym(sym_1("CallPathB"), nullptr));
+  ASSERT_TRUE(search);
+  env_->search_modules = search;
+  Tag site = form("pick()");
+  EXPECT_EQ(run_form(site), ":b");
+  EXPECT_EQ(run_form(site), ":b");
+  run_ok("def CallPathB.unrelated = fn () { :unrelated }");
+  EXPECT_EQ(run_form(site), ":b");
+  run_ok("def CallPathA.pick = fn () { :a }");
+  EXPECT_EQ(run_form(site), ":a");
+  run_ok("def CallPathB.pick = fn () { :b2 }");
+  EXPECT_EQ(run_form(site), ":a");
+  tag_clean(&site);
+
+  Ident sp = {nullptr, sym_1("call_path_sp")};
+  Ident qualified = {sym_1("CallPathA"), sym_1("call_path_sp")};
+  bool special = true;
+  ASSERT_TRUE(env_ident_is_special_operator(env_, &sp, &special));
+  EXPECT_FALSE(special);
+  run_ok("def CallPathA.call_path_unrelated = 1");
+  special = true;
+  ASSERT_TRUE(env_ident_is_special_operator(env_, &sp, &special));
+  EXPECT_FALSE(special);
+  run_ok("defspecial_operator CallPathA.call_path_sp ="
+         " cfn Tag \"tag_paren\" (Tag, Result)");
+  ASSERT_TRUE(env_ident_is_special_operator(env_, &sp, &special));
+  EXPECT_TRUE(special);
+  EXPECT_EQ(env_special_operator_arity(env_, &sp), 1);
+  EXPECT_EQ(env_special_operator_arity(env_, &qualified), 1);
+  Tag name = mident("CallPathA", "call_path_sp");
+  Tag p_is_a = sym("is_a");
+  Tag o_special = sym("special_operator");
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(env_->facts, &name, &p_is_a,
+                                     &o_special, &removed));
+  EXPECT_TRUE(removed);
+  special = true;
+  ASSERT_TRUE(env_ident_is_special_operator(env_, &sp, &special));
+  EXPECT_FALSE(special);
+  env_->search_modules = saved;
+  list_delete_all(search);
+  EXPECT_EQ(err(), "");
+  expect_stacks_empty();
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 #include "capture.h"
 #include "values.h"
+#include "libtyx/env/env_facts_internal.h"
 #include "libtyx/facts/facts_index.h"
 
 namespace {
@@ -63,6 +64,58 @@ protected:
     return item ? item->usage : 0;
   }
 };
+
+// The environment's hook files a definition under its name's part: a
+// change moves the database's stamp into that part alone, a fact of
+// no definition into none, an operator's into every part, and so does
+// a change of the database whole.
+TEST_F(FactsTest, APartsStampMovesWithTheFactsOfThatPartOnly)
+{
+  const Sym *m = sym_1("FactsParts");
+  const Sym *x = sym_1("facts_parts_x");
+  const Sym *y = nullptr;
+  for (const char *name : {"facts_parts_y", "facts_parts_z", "facts_parts_w",
+                           "facts_parts_v", "facts_parts_u"})
+    if (env_definition_part(sym_1(name)) != env_definition_part(x)) {
+      y = sym_1(name);
+      break;
+    }
+  ASSERT_TRUE(y);
+  const Uw px = env_definition_part(x), py = env_definition_part(y);
+  const U64 *part = facts_->part_stamp;
+  for (Uw i = 0; i < FACTS_PARTS; i++)
+    EXPECT_EQ(part[i], facts_->stamp) << i;
+  U64 y0 = part[py];
+  Tag tm = tag_sym(m), mx = tag_ident(m, x), my = tag_ident(m, y);
+  Tag p_symbol = tag_sym(&g_sym_symbol), p_is_a = tag_sym(&g_sym_is_a);
+  Tag special = tag_sym(&g_sym_special_operator);
+  ASSERT_TRUE(facts_add_tags(facts_, &tm, &p_symbol, &mx));
+  EXPECT_EQ(part[px], facts_->stamp);
+  EXPECT_EQ(part[py], y0);
+  U64 x1 = part[px];
+  ASSERT_TRUE(add(1, 2, 3));
+  EXPECT_EQ(part[px], x1);
+  EXPECT_EQ(part[py], y0);
+  ASSERT_TRUE(facts_add_tags(facts_, &my, &p_is_a, &special));
+  EXPECT_EQ(part[py], facts_->stamp);
+  EXPECT_EQ(part[px], x1);
+  U64 y1 = part[py];
+  bool removed = false;
+  ASSERT_TRUE(facts_remove_fact_tags(facts_, &tm, &p_symbol, &mx, &removed));
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(part[px], facts_->stamp);
+  EXPECT_EQ(part[py], y1);
+  Tag p_op = tag_sym(&g_sym_op);
+  ASSERT_TRUE(facts_add_tags(facts_, &tm, &p_op, &mx));
+  for (Uw i = 0; i < FACTS_PARTS; i++)
+    EXPECT_EQ(part[i], facts_->stamp) << i;
+  U64 all = facts_->stamp;
+  ASSERT_TRUE(facts_remove_all(facts_));
+  for (Uw i = 0; i < FACTS_PARTS; i++) {
+    EXPECT_EQ(part[i], facts_->stamp) << i;
+    EXPECT_NE(part[i], all) << i;
+  }
+}
 
 TEST_F(FactsTest, SerialIdsAreNeverGivenTwice)
 {

@@ -351,6 +351,32 @@ TEST_F(Code, NativeArgumentTypes)
   err();
 }
 
+// A native's C name is read as a string literal is, escapes and long
+// texts included, and interned: the same symbol, the same bytes read.
+TEST_F(Code, NativeNamesReadAsStrings)
+{
+  const std::string long_name(5000, 'n');
+  const std::string names[] = {
+    "\"tag_add\"", "\"t\\x61g_add\"", "\"\"", "\"\"\"tag_sub\"\"\"",
+    "\"" + long_name + "\"", "\"open", "tag_add"};
+  for (const std::string &name : names) {
+    Str general;
+    Sw want = buf_parse_str(text(name + " "), &general);
+    std::string form = "cfn Tag " + name + " (Tag, Result)";
+    Cfn cfn;
+    Sw r = buf_parse_cfn(text(form), &cfn);
+    if (want <= 0) {
+      EXPECT_LE(r, 0) << name;
+      continue;
+    }
+    ASSERT_EQ(r, static_cast<Sw>(form.size())) << name;
+    EXPECT_EQ(cfn.c_name, str_to_sym(&general)) << name;
+    str_clean(&general);
+    cfn_clean(&cfn);
+  }
+  err();
+}
+
 TEST_F(Code, SecurityLevel)
 {
   auto at_level = [this] (U8 level, const char *t) {

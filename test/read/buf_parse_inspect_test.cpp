@@ -61,6 +61,19 @@ TEST_F(RoundTrip, Literals)
     {"(U16) 5", TAG_U16, nullptr},
     {"(U16)5", TAG_U16, "(U16) 5"},
     {"(U8) 300", TAG_U8, "44"},
+    {"(U8) 255", TAG_U8, "255"},
+    {"(U8) 256", TAG_U8, "0"},
+    {"(U8) 007", TAG_U8, "7"},
+    {"(U8) 2_0", TAG_U8, "20"},
+    {"(U8) 0x1f", TAG_U8, "31"},
+    {"(S8) 127", TAG_S8, nullptr},
+    {"(S8) 128", TAG_S8, "-128"},
+    {"(S16) 32768", TAG_S16, "-32768"},
+    {"(S32) 2147483647", TAG_S32, nullptr},
+    {"(U32) 4294967296", TAG_U32, "(U32) 0"},
+    {"(U64) 999999999999999999", TAG_U64, "999999999999999999"},
+    {"(U64) 18446744073709551615", TAG_U64, "18446744073709551615"},
+    {"(S64) 9223372036854775807", TAG_S64, nullptr},
     {"(U8) -1", TAG_U8, "255"},
     {"(S8) 5", TAG_S8, nullptr},
     {"(S64) -1", TAG_S64, nullptr},
@@ -203,6 +216,50 @@ TEST_F(RoundTrip, Comments)
   EXPECT_EQ(buf_parse_comments(&buf), 5);
   buf_init_1_const(&buf, "x");
   EXPECT_EQ(buf_parse_comment(&buf), 0);
+  // Lines and columns counted by character, a multi-byte one included.
+  buf_init_1_const(&buf, "# h\xC3\xA9llo\n  # x\n# ab");
+  buf.line = 1;
+  buf.pretty.column = 0;
+  EXPECT_EQ(buf_parse_comments(&buf), 19);
+  EXPECT_EQ(buf.line, 3);
+  EXPECT_EQ(buf.pretty.column, 4);
+  buf_init_1_const(&buf, "# a\xC3\xA9" "b\nx");
+  buf.line = 1;
+  buf.pretty.column = 0;
+  EXPECT_EQ(buf_parse_comment(&buf), 7);
+  EXPECT_EQ(buf.line, 2);
+  EXPECT_EQ(buf.pretty.column, 0);
+  EXPECT_EQ(buf.rpos, 7u);
+}
+
+// A cast is read once whatever it casts to, and a float's or a
+// ratio's reading is the same after an integer cast was looked for:
+// the same bytes, the same column.
+TEST_F(RoundTrip, CastsReadTheirBytesAndColumnsOnce)
+{
+  const struct { const char *text; Sw read; TagType type; } cases[] = {
+    {"(F64) 1.5,", 9, TAG_F64}, {"(F32) 1.5f,", 10, TAG_F32},
+    {"(U8) 2,", 6, TAG_U8}, {"( S16 )  7,", 10, TAG_S16},
+    {"(Integer) 3,", 11, TAG_INTEGER}, {"(U8) 0x1f,", 9, TAG_U8},
+    {"(Foo) 1,", 0, TAG_VOID}, {"(U8) x,", 0, TAG_VOID},
+    {"(F64) 1,", 0, TAG_VOID},
+  };
+  for (const auto &c : cases) {
+    Buf buf;
+    buf_init_1_const(&buf, c.text);
+    buf.line = 1;
+    buf.pretty.column = 0;
+    Tag tag = {};
+    Sw r = buf_parse_tag_number(&buf, &tag);
+    EXPECT_EQ(r, c.read) << c.text;
+    EXPECT_EQ(buf.rpos, static_cast<Uw>(r > 0 ? r : 0)) << c.text;
+    if (r > 0) {
+      EXPECT_EQ(tag.type, c.type) << c.text;
+      EXPECT_EQ(buf.pretty.column, r) << c.text;
+      tag_clean(&tag);
+    }
+  }
+  err();
 }
 
 TEST_F(RoundTrip, FloatsAtTheirEdges)

@@ -91,6 +91,22 @@ TEST_F(IdentTest, AnonymousSymbolsSkipTakenNames)
   Tag t;
   ASSERT_TRUE(tag_init_psym_anon(&t, &prefix));
   EXPECT_EQ(t.data.psym, sym_1("op_5"));
+  // Serials of many digits, a prefix too long for the stack, none.
+  psym_anon_serial_set(18446744073709551614u);
+  ASSERT_TRUE(psym_init_anon(&a, &prefix));
+  EXPECT_EQ(text(*a), "op_18446744073709551615");
+  psym_anon_serial_set(1233);
+  std::string long_prefix(200, 'p');
+  Str lp;
+  str_init(&lp, nullptr, long_prefix.size(), long_prefix.data());
+  ASSERT_TRUE(psym_init_anon(&a, &lp));
+  EXPECT_EQ(text(*a), long_prefix + "_1234");
+  Str empty;
+  str_init(&empty, nullptr, 0, "");
+  ASSERT_TRUE(psym_init_anon(&a, &empty));
+  EXPECT_EQ(text(*a), "_1235");
+  // The serial as the test found it after its first names.
+  psym_anon_serial_set(5);
 }
 
 TEST_F(IdentTest, SymCasts)

@@ -12,7 +12,8 @@ class SymTest : public Captured {};
 
 TEST_F(SymTest, InterningGivesOneRecordPerText)
 {
-  const Sym *a = sym_1("sym_test_interned");
+  const char *source = "sym_test_interned";
+  const Sym *a = sym_1(source);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(sym_1("sym_test_interned"), a);
   EXPECT_EQ(sym_1("Str"), &g_sym_Str);
