@@ -3,6 +3,7 @@
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/value/sym.h"
 
@@ -31,6 +32,9 @@ U64 env_definition_parts (const Fact *fact)
 Fact ** env_facts_first (Facts *facts, const Tag *subject,
                          const Tag *predicate, Fact **dest)
 {
+  // Right after a restore the facts filed answer without their index.
+  if (facts_bulk_first(facts, subject, predicate, dest))
+    return dest;
   Fact start = {const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
                 &g_tag_first, 0};
   Fact end = {const_cast<Tag *>(subject), const_cast<Tag *>(predicate),
