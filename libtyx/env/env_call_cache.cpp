@@ -99,11 +99,18 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
   CallCache *cache = env->call_cache;
   Uw set = call_cache_set(ident, tmp.arity,
                           call_cache_first_search(env, ident));
-  cache->stored_sets[set / 64] |= U64(1) << (set % 64);
+  CallCacheSet *ways = cache->set[set];
+  if (! ways) {
+    if (! (ways = static_cast<CallCacheSet *>(alloc(sizeof(CallCacheSet))))) {
+      callable_delete(tmp.route.callable);
+      return;
+    }
+    cache->set[set] = ways;
+  }
   // The way holding the same key is replaced (its inputs changed);
   // else a free way; else the ways are evicted in turn.
   CallCacheEntry *e = nullptr;
-  for (CallCacheEntry &way : cache->entry[set])
+  for (CallCacheEntry &way : ways->way)
     if (! way.route.callable ||
         (way.sym == tmp.sym && way.module == tmp.module &&
          way.arity == tmp.arity && way.search_count == tmp.search_count &&
@@ -112,7 +119,7 @@ void env_call_cache_store (Env *env, const Ident *ident, Sw arity,
       break;
     }
   if (! e) {
-    e = &cache->entry[set][cache->next_victim[set]];
+    e = &ways->way[cache->next_victim[set]];
     cache->next_victim[set] = static_cast<U8>
       ((cache->next_victim[set] + 1) % CALL_CACHE_WAYS);
   }
@@ -137,10 +144,12 @@ void env_call_cache_clean (Env *env)
   if (! cache)
     return;
   env->call_cache = nullptr;
-  for (Uw set = 0; set < CALL_CACHE_SETS; set++)
-    if (cache->stored_sets[set / 64] >> (set % 64) & 1)
-      for (CallCacheEntry &e : cache->entry[set])
+  for (CallCacheSet *ways : cache->set)
+    if (ways) {
+      for (CallCacheEntry &e : ways->way)
         callable_delete(e.route.callable);
+      free(ways);
+    }
   for (FastFn *f : cache->fast)
     if (f) {
       env_call_fast_release(f);

@@ -153,12 +153,16 @@ struct CallSite {
   U64 generation;
 };
 
+/* The ways of one set. */
+struct CallCacheSet {
+  CallCacheEntry way[CALL_CACHE_WAYS];
+};
+
 struct call_cache {
-  CallCacheEntry entry[CALL_CACHE_SETS][CALL_CACHE_WAYS];
+  /* Each set made at its first store: a program's few dozen sets then
+   * lie together instead of one to a page of a table of them all. */
+  CallCacheSet *set[CALL_CACHE_SETS];
   U8 next_victim[CALL_CACHE_SETS];
-  /* The sets ever stored into: cleaning reads only those, not the
-   * pages of the table a short program never touched. */
-  U64 stored_sets[CALL_CACHE_SETS / 64];
   U64 stores;
   CallSite site[CALL_SITES];
   /* Compiled functions, by callable; never freed while one runs
@@ -246,8 +250,11 @@ inline const CallRoute * env_call_cache_find (Env *env, const void *form,
   if (site.form == form && site.entry->generation == site.generation &&
       call_cache_hit(env, site.entry, ident, a))
     return &site.entry->route;
-  CallCacheEntry *set =
-    cache->entry[call_cache_set(ident, a, call_cache_first_search(env, ident))];
+  CallCacheSet *stored =
+    cache->set[call_cache_set(ident, a, call_cache_first_search(env, ident))];
+  if (! stored)
+    return nullptr;
+  CallCacheEntry *set = stored->way;
   for (Uw i = 0; i < CALL_CACHE_WAYS; i++)
     if (call_cache_hit(env, &set[i], ident, a)) {
       site = CallSite{form, &set[i], set[i].generation};
