@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 #include "libtyx/base/alloc.h"
 #include "libtyx/buf/buf.h"
@@ -465,6 +466,9 @@ void env_clean (Env *env)
 
 void env_clean_exit (Env *env)
 {
+  // The process ends next: giving the heap's top back to the system
+  // as each value is released only costs time.
+  mallopt(M_TRIM_THRESHOLD, INT_MAX);
   clean(env, true);
 }
 
