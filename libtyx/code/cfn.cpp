@@ -61,6 +61,8 @@ Cfn * cfn_init_copy (Cfn *dest, const Cfn *src)
   if (src->arg_types && ! tmp.arg_types)
     return nullptr;
   tmp.cif = src->cif;
+  // The copy makes its own interface, with its plans, at its first call.
+  tmp.cif.rtype = nullptr;
   tmp.cif.arg_types = nullptr;
   if (src->arity && src->cif.arg_types) {
     Uw size = (src->arity + 1) * sizeof(ffi_type *);

@@ -280,22 +280,41 @@ void cfn_report_result (const Cfn *cfn, const List *args, const void *got,
 
 namespace {
 
-// Whether the call interface of a native is whole. A native read from a
-// dump is linked at once but its interface is made at its first call
-// (most are never called by a program), perhaps by two threads at once:
-// the result type is written last and read first.
+// Whether the call interface of a native is whole. A native defined or
+// read from a dump is linked at once but its interface is made at its
+// first call (most are never called by a program), perhaps by two
+// threads at once: the result type is written last and read first.
 bool prepared (const Cfn *cfn)
 {
   return __atomic_load_n(&cfn->cif.rtype, __ATOMIC_ACQUIRE) != nullptr;
+}
+
+// Whether the native's types make an interface; a message when not.
+// Every other step of prepare succeeds on such types but for memory.
+bool usable_types (const Cfn *cfn)
+{
+  ffi_type *result_ffi;
+  if (! sym_to_ffi_type(cfn->result_type, nullptr, &result_ffi))
+    return false;
+  Uw i = 0;
+  for (const List *l = cfn->arg_types; l && i < cfn->arity;
+       l = list_next(l), i++)
+    if (l->tag.type != TAG_PSYM) {
+      err_write_1("cfn_prep_cif: invalid type: ");
+      err_puts(tag_type_to_string(l->tag.type));
+      return false;
+    }
+  return true;
 }
 
 // The interface and the conversion plans made from the native's types;
 // NULL and a message when one has no libffi type.
 Cfn * prepare (Cfn *cfn)
 {
-  ffi_type *result_ffi;
-  if (! sym_to_ffi_type(cfn->result_type, nullptr, &result_ffi))
+  if (! usable_types(cfn))
     return nullptr;
+  ffi_type *result_ffi;
+  sym_to_ffi_type(cfn->result_type, nullptr, &result_ffi);
   ffi_type **types = nullptr;
   bool arg_result = false;
   if (cfn->arity) {
@@ -305,12 +324,6 @@ Cfn * prepare (Cfn *cfn)
     Uw i = 0;
     for (const List *l = cfn->arg_types; l && i < cfn->arity;
          l = list_next(l), i++) {
-      if (l->tag.type != TAG_PSYM) {
-        err_write_1("cfn_prep_cif: invalid type: ");
-        err_puts(tag_type_to_string(l->tag.type));
-        free(types);
-        return nullptr;
-      }
       if (! sym_to_ffi_type(l->tag.data.psym, result_ffi, types + i)) {
         free(types);
         return nullptr;
@@ -411,14 +424,11 @@ bool cfn_eval (Cfn *cfn)
     refuse("cfn_eval: cannot eval Cfn with securelevel > 0");
   if (cfn->ready)
     return true;
-  // cfn_prep_cif marks the interface ready; the function is ready only
-  // once its address is known too.
-  if (! cfn_prep_cif(cfn))
+  // The interface is made at the first call, as for a native read from
+  // a dump (most natives a program defines are never called); what
+  // would refuse it is refused now.
+  if (! usable_types(cfn) || ! cfn_link(cfn))
     return false;
-  if (! cfn_link(cfn)) {
-    cfn->ready = false;
-    return false;
-  }
   cfn->ready = true;
   return true;
 }

@@ -448,6 +448,10 @@ TEST_F(CfnTest, ArityLimits)
 TEST_F(CfnTest, CopyAndName)
 {
   Cfn *src = ready("ldexp", "F64", {"F64", "S32"});
+  // Its interface is made at its first call, or here, so that there is
+  // one to copy.
+  ASSERT_FALSE(src->cif.arg_types);
+  ASSERT_TRUE(cfn_prep_cif(src));
   Ident name = {sym_1("M"), sym_1("scale")};
   cfn_set_name_if_null(src, &name);
   Ident other = {nullptr, sym_1("other")};
