@@ -512,6 +512,15 @@ void set_remove_all_pooled__fact (Set__fact *set, SetPool *pool)
   set_pool_clean(pool);
 }
 
+void set_clean_pooled__fact (Set__fact *set, SetPool *pool)
+{
+  alloc_table_free(set->buckets);
+  set->buckets = nullptr;
+  set->count = 0;
+  set->collisions = 0;
+  set_pool_clean(pool);
+}
+
 SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
                                     SetPool *pool)
 {
