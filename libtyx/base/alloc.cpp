@@ -1,6 +1,7 @@
 // Allocation that reports its failures: zero-filled, left as it comes
-// for callers that fill the block whole, and blocks on huge pages; the
-// release of small value blocks through a per-thread cache.
+// for callers that fill the block whole, tables out of pages no one has
+// touched, and blocks on huge pages; the release of small value blocks
+// through a per-thread cache.
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
@@ -124,6 +125,61 @@ inline void * cache_take (Uw size)
   return block;
 }
 
+// The span large tables are first carved out of, mapped for the first
+// one: the system zeroes its pages as they are first touched. 256 KB
+// hold the tables of a start-up, restored or loaded. Carvings are never
+// handed out again (a table released leaves its pages to the process),
+// so the span costs at most its size whatever a program does. The
+// address sanitizer sees every table as a block of its own.
+constexpr Uw FRESH_SIZE = Uw(256) << 10;
+constexpr Uw FRESH_ALIGN = 64;
+constexpr Uw FRESH_PAGE = 4096;
+char *g_fresh;
+Uw g_fresh_used;
+
+// The span, mapped on first use; NULL without the memory.
+char * fresh_span ()
+{
+  char *span = __atomic_load_n(&g_fresh, __ATOMIC_ACQUIRE);
+  if (span)
+    return span;
+  void *p = mmap(nullptr, FRESH_SIZE, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED)
+    return nullptr;
+  if (! __atomic_compare_exchange_n(&g_fresh, &span, static_cast<char *>(p),
+                                    false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE)) {
+    munmap(p, FRESH_SIZE);
+    return span;
+  }
+  return static_cast<char *>(p);
+}
+
+// Room for size bytes in the span, or NULL once it is used up.
+void * fresh_take (Uw size)
+{
+  if (! CACHE_ON || size > FRESH_SIZE)
+    return nullptr;
+  Uw rounded = (size + FRESH_ALIGN - 1) & ~(FRESH_ALIGN - 1);
+  Uw at = __atomic_load_n(&g_fresh_used, __ATOMIC_RELAXED);
+  do
+    if (rounded > FRESH_SIZE - at)
+      return nullptr;
+  while (! __atomic_compare_exchange_n(&g_fresh_used, &at, at + rounded,
+                                       true, __ATOMIC_RELAXED,
+                                       __ATOMIC_RELAXED));
+  char *span = fresh_span();
+  if (! span)
+    return nullptr;
+  // A write to each page first: a table is read before it is written,
+  // and a page first read maps the system's zero page, which the first
+  // write replaces at a second fault.
+  for (Uw o = at; o < at + size; o = (o + FRESH_PAGE) & ~(FRESH_PAGE - 1))
+    __atomic_store_n(span + o, char(0), __ATOMIC_RELAXED);
+  return span + at;
+}
+
 } // namespace
 
 void * alloc (Uw size)
@@ -182,6 +238,33 @@ void alloc_free (void *block)
       }
     }
   }
+  free(block);
+}
+
+// A small table costs little to fill: the span is kept for large ones.
+void * alloc_table (Uw size)
+{
+  if (size > ALLOC_SMALL)
+    if (void *p = fresh_take(size))
+      return p;
+  return alloc(size);
+}
+
+void * alloc_table_quiet (Uw size)
+{
+  if (size > ALLOC_SMALL)
+    if (void *p = fresh_take(size))
+      return p;
+  return size ? calloc(1, size) : nullptr;
+}
+
+void alloc_table_free (void *block)
+{
+  Uw p = reinterpret_cast<Uw>(block);
+  char *fresh = __atomic_load_n(&g_fresh, __ATOMIC_RELAXED);
+  Uw span = reinterpret_cast<Uw>(fresh);
+  if (span && p - span < FRESH_SIZE)
+    return;
   free(block);
 }
 

@@ -17,6 +17,25 @@ void * alloc_uninit (Uw size);
  * next allocation of that size. */
 void alloc_free (void *block);
 
+/* A zero-filled block of size bytes for a table that starts mostly
+ * empty (an index, a set's buckets, a reader's table), released with
+ * alloc_table_free alone; NULL after the messages of alloc. The first
+ * large tables of a process are carved out of one mapping of pages the
+ * system zeroes as they are first touched, where calloc would fill them
+ * once more, an instruction or so a byte; the mapping is carved only
+ * once, so the room of a table released from it is not used again: for
+ * tables made once and kept, not for those made and dropped over and
+ * over (an operator table is copied at every module loaded). */
+void * alloc_table (Uw size);
+
+/* As alloc_table, but NULL without a message: for a caller that goes
+ * on without its table. */
+void * alloc_table_quiet (Uw size);
+
+/* Releases a block of alloc_table or alloc_table_quiet, or nothing for
+ * NULL. */
+void alloc_table_free (void *block);
+
 /* The size and alignment of a huge page. */
 constexpr Uw ALLOC_HUGE_PAGE = Uw(2) << 20;
 

@@ -567,8 +567,7 @@ void facts_clean (Facts *facts)
   facts_index_delete(facts->index_osp);
   facts_index_delete(facts->index_pos);
   facts_index_delete(facts->index_spo);
-  set_remove_all_pooled__fact(&facts->facts, &facts->fact_items);
-  set_clean__fact(&facts->facts);
+  set_clean_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
   free(facts->recent);
   facts->recent = nullptr;

@@ -82,7 +82,7 @@ struct SetOps {
 
   static Set * init (Set *set, Uw max)
   {
-    Item **buckets = static_cast<Item **>(alloc(max * sizeof(Item *)));
+    Item **buckets = static_cast<Item **>(alloc_table(max * sizeof(Item *)));
     if (! buckets)
       return nullptr;
     set->collisions = 0;
@@ -97,7 +97,7 @@ struct SetOps {
   {
     for (Uw i = 0; i < set->max; i++)
       item_delete_all(set->buckets[i], pool);
-    free(set->buckets);
+    alloc_table_free(set->buckets);
     set->buckets = nullptr;
   }
 
@@ -285,7 +285,7 @@ struct SetOps {
   {
     if (max == set->max)
       return set;
-    Item **buckets = static_cast<Item **>(alloc(max * sizeof(Item *)));
+    Item **buckets = static_cast<Item **>(alloc_table(max * sizeof(Item *)));
     if (! buckets)
       return nullptr;
     Uw collisions = 0;
@@ -306,7 +306,7 @@ struct SetOps {
         item = next;
       }
     }
-    free(set->buckets);
+    alloc_table_free(set->buckets);
     set->buckets = buckets;
     set->max = max;
     set->collisions = collisions;
@@ -512,6 +512,15 @@ void set_remove_all_pooled__fact (Set__fact *set, SetPool *pool)
   set_pool_clean(pool);
 }
 
+void set_clean_pooled__fact (Set__fact *set, SetPool *pool)
+{
+  alloc_table_free(set->buckets);
+  set->buckets = nullptr;
+  set->count = 0;
+  set->collisions = 0;
+  set_pool_clean(pool);
+}
+
 SetItem__tag * set_add_pooled__tag (Set__tag *set, const Tag *data,
                                     SetPool *pool)
 {
@@ -545,7 +554,7 @@ void set_clean_pooled__tag (Set__tag *set, SetPool *pool)
   for (Uw i = 0; i < set->max; i++)
     for (SetItem__tag *item = set->buckets[i]; item; item = item->next)
       tag_clean(&item->data);
-  free(set->buckets);
+  alloc_table_free(set->buckets);
   set->buckets = nullptr;
   set_pool_clean(pool);
 }

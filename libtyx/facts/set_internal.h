@@ -49,6 +49,9 @@ bool set_remove_item_pooled__tag (Set__tag *set, SetItem__tag *item,
 
 /* Drops every fact item at once: the facts hold nothing to release. */
 void set_remove_all_pooled__fact (Set__fact *set, SetPool *pool);
+/* Frees the fact items and the buckets at once, without emptying the
+ * buckets first: the facts hold nothing to release. */
+void set_clean_pooled__fact (Set__fact *set, SetPool *pool);
 /* Releases every value, then frees the items and the buckets. */
 void set_clean_pooled__tag (Set__tag *set, SetPool *pool);
 

@@ -154,7 +154,7 @@ enum : U8 { BODY_NONE, BODY_READING, BODY_READ };
 
 bool table_size (MarshallReadTable *t, Uw size)
 {
-  Slot *slot = static_cast<Slot *>(alloc(size * sizeof(Slot)));
+  Slot *slot = static_cast<Slot *>(alloc_table(size * sizeof(Slot)));
   if (! slot)
     return false;
   Slot *old = t->slot;
@@ -169,7 +169,7 @@ bool table_size (MarshallReadTable *t, Uw size)
       *s = old[i];
       s->stamp = 1;
     }
-  free(old);
+  alloc_table_free(old);
   return true;
 }
 
@@ -229,7 +229,7 @@ void marshall_format::marshall_read_table_delete (MarshallReadTable *t)
     t->cells = b->next;
     free(b);
   }
-  free(t->slot);
+  alloc_table_free(t->slot);
   free(t);
 }
 

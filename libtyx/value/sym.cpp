@@ -224,7 +224,7 @@ bool index_reserve (Uw count)
     grown *= 2;
   // Quietly: without the memory, look-ups walk the list.
   auto *table = static_cast<SymTable *>(
-    calloc(1, sizeof(SymTable) + grown * sizeof(SymSlot)));
+    alloc_table_quiet(sizeof(SymTable) + grown * sizeof(SymSlot)));
   if (! table)
     return false;
   table->mask = grown - 1;
@@ -268,7 +268,7 @@ void index_clear ()
                    __ATOMIC_RELEASE);
   while (table) {
     SymTable *older = table->retired;
-    free(table);
+    alloc_table_free(table);
     table = older;
   }
   g_index.count = 0;
@@ -285,7 +285,8 @@ bool index_sync ()
   __atomic_store_n(&g_index.head, g_index_stale, __ATOMIC_RELEASE);
   if (SymTable *old = g_index.table) {
     auto *table = static_cast<SymTable *>(
-      calloc(1, sizeof(SymTable) + (old->mask + 1) * sizeof(SymSlot)));
+      alloc_table_quiet(sizeof(SymTable) +
+                        (old->mask + 1) * sizeof(SymSlot)));
     if (! table)
       return false;
     table->mask = old->mask;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/ascii_run.h"
 #include "libtyx/value/sym.h"
 #include "libtyx/value/sym_form.h"
@@ -64,10 +65,11 @@ Table * room ()
     return t;
   Uw grown = capacity ? capacity * 2 : 1024;
   auto *g = static_cast<Table *>(calloc(1, sizeof(Table)));
-  auto *entry = static_cast<Entry *>(calloc(grown, sizeof(Entry)));
+  auto *entry = static_cast<Entry *>(
+    alloc_table_quiet(grown * sizeof(Entry)));
   if (! g || ! entry) {
     free(g);
-    free(entry);
+    alloc_table_free(entry);
     return nullptr;
   }
   g->mask = grown - 1;
@@ -150,7 +152,7 @@ void sym_form_clear ()
   Table *t = g_sym_form_table.exchange(nullptr);
   while (t) {
     Table *older = t->older;
-    free(t->entry);
+    alloc_table_free(t->entry);
     free(t);
     t = older;
   }

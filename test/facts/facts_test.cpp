@@ -422,6 +422,38 @@ TEST_F(FactsTest, GrowingKeepsStoredFactsAndValues)
   EXPECT_EQ(err(), "");
 }
 
+// The buckets of the first databases' sets come zeroed out of one
+// mapping, those of the later ones out of calloc: databases live
+// together past the mapping's room, grown or not, each starts empty and
+// holds its own facts alone, and all release.
+TEST_F(FactsTest, DatabasesLiveTogetherPastTheFirstMapping)
+{
+  Tag p = sym("p");
+  std::vector<Facts *> dbs;
+  for (U8 i = 0; i < 24; i++) {
+    Facts *db = facts_new();
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->facts.count, 0u);
+    // Every fourth grows its sets, leaving its first buckets behind.
+    for (U64 n = 0; n < (i % 4 ? 1u : 1500u); n++) {
+      Tag s = u8(i), o = u64(n);
+      ASSERT_TRUE(facts_add_tags(db, &s, &p, &o));
+    }
+    dbs.push_back(db);
+  }
+  Tag zero = u64(0);
+  for (U8 i = 0; i < dbs.size(); i++)
+    for (U8 j = 0; j < dbs.size(); j++) {
+      Tag s = u8(j);
+      Fact *found = nullptr;
+      facts_find_fact_by_tags(dbs[i], &s, &p, &zero, &found);
+      EXPECT_EQ(found != nullptr, i == j);
+    }
+  for (Facts *db : dbs)
+    facts_delete(db);
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(FactsTest, LogRecordsAddsAndRemoves)
 {
   open_log();
