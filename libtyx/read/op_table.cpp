@@ -8,7 +8,6 @@
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/arith/compare.h"
-#include "libtyx/arith/hash.h"
 #include "libtyx/compound/ht.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/compound/list.h"
@@ -67,16 +66,16 @@ void mark_special (const Op *op)
 }
 
 // The hash of an operator's key; the table's hash function over a
-// %TYX.Op{} tag answers the same.
+// %TYX.Op{} tag answers the same. A few operators' short names need no
+// digest (the reader asks of most names it meets): FNV-1a of the name,
+// begun from the arity.
 Uw key_hash (const Sym *sym, U8 arity)
 {
-  Hash h;
-  hash_init(&h);
-  hash_update_sym(&h, sym);
-  hash_update_u8(&h, arity);
-  Uw r = hash_to_uw(&h);
-  hash_clean(&h);
-  return r;
+  U64 h = 0xcbf29ce484222325u ^ arity;
+  if (sym)
+    for (Uw i = 0; i < sym->size; i++)
+      h = (h ^ static_cast<U8>(sym->ptr[i])) * 0x100000001b3u;
+  return static_cast<Uw>(h ^ (h >> 29));
 }
 
 S8 compare_key (const Op *op, const Sym *sym, U8 arity)
