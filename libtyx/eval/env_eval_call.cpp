@@ -1138,6 +1138,21 @@ void fixed_land (CleanUp *up)
   env->stacktrace_depth--;
 }
 
+// A fixed-width call's record set up, its clean-up pushed, one call
+// deeper; r holds `held` and, linked, the two operands' nodes.
+inline void fixed_begin (Env *env, Callable *held, FixedRun *r)
+{
+  r->env = env;
+  r->trace = env->stacktrace;
+  r->held = held;
+  r->live = 0;
+  r->native.live = false;
+  env_clean_up_push(env, &r->up, fixed_land);
+  env->stacktrace_depth++;
+  node_link(&r->node[0], &r->node[1]);
+  node_link(&r->node[1], nullptr);
+}
+
 // Fast path: a fixed-width native (+, -, *, a comparison) on two
 // operand forms, one of which at least is not plain, as the general
 // route runs it: under a clean-up record of its own (no landing is
@@ -1154,15 +1169,7 @@ bool call_fixed (Env *env, Callable *held, const DirectNative *d,
     abort();
   }
   FixedRun r;
-  r.env = env;
-  r.trace = env->stacktrace;
-  r.held = held;
-  r.live = 0;
-  r.native.live = false;
-  env_clean_up_push(env, &r.up, fixed_land);
-  env->stacktrace_depth++;
-  node_link(&r.node[0], &r.node[1]);
-  node_link(&r.node[1], nullptr);
+  fixed_begin(env, held, &r);
   const List *second = next_node(forms);
   bool ok = eval_operand(env, &forms->tag, &r.node[0].tag);
   if (ok) {
@@ -1633,15 +1640,7 @@ bool fast_fixed_op (Env *env, const FastBody *b, const FastNode &n,
   const DirectNative *d = static_cast<const DirectNative *>(n.note);
   Callable *held = hold_callable(n.callable);
   FixedRun r;
-  r.env = env;
-  r.trace = env->stacktrace;
-  r.held = held;
-  r.live = 0;
-  r.native.live = false;
-  env_clean_up_push(env, &r.up, fixed_land);
-  env->stacktrace_depth++;
-  node_link(&r.node[0], &r.node[1]);
-  node_link(&r.node[1], nullptr);
+  fixed_begin(env, held, &r);
   bool ok = fast_operand(env, b, n.x, slot, &r.node[0].tag);
   if (ok) {
     r.live = 1;

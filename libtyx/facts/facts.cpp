@@ -1097,6 +1097,17 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
   return nullptr;
 }
 
+// Whether a bulk may begin: nothing filed, logged or under way.
+bool bulk_may_begin (Facts *facts)
+{
+  if (facts->bulk || facts->facts.count || facts->log || facts->transaction)
+    return false;
+  for (int i = 0; i < 4; i++)
+    if ((*index_of(facts, i))->count)
+      return false;
+  return true;
+}
+
 } // namespace
 
 // Facts added once a restore is over, before its indexes are read (a
@@ -1106,12 +1117,8 @@ constexpr Uw BULK_LATE = 16;
 
 bool facts_bulk_begin (Facts *facts, Uw count)
 {
-  if (! count || facts->bulk || facts->facts.count || facts->log ||
-      facts->transaction)
+  if (! count || ! bulk_may_begin(facts))
     return false;
-  for (int i = 0; i < 4; i++)
-    if ((*index_of(facts, i))->count)
-      return false;
   FactsBulk *bulk = static_cast<FactsBulk *>(alloc(sizeof(FactsBulk)));
   if (! bulk)
     return false;
@@ -1133,11 +1140,8 @@ constexpr Uw DEFER_ROOM = 256;
 
 bool facts_defer_indexes (Facts *facts)
 {
-  if (facts->bulk || facts->facts.count || facts->log || facts->transaction)
+  if (! bulk_may_begin(facts))
     return false;
-  for (int i = 0; i < 4; i++)
-    if ((*index_of(facts, i))->count)
-      return false;
   FactsBulk *bulk = static_cast<FactsBulk *>(alloc(sizeof(FactsBulk)));
   if (! bulk)
     return false;
