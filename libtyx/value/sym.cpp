@@ -165,12 +165,24 @@ void * carve (Uw n)
   return fresh->bytes;
 }
 
-bool carved (const void *p)
+// Whether p lies in a block. The walk starts at *from, the block of
+// the last answer, and wraps round: the list's nodes, newest first,
+// were carved in the order of the blocks, so that releasing them all
+// walks the blocks about once instead of once a node.
+bool carved (const void *p, const SymBlock **from)
 {
   const char *c = static_cast<const char *>(p);
-  for (const SymBlock *b = g_blocks; b; b = b->next)
-    if (c >= b->bytes && c < b->bytes + b->size)
+  const SymBlock *start = *from ? *from : g_blocks;
+  for (const SymBlock *b = start; b; b = b->next)
+    if (c >= b->bytes && c < b->bytes + b->size) {
+      *from = b;
       return true;
+    }
+  for (const SymBlock *b = g_blocks; b != start; b = b->next)
+    if (c >= b->bytes && c < b->bytes + b->size) {
+      *from = b;
+      return true;
+    }
   return false;
 }
 
@@ -509,11 +521,12 @@ void sym_delete_all (void)
   SymList *node = g_sym_list;
   g_sym_list = nullptr;
   index_clear();
+  const SymBlock *from = nullptr;
   while (node) {
     SymList *next = node->next;
     if (node->free_sym)
       sym_delete(node->free_sym);
-    if (! carved(node))
+    if (! carved(node, &from))
       free(node);
     node = next;
   }
