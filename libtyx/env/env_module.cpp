@@ -19,6 +19,7 @@
 #include "libtyx/env/env_module_internal.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/file_path.h"
 #include "libtyx/env/frame.h"
@@ -665,6 +666,58 @@ Ident * env_ident_resolve_module (Env *env, const Ident *ident, Ident *dest)
   return dest;
 }
 
+namespace {
+
+// Whether an operator of module `s`, a fact (s, :op, X), is named `sym`
+// by a fact (X, :sym, sym); false after a report.
+bool op_names (Env *env, Tag *s, Tag *p_op, const Sym *sym, bool *has)
+{
+  Tag p_sym = tag_sym(&g_sym_sym);
+  Tag o_sym = tag_sym(sym);
+  auto names = [&] (const Fact *fact) {
+    if (fact->object->type == TAG_IDENT &&
+        ! env_facts_has(env->facts, fact->object, &p_sym, &o_sym, has)) {
+      err_puts("env_module_has_ident: facts_with_cursor_next");
+      return false;
+    }
+    return true;
+  };
+  // While the facts of a load wait for their index, a table of them
+  // by subject and predicate answers.
+  FactsBulkWalk walk;
+  if (facts_bulk_walk_init(env->facts, s, p_op, &walk)) {
+    while (! *has)
+      if (Fact *fact = facts_bulk_walk_next(&walk); ! fact)
+        break;
+      else if (! names(fact))
+        return false;
+    return true;
+  }
+  Fact start = {s, p_op, &g_tag_first, 0};
+  Fact end = {s, p_op, &g_tag_last, UINT64_MAX};
+  FactsCursor cursor;
+  if (! facts_cursor_init(env->facts, &cursor, env->facts->index_spo,
+                          &start, &end)) {
+    err_puts("env_module_has_ident: facts_with");
+    return false;
+  }
+  Fact *fact = nullptr;
+  bool ok = true;
+  while (ok && ! *has) {
+    if (! facts_cursor_next(&cursor, &fact)) {
+      err_puts("env_module_has_ident: facts_with_cursor_next");
+      ok = false;
+    } else if (! fact)
+      break;
+    else
+      ok = names(fact);
+  }
+  facts_cursor_clean(&cursor);
+  return ok;
+}
+
+} // namespace
+
 bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
                              bool *dest)
 {
@@ -688,35 +741,8 @@ bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
     Tag o_sym = tag_sym(ident->sym);
     facts_find_tag(env->facts, &o_sym, &sym_held);
   }
-  if (! has && sym_held) {
-    Fact start = {&s, &p_op, &g_tag_first, 0};
-    Fact end = {&s, &p_op, &g_tag_last, UINT64_MAX};
-    FactsCursor cursor;
-    if (! facts_cursor_init(env->facts, &cursor, env->facts->index_spo,
-                            &start, &end)) {
-      err_puts("env_module_has_ident: facts_with");
-      return nullptr;
-    }
-    Tag p_sym = tag_sym(&g_sym_sym);
-    Tag o_sym = tag_sym(ident->sym);
-    Fact *fact = nullptr;
-    while (! has) {
-      if (! facts_cursor_next(&cursor, &fact)) {
-        facts_cursor_clean(&cursor);
-        err_puts("env_module_has_ident: facts_with_cursor_next");
-        return nullptr;
-      }
-      if (! fact)
-        break;
-      if (fact->object->type == TAG_IDENT &&
-          ! env_facts_has(env->facts, fact->object, &p_sym, &o_sym, &has)) {
-        facts_cursor_clean(&cursor);
-        err_puts("env_module_has_ident: facts_with_cursor_next");
-        return nullptr;
-      }
-    }
-    facts_cursor_clean(&cursor);
-  }
+  if (! has && sym_held && ! op_names(env, &s, &p_op, ident->sym, &has))
+    return nullptr;
   *dest = has;
   return dest;
 }

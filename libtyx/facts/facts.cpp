@@ -739,6 +739,19 @@ struct facts_bulk {
   bool deferred;
   // The facts read by facts_bulk_first so far.
   U64 scanned;
+  // The facts filed whose subject and predicate are each a symbol, a
+  // string or an identifier, by those two interned values, for
+  // facts_bulk_first: open addressing at most half full, a dropped
+  // fact's slot kept as a tombstone. None until the first look-up of
+  // such a pair (`pairs_mask` 0), as most restores are never asked.
+  const Fact **pairs;
+  Uw pairs_mask;
+  Uw pairs_used;                // slots taken, tombstones with them
+  // A fact filed whose subject or predicate does not order totally
+  // may order as equal to any pair: the index must answer.
+  bool pairs_disorderly;
+  // The table could not grow: the index answers from then on.
+  bool pairs_lost;
 };
 
 namespace {
@@ -753,6 +766,7 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
   for (int i = 0; i < 4; i++)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
   facts_index_ranks_release(&bulk->ranks);
+  free(bulk->pairs);
   free(bulk->seen);
   free(bulk->stored);
   free(bulk->entries);
@@ -784,6 +798,164 @@ void seen_put (FactsBulkSeen *seen, Uw mask, const Tag *cell,
   while (seen[i].cell && seen[i].cell != cell)
     i = (i + 1) & mask;
   seen[i] = {cell, item};
+}
+
+// The slot of a subject and predicate in the pair table: interned
+// values are one address each.
+Uw pair_slot (const Tag *subject, const Tag *predicate, Uw mask)
+{
+  U64 h = (static_cast<U64>(reinterpret_cast<uintptr_t>(subject)) ^
+           static_cast<U64>(reinterpret_cast<uintptr_t>(predicate)) *
+           0xC2B2AE3D27D4EB4FULL) * 0x9E3779B97F4A7C15ULL;
+  return static_cast<Uw>(h >> 32) & mask;
+}
+
+// A dropped fact's slot: the probes for other facts go on past it.
+const Fact g_pair_dropped = {};
+
+// The types whose values order as equal only when they are one
+// interned value (interned_alone, below).
+bool interned_alone (TagType type);
+bool orders_totally (const Tag *t);
+
+bool pair_kept (const Fact *fact)
+{
+  return interned_alone(fact->subject->type) &&
+    interned_alone(fact->predicate->type);
+}
+
+void pair_put (const Fact **pairs, Uw mask, const Fact *fact)
+{
+  Uw i = pair_slot(fact->subject, fact->predicate, mask);
+  while (pairs[i])
+    i = (i + 1) & mask;
+  pairs[i] = fact;
+}
+
+// A pair table with room for `count` facts, at most half full, holding
+// the live facts of `bulk`'s table, if any; false without the memory.
+bool pairs_make (FactsBulk *bulk, Uw count)
+{
+  Uw size = 64;
+  while (size < 2 * count)
+    size *= 2;
+  auto *made = static_cast<const Fact **>(alloc(size * sizeof(Fact *)));
+  if (! made)
+    return false;
+  Uw used = 0;
+  for (Uw i = 0; bulk->pairs && i <= bulk->pairs_mask; i++)
+    if (const Fact *f = bulk->pairs[i]; f && f != &g_pair_dropped) {
+      pair_put(made, size - 1, f);
+      used++;
+    }
+  free(bulk->pairs);
+  bulk->pairs = made;
+  bulk->pairs_mask = size - 1;
+  bulk->pairs_used = used;
+  return true;
+}
+
+// Files a fact in the pair table once it is made. Without the memory to
+// grow it, the table goes: the index answers from then on.
+void pair_note (FactsBulk *bulk, const Fact *fact)
+{
+  if (! bulk->pairs)
+    return;
+  if (! orders_totally(fact->subject) || ! orders_totally(fact->predicate))
+    bulk->pairs_disorderly = true;
+  if (! pair_kept(fact))
+    return;
+  if ((bulk->pairs_used + 1) * 2 > bulk->pairs_mask + 1 &&
+      ! pairs_make(bulk, 2 * bulk->count)) {
+    free(bulk->pairs);
+    bulk->pairs = nullptr;
+    bulk->pairs_mask = bulk->pairs_used = 0;
+    bulk->pairs_lost = true;
+    return;
+  }
+  pair_put(bulk->pairs, bulk->pairs_mask, fact);
+  bulk->pairs_used++;
+}
+
+// A dropped fact leaves its slot as a tombstone.
+void pair_forget (FactsBulk *bulk, const Fact *fact)
+{
+  if (! bulk->pairs || ! pair_kept(fact))
+    return;
+  Uw mask = bulk->pairs_mask;
+  for (Uw i = pair_slot(fact->subject, fact->predicate, mask);
+       bulk->pairs[i]; i = (i + 1) & mask)
+    if (bulk->pairs[i] == fact) {
+      bulk->pairs[i] = &g_pair_dropped;
+      return;
+    }
+}
+
+// The pair table of every fact filed so far, made at its first use;
+// false without the memory.
+bool pairs_ready (FactsBulk *bulk)
+{
+  if (bulk->pairs)
+    return true;
+  if (bulk->pairs_lost || ! pairs_make(bulk, 2 * bulk->count))
+    return false;
+  for (U64 k = 0; k < bulk->count; k++)
+    pair_note(bulk, bulk->stored[k]);
+  return bulk->pairs != nullptr;
+}
+
+// The first fact (subject, predicate, _) in the order of the spo
+// index, both being symbols, strings or identifiers: the facts of that
+// pair are those holding those interned values. False when the index
+// must answer.
+// Whether the pair table answers for the facts (subject, predicate, _)
+// while the spo index waits, with the interned values of the pair
+// (NULL when one is not interned: no fact holds it).
+bool pairs_answer (Facts *facts, const Tag *subject, const Tag *predicate,
+                   Tag **s, Tag **p)
+{
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk || bulk->filled[1] || bulk->failed ||
+      ! interned_alone(subject->type) || ! interned_alone(predicate->type) ||
+      ! pairs_ready(bulk) || bulk->pairs_disorderly)
+    return false;
+  if (! *facts_find_tag(facts, subject, s) ||
+      ! *facts_find_tag(facts, predicate, p))
+    *s = *p = nullptr;
+  return true;
+}
+
+// The next fact of the pair table from slot `*i` holding (s, p), its
+// slot's successor in `*i`; NULL after the last.
+const Fact * pairs_next (const FactsBulk *bulk, const Tag *s, const Tag *p,
+                         Uw *i)
+{
+  Uw mask = bulk->pairs_mask;
+  for (; const Fact *f = bulk->pairs[*i]; *i = (*i + 1) & mask)
+    if (f->subject == s && f->predicate == p) {
+      *i = (*i + 1) & mask;
+      return f;
+    }
+  return nullptr;
+}
+
+bool pairs_first (Facts *facts, const Tag *subject, const Tag *predicate,
+                  Fact **dest)
+{
+  Tag *s, *p;
+  if (! pairs_answer(facts, subject, predicate, &s, &p))
+    return false;
+  const Fact *found = nullptr;
+  const FactsBulk *bulk = facts->bulk;
+  Uw i = pair_slot(s, p, bulk->pairs_mask);
+  while (const Fact *f = s ? pairs_next(bulk, s, p, &i) : nullptr) {
+    // Which of several comes first is the index's to say.
+    if (found)
+      return false;
+    found = f;
+  }
+  *dest = const_cast<Fact *>(found);
+  return true;
 }
 
 // Notes the interned value of a cell; without the memory to grow the
@@ -968,6 +1140,7 @@ bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact)
   memmove(bulk->stored + k, bulk->stored + k + 1,
           (bulk->count - k - 1) * sizeof(Fact *));
   bulk->count--;
+  pair_forget(bulk, fact);
   for (int i = 0; i < 4; i++)
     if (bulk->given[i] > k)
       bulk->given[i]--;
@@ -1079,8 +1252,10 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
       if (bulk->failed)
         break;
     }
-  if (given == 4)
+  if (given == 4) {
+    pair_note(bulk, stored);
     return stored;
+  }
   bulk->failed = false;
   for (int i = 0; i <= given; i++)
     if (bulk->filled[i]) {
@@ -1170,8 +1345,10 @@ Fact * facts_bulk_add (Facts *facts, const Fact *fact)
   Fact *stored = add_unindexed(facts, bulk, fact, &added);
   if (! stored)
     return nullptr;
-  if (added)
+  if (added) {
     bulk->stored[bulk->count++] = stored;
+    pair_note(bulk, stored);
+  }
   // The stored fact holds the interned values, which stay while it does.
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   Tag *held[3] = {stored->subject, stored->predicate, stored->object};
@@ -1225,15 +1402,19 @@ void facts_bulk_index (Facts *facts, const FactsIndex *index)
 
 // Each look-up reads every fact filed, about one hundredth of what
 // filling the index costs a fact: the look-ups together read at most
-// this many times the facts filed, then the index is filled.
+// this many times the facts filed; a pair of symbols, strings or
+// identifiers is found in the pair table, any other pair then fills
+// the index.
 constexpr U64 BULK_SCANS = 4;
 
-bool facts_bulk_first (Facts *facts, const Tag *subject,
-                       const Tag *predicate, Fact **dest)
+namespace {
+
+// The look-up of facts_bulk_first by reading every fact filed: false
+// when the index or the pair table must answer.
+bool scan_first (FactsBulk *bulk, const Tag *subject, const Tag *predicate,
+                 Fact **dest)
 {
-  FactsBulk *bulk = facts->bulk;
-  if (! bulk || bulk->filled[1] || bulk->failed ||
-      bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
+  if (bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
       ! orders_totally(subject) || ! orders_totally(predicate))
     return false;
   bulk->scanned += bulk->count;
@@ -1254,6 +1435,45 @@ bool facts_bulk_first (Facts *facts, const Tag *subject,
   }
   *dest = found;
   return true;
+}
+
+} // namespace
+
+bool facts_bulk_first (Facts *facts, const Tag *subject,
+                       const Tag *predicate, Fact **dest)
+{
+  FactsBulk *bulk = facts->bulk;
+  if (! bulk || bulk->filled[1] || bulk->failed)
+    return false;
+  // A load looks a name up at almost every form it reads: the pair
+  // table answers from the first; the few look-ups after a restore
+  // read fewer facts than making the table of them all.
+  if (bulk->deferred)
+    return pairs_first(facts, subject, predicate, dest) ||
+      scan_first(bulk, subject, predicate, dest);
+  return scan_first(bulk, subject, predicate, dest) ||
+    pairs_first(facts, subject, predicate, dest);
+}
+
+bool facts_bulk_walk_init (Facts *facts, const Tag *subject,
+                           const Tag *predicate, FactsBulkWalk *walk)
+{
+  if (! pairs_answer(facts, subject, predicate, &walk->subject,
+                     &walk->predicate))
+    return false;
+  walk->facts = facts;
+  if (walk->subject)
+    walk->slot = pair_slot(walk->subject, walk->predicate,
+                           facts->bulk->pairs_mask);
+  return true;
+}
+
+Fact * facts_bulk_walk_next (FactsBulkWalk *walk)
+{
+  if (! walk->subject)
+    return nullptr;
+  return const_cast<Fact *>(pairs_next(walk->facts->bulk, walk->subject,
+                                       walk->predicate, &walk->slot));
 }
 
 Fact * facts_add_tags (Facts *facts, const Tag *subject,

@@ -61,12 +61,29 @@ bool   facts_bulk_end (Facts *facts);
 void   facts_bulk_index (Facts *facts, const FactsIndex *index);
 /* The fact (subject, predicate, _) that the first step of a cursor
  * over the spo index would find, answered from the facts of a restore
- * while that index waits, so that a look-up or two after a restore
- * does not fill it: true with the fact, or with NULL when there is
- * none; false when the index must answer (it is filled, several facts
- * match, or the look-ups so far have read enough facts). */
+ * while that index waits, so that the look-ups of a load or after a
+ * restore do not fill it: a subject and predicate that are symbols,
+ * strings or identifiers are found in a table of the facts filed by
+ * those two values, any other pair by reading every fact filed. True
+ * with the fact, or with NULL when there is none; false when the index
+ * must answer (it is filled, several facts match, or the readings so
+ * far have read enough facts). */
 bool   facts_bulk_first (Facts *facts, const Tag *subject,
                          const Tag *predicate, Fact **dest);
+/* A walk over the facts (subject, predicate, _) filed while the spo
+ * index waits, the subject and predicate being symbols, strings or
+ * identifiers, in no order: for a reader of them all that changes
+ * nothing meanwhile. Init is false when the index must answer (a
+ * cursor over it then); next gives NULL after the last. */
+struct FactsBulkWalk {
+  Facts *facts;
+  Tag *subject;
+  Tag *predicate;
+  Uw slot;
+};
+bool   facts_bulk_walk_init (Facts *facts, const Tag *subject,
+                             const Tag *predicate, FactsBulkWalk *walk);
+Fact * facts_bulk_walk_next (FactsBulkWalk *walk);
 /* Called before the indexes of a database are changed. */
 inline void facts_settle (Facts *facts)
 {

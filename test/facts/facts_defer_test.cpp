@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -197,4 +198,68 @@ TEST_F(FactsDeferTest, OnlyAnEmptyDatabaseAndNoJournal)
     EXPECT_EQ(index(deferred_, i)->count, 2u) << i;
   expect_same();
   fclose(fp);
+}
+
+namespace {
+
+Tag ident_tag (const char *module, const char *name)
+{
+  Tag t{};
+  t.type = TAG_IDENT;
+  t.data.ident = {module ? sym_1(module) : nullptr, sym_1(name)};
+  return t;
+}
+
+} // namespace
+
+// While the indexes wait, a replacement of the fact of a pair of
+// symbols, strings or identifiers (which looks the pair's first fact
+// up, as a load does for its names) does what it does on the database
+// filed one fact at a time, through additions, removals and more facts
+// than the first room holds, and leaves the index waiting while each
+// pair has one fact at most; several leave the look-up to the index.
+TEST_F(FactsDeferTest, PairLookUpsAnswerWithoutTheIndex)
+{
+  std::vector<Tag> names = {sym("a"), sym("b"), str("a"), str("c"),
+                            ident_tag("M", "f"), ident_tag(nullptr, "f")};
+  // The objects share the names' cells: only they are cleaned.
+  std::vector<Tag> objects = names;
+  objects.push_back(u64(7));
+  objects.push_back(u8(3));
+  auto any = [&] (std::vector<Tag> &from) -> const Tag & {
+    return from[random_() % from.size()];
+  };
+  auto replace = [&] (const Tag &s, const Tag &p, const Tag &o) {
+    Fact *a = facts_replace_tags(deferred_, &s, &p, &o);
+    Fact *b = facts_replace_tags(plain_, &s, &p, &o);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->id, b->id);
+  };
+  for (int step = 0; step < 3000; step++) {
+    if (random_() % 3)
+      replace(any(names), any(names), any(objects));
+    else
+      remove(any(names), any(names), any(objects));
+  }
+  for (const Tag &s : names)
+    for (const Tag &p : names)
+      replace(s, p, objects[6]);
+  for (int k = 0; k < 300; k++) {
+    Tag name = sym(("n" + std::to_string(k)).c_str());
+    replace(name, names[k % 2], objects[k % objects.size()]);
+    replace(name, names[k % 2], name);
+  }
+  EXPECT_TRUE(deferred_->bulk);
+  EXPECT_EQ(deferred_->index_spo->count, 0u);
+  expect_same();
+  TearDown();
+  SetUp();
+  Tag s = sym("twin"), p = sym("p");
+  add(s, p, u64(1));
+  add(s, p, u8(1));
+  replace(s, p, objects[7]);
+  EXPECT_NE(deferred_->index_spo->count, 0u);
+  expect_same();
+  for (Tag &t : objects)
+    tag_clean(&t);
 }
