@@ -707,6 +707,18 @@ struct FactsBulkSeen {
   SetItem__tag *item;
 };
 
+struct FactsBulkPair {
+  const Tag *subject;           // NULL: a free slot
+  const Tag *predicate;
+  U32 head;                     // the newest node of the pair's facts
+  U32 count;                    // its facts not dropped
+};
+
+struct FactsBulkPairNode {
+  const Fact *fact;             // NULL once dropped
+  U32 next;
+};
+
 // The facts of a restore filed in the set, in id order, how many of
 // them each index has received, and what the indexes take to receive
 // them at once.
@@ -741,12 +753,17 @@ struct facts_bulk {
   U64 scanned;
   // The facts filed whose subject and predicate are each a symbol, a
   // string or an identifier, by those two interned values, for
-  // facts_bulk_first: open addressing at most half full, a dropped
-  // fact's slot kept as a tombstone. None until the first look-up of
-  // such a pair (`pairs_mask` 0), as most restores are never asked.
-  const Fact **pairs;
+  // facts_bulk_first: a slot a pair, open addressing at most half
+  // full, each slot the head of a chain of its facts in `pair_nodes`
+  // (node 0 ends a chain; a dropped fact's node stays, emptied). None
+  // until the first look-up of such a pair (`pairs_mask` 0), as most
+  // restores are never asked.
+  FactsBulkPair *pairs;
   Uw pairs_mask;
-  Uw pairs_used;                // slots taken, tombstones with them
+  Uw pairs_used;
+  FactsBulkPairNode *pair_nodes;
+  U32 pair_nodes_count;
+  U32 pair_nodes_room;
   // A fact filed whose subject or predicate does not order totally
   // may order as equal to any pair: the index must answer.
   bool pairs_disorderly;
@@ -767,6 +784,7 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
   facts_index_ranks_release(&bulk->ranks);
   free(bulk->pairs);
+  free(bulk->pair_nodes);
   free(bulk->seen);
   free(bulk->stored);
   free(bulk->entries);
@@ -810,9 +828,6 @@ Uw pair_slot (const Tag *subject, const Tag *predicate, Uw mask)
   return static_cast<Uw>(h >> 32) & mask;
 }
 
-// A dropped fact's slot: the probes for other facts go on past it.
-const Fact g_pair_dropped = {};
-
 // The types whose values order as equal only when they are one
 // interned value (interned_alone, below).
 bool interned_alone (TagType type);
@@ -824,35 +839,63 @@ bool pair_kept (const Fact *fact)
     interned_alone(fact->predicate->type);
 }
 
-void pair_put (const Fact **pairs, Uw mask, const Fact *fact)
+// The slot of a pair in a table, or the free slot where it goes.
+FactsBulkPair * pair_find (FactsBulkPair *pairs, Uw mask, const Tag *subject,
+                           const Tag *predicate)
 {
-  Uw i = pair_slot(fact->subject, fact->predicate, mask);
-  while (pairs[i])
+  Uw i = pair_slot(subject, predicate, mask);
+  while (pairs[i].subject && (pairs[i].subject != subject ||
+                              pairs[i].predicate != predicate))
     i = (i + 1) & mask;
-  pairs[i] = fact;
+  return pairs + i;
 }
 
-// A pair table with room for `count` facts, at most half full, holding
-// the live facts of `bulk`'s table, if any; false without the memory.
-bool pairs_make (FactsBulk *bulk, Uw count)
+// The pair table grown to twice its size (64 slots at first); false
+// without the memory.
+bool pairs_grow (FactsBulk *bulk)
 {
-  Uw size = 64;
-  while (size < 2 * count)
-    size *= 2;
-  auto *made = static_cast<const Fact **>(alloc(size * sizeof(Fact *)));
-  if (! made)
+  Uw size = bulk->pairs ? 2 * (bulk->pairs_mask + 1) : 64;
+  auto *grown = static_cast<FactsBulkPair *>
+    (alloc(size * sizeof(FactsBulkPair)));
+  if (! grown)
     return false;
-  Uw used = 0;
   for (Uw i = 0; bulk->pairs && i <= bulk->pairs_mask; i++)
-    if (const Fact *f = bulk->pairs[i]; f && f != &g_pair_dropped) {
-      pair_put(made, size - 1, f);
-      used++;
-    }
+    if (const FactsBulkPair &old = bulk->pairs[i]; old.subject)
+      *pair_find(grown, size - 1, old.subject, old.predicate) = old;
   free(bulk->pairs);
-  bulk->pairs = made;
+  bulk->pairs = grown;
   bulk->pairs_mask = size - 1;
-  bulk->pairs_used = used;
   return true;
+}
+
+// Room for one more node; false without the memory.
+bool pair_node_room (FactsBulk *bulk)
+{
+  if (bulk->pair_nodes_count < bulk->pair_nodes_room)
+    return true;
+  U32 room = bulk->pair_nodes_room ? 2 * bulk->pair_nodes_room : 256;
+  auto *nodes = static_cast<FactsBulkPairNode *>
+    (alloc_uninit(room * sizeof(FactsBulkPairNode)));
+  if (! nodes)
+    return false;
+  if (bulk->pair_nodes)
+    memcpy(nodes, bulk->pair_nodes,
+           bulk->pair_nodes_count * sizeof(FactsBulkPairNode));
+  free(bulk->pair_nodes);
+  bulk->pair_nodes = nodes;
+  bulk->pair_nodes_room = room;
+  return true;
+}
+
+void pairs_lose (FactsBulk *bulk)
+{
+  free(bulk->pairs);
+  free(bulk->pair_nodes);
+  bulk->pairs = nullptr;
+  bulk->pair_nodes = nullptr;
+  bulk->pairs_mask = bulk->pairs_used = 0;
+  bulk->pair_nodes_count = bulk->pair_nodes_room = 0;
+  bulk->pairs_lost = true;
 }
 
 // Files a fact in the pair table once it is made. Without the memory to
@@ -865,28 +908,35 @@ void pair_note (FactsBulk *bulk, const Fact *fact)
     bulk->pairs_disorderly = true;
   if (! pair_kept(fact))
     return;
-  if ((bulk->pairs_used + 1) * 2 > bulk->pairs_mask + 1 &&
-      ! pairs_make(bulk, 2 * bulk->count)) {
-    free(bulk->pairs);
-    bulk->pairs = nullptr;
-    bulk->pairs_mask = bulk->pairs_used = 0;
-    bulk->pairs_lost = true;
+  if (((bulk->pairs_used + 1) * 2 > bulk->pairs_mask + 1 &&
+       ! pairs_grow(bulk)) || ! pair_node_room(bulk) ||
+      bulk->pair_nodes_count == UINT32_MAX) {
+    pairs_lose(bulk);
     return;
   }
-  pair_put(bulk->pairs, bulk->pairs_mask, fact);
-  bulk->pairs_used++;
+  FactsBulkPair *pair = pair_find(bulk->pairs, bulk->pairs_mask,
+                                  fact->subject, fact->predicate);
+  if (! pair->subject) {
+    *pair = {fact->subject, fact->predicate, 0, 0};
+    bulk->pairs_used++;
+  }
+  U32 node = bulk->pair_nodes_count++;
+  bulk->pair_nodes[node] = {fact, pair->head};
+  pair->head = node;
+  pair->count++;
 }
 
-// A dropped fact leaves its slot as a tombstone.
+// A dropped fact leaves its node emptied.
 void pair_forget (FactsBulk *bulk, const Fact *fact)
 {
   if (! bulk->pairs || ! pair_kept(fact))
     return;
-  Uw mask = bulk->pairs_mask;
-  for (Uw i = pair_slot(fact->subject, fact->predicate, mask);
-       bulk->pairs[i]; i = (i + 1) & mask)
-    if (bulk->pairs[i] == fact) {
-      bulk->pairs[i] = &g_pair_dropped;
+  FactsBulkPair *pair = pair_find(bulk->pairs, bulk->pairs_mask,
+                                  fact->subject, fact->predicate);
+  for (U32 n = pair->head; n; n = bulk->pair_nodes[n].next)
+    if (bulk->pair_nodes[n].fact == fact) {
+      bulk->pair_nodes[n].fact = nullptr;
+      pair->count--;
       return;
     }
 }
@@ -897,64 +947,65 @@ bool pairs_ready (FactsBulk *bulk)
 {
   if (bulk->pairs)
     return true;
-  if (bulk->pairs_lost || ! pairs_make(bulk, 2 * bulk->count))
+  if (bulk->pairs_lost || ! pairs_grow(bulk) || ! pair_node_room(bulk)) {
+    pairs_lose(bulk);
     return false;
+  }
+  // Node 0 ends the chains.
+  bulk->pair_nodes[0] = {nullptr, 0};
+  bulk->pair_nodes_count = 1;
   for (U64 k = 0; k < bulk->count; k++)
     pair_note(bulk, bulk->stored[k]);
   return bulk->pairs != nullptr;
 }
 
-// The first fact (subject, predicate, _) in the order of the spo
-// index, both being symbols, strings or identifiers: the facts of that
-// pair are those holding those interned values. False when the index
-// must answer.
 // Whether the pair table answers for the facts (subject, predicate, _)
-// while the spo index waits, with the interned values of the pair
-// (NULL when one is not interned: no fact holds it).
+// while the spo index waits, with the pair's slot (NULL when none holds
+// it: no fact does).
 bool pairs_answer (Facts *facts, const Tag *subject, const Tag *predicate,
-                   Tag **s, Tag **p)
+                   const FactsBulkPair **pair)
 {
   FactsBulk *bulk = facts->bulk;
   if (! bulk || bulk->filled[1] || bulk->failed ||
       ! interned_alone(subject->type) || ! interned_alone(predicate->type) ||
       ! pairs_ready(bulk) || bulk->pairs_disorderly)
     return false;
-  if (! *facts_find_tag(facts, subject, s) ||
-      ! *facts_find_tag(facts, predicate, p))
-    *s = *p = nullptr;
+  Tag *s, *p;
+  *pair = nullptr;
+  if (*facts_find_tag(facts, subject, &s) &&
+      *facts_find_tag(facts, predicate, &p)) {
+    const FactsBulkPair *found = pair_find(bulk->pairs, bulk->pairs_mask,
+                                           s, p);
+    if (found->subject && found->count)
+      *pair = found;
+  }
   return true;
 }
 
-// The next fact of the pair table from slot `*i` holding (s, p), its
-// slot's successor in `*i`; NULL after the last.
-const Fact * pairs_next (const FactsBulk *bulk, const Tag *s, const Tag *p,
-                         Uw *i)
+// The fact of node `*n` or of the first node after it that holds one,
+// the next node in `*n`; NULL at the chain's end.
+const Fact * pairs_next (const FactsBulk *bulk, U32 *n)
 {
-  Uw mask = bulk->pairs_mask;
-  for (; const Fact *f = bulk->pairs[*i]; *i = (*i + 1) & mask)
-    if (f->subject == s && f->predicate == p) {
-      *i = (*i + 1) & mask;
-      return f;
-    }
+  while (*n) {
+    const FactsBulkPairNode &node = bulk->pair_nodes[*n];
+    *n = node.next;
+    if (node.fact)
+      return node.fact;
+  }
   return nullptr;
 }
 
 bool pairs_first (Facts *facts, const Tag *subject, const Tag *predicate,
                   Fact **dest)
 {
-  Tag *s, *p;
-  if (! pairs_answer(facts, subject, predicate, &s, &p))
+  const FactsBulkPair *pair;
+  if (! pairs_answer(facts, subject, predicate, &pair))
     return false;
-  const Fact *found = nullptr;
-  const FactsBulk *bulk = facts->bulk;
-  Uw i = pair_slot(s, p, bulk->pairs_mask);
-  while (const Fact *f = s ? pairs_next(bulk, s, p, &i) : nullptr) {
-    // Which of several comes first is the index's to say.
-    if (found)
-      return false;
-    found = f;
-  }
-  *dest = const_cast<Fact *>(found);
+  // Which of several comes first is the index's to say.
+  if (pair && pair->count > 1)
+    return false;
+  U32 n = pair ? pair->head : 0;
+  *dest = const_cast<Fact *>(pairs_next(facts->bulk, &n));
   return true;
 }
 
@@ -1458,22 +1509,17 @@ bool facts_bulk_first (Facts *facts, const Tag *subject,
 bool facts_bulk_walk_init (Facts *facts, const Tag *subject,
                            const Tag *predicate, FactsBulkWalk *walk)
 {
-  if (! pairs_answer(facts, subject, predicate, &walk->subject,
-                     &walk->predicate))
+  const FactsBulkPair *pair;
+  if (! pairs_answer(facts, subject, predicate, &pair))
     return false;
   walk->facts = facts;
-  if (walk->subject)
-    walk->slot = pair_slot(walk->subject, walk->predicate,
-                           facts->bulk->pairs_mask);
+  walk->node = pair ? pair->head : 0;
   return true;
 }
 
 Fact * facts_bulk_walk_next (FactsBulkWalk *walk)
 {
-  if (! walk->subject)
-    return nullptr;
-  return const_cast<Fact *>(pairs_next(walk->facts->bulk, walk->subject,
-                                       walk->predicate, &walk->slot));
+  return const_cast<Fact *>(pairs_next(walk->facts->bulk, &walk->node));
 }
 
 Fact * facts_add_tags (Facts *facts, const Tag *subject,

@@ -77,9 +77,7 @@ bool   facts_bulk_first (Facts *facts, const Tag *subject,
  * cursor over it then); next gives NULL after the last. */
 struct FactsBulkWalk {
   Facts *facts;
-  Tag *subject;
-  Tag *predicate;
-  Uw slot;
+  U32 node;
 };
 bool   facts_bulk_walk_init (Facts *facts, const Tag *subject,
                              const Tag *predicate, FactsBulkWalk *walk);
