@@ -11,8 +11,8 @@
 TYX_EXTERN_C_BEGIN
 
 /* The open ends: recognised by address, before and after every value. */
-TYX_API extern Tag g_tag_first;
-TYX_API extern Tag g_tag_last;
+TYX_DATA extern Tag g_tag_first;
+TYX_DATA extern Tag g_tag_last;
 
 TYX_API S8 compare_tag (const Tag *a, const Tag *b);
 TYX_API S8 compare_tag_deref (const Tag *a, const Tag *b);

@@ -24,6 +24,18 @@
  * library stays hidden (-fvisibility=hidden). */
 #define TYX_API __attribute__((visibility("default")))
 
+/* Exported data. While the core library itself is compiled its records
+ * are protected: it reads them without a look-up at every start, and a
+ * program that would take a copy of one (a copy relocation, which
+ * would make two records of a predefined symbol) fails to link instead.
+ * Programs and libraries reach them through their global offset table
+ * (code compiled -fPIC). */
+#ifdef TYX_CORE_BUILD
+# define TYX_DATA __attribute__((visibility("protected")))
+#else
+# define TYX_DATA TYX_API
+#endif
+
 TYX_EXTERN_C_BEGIN
 
 /* Scalar types, named as the language names them. */

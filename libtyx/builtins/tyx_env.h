@@ -7,11 +7,11 @@
 
 TYX_EXTERN_C_BEGIN
 
-TYX_API extern const char g_tyx_license[];
+TYX_DATA extern const char g_tyx_license[];
 /* The exit status a program returns once its window loop has ended:
  * 1 until something that ends the program normally (closing its
  * window, a quit key) sets 0. The runtime itself never reads it. */
-TYX_API extern Sw g_tyx_exit_code;
+TYX_DATA extern Sw g_tyx_exit_code;
 
 TYX_API Env *        tyx_init (Env *env, int *argc, char ***argv);
 TYX_API void         tyx_clean (Env *env);

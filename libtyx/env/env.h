@@ -64,8 +64,8 @@ struct env {
 
 TYX_API extern __thread Env *g_tyx_env_global;
 TYX_API extern __thread Env *g_tyx_env_default;
-TYX_API extern const char g_env_argv0_default[];
-TYX_API extern const char g_env_argv0_dir_default[];
+TYX_DATA extern const char g_env_argv0_default[];
+TYX_DATA extern const char g_env_argv0_dir_default[];
 
 TYX_API Env *  env_init (Env *env, int *argc, char ***argv);
 TYX_API void   env_clean (Env *env);

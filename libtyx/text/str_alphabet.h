@@ -8,14 +8,14 @@
 
 TYX_EXTERN_C_BEGIN
 
-TYX_API extern const Str g_tyx_base_binary;
-TYX_API extern const Str g_tyx_base_octal;
-TYX_API extern const Str g_tyx_base_decimal;
-TYX_API extern const Str g_tyx_base_hexadecimal;
-TYX_API extern const Str g_tyx_bases_hexadecimal[2];
-TYX_API extern const Str g_tyx_base32;
-TYX_API extern const Str g_tyx_base64;
-TYX_API extern const Str g_tyx_base64url;
+TYX_DATA extern const Str g_tyx_base_binary;
+TYX_DATA extern const Str g_tyx_base_octal;
+TYX_DATA extern const Str g_tyx_base_decimal;
+TYX_DATA extern const Str g_tyx_base_hexadecimal;
+TYX_DATA extern const Str g_tyx_bases_hexadecimal[2];
+TYX_DATA extern const Str g_tyx_base32;
+TYX_DATA extern const Str g_tyx_base64;
+TYX_DATA extern const Str g_tyx_base64url;
 
 TYX_EXTERN_C_END
 

@@ -8,7 +8,7 @@
 TYX_EXTERN_C_BEGIN
 
 /* The serial of the last anonymous symbol; 0 before the first. */
-TYX_API extern Uw g_psym_anon_serial;
+TYX_DATA extern Uw g_psym_anon_serial;
 
 TYX_API const Sym ** psym_init_1 (const Sym **dest, const char *name);
 TYX_API const Sym ** psym_init_str (const Sym **dest, const Str *src);

@@ -6,12 +6,12 @@
 
 TYX_EXTERN_C_BEGIN
 
-#define TYX_SYM(name, text) TYX_API extern const Sym g_sym_ ## name;
+#define TYX_SYM(name, text) TYX_DATA extern const Sym g_sym_ ## name;
 #include "libtyx/value/sym_predefined.h"
 #undef TYX_SYM
 
 /* Head of the interning list, newest first. */
-TYX_API extern SymList *g_sym_list;
+TYX_DATA extern SymList *g_sym_list;
 
 TYX_API const Sym * str_to_sym (const Str *src);
 TYX_API const Sym * sym_1 (const char *text);
