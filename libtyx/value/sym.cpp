@@ -371,7 +371,6 @@ bool push_unlocked (const Sym *sym, Sym *free_sym)
   if (indexed)
     __atomic_store_n(&g_index.head, static_cast<const SymList *>(node),
                      __ATOMIC_RELEASE);
-  sym_form_note(sym);
   return true;
 }
 
@@ -505,6 +504,15 @@ void sym_init_g_sym (void)
 {
   Lock lock;
   init_g_sym_unlocked();
+}
+
+bool sym_form_enter (const Sym *sym, U8 form)
+{
+  Lock lock;
+  if (find_unlocked(sym) != sym)
+    return false;
+  sym_form_note(sym, form);
+  return true;
 }
 
 void sym_delete (Sym *sym)

@@ -1,6 +1,7 @@
-// The written form of each interned symbol: the symbol is entered when
-// it is interned, its form is worked out the first time it is asked
-// for and kept beside it, found by the symbol's address.
+// The written form of each interned symbol: worked out the first time
+// it is asked for and kept, found by the symbol's address. A symbol is
+// entered then, not when it is interned: most symbols a program or a
+// restore interns are never printed.
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -104,8 +105,11 @@ U8 find_form (const Sym *sym, bool *kept)
       if (! s)
         break;
     }
-  *kept = false;
-  return compute(sym);
+  U8 form = static_cast<U8>(compute(sym) | SYM_FORM_KNOWN);
+  // Only the interned record of its text is kept: any other may be
+  // freed and its address used again.
+  *kept = sym_form_enter(sym, form);
+  return static_cast<U8>(form & ~SYM_FORM_KNOWN);
 }
 
 thread_local SymFormCache g_sym_form_cache;
@@ -141,10 +145,10 @@ U8 sym_form_cache_miss (SymFormCache *cache, const Sym *sym)
   return form;
 }
 
-void sym_form_note (const Sym *sym)
+void sym_form_note (const Sym *sym, U8 form)
 {
   if (Table *t = room())
-    put(t, sym, 0);
+    put(t, sym, form);
 }
 
 void sym_form_clear ()

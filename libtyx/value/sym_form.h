@@ -122,9 +122,9 @@ inline U8 sym_form_cached (SymFormCache *cache, const Sym *sym)
   return sym_form_cache_miss(cache, sym);
 }
 
-/* Enters a symbol being interned, under the interning lock, so that
- * its form is kept; without the memory it quietly enters nothing. */
-void sym_form_note (const Sym *sym);
+/* Enters an interned symbol and its form, under the interning lock;
+ * without the memory it quietly enters nothing. */
+void sym_form_note (const Sym *sym, U8 form);
 
 /* Forgets every symbol entered, when the interned symbols are
  * deleted. */

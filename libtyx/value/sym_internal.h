@@ -13,4 +13,9 @@ Uw sym_generation ();
  * "-" and digits name none; false when unsure. */
 bool sym_none_minus_digit ();
 
+/* Enters the form of sym among the kept forms when sym is the interned
+ * record of its text (sym_form.h), under the interning lock: true when
+ * it is. */
+bool sym_form_enter (const Sym *sym, U8 form);
+
 #endif
