@@ -201,9 +201,11 @@ SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
 void recent_note (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
+  // A table kept while the database lives, mostly empty: of pages the
+  // system zeroes.
   if (! facts->recent && recent_bits(&item->data, &bits))
     facts->recent = static_cast<FactsRecent *>
-      (alloc(RECENT * sizeof(FactsRecent)));
+      (alloc_table(RECENT * sizeof(FactsRecent)));
   if (FactsRecent *slot = recent_slot(facts, &item->data, &bits)) {
     slot->bits = bits;
     slot->item = item;
@@ -569,7 +571,7 @@ void facts_clean (Facts *facts)
   facts_index_delete(facts->index_spo);
   set_clean_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
-  free(facts->recent);
+  alloc_table_free(facts->recent);
   facts->recent = nullptr;
 }
 
@@ -749,8 +751,10 @@ struct facts_bulk {
   // Begun by facts_defer_indexes: nothing reserved ahead, `stored`
   // grows, and each index takes its nodes and room when it is filled.
   bool deferred;
-  // The facts read by facts_bulk_first so far.
+  // The facts read by facts_bulk_first so far, and how many of the
+  // first ones it found ordered totally.
   U64 scanned;
+  U64 orderly;
   // The facts filed whose subject and predicate are each a symbol, a
   // string or an identifier, by those two interned values, for
   // facts_bulk_first: a slot a pair, open addressing at most half
@@ -1191,6 +1195,8 @@ bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact)
   memmove(bulk->stored + k, bulk->stored + k + 1,
           (bulk->count - k - 1) * sizeof(Fact *));
   bulk->count--;
+  if (bulk->orderly > k)
+    bulk->orderly = k;
   pair_forget(bulk, fact);
   for (int i = 0; i < 4; i++)
     if (bulk->given[i] > k)
@@ -1314,6 +1320,8 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
       bulk->given[i] = bulk->count - 1;
     }
   bulk->count--;
+  if (bulk->orderly > bulk->count)
+    bulk->orderly = bulk->count;
   Fact copy = *stored;
   set_remove_item_pooled__fact(&facts->facts,
                                reinterpret_cast<SetItem__fact *>(stored),
@@ -1462,21 +1470,40 @@ namespace {
 
 // The look-up of facts_bulk_first by reading every fact filed: false
 // when the index or the pair table must answer.
-bool scan_first (FactsBulk *bulk, const Tag *subject, const Tag *predicate,
-                 Fact **dest)
+bool scan_first (Facts *facts, FactsBulk *bulk, const Tag *subject,
+                 const Tag *predicate, Fact **dest)
 {
   if (bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
       ! orders_totally(subject) || ! orders_totally(predicate))
     return false;
+  // Orders taken by the index's sort of every fact: the facts of one
+  // subject and predicate are then the range a cursor walks. Checked
+  // once a fact, for those filed since the last look-up.
+  for (; bulk->orderly < bulk->count; bulk->orderly++) {
+    const Fact *f = bulk->stored[bulk->orderly];
+    if (! orders_totally(f->subject) || ! orders_totally(f->predicate))
+      return false;
+  }
+  // A pair of symbols, strings or identifiers is the facts holding its
+  // interned values, found by address; none when one is not interned.
+  bool by_address = interned_alone(subject->type) &&
+    interned_alone(predicate->type);
+  if (by_address) {
+    Tag *s, *p;
+    if (! *facts_find_tag(facts, subject, &s) ||
+        ! *facts_find_tag(facts, predicate, &p)) {
+      *dest = nullptr;
+      return true;
+    }
+    subject = s;
+    predicate = p;
+  }
   bulk->scanned += bulk->count;
   Fact *found = nullptr;
   for (U64 k = 0; k < bulk->count; k++) {
     Fact *f = bulk->stored[k];
-    // Orders taken by the index's sort of every fact: the facts of
-    // one subject and predicate are then the range a cursor walks.
-    if (! orders_totally(f->subject) || ! orders_totally(f->predicate))
-      return false;
-    if (! fact_order::compare_place(f->subject, subject) &&
+    if (by_address ? f->subject == subject && f->predicate == predicate
+        : ! fact_order::compare_place(f->subject, subject) &&
         ! fact_order::compare_place(f->predicate, predicate)) {
       // Which of several comes first is the index's to say.
       if (found)
@@ -1501,8 +1528,8 @@ bool facts_bulk_first (Facts *facts, const Tag *subject,
   // read fewer facts than making the table of them all.
   if (bulk->deferred)
     return pairs_first(facts, subject, predicate, dest) ||
-      scan_first(bulk, subject, predicate, dest);
-  return scan_first(bulk, subject, predicate, dest) ||
+      scan_first(facts, bulk, subject, predicate, dest);
+  return scan_first(facts, bulk, subject, predicate, dest) ||
     pairs_first(facts, subject, predicate, dest);
 }
 
