@@ -255,11 +255,10 @@ bool index_reserve (Uw count)
 
 // Records sym as the one for its text; `newest` says whether it
 // replaces a record of the same text already there.
-bool index_put (const Sym *sym, bool newest)
+bool index_put (const Sym *sym, bool newest, Uw hash)
 {
   if (! index_reserve(g_index.count + 1))
     return false;
-  Uw hash = text_hash(sym->ptr, sym->size);
   SymSlot *slot = index_slot(g_index.table, sym, hash);
   if (sym->size > 1 && sym->ptr[0] == '-' && sym->ptr[1] >= '0' &&
       sym->ptr[1] <= '9')
@@ -308,21 +307,25 @@ bool index_sync ()
   g_index.count = 0;
   __atomic_store_n(&g_index.minus_digit, false, __ATOMIC_RELEASE);
   for (const SymList *node = g_sym_list; node; node = node->next)
-    if (! index_put(node->sym, false))
+    if (! index_put(node->sym, false,
+                    text_hash(node->sym->ptr, node->sym->size)))
       return false;
   __atomic_store_n(&g_index.head, g_sym_list, __ATOMIC_RELEASE);
   return true;
 }
 
-const Sym * find_unlocked (const Str *src)
+const Sym * find_unlocked (const Str *src, Uw hash)
 {
   if (! index_sync())
     return walk_unlocked(src);
   if (! g_index.table)
     return nullptr;
-  const Sym *sym = index_slot(g_index.table, src,
-                              text_hash(src->ptr, src->size))->sym;
-  return sym;
+  return index_slot(g_index.table, src, hash)->sym;
+}
+
+const Sym * find_unlocked (const Str *src)
+{
+  return find_unlocked(src, text_hash(src->ptr, src->size));
 }
 
 // The look-up without the lock. Answers true with the record for src,
@@ -330,7 +333,7 @@ const Sym * find_unlocked (const Str *src)
 // record of the text (a text interned meanwhile by another thread is
 // interned after this look-up); false when only a look-up under the
 // lock can answer.
-inline bool find_quick (const Str *src, const Sym **dest)
+inline bool find_quick (const Str *src, Uw hash, const Sym **dest)
 {
   const SymList *head = __atomic_load_n(&g_index.head, __ATOMIC_ACQUIRE);
   if (head != __atomic_load_n(&g_sym_list, __ATOMIC_ACQUIRE) || ! head)
@@ -340,7 +343,6 @@ inline bool find_quick (const Str *src, const Sym **dest)
     return false;
   const char *p = src->ptr;
   U32 n = src->size;
-  Uw hash = text_hash(p, n);
   Uw i = hash & table->mask;
   for (;;) {
     const SymSlot *slot = table->slots + i;
@@ -355,7 +357,7 @@ inline bool find_quick (const Str *src, const Sym **dest)
 
 // Pushes a node for sym and records it in the index, and its written
 // form.
-bool push_unlocked (const Sym *sym, Sym *free_sym)
+bool push_unlocked (const Sym *sym, Sym *free_sym, Uw hash)
 {
   auto *node = static_cast<SymList *>(carve(sizeof(SymList)));
   if (! node)
@@ -366,7 +368,7 @@ bool push_unlocked (const Sym *sym, Sym *free_sym)
   // The index first, then the list, then the head that says the index
   // answers for it: a reader without the lock that sees the new head
   // sees the record in the index.
-  bool indexed = g_index.head == g_sym_list && index_put(sym, true);
+  bool indexed = g_index.head == g_sym_list && index_put(sym, true, hash);
   __atomic_store_n(&g_sym_list, node, __ATOMIC_RELEASE);
   if (indexed)
     __atomic_store_n(&g_index.head, static_cast<const SymList *>(node),
@@ -376,9 +378,10 @@ bool push_unlocked (const Sym *sym, Sym *free_sym)
 
 bool register_unlocked (const Sym *sym, Sym *free_sym)
 {
-  if (find_unlocked(sym))
+  Uw hash = text_hash(sym->ptr, sym->size);
+  if (find_unlocked(sym, hash))
     return false;
-  return push_unlocked(sym, free_sym);
+  return push_unlocked(sym, free_sym, hash);
 }
 
 void init_g_sym_unlocked ()
@@ -391,7 +394,7 @@ void init_g_sym_unlocked ()
 }
 
 // The record and its text in one carving, which no one frees.
-const Sym * new_unlocked (const Str *src)
+const Sym * new_unlocked (const Str *src, Uw hash)
 {
   Uw n = src->size;
   auto *sym = static_cast<Sym *>(carve(sizeof(Sym) + n + 1));
@@ -404,7 +407,7 @@ const Sym * new_unlocked (const Str *src)
   *sym = {};
   sym->size = n;
   sym->ptr = text;
-  if (! push_unlocked(sym, nullptr))
+  if (! push_unlocked(sym, nullptr, hash))
     return nullptr;
   return sym;
 }
@@ -414,13 +417,14 @@ const Sym * new_unlocked (const Str *src)
 namespace {
 
 // The look-ups under the lock, out of the way of the quick ones.
-__attribute__((noinline)) const Sym * intern_locked (const Str *src)
+// The text's hash is worked out once, by the caller.
+__attribute__((noinline)) const Sym * intern_locked (const Str *src, Uw hash)
 {
   Lock lock;
   // Interning before start-up must still give the predefined records.
   init_g_sym_unlocked();
-  const Sym *sym = find_unlocked(src);
-  return sym ? sym : new_unlocked(src);
+  const Sym *sym = find_unlocked(src, hash);
+  return sym ? sym : new_unlocked(src, hash);
 }
 
 __attribute__((noinline)) const Sym * find_locked (const Str *src)
@@ -434,9 +438,10 @@ __attribute__((noinline)) const Sym * find_locked (const Str *src)
 const Sym * str_to_sym (const Str *src)
 {
   const Sym *found;
-  if (find_quick(src, &found) && found)
+  Uw hash = text_hash(src->ptr, src->size);
+  if (find_quick(src, hash, &found) && found)
     return found;
-  return intern_locked(src);
+  return intern_locked(src, hash);
 }
 
 const Sym * sym_1 (const char *text)
@@ -449,7 +454,7 @@ const Sym * sym_1 (const char *text)
 const Sym * sym_find (const Str *src)
 {
   const Sym *found;
-  if (find_quick(src, &found))
+  if (find_quick(src, text_hash(src->ptr, src->size), &found))
     return found;
   return find_locked(src);
 }
@@ -480,7 +485,7 @@ Tag * sym_find_to_tag (const Str *src, Tag *dest)
 const Sym * sym_new (const Str *src)
 {
   Lock lock;
-  return new_unlocked(src);
+  return new_unlocked(src, text_hash(src->ptr, src->size));
 }
 
 bool sym_register (const Sym *sym, Sym *free_sym)
