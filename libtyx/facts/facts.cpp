@@ -1489,14 +1489,16 @@ bool scan_first (Facts *facts, FactsBulk *bulk, const Tag *subject,
   bool by_address = interned_alone(subject->type) &&
     interned_alone(predicate->type);
   if (by_address) {
-    Tag *s, *p;
-    if (! *facts_find_tag(facts, subject, &s) ||
-        ! *facts_find_tag(facts, predicate, &p)) {
+    // Found without noting them as recent: the table of recent values
+    // is not worth its pages for a look-up or two after a restore.
+    SetItem__tag *s = set_get__tag(&facts->tags, subject);
+    SetItem__tag *p = s ? set_get__tag(&facts->tags, predicate) : nullptr;
+    if (! p) {
       *dest = nullptr;
       return true;
     }
-    subject = s;
-    predicate = p;
+    subject = &s->data;
+    predicate = &p->data;
   }
   bulk->scanned += bulk->count;
   Fact *found = nullptr;
