@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "libtyx/marshall/marshall_internal.h"
@@ -50,10 +51,13 @@ Uw reader_buckets (Uw heap_count, Uw heap_size, Uw data_size)
 // the header read, the main section after the heap, the heap a second
 // view that never runs into the main section. Answers the failed step,
 // or null.
-const char * init_block (MarshallRead *mr, U8 *block, Uw size)
+// `owned`: the reader frees the block when it is cleaned, or when it
+// cannot be set over it.
+const char * init_block (MarshallRead *mr, U8 *block, Uw size,
+                         bool owned = true)
 {
   MarshallRead tmp = {};
-  buf_init(&tmp.buf, true, size, block);
+  buf_init(&tmp.buf, owned, size, block);
   tmp.buf.wpos = size;
   if (! marshall_read_header(&tmp)) {
     buf_clean(&tmp.buf);
@@ -332,7 +336,60 @@ U8 * read_block (const Str *path, Uw *size)
   return block;
 }
 
+// The whole of a regular file that is not empty, mapped privately (a
+// write to it stays in the process). NULL when it cannot be mapped.
+U8 * map_block (const Str *path, Uw *size)
+{
+  char name[PATH_MAX];
+  if (! path->size || path->size >= sizeof(name) ||
+      memchr(path->ptr, 0, path->size))
+    return nullptr;
+  memcpy(name, path->ptr, path->size);
+  name[path->size] = 0;
+  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st;
+  void *p = MAP_FAILED;
+  if (! fstat(fd, &st) && S_ISREG(st.st_mode) && st.st_size > 0 &&
+      static_cast<Uw>(st.st_size) <= U32_MAX)
+    p = mmap(nullptr, static_cast<Uw>(st.st_size), PROT_READ | PROT_WRITE,
+             MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (p == MAP_FAILED)
+    return nullptr;
+  *size = static_cast<Uw>(st.st_size);
+  return static_cast<U8 *>(p);
+}
+
 } // namespace
+
+int marshall_format::marshall_read_init_mapped (MarshallRead *mr,
+                                                const Str *path,
+                                                U8 **mapping, Uw *size)
+{
+  *mapping = nullptr;
+  U8 *block = map_block(path, size);
+  if (! block)
+    return 0;
+  if (const char *failed = init_block(mr, block, *size, false)) {
+    munmap(block, *size);
+    err_write_1("marshall_read_init_file: ");
+    err_inspect_str(path);
+    err_write_1(": ");
+    err_puts(failed);
+    return -1;
+  }
+  // The mapping is the caller's to release, after the reader is cleaned.
+  *mapping = block;
+  return 1;
+}
+
+void marshall_format::marshall_read_unmap (U8 *mapping, Uw size)
+{
+  if (mapping)
+    munmap(mapping, size);
+}
 
 // The whole file is read at once: its sizes are then checked against
 // its length as a Str's are, and a value may be as long as the file.

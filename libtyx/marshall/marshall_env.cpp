@@ -672,7 +672,10 @@ Sw marshall_read_env_from_file (Env *env, const Str *path)
     return -1;
   }
   MarshallRead mr;
-  if (! marshall_read_init_file(&mr, path)) {
+  U8 *mapping = nullptr;
+  Uw mapped = 0;
+  int m = marshall_read_init_mapped(&mr, path, &mapping, &mapped);
+  if (m < 0 || (! m && ! marshall_read_init_file(&mr, path))) {
     fail("marshall_read_env_from_file", "marshall_read_init_file");
     return -1;
   }
@@ -687,6 +690,7 @@ Sw marshall_read_env_from_file (Env *env, const Str *path)
   else
     r = size;
   marshall_read_clean(&mr);
+  marshall_read_unmap(mapping, mapped);
   return r;
 }
 

@@ -171,6 +171,18 @@ void marshall_read_table_reset (MarshallRead *mr);
  * offset is not inside the heap section. */
 bool marshall_read_seek_body (MarshallRead *mr, U64 offset);
 
+/* A reader over a file mapped privately, for a reader done with the
+ * file before its caller returns (an environment dump read at start-up:
+ * mapped pages come from the page cache many at a time, where a block
+ * read into fresh memory takes a fault a page). 1 with the mapping in
+ * `*mapping`, which marshall_read_unmap releases once the reader is
+ * cleaned; 0 when the file cannot be mapped (marshall_read_init_file
+ * then says why); -1 after the messages of marshall_read_init_file when
+ * it is no reader's data. */
+int  marshall_read_init_mapped (MarshallRead *mr, const Str *path,
+                                U8 **mapping, Uw *size);
+void marshall_read_unmap (U8 *mapping, Uw size);
+
 } // namespace marshall_format
 
 #endif
