@@ -112,9 +112,22 @@ inline Uw text_hash (const char *p, Uw n)
   return static_cast<Uw>(mix(h ^ a ^ k0, b ^ k1));
 }
 
+// Most names are short: up to 16 bytes they are compared as two
+// overlapping words, without a call.
 inline bool same_text (const Str *a, const char *p, U32 n)
 {
-  return a->size == n && (! n || ! memcmp(a->ptr, p, n));
+  if (a->size != n)
+    return false;
+  const char *q = a->ptr;
+  if (n >= 8)
+    return n <= 16 ? load_8(q) == load_8(p) &&
+      load_8(q + n - 8) == load_8(p + n - 8) : ! memcmp(q, p, n);
+  if (n >= 4)
+    return load_4(q) == load_4(p) && load_4(q + n - 4) == load_4(p + n - 4);
+  for (U32 i = 0; i < n; i++)
+    if (q[i] != p[i])
+      return false;
+  return true;
 }
 
 inline bool same_text (const Str *a, const Str *b)
