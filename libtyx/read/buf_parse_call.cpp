@@ -101,6 +101,34 @@ Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
 
 Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 {
+  // Fast path: an ASCII name that ends in the block at an ASCII byte
+  // that goes on no identifier, found or interned from the block itself.
+  if (buf->rpos < buf->wpos) {
+    const ParseAscii &ascii = g_parse_ascii;
+    const U8 *p = buf->ptr;
+    Uw start = buf->rpos;
+    U8 first = p[start];
+    if (first < 0x80 && (first != '_' || (start + 1 < buf->wpos &&
+                                           p[start + 1] != '"'))) {
+      if (ascii.ident_first_reserved[first])
+        return 0;
+      Uw end = start + 1;
+      while (end < buf->wpos && p[end] < 0x80 && ! ascii.ident_reserved[p[end]])
+        end++;
+      if (end < buf->wpos && p[end] < 0x80 && end - start <= ident_max) {
+        Str str;
+        str_init(&str, nullptr, static_cast<U32>(end - start),
+                 reinterpret_cast<const char *>(p + start));
+        const Sym *sym = name_sym(&str, intern);
+        if (! sym && intern)
+          return 0;
+        while (buf->rpos < end)
+          parse_skip_ascii(buf, p[buf->rpos]);
+        *dest = sym;
+        return static_cast<Sw>(end - start);
+      }
+    }
+  }
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, "_\"");
   if (r < 0)

@@ -15,6 +15,8 @@ namespace {
 
 constexpr Uw str_decode_max = 16777216;
 constexpr Uw name_max = 1024;
+// The literals decoded on the stack, in a block of this size.
+constexpr Uw str_small_max = 4096;
 
 // Whether the next character, when there is one, may go on a word:
 // keywords stand only as whole words.
@@ -249,7 +251,7 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
       buf->ptr[buf->rpos] != '"')
     return 0;
-  U8 small[4096];
+  U8 small[str_small_max];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
   Sw column = buf->pretty.column;
@@ -272,7 +274,31 @@ Sw parse_str_sym (Buf *buf, const Sym **dest)
   if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
       buf->ptr[buf->rpos] != '"')
     return 0;
-  U8 small[4096];
+  // Fast path: a one-quote literal of ASCII bytes with no escape and no
+  // newline, closed in the block: its text is the block's own bytes.
+  if (buf->rpos + 1 < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos + 1] != '"') {
+    const U8 *p = buf->ptr;
+    Uw start = buf->rpos + 1;
+    Uw end = start;
+    while (end < buf->wpos && p[end] < 0x80 && p[end] != '"' &&
+           p[end] != '\\' && p[end] != '\n')
+      end++;
+    if (end < buf->wpos && p[end] == '"' && end - start <= str_small_max) {
+      Str text;
+      str_init(&text, nullptr, static_cast<U32>(end - start),
+               reinterpret_cast<const char *>(p + start));
+      const Sym *sym = str_to_sym(&text);
+      if (! sym)
+        return -1;
+      Sw total = static_cast<Sw>(end + 1 - buf->rpos);
+      while (buf->rpos <= end)
+        parse_skip_ascii(buf, p[buf->rpos]);
+      *dest = sym;
+      return total;
+    }
+  }
+  U8 small[str_small_max];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
   Sw column = buf->pretty.column;
@@ -388,12 +414,16 @@ Sw buf_parse_character (Buf *buf, Character *dest)
 
 Sw buf_parse_sym (Buf *buf, const Sym **dest)
 {
-  // Fast path: ":" and an ASCII name that ends in the block at an ASCII
-  // byte that neither joins a longer name ("." and "[") nor starts a
-  // longer character, interned from the block itself.
-  if (buf->rpos + 1 < buf->wpos && buf->ptr[buf->rpos] == ':') {
+  // Fast path: ":" and an ASCII name, or an ASCII name with a capital
+  // first, that ends in the block at an ASCII byte that neither joins a
+  // longer name ("." and "[") nor starts a longer character, interned
+  // from the block itself.
+  if (buf->rpos + 1 < buf->wpos &&
+      (buf->ptr[buf->rpos] == ':' ||
+       (buf->ptr[buf->rpos] < 0x80 &&
+        g_parse_ascii.uppercase[buf->ptr[buf->rpos]]))) {
     const ParseAscii &ascii = g_parse_ascii;
-    Uw start = buf->rpos + 1;
+    Uw start = buf->rpos + (buf->ptr[buf->rpos] == ':');
     Uw end = start;
     while (end < buf->wpos && end - start <= name_max &&
            buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]] &&

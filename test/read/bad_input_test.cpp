@@ -367,6 +367,57 @@ TEST_F(BadInput, LiteralsReadDirectlyFollowTheSymbolsInterned)
   err();
 }
 
+// Names, type names and the text of natives are read from the block
+// itself when they end inside it; through a block refilled a byte at a
+// time they are read the general way. Both give the same form, count,
+// line and messages, at the length limits too.
+TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
+{
+  std::vector<std::string> texts = {
+    "abc", "abc ", "abc(1)", "_x + 1", "_\"a b\"", "a_b?", "x.y",
+    "Mod.name", "f(x, y)", "cfn Tag \"tag_add\" (Tag, Tag, Result)",
+    "cfn Bool \"a\\tb\" (Tag)", "cfn Sw \"\" ()",
+    "cfn U8 \"x\ny\" (Tag)", "cfn Tag \"caf\xC3\xA9\" (Tag)",
+    "(U8) 2", "(Tag) ?", "(U8[2]) {1, 2}", "(Foo.Bar) ?", "(U8 ) 3",
+    ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)",
+  };
+  for (Uw n : {1023u, 1024u, 1025u}) {
+    std::string name(n, 'a');
+    texts.push_back(name + " ");
+    texts.push_back(name + "(1)");
+    texts.push_back("(U" + name + ") ?");
+    texts.push_back("cfn Tag \"" + name + "\" (Tag)");
+  }
+  for (const std::string &text : texts) {
+    Buf mem;
+    buf_init_const(&mem, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    mem.line = 1;
+    Tag want = {};
+    Sw rw = buf_parse_tag(&mem, &want);
+    std::string want_err = err();
+    Dribble d = {text, 0, 1};
+    Buf buf;
+    ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
+    buf.refill = dribble_refill;
+    buf.user_ptr = &d;
+    buf.line = 1;
+    Tag got = {};
+    Sw rg = buf_parse_tag(&buf, &got);
+    EXPECT_EQ(err(), want_err) << text;
+    EXPECT_EQ(rg, rw) << text;
+    EXPECT_EQ(buf.line, mem.line) << text;
+    if (rg > 0 && rw > 0)
+      EXPECT_EQ(print(&got), print(&want)) << text;
+    if (rg > 0)
+      tag_clean(&got);
+    if (rw > 0)
+      tag_clean(&want);
+    buf_clean(&buf);
+    buf_clean(&mem);
+  }
+}
+
 // Reads forms one after another, as the loader does, until a reader
 // answers 0 or less: the forms printed, then that last answer.
 std::string forms_of (Buf *buf)
