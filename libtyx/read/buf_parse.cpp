@@ -72,7 +72,7 @@ Sw skip_comments (Buf *buf, Sw *total)
   if (r <= 0)
     return r;
   *total += r;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return s ? s : -2;
   *total += s;
@@ -546,7 +546,7 @@ Sw buf_parse_comment (Buf *buf)
   Sw total = r + comment_line(buf, &newline);
   while (newline) {
     save.update();
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s <= 0)
       return total;
     if (buf_read_1(buf, "#") <= 0) {
@@ -572,7 +572,7 @@ Sw buf_parse_comments (Buf *buf)
   }
   ParseSave save(buf);
   Sw total = 0;
-  Sw s = buf_ignore_spaces_but_newline(buf);
+  Sw s = parse_spaces_but_newline(buf);
   if (s > 0)
     total += s;
   Sw r = buf_parse_comment(buf);
@@ -581,7 +581,7 @@ Sw buf_parse_comments (Buf *buf)
   total += r;
   for (;;) {
     save.update();
-    s = buf_ignore_spaces_but_newline(buf);
+    s = parse_spaces_but_newline(buf);
     r = buf_parse_comment(buf);
     if (r <= 0) {
       save.restore();

@@ -311,7 +311,7 @@ Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
     return save.fail(r);
   if (r > 0) {
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -347,7 +347,7 @@ Sw member_follows (Buf *buf)
   Sw r = parse_ident_cast(buf, &ident, false);
   if (r > 0)
     r = buf_read_1(buf, ".");
-  if (r > 0 && (r = buf_ignore_spaces(buf)) >= 0)
+  if (r > 0 && (r = parse_spaces(buf)) >= 0)
     r = parse_ident_sym(buf, &name, false);
   save.restore();
   return r > 0 ? 1 : r;
@@ -514,7 +514,7 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
     }
     total += r;
     first = false;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       break;
     total += r;
     Tag name;
@@ -545,7 +545,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
   if (r <= 0)
     return save.fail(r);
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   Call call;
@@ -611,7 +611,7 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
       if ((r = buf_parse_comments(buf)) < 0)
         goto fail;
       total += r;
-      if ((r = buf_ignore_spaces_but_newline(buf)) < 0)
+      if ((r = parse_spaces_but_newline(buf)) < 0)
         goto fail;
       total += r;
       if ((r = part_end(buf, &g_sym_end, then_part, &ended)) < 0)

@@ -509,7 +509,7 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
     return total + r;
   }
   Sw c = buf_parse_comments(buf);
-  Sw s = c >= 0 ? buf_ignore_spaces(buf) : -1;
+  Sw s = c >= 0 ? parse_spaces(buf) : -1;
   if (s > 0 && (r = buf_read_1(buf, "=>")) > 0) {
     dest->type = TAG_STR;
     dest->data.str = str;
@@ -796,14 +796,14 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
   if (r <= 0)
     return r;
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   const Sym *sym;
   if ((r = buf_parse_sym(buf, &sym)) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   char name[64];
@@ -850,7 +850,7 @@ Sw buf_parse_array_dimension_count (Buf *buf, Array *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   if ((r = buf_read_1(buf, "}")) < 0)
@@ -863,7 +863,7 @@ Sw buf_parse_array_dimension_count (Buf *buf, Array *dest)
     while ((r = buf_read_1(buf, "{")) > 0) {
       total += r;
       count++;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         return save.fail(r);
       total += r;
     }
@@ -943,7 +943,7 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     return r;
   }
   total += r;
-  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
+  if ((r = step("1", parse_spaces(buf))) < 0)
     return lv.fail(r);
   total += r;
   counters[level] = 0;
@@ -960,14 +960,14 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     }
     total += r;
     counters[level]++;
-    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
+    if ((r = step("2", parse_spaces(buf))) < 0)
       return lv.fail(r);
     total += r;
     if ((r = step("3", buf_read_1(buf, ","))) < 0)
       return lv.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
+      if ((r = step("4", parse_spaces(buf))) < 0)
         return lv.fail(r);
       total += r;
       continue;
@@ -1155,7 +1155,7 @@ Sw buf_parse_array_data (Buf *buf, Array *dest)
     if ((r = buf_read_1(buf, "{")) <= 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(r);
     total += r;
     if ((r = buf_read_1(buf, "}")) <= 0)
@@ -1207,7 +1207,7 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   array.array_type = type;
   if (! (array.element_type = sym_array_type(type)))
     return save.fail(0);
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_peek_array_dimension_count(buf, &array)) <= 0 ||

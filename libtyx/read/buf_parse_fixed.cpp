@@ -130,7 +130,7 @@ Sw parse (Buf *buf, typename M::T *dest)
       return save.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         return save.fail(r);
       total += r;
     }

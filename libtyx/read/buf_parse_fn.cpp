@@ -52,7 +52,7 @@ void report_at (Buf *buf, const char *message)
 // At least one white-space character: its count, 0 when there is none.
 Sw spaces_required (Buf *buf)
 {
-  Sw r = buf_ignore_spaces(buf);
+  Sw r = parse_spaces(buf);
   return r;
 }
 
@@ -379,7 +379,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
       total += r;
       *tail = clause;
       tail = &clause->next;
-      if ((r = buf_ignore_spaces(buf)) < 0) {
+      if ((r = parse_spaces(buf)) < 0) {
         fn_clean(&tmp);
         return save.fail(r);
       }
@@ -407,7 +407,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
     // The binding list; without one the white space before it is
     // given back.
     ParseSave bindings(buf);
-    Sw s = buf_ignore_spaces_but_newline(buf);
+    Sw s = parse_spaces_but_newline(buf);
     List *list = nullptr;
     Sw l = buf_parse_plist(buf, &list);
     if (l > 0) {
@@ -448,7 +448,7 @@ Sw buf_parse_fn_clause (Buf *buf, FnClause *dest)
     list_delete_all(pattern);
     return save.fail(-1);
   }
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     list_delete_all(pattern);
     return save.fail(r);
   }
@@ -474,7 +474,7 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
   if ((r = buf_read_1(buf, "(")) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   List *patterns = nullptr;
@@ -504,14 +504,14 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
       r = -1;
       break;
     }
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       break;
     total += r;
     if ((r = buf_read_1(buf, ",")) < 0)
       break;
     if (r > 0) {
       total += r;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         break;
       total += r;
       continue;
@@ -551,7 +551,7 @@ Sw buf_parse_do_block (Buf *buf, Block *dest)
     return save.fail(r);
   }
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     err_puts("buf_parse_do_block: buf_ignore_spaces");
     return save.fail(r);
   }
@@ -604,7 +604,7 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       return fail(r);
     }
     total += r;
-    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+    if ((r = parse_spaces_but_newline(buf)) < 0) {
       report_at(buf,
                 "buf_parse_do_block_inner: buf_ignore_spaces_but_newline 1");
       return fail(r);
@@ -631,7 +631,7 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       return fail(r);
     }
     total += r;
-    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+    if ((r = parse_spaces_but_newline(buf)) < 0) {
       err_puts("buf_parse_do_block_inner: buf_ignore_spaces_but_newline 2");
       return fail(r);
     }
@@ -695,7 +695,7 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
   if (r > 0 && ! mark.give_back(&pattern))
     tag_clean(&pattern);
   if (r >= 0)
-    r = buf_ignore_spaces(buf);
+    r = parse_spaces(buf);
   if (r >= 0) {
     Sw a = buf_read_1(buf, "->");
     if (a == 0)
@@ -766,7 +766,7 @@ Sw buf_parse_match (Buf *buf, Call **dest)
       tag_clean(&pattern);
       return fail(-1);
     }
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return fail(-1);
     total += r;
     if ((r = buf_read_1(buf, "->")) == 0)
@@ -774,7 +774,7 @@ Sw buf_parse_match (Buf *buf, Call **dest)
     if (r <= 0)
       return fail(-1);
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return fail(-1);
     total += r;
     Tag body = {};

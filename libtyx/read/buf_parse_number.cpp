@@ -89,14 +89,14 @@ Sw parse_paren_type (Buf *buf, const Sym **dest)
   if (r <= 0)
     return r;
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   const Sym *sym;
   if ((r = buf_parse_sym(buf, &sym)) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   if ((r = buf_read_1(buf, ")")) <= 0)
@@ -205,7 +205,7 @@ Sw parse_float_text (Buf *buf, const char *keyword, FloatText *text)
     return r;
   if (r > 0) {
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return r;
     total += r;
   }
@@ -436,9 +436,9 @@ Sw buf_parse_complex (Buf *buf, Complex *dest)
   if (total <= 0)
     return total;
   Sw r;
-  if ((r = buf_ignore_spaces(buf)) <= 0 ||
+  if ((r = parse_spaces(buf)) <= 0 ||
       (total += r, (r = buf_read_1(buf, "+i")) <= 0) ||
-      (total += r, (r = buf_ignore_spaces(buf)) <= 0) ||
+      (total += r, (r = parse_spaces(buf)) <= 0) ||
       (total += r, (r = buf_parse_tag(buf, &y)) <= 0)) {
     tag_clean(&x);
     return save.fail(r);
@@ -767,7 +767,7 @@ Sw buf_parse_tag_number (Buf *buf, Tag *dest)
   }
   if (cast) {
     total += cast;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(parse_no_match_at_end(buf, r));
     total += r;
     if ((r = parse_small_typed(buf, type, dest)) > 0)

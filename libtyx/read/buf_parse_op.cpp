@@ -199,7 +199,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     current = next;
     w.ident.module = nullptr;
     w.ident.sym = current.sym;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       goto fail;
     total += r;
     if ((r = buf_parse_tag_primary(buf, right_of(&w))) <= 0)
@@ -373,7 +373,7 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(-1);
   call.ident = ident;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     call_clean(&call);
     return save.fail(r);
   }
@@ -425,7 +425,7 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
         call_clean(&call);
         return save.fail(c);
       }
-      Sw s = buf_ignore_spaces(buf);
+      Sw s = parse_spaces(buf);
       if (s < 0) {
         special_report(&call.ident, "buf_ignore_spaces < 0");
         call_clean(&call);
@@ -466,13 +466,13 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
   if ((r = buf_read_1(buf, "(")) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   if ((r = buf_parse_sym(buf, &name)) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   char text[paren_sym_max];

@@ -50,7 +50,7 @@ Sw buf_parse_pointer (Buf *buf, Pointer *dest)
   if ((r = buf_read_1(buf, ")")) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   Uw address;
@@ -80,7 +80,7 @@ Sw parse_raw_pointer (Buf *buf, const char *prefix, Integer *value)
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_parse_integer(buf, value)) <= 0)
@@ -142,7 +142,7 @@ Sw parse_declared_type (Buf *buf, const Sym **type)
     return save.fail(r);
   if (! r)
     return 0;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return save.fail(parse_no_match_at_end(buf, s) ? s : -2);
   return r + s;
@@ -204,7 +204,7 @@ Sw buf_parse_cow (Buf *buf, Cow *dest)
   if (r <= 0)
     return save.fail(r);
   total += r;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return save.fail(s);
   total += s;
