@@ -527,8 +527,7 @@ Sw parse_skip_spaces (Buf *buf, bool newline)
       break;
     if (! g_parse_ascii.space[byte] || (byte == '\n' && ! newline)) {
       Sw total = static_cast<Sw>(end - buf->rpos);
-      while (buf->rpos < end)
-        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      parse_skip_ascii_to(buf, end);
       return total;
     }
     end++;
@@ -601,8 +600,7 @@ Sw parse_gap_fast (Buf *buf)
   if (end >= buf->wpos || buf->ptr[end] >= 0x80 || buf->ptr[end] == '#')
     return -1;
   Sw total = static_cast<Sw>(end - buf->rpos);
-  while (buf->rpos < end)
-    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  parse_skip_ascii_to(buf, end);
   return total;
 }
 

@@ -122,8 +122,7 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
         const Sym *sym = name_sym(&str, intern);
         if (! sym && intern)
           return 0;
-        while (buf->rpos < end)
-          parse_skip_ascii(buf, p[buf->rpos]);
+        parse_skip_ascii_line(buf, end);
         *dest = sym;
         return static_cast<Sw>(end - start);
       }

@@ -230,8 +230,7 @@ Sw key_name_sym (Buf *buf, const Sym **dest)
     const Sym *sym = str_to_sym(&text);
     if (! sym)
       return -1;
-    while (buf->rpos <= end)
-      parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+    parse_skip_ascii_line(buf, end + 1);
     *dest = sym;
     return static_cast<Sw>(length + 1);
   }

@@ -222,8 +222,7 @@ Sw parse_type_list (Buf *buf, List **dest)
       i++;
   }
   Sw total = static_cast<Sw>(i - buf->rpos);
-  while (buf->rpos < i)
-    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  parse_skip_ascii_line(buf, i);
   *dest = list;
   return total;
 }

@@ -159,6 +159,37 @@ inline void parse_skip_ascii (Buf *buf, U8 byte)
     buf->pretty.column++;
 }
 
+/* Steps over the ASCII bytes from the read position up to end, none
+ * of them a newline, counting columns as parse_skip_ascii does. */
+inline void parse_skip_ascii_line (Buf *buf, Uw end)
+{
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(end - buf->rpos);
+  buf->rpos = end;
+}
+
+/* Steps over the ASCII bytes from the read position up to end,
+ * counting lines and columns as parse_skip_ascii does. */
+inline void parse_skip_ascii_to (Buf *buf, Uw end)
+{
+  if (buf->line >= 0) {
+    const U8 *p = buf->ptr;
+    Sw line = buf->line;
+    Sw column = buf->pretty.column;
+    for (Uw i = buf->rpos; i < end; i++) {
+      if (p[i] == '\n') {
+        line++;
+        column = 0;
+      }
+      else
+        column++;
+    }
+    buf->line = line;
+    buf->pretty.column = column;
+  }
+  buf->rpos = end;
+}
+
 /* Where an answer read ahead lies in the text, kept as offsets from a
  * saved position (the anchor) that a refill moves with the text: its
  * start and end, the line and column at its end, and the answer. */

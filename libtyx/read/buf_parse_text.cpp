@@ -187,13 +187,19 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
   for (;;) {
     // Fast path: ASCII bytes that neither end the literal nor start an
     // escape or the newline of an end go over as they are.
-    while (buf->rpos < buf->wpos && text->wpos < text->size) {
-      U8 byte = buf->ptr[buf->rpos];
-      if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
-        break;
-      text->ptr[text->wpos++] = byte;
-      parse_skip_ascii(buf, byte);
-      total++;
+    {
+      Uw i = buf->rpos;
+      Uw w = text->wpos;
+      while (i < buf->wpos && w < text->size) {
+        U8 byte = buf->ptr[i];
+        if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
+          break;
+        text->ptr[w++] = byte;
+        i++;
+      }
+      total += static_cast<Sw>(i - buf->rpos);
+      text->wpos = w;
+      parse_skip_ascii_line(buf, i);
     }
     r = buf_read_1(buf, end);
     if (! r && end_2)
@@ -292,8 +298,7 @@ Sw parse_str_sym (Buf *buf, const Sym **dest)
       if (! sym)
         return -1;
       Sw total = static_cast<Sw>(end + 1 - buf->rpos);
-      while (buf->rpos <= end)
-        parse_skip_ascii(buf, p[buf->rpos]);
+      parse_skip_ascii_line(buf, end + 1);
       *dest = sym;
       return total;
     }
@@ -439,8 +444,7 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       if (! sym)
         return -1;
       Sw total = static_cast<Sw>(end - buf->rpos);
-      while (buf->rpos < end)
-        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      parse_skip_ascii_line(buf, end);
       *dest = sym;
       return total;
     }
