@@ -387,24 +387,7 @@ const Level level_tag_brace = {ROW(row_tag_brace)};
 __attribute__((tls_model("initial-exec")))
 thread_local FormAhead *g_form_ahead = nullptr;
 
-ParseAscii make_ascii ()
-{
-  ParseAscii t = {};
-  for (Character c = 0; c < 128; c++) {
-    t.ident_first_reserved[c] = ident_first_character_is_reserved(c);
-    t.ident_reserved[c] = ident_character_is_reserved(c);
-    t.sym_reserved[c] = sym_character_is_reserved(c);
-    t.space[c] = character_is_space(c);
-    t.uppercase[c] = character_is_uppercase(c);
-    t.alphanum[c] = character_is_alphanum(c);
-  }
-  return t;
-}
-
 } // namespace
-
-// Made before any reading: the character tests read constant tables.
-const ParseAscii g_parse_ascii = make_ascii();
 
 thread_local Uw g_parse_depth = 0;
 thread_local bool g_parse_depth_refused = false;

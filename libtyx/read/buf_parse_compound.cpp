@@ -167,16 +167,15 @@ struct NameBytes {
   bool name[256];
 };
 
-NameBytes make_name_bytes ()
+constexpr NameBytes make_name_bytes ()
 {
   NameBytes t = {};
-  for (Character c = 0; c < 128; c++)
-    t.name[c] = ! sym_character_is_reserved(c);
+  for (unsigned c = 0; c < 128; c++)
+    t.name[c] = ! g_parse_ascii.sym_reserved[c];
   return t;
 }
 
-// Made before any reading: the character tests read constant tables.
-const NameBytes g_name_bytes = make_name_bytes();
+constexpr NameBytes g_name_bytes = make_name_bytes();
 
 bool key_name_end (const Buf *buf, Uw *end)
 {
@@ -1334,7 +1333,7 @@ struct DirectStarts {
   bool value[256];
 };
 
-DirectStarts make_direct_starts ()
+constexpr DirectStarts make_direct_starts ()
 {
   DirectStarts t = {};
   for (const char *s = "\":[{%-0123456789"; *s; s++)
@@ -1342,7 +1341,7 @@ DirectStarts make_direct_starts ()
   return t;
 }
 
-const DirectStarts g_direct_starts = make_direct_starts();
+constexpr DirectStarts g_direct_starts = make_direct_starts();
 
 // Powers of ten that a double holds exactly.
 constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,

@@ -18,6 +18,7 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/parse_ascii.h"
 #include "libtyx/base/types.h"
 
 /* The saved position of one parse operation, pushed on the Buf's save
@@ -131,18 +132,6 @@ bool parse_depth_refusing ();
  * unwinds, where every level would repeat the same text. */
 void parse_report_excerpt (Buf *buf);
 
-/* The classes of ASCII characters the readers test, tabled once from
- * the character tests themselves, so that ASCII text is read a byte at
- * a time with the same answers. */
-struct ParseAscii {
-  bool ident_first_reserved[128];
-  bool ident_reserved[128];
-  bool sym_reserved[128];
-  bool space[128];
-  bool uppercase[128];
-  bool alphanum[128];
-};
-extern const ParseAscii g_parse_ascii;
 
 /* Steps over one ASCII byte at the read position, counting lines and
  * columns as reading it as a character does. */
