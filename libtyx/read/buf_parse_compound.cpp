@@ -788,6 +788,9 @@ Sw buf_parse_pstruct (Buf *buf, Struct **dest)
 // in parentheses with its dimensions.
 Sw parse_paren_type_name (Buf *buf, const Sym **dest)
 {
+  char name[64];
+  if (Sw fast = parse_paren_name_fast(buf, dest, sizeof(name)))
+    return fast < 0 ? 0 : fast;
   ParseSave save(buf);
   Sw total = 0;
   Sw r = buf_read_1(buf, "(");
@@ -804,7 +807,6 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
   if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
-  char name[64];
   if (sym->size >= sizeof(name))
     return save.fail(0);
   memcpy(name, sym->ptr, sym->size);

@@ -474,6 +474,12 @@ void err_printf_place (const char *who, const char *step, int place);
 /* "(" type name, "[size]" groups ")", and a capitalised dotted name;
  * both answer 0 for text that is not theirs. */
 Sw parse_paren_type_name (Buf *buf, const Sym **dest);
+/* Fast path of both: "(", a name of ASCII letters, digits and other
+ * bytes that go on a symbol, with a capital first and shorter than
+ * max, and ")", all in the block: the bytes read, the name interned
+ * from the block into *dest. 0 with nothing read for any other text,
+ * which the general reader reads; -1 without memory. */
+Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max);
 Sw parse_module_name_sym (Buf *buf, const Sym **dest);
 /* buf_parse_tag_<name>: `parse` reads the payload `field` of the cell,
  * whose type becomes `code` when it read something. */

@@ -83,6 +83,9 @@ Sw parse_run (Buf *buf, unsigned radix, Integer *dest)
 // "(", white space, a type name, white space, ")".
 Sw parse_paren_type (Buf *buf, const Sym **dest)
 {
+  // A name that buf_parse_sym reads whole: at most its 1024 bytes.
+  if (Sw fast = parse_paren_name_fast(buf, dest, 1025))
+    return fast;
   ParseSave save(buf);
   Sw total = 0;
   Sw r = buf_read_1(buf, "(");

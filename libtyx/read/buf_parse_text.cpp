@@ -526,6 +526,32 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   return total;
 }
 
+Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw start = buf->rpos + 1;
+  if (start >= buf->wpos || p[buf->rpos] != '(' || p[start] >= 0x80 ||
+      ! ascii.uppercase[p[start]])
+    return 0;
+  Uw end = start + 1;
+  while (end < buf->wpos && p[end] < 0x80 && ! ascii.sym_reserved[p[end]] &&
+         p[end] != '[' && p[end] != '.')
+    end++;
+  if (end >= buf->wpos || p[end] != ')' || end - start >= max)
+    return 0;
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(end - start),
+           reinterpret_cast<const char *>(p + start));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return -1;
+  Sw total = static_cast<Sw>(end + 1 - buf->rpos);
+  parse_skip_ascii_line(buf, end + 1);
+  *dest = sym;
+  return total;
+}
+
 Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
 {
   const ParseAscii &ascii = g_parse_ascii;

@@ -379,8 +379,16 @@ TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
     "cfn Bool \"a\\tb\" (Tag)", "cfn Sw \"\" ()",
     "cfn U8 \"x\ny\" (Tag)", "cfn Tag \"caf\xC3\xA9\" (Tag)",
     "(U8) 2", "(Tag) ?", "(U8[2]) {1, 2}", "(Foo.Bar) ?", "(U8 ) 3",
-    ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)",
+    ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)", "(S8) -1",
+    "(U16) 300", "(Integer) 7", "(F64) 1.5", "(Ident) x", "(Sym) :a",
+    "(U8)3", "(u8) 3", "(U8) cow 3",
   };
+  // Type names about the longest a cast or a variable's type takes.
+  for (Uw n : {62u, 63u, 64u}) {
+    std::string name = "T" + std::string(n, 'a');
+    texts.push_back("(" + name + ") ?");
+    texts.push_back("(" + name + ") 1");
+  }
   for (Uw n : {1023u, 1024u, 1025u}) {
     std::string name(n, 'a');
     texts.push_back(name + " ");
