@@ -521,7 +521,7 @@ Sw parse_skip_spaces (Buf *buf, bool newline)
 Sw buf_parse_comment (Buf *buf)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "#");
+  Sw r = parse_read_text(buf, "#");
   if (r <= 0)
     return r;
   bool newline;
@@ -531,7 +531,7 @@ Sw buf_parse_comment (Buf *buf)
     Sw s = parse_spaces(buf);
     if (s <= 0)
       return total;
-    if (buf_read_1(buf, "#") <= 0) {
+    if (parse_read_text(buf, "#") <= 0) {
       save.restore();
       return total;
     }

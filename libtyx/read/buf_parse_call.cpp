@@ -80,7 +80,7 @@ Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
   Sw total = r;
   for (;;) {
     ParseSave dot(buf);
-    if (buf_read_1(buf, ".") <= 0)
+    if (parse_read_text(buf, ".") <= 0)
       break;
     if ((r = buf_parse_module_name_sym_ignore(buf)) <= 0) {
       dot.restore();
@@ -198,7 +198,7 @@ Sw read_ident (Buf *buf, Ident *dest, bool intern)
     return save.fail(r);
   if (r > 0) {
     total += r;
-    if ((r = buf_read_1(buf, ".")) <= 0)
+    if ((r = parse_read_text(buf, ".")) <= 0)
       return save.fail(r);
     total += r;
   }
@@ -305,7 +305,7 @@ Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "(Ident)");
+  Sw r = parse_read_text(buf, "(Ident)");
   if (r < 0)
     return save.fail(r);
   if (r > 0) {
@@ -345,7 +345,7 @@ Sw member_follows (Buf *buf)
   const Sym *name;
   Sw r = parse_ident_cast(buf, &ident, false);
   if (r > 0)
-    r = buf_read_1(buf, ".");
+    r = parse_read_text(buf, ".");
   if (r > 0 && (r = parse_spaces(buf)) >= 0)
     r = parse_ident_sym(buf, &name, false);
   save.restore();
@@ -362,7 +362,7 @@ Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
 Sw buf_parse_call_args_paren (Buf *buf, Call *call)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -372,7 +372,7 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
   if ((r = buf_parse_gap(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, ")")) < 0)
+  if ((r = parse_read_text(buf, ")")) < 0)
     return save.fail(r);
   if (r > 0)
     return total + r;
@@ -388,11 +388,11 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
     if ((r = buf_parse_gap(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       return save.fail(r);
     if (r > 0)
       return total + r;
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_text(buf, ",")) <= 0)
       return save.fail(r);
     total += r;
     if ((r = buf_parse_gap(buf)) < 0)
@@ -421,7 +421,7 @@ Sw buf_parse_pcall (Buf *buf, Call **dest)
 Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -438,7 +438,7 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
   }
   total += r;
   Sw s = buf_parse_gap(buf);
-  if (s < 0 || (r = buf_read_1(buf, ")")) <= 0) {
+  if (s < 0 || (r = parse_read_text(buf, ")")) <= 0) {
     call_clean(&call);
     return save.fail(s < 0 ? s : r);
   }
@@ -461,7 +461,7 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
   List **tail = &indexes;
   bool ok = total > 0;
   Uw groups = 0;
-  while (ok && buf_read_1(buf, "[") > 0) {
+  while (ok && parse_read_text(buf, "[") > 0) {
     Sw r, s;
     Tag index;
     ok = false;
@@ -472,7 +472,7 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
       tag_clean(&index);
       break;
     }
-    if ((s = buf_parse_gap(buf)) < 0 || (r = buf_read_1(buf, "]")) <= 0)
+    if ((s = buf_parse_gap(buf)) < 0 || (r = parse_read_text(buf, "]")) <= 0)
       break;
     total += s + r;
     groups++;
@@ -506,7 +506,7 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
   Sw total = r;
   bool first = true;
   while (r > 0) {
-    if ((r = buf_read_1(buf, ".")) <= 0) {
+    if ((r = parse_read_text(buf, ".")) <= 0) {
       if (! first && ! r)
         r = 1;
       break;
@@ -574,7 +574,7 @@ Sw part_end (Buf *buf, const Sym *word, bool brace, bool *ended)
   Sw r = buf_read_sym(buf, word);
   if (r < 0)
     return r;
-  if (! r && brace && (r = buf_read_1(buf, "}")) < 0)
+  if (! r && brace && (r = parse_read_text(buf, "}")) < 0)
     return r;
   *ended = r > 0;
   return r;
@@ -626,9 +626,9 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
       }
       if (separated)
         break;
-      if ((r = buf_read_1(buf, "\n")) < 0)
+      if ((r = parse_read_text(buf, "\n")) < 0)
         goto fail;
-      if (! r && (r = buf_read_1(buf, ";")) < 0)
+      if (! r && (r = parse_read_text(buf, ";")) < 0)
         goto fail;
       if (! r)
         goto fail;

@@ -260,7 +260,7 @@ Sw key_name_sym (Buf *buf, const Sym **dest)
 Sw name_pair (Buf *buf, ParseSave &save, Str *name, Sw r, Tag *dest)
 {
   Sw total = r;
-  Sw colon = buf_read_1(buf, ":");
+  Sw colon = parse_read_text(buf, ":");
   if (colon > 0) {
     total += colon;
     Sw g = gaps(buf);
@@ -335,7 +335,7 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
 Sw buf_parse_plist (Buf *buf, List **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "[");
+  Sw r = parse_read_text(buf, "[");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -386,7 +386,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "|")) < 0) {
+    if ((r = parse_read_text(buf, "|")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \"|\"");
       return save.fail(r);
     }
@@ -429,14 +429,14 @@ Sw buf_parse_plist (Buf *buf, List **dest)
 Sw buf_parse_plist_paren (Buf *buf, List **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, ")")) < 0)
+  if ((r = parse_read_text(buf, ")")) < 0)
     return save.fail(r);
   if (r > 0) {
     *dest = nullptr;
@@ -453,13 +453,13 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
     if ((r = gaps(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       return save.fail(r);
     if (r > 0) {
       *dest = list.take();
       return total + r;
     }
-    if ((r = buf_read_1(buf, ",")) < 0)
+    if ((r = parse_read_text(buf, ",")) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -468,7 +468,7 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "|")) <= 0)
+    if ((r = parse_read_text(buf, "|")) <= 0)
       return save.fail(r);
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -482,7 +482,7 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
     if ((r = gaps(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) <= 0)
+    if ((r = parse_read_text(buf, ")")) <= 0)
       return save.fail(r);
     *dest = list.take();
     return total + r;
@@ -497,7 +497,7 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_read_1(buf, ":")) > 0) {
+  if ((r = parse_read_text(buf, ":")) > 0) {
     const Sym *sym = str_to_sym(&str);
     str_clean(&str);
     if (! sym)
@@ -508,7 +508,7 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
   }
   Sw c = buf_parse_comments(buf);
   Sw s = c >= 0 ? parse_spaces(buf) : -1;
-  if (s > 0 && (r = buf_read_1(buf, "=>")) > 0) {
+  if (s > 0 && (r = parse_read_text(buf, "=>")) > 0) {
     dest->type = TAG_STR;
     dest->data.str = str;
     return total + (c > 0 ? c : 0) + s + r;
@@ -541,7 +541,7 @@ Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
     return save.fail(r);
   }
   total += r;
-  if ((r = buf_read_1(buf, "=>")) <= 0) {
+  if ((r = parse_read_text(buf, "=>")) <= 0) {
     tag_clean(&key);
     return save.fail(r);
   }
@@ -603,14 +603,14 @@ Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
 Sw buf_parse_map (Buf *buf, Map *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%{");
+  Sw r = parse_read_text(buf, "%{");
   if (r <= 0)
     return r;
   Sw total = r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   if (r > 0) {
     if (! map_init(dest, 0))
@@ -632,7 +632,7 @@ Sw buf_parse_map (Buf *buf, Map *dest)
 Sw buf_parse_tuple (Buf *buf, Tuple *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -717,7 +717,7 @@ Sw parse_module_name_sym (Buf *buf, const Sym **dest)
         return save.fail(r);
     }
     ParseSave dot(buf);
-    if ((r = buf_read_1(buf, ".")) <= 0)
+    if ((r = parse_read_text(buf, ".")) <= 0)
       break;
     if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_uppercase(c)) {
       dot.restore();
@@ -737,7 +737,7 @@ Sw parse_module_name_sym (Buf *buf, const Sym **dest)
 Sw buf_parse_struct (Buf *buf, Struct *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%");
+  Sw r = parse_read_text(buf, "%");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -745,13 +745,13 @@ Sw buf_parse_struct (Buf *buf, Struct *dest)
   if ((r = parse_module_name_sym(buf, &module)) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "{")) <= 0)
+  if ((r = parse_read_text(buf, "{")) <= 0)
     return save.fail(r);
   total += r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   Struct st;
   if (r > 0) {
@@ -793,7 +793,7 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
     return fast < 0 ? 0 : fast;
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   total += r;
@@ -812,13 +812,13 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
   memcpy(name, sym->ptr, sym->size);
   Uw length = sym->size;
   bool groups = false;
-  while ((r = buf_read_1(buf, "[")) > 0) {
+  while ((r = parse_read_text(buf, "[")) > 0) {
     total += r;
     Uw n;
     if ((r = buf_parse_uw(buf, &n)) <= 0)
       return save.fail(0);
     total += r;
-    if ((r = buf_read_1(buf, "]")) <= 0)
+    if ((r = parse_read_text(buf, "]")) <= 0)
       return save.fail(0);
     total += r;
     int w = snprintf(name + length, sizeof(name) - length, "[%llu]",
@@ -828,7 +828,7 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
     length += w;
     groups = true;
   }
-  if ((r = buf_read_1(buf, ")")) <= 0)
+  if ((r = parse_read_text(buf, ")")) <= 0)
     return save.fail(0);
   total += r;
   if (groups) {
@@ -846,21 +846,21 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
 Sw buf_parse_array_dimension_count (Buf *buf, Array *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0)
     return r;
   Sw total = r;
   if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   Uw count = 0;
   if (r > 0)
     total += r;
   else {
     count = 1;
-    while ((r = buf_read_1(buf, "{")) > 0) {
+    while ((r = parse_read_text(buf, "{")) > 0) {
       total += r;
       count++;
       if ((r = parse_spaces(buf)) < 0)
@@ -937,7 +937,7 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     return v;
   };
   Sw total = 0;
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0) {
     lv.say("{");
     return r;
@@ -963,7 +963,7 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     if ((r = step("2", parse_spaces(buf))) < 0)
       return lv.fail(r);
     total += r;
-    if ((r = step("3", buf_read_1(buf, ","))) < 0)
+    if ((r = step("3", parse_read_text(buf, ","))) < 0)
       return lv.fail(r);
     if (r > 0) {
       total += r;
@@ -972,7 +972,7 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "}")) <= 0) {
+    if ((r = parse_read_text(buf, "}")) <= 0) {
       lv.say("}");
       return lv.fail(r ? r : -1);
     }
@@ -1152,13 +1152,13 @@ Sw buf_parse_array_data (Buf *buf, Array *dest)
   Sw total = 0;
   Sw r;
   if (! dest->dimension_count) {
-    if ((r = buf_read_1(buf, "{")) <= 0)
+    if ((r = parse_read_text(buf, "{")) <= 0)
       return save.fail(r);
     total += r;
     if ((r = parse_spaces(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "}")) <= 0)
+    if ((r = parse_read_text(buf, "}")) <= 0)
       return save.fail(r);
     return total + r;
   }

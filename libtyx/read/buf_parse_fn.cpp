@@ -265,11 +265,11 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "cfn")) <= 0)
+  if ((r = parse_read_text(buf, "cfn")) <= 0)
     return save.fail(r);
   total += r;
   bool macro = false;
-  if ((r = buf_read_1(buf, "_macro")) < 0)
+  if ((r = parse_read_text(buf, "_macro")) < 0)
     return save.fail(r);
   if (r > 0) {
     macro = true;
@@ -357,7 +357,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
   Fn tmp;
   fn_init(&tmp, keyword.module);
   FnClause **tail = &tmp.clauses;
-  if ((r = buf_read_1(buf, "{")) < 0)
+  if ((r = parse_read_text(buf, "{")) < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;
@@ -383,7 +383,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
         return save.fail(r);
       }
       total += r;
-      if ((r = buf_read_1(buf, "}")) < 0) {
+      if ((r = parse_read_text(buf, "}")) < 0) {
         fn_clean(&tmp);
         return save.fail(r);
       }
@@ -470,7 +470,7 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "(")) < 0)
+  if ((r = parse_read_text(buf, "(")) < 0)
     return save.fail(r);
   total += r;
   if ((r = parse_spaces(buf)) < 0)
@@ -478,7 +478,7 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
   total += r;
   List *patterns = nullptr;
   List **tail = &patterns;
-  if ((r = buf_read_1(buf, ")")) != 0) {
+  if ((r = parse_read_text(buf, ")")) != 0) {
     if (r < 0)
       return save.fail(r);
     *dest = nullptr;
@@ -506,7 +506,7 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
     if ((r = parse_spaces(buf)) < 0)
       break;
     total += r;
-    if ((r = buf_read_1(buf, ",")) < 0)
+    if ((r = parse_read_text(buf, ",")) < 0)
       break;
     if (r > 0) {
       total += r;
@@ -515,7 +515,7 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       break;
     if (r > 0) {
       *dest = patterns;
@@ -539,7 +539,7 @@ Sw buf_parse_do_block (Buf *buf, Block *dest)
   if (r < 0)
     return save.fail(r);
   if (r == 0) {
-    if ((r = buf_read_1(buf, "{")) <= 0)
+    if ((r = parse_read_text(buf, "{")) <= 0)
       return save.fail(r);
     end = buf_parse_do_block_inner_end_short;
     tmp.short_form = true;
@@ -614,8 +614,8 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
     total += r;
     if (end)
       break;
-    if ((r = buf_read_1(buf, "\n")) == 0)
-      r = buf_read_1(buf, ";");
+    if ((r = parse_read_text(buf, "\n")) == 0)
+      r = parse_read_text(buf, ";");
     if (r <= 0) {
       err_write_1("buf_parse_do_block_inner: line ");
       err_inspect_sw_decimal(buf->line);
@@ -664,7 +664,7 @@ Sw buf_parse_do_block_inner_end (Buf *buf, bool *end)
 
 Sw buf_parse_do_block_inner_end_short (Buf *buf, bool *end)
 {
-  Sw r = buf_read_1(buf, "}");
+  Sw r = parse_read_text(buf, "}");
   if (r < 0) {
     report_at(buf, "buf_parse_do_block_inner_end_short: buf_read_1 \"}\"");
     return r;
@@ -696,9 +696,9 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
   if (r >= 0)
     r = parse_spaces(buf);
   if (r >= 0) {
-    Sw a = buf_read_1(buf, "->");
+    Sw a = parse_read_text(buf, "->");
     if (a == 0)
-      a = buf_read_1(buf, "\xE2\x86\x92");
+      a = parse_read_text(buf, "\xE2\x86\x92");
     if (a > 0)
       *end = true;
     r = a < 0 ? a : 0;
@@ -712,7 +712,7 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "match")) <= 0)
+  if ((r = parse_read_text(buf, "match")) <= 0)
     return save.fail(r);
   total += r;
   // Holds the forms the end test of each body reads ahead.
@@ -748,7 +748,7 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   if ((r = spaces_required(buf)) <= 0)
     return fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "do")) <= 0)
+  if ((r = parse_read_text(buf, "do")) <= 0)
     return fail(r);
   total += r;
   if ((r = spaces_required(buf)) <= 0)
@@ -768,8 +768,8 @@ Sw buf_parse_match (Buf *buf, Call **dest)
     if ((r = parse_spaces(buf)) < 0)
       return fail(-1);
     total += r;
-    if ((r = buf_read_1(buf, "->")) == 0)
-      r = buf_read_1(buf, "\xE2\x86\x92");
+    if ((r = parse_read_text(buf, "->")) == 0)
+      r = parse_read_text(buf, "\xE2\x86\x92");
     if (r <= 0)
       return fail(-1);
     total += r;
@@ -813,7 +813,7 @@ Sw parse_keyword_form (Buf *buf, const char *keyword, bool comments,
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, keyword)) <= 0)
+  if ((r = parse_read_text(buf, keyword)) <= 0)
     return save.fail(r);
   total += r;
   if (comments) {

@@ -294,6 +294,16 @@ inline Sw parse_spaces_but_newline (Buf *buf)
   return parse_skip_spaces(buf, false);
 }
 
+/* buf_read_1, its answer 0 at once where the first byte, in the
+ * block, is not the text's. */
+inline Sw parse_read_text (Buf *buf, const char *text)
+{
+  if (text[0] && buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != static_cast<U8>(text[0]))
+    return 0;
+  return buf_read_1(buf, text);
+}
+
 /* buf_read_1 of a text of one ASCII byte other than a newline. */
 inline Sw parse_read_1 (Buf *buf, const char *text)
 {

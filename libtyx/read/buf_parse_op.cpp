@@ -463,7 +463,7 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
   Sw total = 0;
   Sw r;
   const Sym *name;
-  if ((r = buf_read_1(buf, "(")) <= 0)
+  if ((r = parse_read_text(buf, "(")) <= 0)
     return save.fail(0);
   total += r;
   if ((r = parse_spaces(buf)) < 0)
@@ -480,11 +480,11 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
     return save.fail(0);
   Uw length = name->size;
   memcpy(text, name->ptr, length);
-  while ((r = buf_read_1(buf, "[")) > 0) {
+  while ((r = parse_read_text(buf, "[")) > 0) {
     Uw n;
     Sw d = buf_parse_uw(buf, &n);
     Sw e;
-    if (d <= 0 || (e = buf_read_1(buf, "]")) <= 0)
+    if (d <= 0 || (e = parse_read_text(buf, "]")) <= 0)
       return save.fail(0);
     int w = snprintf(text + length, sizeof(text) - length, "[%lu]",
                      static_cast<unsigned long>(n));
@@ -493,7 +493,7 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
     length += static_cast<Uw>(w);
     total += r + d + e;
   }
-  if (r < 0 || (r = buf_read_1(buf, ")")) <= 0)
+  if (r < 0 || (r = parse_read_text(buf, ")")) <= 0)
     return save.fail(0);
   total += r;
   if (length != name->size) {

@@ -21,7 +21,7 @@
 Sw buf_parse_pointer (Buf *buf, Pointer *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -30,7 +30,7 @@ Sw buf_parse_pointer (Buf *buf, Pointer *dest)
     return save.fail(r);
   total += r;
   Uw stars = 0;
-  while ((r = buf_read_1(buf, "*")) > 0) {
+  while ((r = parse_read_text(buf, "*")) > 0) {
     stars++;
     total += r;
   }
@@ -47,7 +47,7 @@ Sw buf_parse_pointer (Buf *buf, Pointer *dest)
   const Sym *pointer_type = str_to_sym(&text);
   if (! pointer_type)
     return save.fail(-1);
-  if ((r = buf_read_1(buf, ")")) <= 0)
+  if ((r = parse_read_text(buf, ")")) <= 0)
     return save.fail(r);
   total += r;
   if ((r = parse_spaces(buf)) < 0)
@@ -76,7 +76,7 @@ namespace {
 Sw parse_raw_pointer (Buf *buf, const char *prefix, Integer *value)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, prefix);
+  Sw r = parse_read_text(buf, prefix);
   if (r <= 0)
     return r;
   Sw total = r;
@@ -157,11 +157,11 @@ Sw buf_parse_pvar (Buf *buf, Var **dest)
   Sw total = parse_declared_type(buf, &type);
   if (total < 0)
     return save.fail(total == -2 ? 0 : total);
-  Sw r = buf_read_1(buf, "?");
+  Sw r = parse_read_text(buf, "?");
   if (r <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "0x")) < 0)
+  if ((r = parse_read_text(buf, "0x")) < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;
@@ -200,7 +200,7 @@ Sw buf_parse_cow (Buf *buf, Cow *dest)
   Sw total = parse_declared_type(buf, &type);
   if (total < 0)
     return save.fail(total == -2 ? 0 : total);
-  Sw r = buf_read_1(buf, "cow");
+  Sw r = parse_read_text(buf, "cow");
   if (r <= 0)
     return save.fail(r);
   total += r;
@@ -270,14 +270,14 @@ Sw after_member (Buf *buf, Sw *total, bool lenient)
   if (g < 0)
     return g;
   *total += g;
-  Sw e = buf_read_1(buf, "}");
+  Sw e = parse_read_text(buf, "}");
   if (e < 0)
     return e;
   if (e > 0) {
     *total += e;
     return 2;
   }
-  if ((e = buf_read_1(buf, ",")) < 0)
+  if ((e = parse_read_text(buf, ",")) < 0)
     return e;
   if (! e && ! lenient)
     return 0;
@@ -292,7 +292,7 @@ Sw after_member (Buf *buf, Sw *total, bool lenient)
 Sw parse_time_sw (Buf *buf, Time *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%Time{");
+  Sw r = parse_read_text(buf, "%Time{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -300,7 +300,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
     return save.fail(r);
   total += r;
   Time t = {};
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   if (r > 0) {
     *dest = t;
@@ -309,7 +309,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
   auto after_value = [&] () { return after_member(buf, &total, false); };
   for (;;) {
     Sw end = 0;
-    if ((r = buf_read_1(buf, "tv_sec:")) < 0)
+    if ((r = parse_read_text(buf, "tv_sec:")) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -326,7 +326,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
       if (end == 1)
         continue;
     }
-    if ((r = buf_read_1(buf, "tv_nsec:")) < 0)
+    if ((r = parse_read_text(buf, "tv_nsec:")) < 0)
       return save.fail(r);
     if (! r)
       return save.fail(-1);
@@ -352,7 +352,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
 Sw parse_time_tags (Buf *buf, Time *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%Time{");
+  Sw r = parse_read_text(buf, "%Time{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -370,7 +370,7 @@ Sw parse_time_tags (Buf *buf, Time *dest)
   // The separator is taken when it is there.
   auto after_value = [&] () { return after_member(buf, &total, true); };
   auto member = [&] (const char *name, Tag *slot) -> Sw {
-    Sw m = buf_read_1(buf, name);
+    Sw m = parse_read_text(buf, name);
     if (m <= 0)
       return m;
     total += m;
@@ -387,7 +387,7 @@ Sw parse_time_tags (Buf *buf, Time *dest)
     total += v;
     return after_value();
   };
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return fail(r);
   if (r > 0)
     total += r;

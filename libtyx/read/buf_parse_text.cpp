@@ -59,7 +59,7 @@ Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest,
 Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "+");
+  Sw r = parse_read_text(buf, "+");
   if (r <= 0)
     return r;
   // Digits run on while they come; a value above the last code point
@@ -93,7 +93,7 @@ Sw buf_parse_str_character (Buf *buf, Character *dest)
     return r < 0 ? r : 0;
   ParseSave save(buf);
   Character c;
-  if ((r = buf_read_1(buf, "\\")) < 0)
+  if ((r = parse_read_text(buf, "\\")) < 0)
     return r;
   if (! r) {
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
@@ -132,7 +132,7 @@ Sw buf_parse_str_character (Buf *buf, Character *dest)
 Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "\\");
+  Sw r = parse_read_text(buf, "\\");
   if (r < 0)
     return r;
   if (! r) {
@@ -144,7 +144,7 @@ Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
     return buf_read_u8(buf, dest);
   }
   U8 a, b, c;
-  if ((r = buf_read_1(buf, "x")) < 0)
+  if ((r = parse_read_text(buf, "x")) < 0)
     return save.fail(r);
   if (r) {
     if ((r = buf_parse_digit_hex(buf, &a)) <= 0 ||
@@ -169,17 +169,17 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
                    bool view = false)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "\"");
+  Sw r = parse_read_text(buf, "\"");
   if (r <= 0)
     return r;
   Sw total = r;
   const char *end = "\"";
   const char *end_2 = nullptr;
-  if ((r = buf_read_1(buf, "\"\"\n")) > 0) {
+  if ((r = parse_read_text(buf, "\"\"\n")) > 0) {
     end = "\"\"\"";
     end_2 = "\n\"\"\"";
   }
-  else if (! r && (r = buf_read_1(buf, "\"\"")) > 0)
+  else if (! r && (r = parse_read_text(buf, "\"\"")) > 0)
     end = "\"\"\"";
   if (r < 0)
     return save.fail(r);
@@ -201,9 +201,9 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
       text->wpos = w;
       parse_skip_ascii_line(buf, i);
     }
-    r = buf_read_1(buf, end);
+    r = parse_read_text(buf, end);
     if (! r && end_2)
-      r = buf_read_1(buf, end_2);
+      r = parse_read_text(buf, end_2);
     if (r < 0)
       break;
     if (r > 0) {
@@ -401,7 +401,7 @@ Sw parse_character_bytes (Buf *buf, Character *dest)
 Sw buf_parse_character (Buf *buf, Character *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "'");
+  Sw r = parse_read_text(buf, "'");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -411,7 +411,7 @@ Sw buf_parse_character (Buf *buf, Character *dest)
   if (r <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "'")) <= 0)
+  if ((r = parse_read_text(buf, "'")) <= 0)
     return save.fail(r);
   *dest = c;
   return total + r;
@@ -604,10 +604,10 @@ Sw buf_parse_bool (Buf *buf, Bool *dest)
 {
   ParseSave save(buf);
   Bool value = true;
-  Sw r = buf_read_1(buf, "true");
+  Sw r = parse_read_text(buf, "true");
   if (! r) {
     value = false;
-    r = buf_read_1(buf, "false");
+    r = parse_read_text(buf, "false");
   }
   if (r <= 0)
     return r;
@@ -621,7 +621,7 @@ Sw buf_parse_void (Buf *buf, void *dest)
 {
   (void) dest;
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "void");
+  Sw r = parse_read_text(buf, "void");
   if (r <= 0)
     return r;
   if (word_continues(buf))
