@@ -277,6 +277,38 @@ const f_parse row_other[] = {buf_parse_tag_special_operator,
 
 Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c);
 
+// Where a type name in brackets (as parse_paren_name_fast reads it)
+// and the white space after it end, all in the block, before a byte
+// that begins neither "?" nor "cow": the readers of a variable and of
+// a copy-on-write cell, first on "(", answer 0 there, and the name
+// they would intern is interned by the cast that reads it next. 0
+// for any other text.
+Uw paren_type_before_value (const Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos + 1;
+  if (i >= buf->wpos || p[i] >= 0x80 || ! ascii.uppercase[p[i]])
+    return 0;
+  Uw start = i;
+  while (i < buf->wpos && p[i] < 0x80 && ! ascii.sym_reserved[p[i]] &&
+         p[i] != '[' && p[i] != '.')
+    i++;
+  if (i >= buf->wpos || p[i] != ')' || i - start >= 64)
+    return 0;
+  for (i++; i < buf->wpos && p[i] < 0x80 && ascii.space[p[i]]; i++) {}
+  return i < buf->wpos && p[i] < 0x80 && p[i] != '?' && p[i] != 'c' ? i : 0;
+}
+
+// The column after the ASCII bytes from the read position to end are
+// counted from `column`.
+Sw column_after (const Buf *buf, Uw end, Sw column)
+{
+  for (Uw i = buf->rpos; i < end; i++)
+    column = buf->ptr[i] == '\n' ? 0 : column + 1;
+  return column;
+}
+
 Sw parse_dispatch (Buf *buf, Tag *dest)
 {
   Character c;
@@ -306,6 +338,17 @@ Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c)
   case '%':  row = row_percent; count = 3; break;
   case '\'': row = row_character; count = 1; break;
   case '(':  row = row_paren; count = sizeof(row_paren) / sizeof(f_parse);
+    // Fast path: past the variable and copy-on-write readers, where
+    // both would answer 0. Each steps over the type and the white
+    // space after it, then gives the position back but not the
+    // column, which the readers after them count on from.
+    if (Uw end = paren_type_before_value(buf)) {
+      row += 2;
+      count -= 2;
+      if (buf->line >= 0)
+        buf->pretty.column =
+          column_after(buf, end, column_after(buf, end, buf->pretty.column));
+    }
     break;
   case '-': case '0': case '1': case '2': case '3': case '4':
   case '5': case '6': case '7': case '8': case '9':

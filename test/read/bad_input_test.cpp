@@ -426,6 +426,34 @@ TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
   }
 }
 
+// A cast in brackets is tried by the readers of a variable and of a
+// copy-on-write cell before the cast's own, and each leaves the column
+// where it stopped: a form read past them leaves the column as reading
+// through them does.
+TEST_F(BadInput, ACastLeavesTheColumnOfTheReadersBeforeIt)
+{
+  const struct { const char *text; Sw answer; Sw line; Sw column; }
+  cases[] = {
+    {"(U8) 2", 6, 1, 16}, {"(U8)  \n 2", 9, 2, 2}, {"(U8)\n  3", 8, 2, 3},
+    {"(S16)   -7, 1", 10, 1, 26}, {"(U8)2", 5, 1, 13}, {"(Tag) ?", 7, 1, 7},
+    {"(U8) cow 3", 10, 1, 15},
+  };
+  for (const auto &c : cases) {
+    Buf buf;
+    buf_init_1_const(&buf, c.text);
+    buf.line = 1;
+    buf.pretty.column = 0;
+    Tag tag = {};
+    EXPECT_EQ(buf_parse_tag(&buf, &tag), c.answer) << c.text;
+    EXPECT_EQ(buf.line, c.line) << c.text;
+    EXPECT_EQ(buf.pretty.column, c.column) << c.text;
+    if (c.answer > 0)
+      tag_clean(&tag);
+    buf_clean(&buf);
+  }
+  EXPECT_EQ(err(), "");
+}
+
 // Reads forms one after another, as the loader does, until a reader
 // answers 0 or less: the forms printed, then that last answer.
 std::string forms_of (Buf *buf)
