@@ -231,16 +231,12 @@ IdentAhead::~IdentAhead ()
 // The identifier at the read position, from the IdentAhead open on
 // the Buf when it holds the answer for this position (a name kept as
 // unknown is read again to be interned), else read and kept there.
-Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+// The identifier read and kept in a (when not null): the route of
+// parse_ident past what a holds, out of line so that the answer held
+// costs only its test.
+__attribute__((noinline))
+Sw parse_ident_read (Buf *buf, Ident *dest, bool intern, IdentAhead *a)
 {
-  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
-    g_ident_ahead : nullptr;
-  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
-      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
-    if (a->span_.result > 0)
-      *dest = a->ident_;
-    return a->span_.replay(buf, a->anchor_.save);
-  }
   ReadSpan span;
   if (a)
     span.begin(buf, a->anchor_.save);
@@ -255,6 +251,19 @@ Sw parse_ident (Buf *buf, Ident *dest, bool intern)
     a->ident_ = ident;
   }
   return r;
+}
+
+Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+{
+  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
+    g_ident_ahead : nullptr;
+  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
+      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
+    if (a->span_.result > 0)
+      *dest = a->ident_;
+    return a->span_.replay(buf, a->anchor_.save);
+  }
+  return parse_ident_read(buf, dest, intern, a);
 }
 
 Sw buf_parse_module_name (Buf *buf, const Sym **dest)

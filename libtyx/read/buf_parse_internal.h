@@ -233,6 +233,8 @@ public:
 
 private:
   friend Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+  friend Sw parse_ident_read (Buf *buf, Ident *dest, bool intern,
+                              IdentAhead *a);
   Buf *buf_;
   IdentAhead *outer_;
   ParseSave anchor_;
