@@ -616,7 +616,7 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
     }
     count++;
     for (bool separated = false; ; separated = true) {
-      if ((r = buf_parse_comments(buf)) < 0)
+      if ((r = parse_comments(buf)) < 0)
         goto fail;
       total += r;
       if ((r = parse_spaces_but_newline(buf)) < 0)

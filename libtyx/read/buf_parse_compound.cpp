@@ -506,7 +506,7 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
     dest->data.psym = sym;
     return total + r;
   }
-  Sw c = buf_parse_comments(buf);
+  Sw c = parse_comments(buf);
   Sw s = c >= 0 ? parse_spaces(buf) : -1;
   if (s > 0 && (r = parse_read_text(buf, "=>")) > 0) {
     dest->type = TAG_STR;

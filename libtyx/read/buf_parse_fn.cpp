@@ -545,7 +545,7 @@ Sw buf_parse_do_block (Buf *buf, Block *dest)
     tmp.short_form = true;
   }
   total += r;
-  if ((r = buf_parse_comments(buf)) < 0) {
+  if ((r = parse_comments(buf)) < 0) {
     err_puts("buf_parse_do_block: buf_parse_comments");
     return save.fail(r);
   }
@@ -598,7 +598,7 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       }
       count++;
     }
-    if ((r = buf_parse_comments(buf)) < 0) {
+    if ((r = parse_comments(buf)) < 0) {
       report_at(buf, "buf_parse_do_block_inner: buf_parse_comments 1");
       return fail(r);
     }
@@ -625,7 +625,7 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       return fail(r);
     }
     total += r;
-    if ((r = buf_parse_comments(buf)) < 0) {
+    if ((r = parse_comments(buf)) < 0) {
       err_puts("buf_parse_do_block_inner: buf_parse_comments 2");
       return fail(r);
     }
@@ -817,7 +817,7 @@ Sw parse_keyword_form (Buf *buf, const char *keyword, bool comments,
     return save.fail(r);
   total += r;
   if (comments) {
-    if ((r = buf_parse_comments(buf)) < 0)
+    if ((r = parse_comments(buf)) < 0)
       return save.fail(r);
     total += r;
   }

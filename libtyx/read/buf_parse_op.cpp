@@ -419,7 +419,7 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
     // character of them.
     Sw gap = 0;
     for (;;) {
-      Sw c = buf_parse_comments(buf);
+      Sw c = parse_comments(buf);
       if (c < 0) {
         special_report(&call.ident, "buf_parse_comments");
         call_clean(&call);
