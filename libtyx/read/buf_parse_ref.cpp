@@ -442,4 +442,15 @@ TYX_PARSE_TAG(ptr, buf_parse_ptr, ptr, TAG_PTR)
 TYX_PARSE_TAG(ptr_free, buf_parse_ptr_free, ptr_free, TAG_PTR_FREE)
 TYX_PARSE_TAG(pvar, buf_parse_pvar, pvar, TAG_PVAR)
 TYX_PARSE_TAG(time, buf_parse_time, time, TAG_TIME)
-TYX_PARSE_TAG(cow, buf_parse_pcow, pcow, TAG_PCOW)
+Sw buf_parse_tag_cow (Buf *buf, Tag *dest)
+{
+  // Fast path: text in the block that begins with neither a type in
+  // brackets nor "cow" is no copy-on-write cell.
+  if (buf->rpos + 3 <= buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '(' && memcmp(buf->ptr + buf->rpos, "cow", 3))
+    return 0;
+  Sw r = buf_parse_pcow(buf, &dest->data.pcow);
+  if (r > 0)
+    dest->type = TAG_PCOW;
+  return r;
+}

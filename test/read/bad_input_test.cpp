@@ -381,7 +381,8 @@ TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
     "(U8) 2", "(Tag) ?", "(U8[2]) {1, 2}", "(Foo.Bar) ?", "(U8 ) 3",
     ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)", "(S8) -1",
     "(U16) 300", "(Integer) 7", "(F64) 1.5", "(Ident) x", "(Sym) :a",
-    "(U8)3", "(u8) 3", "(U8) cow 3",
+    "(U8)3", "(u8) 3", "(U8) cow 3", "cow 3", "cow", "co", "cowl + 1",
+    "cfn_x(1)",
   };
   // Type names about the longest a cast or a variable's type takes.
   for (Uw n : {62u, 63u, 64u}) {
