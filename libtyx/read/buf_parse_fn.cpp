@@ -709,6 +709,10 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
 
 Sw buf_parse_match (Buf *buf, Call **dest)
 {
+  // Fast path: a first byte in the block other than the word's.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != 'm')
+    return 0;
   ParseSave save(buf);
   Sw total = 0;
   Sw r;

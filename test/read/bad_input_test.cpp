@@ -382,8 +382,18 @@ TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
     ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)", "(S8) -1",
     "(U16) 300", "(Integer) 7", "(F64) 1.5", "(Ident) x", "(Sym) :a",
     "(U8)3", "(u8) 3", "(U8) cow 3", "cow 3", "cow", "co", "cowl + 1",
-    "cfn_x(1)",
+    "cfn_x(1)", "a[1]", "a.b", "a. b", "a .b", "a[1].c", "Foo.bar[1]",
+    "Foo.bar.baz", "Foo.Bar.baz + 1", "TYX.Op", "Foo", "Foo, 1",
+    "Foo._\"x\"", "Foo.1", "(Ident) x[1]", "(Ident) x.y", "(Iden) x",
+    "(I", "- a.b", "! a[2]", "x[", "x.", "match x do\n  1 -> 2\nend",
+    "matches(1)",
   };
+  for (Uw n : {1024u, 1025u}) {
+    std::string name(n, 'b');
+    texts.push_back(name + "[1]");
+    texts.push_back(name + ".c");
+    texts.push_back("Foo." + name + ".c");
+  }
   // Type names about the longest a cast or a variable's type takes.
   for (Uw n : {62u, 63u, 64u}) {
     std::string name = "T" + std::string(n, 'a');
