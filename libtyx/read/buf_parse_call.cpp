@@ -413,11 +413,18 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
 Sw buf_parse_pcall (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Call call;
-  call_init(&call);
-  Sw r = buf_parse_ident(buf, &call.ident);
+  Ident ident;
+  Sw r = buf_parse_ident(buf, &ident);
   if (r <= 0)
     return save.fail(r);
+  // Fast path: a byte in the block after the name that opens no
+  // arguments.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '(')
+    return save.fail(0);
+  Call call;
+  call_init(&call);
+  call.ident = ident;
   Sw total = r;
   if ((r = buf_parse_call_args_paren(buf, &call)) <= 0) {
     call_clean(&call);
