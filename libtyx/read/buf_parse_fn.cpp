@@ -210,10 +210,9 @@ Sw parse_type_list (Buf *buf, List **dest)
       list_delete_all(list);
       return -1;
     }
-    Tag tag = {};
-    tag.type = TAG_PSYM;
-    tag.data.psym = sym;
-    node->tag = tag;
+    // The new node's cell is empty.
+    node->tag.type = TAG_PSYM;
+    node->tag.data.psym = sym;
     *tail = node;
     tail = &node->next.data.plist;
     if (p[i++] == ')')
