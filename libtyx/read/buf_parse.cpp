@@ -546,17 +546,15 @@ void parse_report_excerpt (Buf *buf)
 
 Sw parse_skip_spaces (Buf *buf, bool newline)
 {
+  const bool *space = g_parse_runs.space;
+  const U8 *p = buf->ptr;
   Uw end = buf->rpos;
-  while (end < buf->wpos) {
-    U8 byte = buf->ptr[end];
-    if (byte >= 0x80)
-      break;
-    if (! g_parse_ascii.space[byte] || (byte == '\n' && ! newline)) {
-      Sw total = static_cast<Sw>(end - buf->rpos);
-      parse_skip_ascii_to(buf, end);
-      return total;
-    }
+  while (end < buf->wpos && space[p[end]] && (newline || p[end] != '\n'))
     end++;
+  if (end < buf->wpos && p[end] < 0x80) {
+    Sw total = static_cast<Sw>(end - buf->rpos);
+    parse_skip_ascii_to(buf, end);
+    return total;
   }
   return newline ? buf_ignore_spaces(buf) : buf_ignore_spaces_but_newline(buf);
 }
@@ -618,10 +616,8 @@ Sw buf_parse_comments (Buf *buf)
 
 Sw parse_gap_fast (Buf *buf)
 {
-  const ParseAscii &ascii = g_parse_ascii;
   Uw end = buf->rpos;
-  while (end < buf->wpos && buf->ptr[end] < 0x80 &&
-         ascii.space[buf->ptr[end]])
+  while (end < buf->wpos && g_parse_runs.space[buf->ptr[end]])
     end++;
   if (end >= buf->wpos || buf->ptr[end] >= 0x80 || buf->ptr[end] == '#')
     return -1;

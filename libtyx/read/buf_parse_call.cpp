@@ -113,7 +113,7 @@ Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
       if (ascii.ident_first_reserved[first])
         return 0;
       Uw end = start + 1;
-      while (end < buf->wpos && p[end] < 0x80 && ! ascii.ident_reserved[p[end]])
+      while (end < buf->wpos && g_parse_runs.ident[p[end]])
         end++;
       if (end < buf->wpos && p[end] < 0x80 && end - start <= ident_max) {
         Str str;

@@ -159,12 +159,6 @@ thread_local FnFailures *FnFailures::g_fn_failures = nullptr;
 // A function form after its keyword and white space.
 Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest);
 
-bool ascii_alnum (U8 c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-    (c >= '0' && c <= '9');
-}
-
 // The argument types of a native as they are almost always written,
 // "(A, B.C, D)" within the bytes at hand: each name read as the symbol
 // the general reader makes of it, without its trials of every other
@@ -189,7 +183,7 @@ Sw parse_type_list (Buf *buf, List **dest)
         list_delete_all(list);
         return 0;
       }
-      while (i < end && ascii_alnum(p[i]))
+      while (i < end && g_parse_runs.alphanum[p[i]])
         i++;
       if (i < end && p[i] == '.') {
         i++;

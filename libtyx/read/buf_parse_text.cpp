@@ -190,13 +190,8 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
     {
       Uw i = buf->rpos;
       Uw w = text->wpos;
-      while (i < buf->wpos && w < text->size) {
-        U8 byte = buf->ptr[i];
-        if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
-          break;
-        text->ptr[w++] = byte;
-        i++;
-      }
+      while (i < buf->wpos && w < text->size && g_parse_runs.str[buf->ptr[i]])
+        text->ptr[w++] = buf->ptr[i++];
       total += static_cast<Sw>(i - buf->rpos);
       text->wpos = w;
       parse_skip_ascii_line(buf, i);
@@ -287,8 +282,7 @@ Sw parse_str_sym (Buf *buf, const Sym **dest)
     const U8 *p = buf->ptr;
     Uw start = buf->rpos + 1;
     Uw end = start;
-    while (end < buf->wpos && p[end] < 0x80 && p[end] != '"' &&
-           p[end] != '\\' && p[end] != '\n')
+    while (end < buf->wpos && g_parse_runs.str[p[end]])
       end++;
     if (end < buf->wpos && p[end] == '"' && end - start <= str_small_max) {
       Str text;
@@ -427,12 +421,10 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       (buf->ptr[buf->rpos] == ':' ||
        (buf->ptr[buf->rpos] < 0x80 &&
         g_parse_ascii.uppercase[buf->ptr[buf->rpos]]))) {
-    const ParseAscii &ascii = g_parse_ascii;
     Uw start = buf->rpos + (buf->ptr[buf->rpos] == ':');
     Uw end = start;
     while (end < buf->wpos && end - start <= name_max &&
-           buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]] &&
-           buf->ptr[end] != '[' && buf->ptr[end] != '.')
+           g_parse_runs.sym[buf->ptr[end]])
       end++;
     if (end > start && end < buf->wpos && end - start <= name_max &&
         buf->ptr[end] < 0x80 && buf->ptr[end] != '[' &&
@@ -535,8 +527,7 @@ Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max)
       ! ascii.uppercase[p[start]])
     return 0;
   Uw end = start + 1;
-  while (end < buf->wpos && p[end] < 0x80 && ! ascii.sym_reserved[p[end]] &&
-         p[end] != '[' && p[end] != '.')
+  while (end < buf->wpos && g_parse_runs.sym[p[end]])
     end++;
   if (end >= buf->wpos || p[end] != ')' || end - start >= max)
     return 0;

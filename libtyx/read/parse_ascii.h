@@ -69,4 +69,36 @@ constexpr ParseAscii make ()
 
 inline constexpr ParseAscii g_parse_ascii = parse_ascii::make();
 
+/* The bytes that the fast paths step over in a run, each class as one
+ * table of every byte value (no byte from 0x80 up is in any): those
+ * that go on an identifier, on a symbol (but "." and "[", which may
+ * join a longer name), on a string literal as they are (but the quote,
+ * the backslash and the newline), white space, letters and digits. */
+struct ParseRuns {
+  bool ident[256];
+  bool sym[256];
+  bool str[256];
+  bool space[256];
+  bool alphanum[256];
+};
+
+namespace parse_ascii {
+
+constexpr ParseRuns make_runs ()
+{
+  ParseRuns t = {};
+  for (unsigned c = 0; c < 128; c++) {
+    t.ident[c] = ! g_parse_ascii.ident_reserved[c];
+    t.sym[c] = ! g_parse_ascii.sym_reserved[c] && c != '.' && c != '[';
+    t.str[c] = c != '"' && c != '\\' && c != '\n';
+    t.space[c] = g_parse_ascii.space[c];
+    t.alphanum[c] = g_parse_ascii.alphanum[c];
+  }
+  return t;
+}
+
+} // namespace parse_ascii
+
+inline constexpr ParseRuns g_parse_runs = parse_ascii::make_runs();
+
 #endif

@@ -222,6 +222,17 @@ TEST(ParseAsciiTable, AnswersAsTheCharacterTests)
     EXPECT_EQ(t.ident_first_reserved[c],
               ident_first_character_is_reserved(c)) << c;
   }
+  // The runs the fast paths step over stop at every byte from 0x80 up.
+  const ParseRuns &runs = g_parse_runs;
+  for (unsigned b = 0; b < 256; b++) {
+    bool ascii = b < 0x80;
+    EXPECT_EQ(runs.ident[b], ascii && ! ident_character_is_reserved(b)) << b;
+    EXPECT_EQ(runs.sym[b], ascii && ! sym_character_is_reserved(b) &&
+              b != '.' && b != '[') << b;
+    EXPECT_EQ(runs.str[b], ascii && b != '"' && b != '\\' && b != '\n') << b;
+    EXPECT_EQ(runs.space[b], ascii && character_is_space(b)) << b;
+    EXPECT_EQ(runs.alphanum[b], ascii && character_is_alphanum(b)) << b;
+  }
 }
 
 TEST_F(Parse, NewTagAndComplex)
