@@ -72,7 +72,7 @@ Sw skip_comments (Buf *buf, Sw *total)
   if (r <= 0)
     return r;
   *total += r;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return s ? s : -2;
   *total += s;
@@ -277,6 +277,38 @@ const f_parse row_other[] = {buf_parse_tag_special_operator,
 
 Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c);
 
+// Where a type name in brackets (as parse_paren_name_fast reads it)
+// and the white space after it end, all in the block, before a byte
+// that begins neither "?" nor "cow": the readers of a variable and of
+// a copy-on-write cell, first on "(", answer 0 there, and the name
+// they would intern is interned by the cast that reads it next. 0
+// for any other text.
+Uw paren_type_before_value (const Buf *buf)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw i = buf->rpos + 1;
+  if (i >= buf->wpos || p[i] >= 0x80 || ! ascii.uppercase[p[i]])
+    return 0;
+  Uw start = i;
+  while (i < buf->wpos && p[i] < 0x80 && ! ascii.sym_reserved[p[i]] &&
+         p[i] != '[' && p[i] != '.')
+    i++;
+  if (i >= buf->wpos || p[i] != ')' || i - start >= 64)
+    return 0;
+  for (i++; i < buf->wpos && p[i] < 0x80 && ascii.space[p[i]]; i++) {}
+  return i < buf->wpos && p[i] < 0x80 && p[i] != '?' && p[i] != 'c' ? i : 0;
+}
+
+// The column after the ASCII bytes from the read position to end are
+// counted from `column`.
+Sw column_after (const Buf *buf, Uw end, Sw column)
+{
+  for (Uw i = buf->rpos; i < end; i++)
+    column = buf->ptr[i] == '\n' ? 0 : column + 1;
+  return column;
+}
+
 Sw parse_dispatch (Buf *buf, Tag *dest)
 {
   Character c;
@@ -306,6 +338,17 @@ Sw parse_dispatch_row (Buf *buf, Tag *dest, Character c)
   case '%':  row = row_percent; count = 3; break;
   case '\'': row = row_character; count = 1; break;
   case '(':  row = row_paren; count = sizeof(row_paren) / sizeof(f_parse);
+    // Fast path: past the variable and copy-on-write readers, where
+    // both would answer 0. Each steps over the type and the white
+    // space after it, then gives the position back but not the
+    // column, which the readers after them count on from.
+    if (Uw end = paren_type_before_value(buf)) {
+      row += 2;
+      count -= 2;
+      if (buf->line >= 0)
+        buf->pretty.column =
+          column_after(buf, end, column_after(buf, end, buf->pretty.column));
+    }
     break;
   case '-': case '0': case '1': case '2': case '3': case '4':
   case '5': case '6': case '7': case '8': case '9':
@@ -387,24 +430,7 @@ const Level level_tag_brace = {ROW(row_tag_brace)};
 __attribute__((tls_model("initial-exec")))
 thread_local FormAhead *g_form_ahead = nullptr;
 
-ParseAscii make_ascii ()
-{
-  ParseAscii t = {};
-  for (Character c = 0; c < 128; c++) {
-    t.ident_first_reserved[c] = ident_first_character_is_reserved(c);
-    t.ident_reserved[c] = ident_character_is_reserved(c);
-    t.sym_reserved[c] = sym_character_is_reserved(c);
-    t.space[c] = character_is_space(c);
-    t.uppercase[c] = character_is_uppercase(c);
-    t.alphanum[c] = character_is_alphanum(c);
-  }
-  return t;
-}
-
 } // namespace
-
-// Made before any reading: the character tests read constant tables.
-const ParseAscii g_parse_ascii = make_ascii();
 
 thread_local Uw g_parse_depth = 0;
 thread_local bool g_parse_depth_refused = false;
@@ -520,18 +546,15 @@ void parse_report_excerpt (Buf *buf)
 
 Sw parse_skip_spaces (Buf *buf, bool newline)
 {
+  const bool *space = g_parse_runs.space;
+  const U8 *p = buf->ptr;
   Uw end = buf->rpos;
-  while (end < buf->wpos) {
-    U8 byte = buf->ptr[end];
-    if (byte >= 0x80)
-      break;
-    if (! g_parse_ascii.space[byte] || (byte == '\n' && ! newline)) {
-      Sw total = static_cast<Sw>(end - buf->rpos);
-      while (buf->rpos < end)
-        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
-      return total;
-    }
+  while (end < buf->wpos && space[p[end]] && (newline || p[end] != '\n'))
     end++;
+  if (end < buf->wpos && p[end] < 0x80) {
+    Sw total = static_cast<Sw>(end - buf->rpos);
+    parse_skip_ascii_to(buf, end);
+    return total;
   }
   return newline ? buf_ignore_spaces(buf) : buf_ignore_spaces_but_newline(buf);
 }
@@ -539,17 +562,17 @@ Sw parse_skip_spaces (Buf *buf, bool newline)
 Sw buf_parse_comment (Buf *buf)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "#");
+  Sw r = parse_read_text(buf, "#");
   if (r <= 0)
     return r;
   bool newline;
   Sw total = r + comment_line(buf, &newline);
   while (newline) {
     save.update();
-    Sw s = buf_ignore_spaces(buf);
+    Sw s = parse_spaces(buf);
     if (s <= 0)
       return total;
-    if (buf_read_1(buf, "#") <= 0) {
+    if (parse_read_text(buf, "#") <= 0) {
       save.restore();
       return total;
     }
@@ -572,7 +595,7 @@ Sw buf_parse_comments (Buf *buf)
   }
   ParseSave save(buf);
   Sw total = 0;
-  Sw s = buf_ignore_spaces_but_newline(buf);
+  Sw s = parse_spaces_but_newline(buf);
   if (s > 0)
     total += s;
   Sw r = buf_parse_comment(buf);
@@ -581,7 +604,7 @@ Sw buf_parse_comments (Buf *buf)
   total += r;
   for (;;) {
     save.update();
-    s = buf_ignore_spaces_but_newline(buf);
+    s = parse_spaces_but_newline(buf);
     r = buf_parse_comment(buf);
     if (r <= 0) {
       save.restore();
@@ -593,16 +616,13 @@ Sw buf_parse_comments (Buf *buf)
 
 Sw parse_gap_fast (Buf *buf)
 {
-  const ParseAscii &ascii = g_parse_ascii;
   Uw end = buf->rpos;
-  while (end < buf->wpos && buf->ptr[end] < 0x80 &&
-         ascii.space[buf->ptr[end]])
+  while (end < buf->wpos && g_parse_runs.space[buf->ptr[end]])
     end++;
   if (end >= buf->wpos || buf->ptr[end] >= 0x80 || buf->ptr[end] == '#')
     return -1;
   Sw total = static_cast<Sw>(end - buf->rpos);
-  while (buf->rpos < end)
-    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  parse_skip_ascii_to(buf, end);
   return total;
 }
 

@@ -80,7 +80,7 @@ Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
   Sw total = r;
   for (;;) {
     ParseSave dot(buf);
-    if (buf_read_1(buf, ".") <= 0)
+    if (parse_read_text(buf, ".") <= 0)
       break;
     if ((r = buf_parse_module_name_sym_ignore(buf)) <= 0) {
       dot.restore();
@@ -101,6 +101,33 @@ Sw parse_module_name (Buf *buf, const Sym **dest, bool intern)
 
 Sw parse_ident_sym (Buf *buf, const Sym **dest, bool intern)
 {
+  // Fast path: an ASCII name that ends in the block at an ASCII byte
+  // that goes on no identifier, found or interned from the block itself.
+  if (buf->rpos < buf->wpos) {
+    const ParseAscii &ascii = g_parse_ascii;
+    const U8 *p = buf->ptr;
+    Uw start = buf->rpos;
+    U8 first = p[start];
+    if (first < 0x80 && (first != '_' || (start + 1 < buf->wpos &&
+                                           p[start + 1] != '"'))) {
+      if (ascii.ident_first_reserved[first])
+        return 0;
+      Uw end = start + 1;
+      while (end < buf->wpos && g_parse_runs.ident[p[end]])
+        end++;
+      if (end < buf->wpos && p[end] < 0x80 && end - start <= ident_max) {
+        Str str;
+        str_init(&str, nullptr, static_cast<U32>(end - start),
+                 reinterpret_cast<const char *>(p + start));
+        const Sym *sym = name_sym(&str, intern);
+        if (! sym && intern)
+          return 0;
+        parse_skip_ascii_line(buf, end);
+        *dest = sym;
+        return static_cast<Sw>(end - start);
+      }
+    }
+  }
   ParseSave save(buf);
   Sw r = buf_peek_1(buf, "_\"");
   if (r < 0)
@@ -171,7 +198,7 @@ Sw read_ident (Buf *buf, Ident *dest, bool intern)
     return save.fail(r);
   if (r > 0) {
     total += r;
-    if ((r = buf_read_1(buf, ".")) <= 0)
+    if ((r = parse_read_text(buf, ".")) <= 0)
       return save.fail(r);
     total += r;
   }
@@ -204,16 +231,12 @@ IdentAhead::~IdentAhead ()
 // The identifier at the read position, from the IdentAhead open on
 // the Buf when it holds the answer for this position (a name kept as
 // unknown is read again to be interned), else read and kept there.
-Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+// The identifier read and kept in a (when not null): the route of
+// parse_ident past what a holds, out of line so that the answer held
+// costs only its test.
+__attribute__((noinline))
+Sw parse_ident_read (Buf *buf, Ident *dest, bool intern, IdentAhead *a)
 {
-  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
-    g_ident_ahead : nullptr;
-  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
-      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
-    if (a->span_.result > 0)
-      *dest = a->ident_;
-    return a->span_.replay(buf, a->anchor_.save);
-  }
   ReadSpan span;
   if (a)
     span.begin(buf, a->anchor_.save);
@@ -228,6 +251,19 @@ Sw parse_ident (Buf *buf, Ident *dest, bool intern)
     a->ident_ = ident;
   }
   return r;
+}
+
+Sw parse_ident (Buf *buf, Ident *dest, bool intern)
+{
+  IdentAhead *a = g_ident_ahead && g_ident_ahead->buf_ == buf ?
+    g_ident_ahead : nullptr;
+  if (a && a->held_ && a->span_.starts_here(buf, a->anchor_.save) &&
+      (! intern || a->span_.result <= 0 || a->ident_.sym)) {
+    if (a->span_.result > 0)
+      *dest = a->ident_;
+    return a->span_.replay(buf, a->anchor_.save);
+  }
+  return parse_ident_read(buf, dest, intern, a);
 }
 
 Sw buf_parse_module_name (Buf *buf, const Sym **dest)
@@ -278,12 +314,12 @@ Sw parse_ident_cast (Buf *buf, Ident *dest, bool intern)
 {
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "(Ident)");
+  Sw r = parse_read_text(buf, "(Ident)");
   if (r < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(r);
     total += r;
   }
@@ -318,8 +354,8 @@ Sw member_follows (Buf *buf)
   const Sym *name;
   Sw r = parse_ident_cast(buf, &ident, false);
   if (r > 0)
-    r = buf_read_1(buf, ".");
-  if (r > 0 && (r = buf_ignore_spaces(buf)) >= 0)
+    r = parse_read_text(buf, ".");
+  if (r > 0 && (r = parse_spaces(buf)) >= 0)
     r = parse_ident_sym(buf, &name, false);
   save.restore();
   return r > 0 ? 1 : r;
@@ -335,7 +371,7 @@ Sw buf_parse_ident_cast (Buf *buf, Ident *dest)
 Sw buf_parse_call_args_paren (Buf *buf, Call *call)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -345,7 +381,7 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
   if ((r = buf_parse_gap(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, ")")) < 0)
+  if ((r = parse_read_text(buf, ")")) < 0)
     return save.fail(r);
   if (r > 0)
     return total + r;
@@ -361,11 +397,11 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
     if ((r = buf_parse_gap(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       return save.fail(r);
     if (r > 0)
       return total + r;
-    if ((r = buf_read_1(buf, ",")) <= 0)
+    if ((r = parse_read_text(buf, ",")) <= 0)
       return save.fail(r);
     total += r;
     if ((r = buf_parse_gap(buf)) < 0)
@@ -377,11 +413,18 @@ Sw buf_parse_call_args_paren (Buf *buf, Call *call)
 Sw buf_parse_pcall (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Call call;
-  call_init(&call);
-  Sw r = buf_parse_ident(buf, &call.ident);
+  Ident ident;
+  Sw r = buf_parse_ident(buf, &ident);
   if (r <= 0)
     return save.fail(r);
+  // Fast path: a byte in the block after the name that opens no
+  // arguments.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '(')
+    return save.fail(0);
+  Call call;
+  call_init(&call);
+  call.ident = ident;
   Sw total = r;
   if ((r = buf_parse_call_args_paren(buf, &call)) <= 0) {
     call_clean(&call);
@@ -394,7 +437,7 @@ Sw buf_parse_pcall (Buf *buf, Call **dest)
 Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -411,7 +454,7 @@ Sw buf_parse_pcall_paren (Buf *buf, Call **dest)
   }
   total += r;
   Sw s = buf_parse_gap(buf);
-  if (s < 0 || (r = buf_read_1(buf, ")")) <= 0) {
+  if (s < 0 || (r = parse_read_text(buf, ")")) <= 0) {
     call_clean(&call);
     return save.fail(s < 0 ? s : r);
   }
@@ -434,7 +477,7 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
   List **tail = &indexes;
   bool ok = total > 0;
   Uw groups = 0;
-  while (ok && buf_read_1(buf, "[") > 0) {
+  while (ok && parse_read_text(buf, "[") > 0) {
     Sw r, s;
     Tag index;
     ok = false;
@@ -445,7 +488,7 @@ Sw buf_parse_pcall_brackets (Buf *buf, Call **dest)
       tag_clean(&index);
       break;
     }
-    if ((s = buf_parse_gap(buf)) < 0 || (r = buf_read_1(buf, "]")) <= 0)
+    if ((s = buf_parse_gap(buf)) < 0 || (r = parse_read_text(buf, "]")) <= 0)
       break;
     total += s + r;
     groups++;
@@ -479,14 +522,14 @@ Sw buf_parse_pcall_access (Buf *buf, Call **dest)
   Sw total = r;
   bool first = true;
   while (r > 0) {
-    if ((r = buf_read_1(buf, ".")) <= 0) {
+    if ((r = parse_read_text(buf, ".")) <= 0) {
       if (! first && ! r)
         r = 1;
       break;
     }
     total += r;
     first = false;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       break;
     total += r;
     Tag name;
@@ -517,7 +560,7 @@ Sw buf_parse_pcall_cast (Buf *buf, Call **dest)
   if (r <= 0)
     return save.fail(r);
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   Call call;
@@ -547,7 +590,7 @@ Sw part_end (Buf *buf, const Sym *word, bool brace, bool *ended)
   Sw r = buf_read_sym(buf, word);
   if (r < 0)
     return r;
-  if (! r && brace && (r = buf_read_1(buf, "}")) < 0)
+  if (! r && brace && (r = parse_read_text(buf, "}")) < 0)
     return r;
   *ended = r > 0;
   return r;
@@ -580,10 +623,10 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
     }
     count++;
     for (bool separated = false; ; separated = true) {
-      if ((r = buf_parse_comments(buf)) < 0)
+      if ((r = parse_comments(buf)) < 0)
         goto fail;
       total += r;
-      if ((r = buf_ignore_spaces_but_newline(buf)) < 0)
+      if ((r = parse_spaces_but_newline(buf)) < 0)
         goto fail;
       total += r;
       if ((r = part_end(buf, &g_sym_end, then_part, &ended)) < 0)
@@ -599,9 +642,9 @@ Sw parse_branch (Buf *buf, Tag *dest, bool then_part, bool *has_else)
       }
       if (separated)
         break;
-      if ((r = buf_read_1(buf, "\n")) < 0)
+      if ((r = parse_read_text(buf, "\n")) < 0)
         goto fail;
-      if (! r && (r = buf_read_1(buf, ";")) < 0)
+      if (! r && (r = parse_read_text(buf, ";")) < 0)
         goto fail;
       if (! r)
         goto fail;

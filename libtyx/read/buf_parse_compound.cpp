@@ -167,16 +167,15 @@ struct NameBytes {
   bool name[256];
 };
 
-NameBytes make_name_bytes ()
+constexpr NameBytes make_name_bytes ()
 {
   NameBytes t = {};
-  for (Character c = 0; c < 128; c++)
-    t.name[c] = ! sym_character_is_reserved(c);
+  for (unsigned c = 0; c < 128; c++)
+    t.name[c] = ! g_parse_ascii.sym_reserved[c];
   return t;
 }
 
-// Made before any reading: the character tests read constant tables.
-const NameBytes g_name_bytes = make_name_bytes();
+constexpr NameBytes g_name_bytes = make_name_bytes();
 
 bool key_name_end (const Buf *buf, Uw *end)
 {
@@ -230,8 +229,7 @@ Sw key_name_sym (Buf *buf, const Sym **dest)
     const Sym *sym = str_to_sym(&text);
     if (! sym)
       return -1;
-    while (buf->rpos <= end)
-      parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+    parse_skip_ascii_line(buf, end + 1);
     *dest = sym;
     return static_cast<Sw>(length + 1);
   }
@@ -262,7 +260,7 @@ Sw key_name_sym (Buf *buf, const Sym **dest)
 Sw name_pair (Buf *buf, ParseSave &save, Str *name, Sw r, Tag *dest)
 {
   Sw total = r;
-  Sw colon = buf_read_1(buf, ":");
+  Sw colon = parse_read_text(buf, ":");
   if (colon > 0) {
     total += colon;
     Sw g = gaps(buf);
@@ -337,7 +335,7 @@ Sw buf_parse_list_tag (Buf *buf, Tag *dest)
 Sw buf_parse_plist (Buf *buf, List **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "[");
+  Sw r = parse_read_text(buf, "[");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -388,7 +386,7 @@ Sw buf_parse_plist (Buf *buf, List **dest)
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "|")) < 0) {
+    if ((r = parse_read_text(buf, "|")) < 0) {
       err_puts("buf_parse_list: buf_read_1 \"|\"");
       return save.fail(r);
     }
@@ -431,14 +429,14 @@ Sw buf_parse_plist (Buf *buf, List **dest)
 Sw buf_parse_plist_paren (Buf *buf, List **dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, ")")) < 0)
+  if ((r = parse_read_text(buf, ")")) < 0)
     return save.fail(r);
   if (r > 0) {
     *dest = nullptr;
@@ -455,13 +453,13 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
     if ((r = gaps(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       return save.fail(r);
     if (r > 0) {
       *dest = list.take();
       return total + r;
     }
-    if ((r = buf_read_1(buf, ",")) < 0)
+    if ((r = parse_read_text(buf, ",")) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -470,7 +468,7 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "|")) <= 0)
+    if ((r = parse_read_text(buf, "|")) <= 0)
       return save.fail(r);
     total += r;
     if ((r = gaps(buf)) < 0)
@@ -484,7 +482,7 @@ Sw buf_parse_plist_paren (Buf *buf, List **dest)
     if ((r = gaps(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, ")")) <= 0)
+    if ((r = parse_read_text(buf, ")")) <= 0)
       return save.fail(r);
     *dest = list.take();
     return total + r;
@@ -499,7 +497,7 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_read_1(buf, ":")) > 0) {
+  if ((r = parse_read_text(buf, ":")) > 0) {
     const Sym *sym = str_to_sym(&str);
     str_clean(&str);
     if (! sym)
@@ -508,9 +506,9 @@ Sw buf_parse_map_key_str (Buf *buf, Tag *dest)
     dest->data.psym = sym;
     return total + r;
   }
-  Sw c = buf_parse_comments(buf);
-  Sw s = c >= 0 ? buf_ignore_spaces(buf) : -1;
-  if (s > 0 && (r = buf_read_1(buf, "=>")) > 0) {
+  Sw c = parse_comments(buf);
+  Sw s = c >= 0 ? parse_spaces(buf) : -1;
+  if (s > 0 && (r = parse_read_text(buf, "=>")) > 0) {
     dest->type = TAG_STR;
     dest->data.str = str;
     return total + (c > 0 ? c : 0) + s + r;
@@ -543,7 +541,7 @@ Sw buf_parse_map_key_tag (Buf *buf, Tag *dest)
     return save.fail(r);
   }
   total += r;
-  if ((r = buf_read_1(buf, "=>")) <= 0) {
+  if ((r = parse_read_text(buf, "=>")) <= 0) {
     tag_clean(&key);
     return save.fail(r);
   }
@@ -605,14 +603,14 @@ Sw parse_pairs (Buf *buf, Builder &keys, Builder &values)
 Sw buf_parse_map (Buf *buf, Map *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%{");
+  Sw r = parse_read_text(buf, "%{");
   if (r <= 0)
     return r;
   Sw total = r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   if (r > 0) {
     if (! map_init(dest, 0))
@@ -634,7 +632,7 @@ Sw buf_parse_map (Buf *buf, Map *dest)
 Sw buf_parse_tuple (Buf *buf, Tuple *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -719,7 +717,7 @@ Sw parse_module_name_sym (Buf *buf, const Sym **dest)
         return save.fail(r);
     }
     ParseSave dot(buf);
-    if ((r = buf_read_1(buf, ".")) <= 0)
+    if ((r = parse_read_text(buf, ".")) <= 0)
       break;
     if (buf_peek_character_utf8(buf, &c) <= 0 || ! character_is_uppercase(c)) {
       dot.restore();
@@ -739,7 +737,7 @@ Sw parse_module_name_sym (Buf *buf, const Sym **dest)
 Sw buf_parse_struct (Buf *buf, Struct *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%");
+  Sw r = parse_read_text(buf, "%");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -747,13 +745,13 @@ Sw buf_parse_struct (Buf *buf, Struct *dest)
   if ((r = parse_module_name_sym(buf, &module)) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "{")) <= 0)
+  if ((r = parse_read_text(buf, "{")) <= 0)
     return save.fail(r);
   total += r;
   if ((r = gaps(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   Struct st;
   if (r > 0) {
@@ -790,35 +788,37 @@ Sw buf_parse_pstruct (Buf *buf, Struct **dest)
 // in parentheses with its dimensions.
 Sw parse_paren_type_name (Buf *buf, const Sym **dest)
 {
+  char name[64];
+  if (Sw fast = parse_paren_name_fast(buf, dest, sizeof(name)))
+    return fast < 0 ? 0 : fast;
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   const Sym *sym;
   if ((r = buf_parse_sym(buf, &sym)) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
-  char name[64];
   if (sym->size >= sizeof(name))
     return save.fail(0);
   memcpy(name, sym->ptr, sym->size);
   Uw length = sym->size;
   bool groups = false;
-  while ((r = buf_read_1(buf, "[")) > 0) {
+  while ((r = parse_read_text(buf, "[")) > 0) {
     total += r;
     Uw n;
     if ((r = buf_parse_uw(buf, &n)) <= 0)
       return save.fail(0);
     total += r;
-    if ((r = buf_read_1(buf, "]")) <= 0)
+    if ((r = parse_read_text(buf, "]")) <= 0)
       return save.fail(0);
     total += r;
     int w = snprintf(name + length, sizeof(name) - length, "[%llu]",
@@ -828,7 +828,7 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
     length += w;
     groups = true;
   }
-  if ((r = buf_read_1(buf, ")")) <= 0)
+  if ((r = parse_read_text(buf, ")")) <= 0)
     return save.fail(0);
   total += r;
   if (groups) {
@@ -846,24 +846,24 @@ Sw parse_paren_type_name (Buf *buf, const Sym **dest)
 Sw buf_parse_array_dimension_count (Buf *buf, Array *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   Uw count = 0;
   if (r > 0)
     total += r;
   else {
     count = 1;
-    while ((r = buf_read_1(buf, "{")) > 0) {
+    while ((r = parse_read_text(buf, "{")) > 0) {
       total += r;
       count++;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         return save.fail(r);
       total += r;
     }
@@ -937,13 +937,13 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     return v;
   };
   Sw total = 0;
-  Sw r = buf_read_1(buf, "{");
+  Sw r = parse_read_text(buf, "{");
   if (r <= 0) {
     lv.say("{");
     return r;
   }
   total += r;
-  if ((r = step("1", buf_ignore_spaces(buf))) < 0)
+  if ((r = step("1", parse_spaces(buf))) < 0)
     return lv.fail(r);
   total += r;
   counters[level] = 0;
@@ -960,19 +960,19 @@ Sw parse_array_level (Buf *buf, Array *dest, Uw *counters, Uw level,
     }
     total += r;
     counters[level]++;
-    if ((r = step("2", buf_ignore_spaces(buf))) < 0)
+    if ((r = step("2", parse_spaces(buf))) < 0)
       return lv.fail(r);
     total += r;
-    if ((r = step("3", buf_read_1(buf, ","))) < 0)
+    if ((r = step("3", parse_read_text(buf, ","))) < 0)
       return lv.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = step("4", buf_ignore_spaces(buf))) < 0)
+      if ((r = step("4", parse_spaces(buf))) < 0)
         return lv.fail(r);
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, "}")) <= 0) {
+    if ((r = parse_read_text(buf, "}")) <= 0) {
       lv.say("}");
       return lv.fail(r ? r : -1);
     }
@@ -1152,13 +1152,13 @@ Sw buf_parse_array_data (Buf *buf, Array *dest)
   Sw total = 0;
   Sw r;
   if (! dest->dimension_count) {
-    if ((r = buf_read_1(buf, "{")) <= 0)
+    if ((r = parse_read_text(buf, "{")) <= 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(r);
     total += r;
-    if ((r = buf_read_1(buf, "}")) <= 0)
+    if ((r = parse_read_text(buf, "}")) <= 0)
       return save.fail(r);
     return total + r;
   }
@@ -1207,7 +1207,7 @@ Sw buf_parse_array (Buf *buf, Array *dest)
   array.array_type = type;
   if (! (array.element_type = sym_array_type(type)))
     return save.fail(0);
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_peek_array_dimension_count(buf, &array)) <= 0 ||
@@ -1335,7 +1335,7 @@ struct DirectStarts {
   bool value[256];
 };
 
-DirectStarts make_direct_starts ()
+constexpr DirectStarts make_direct_starts ()
 {
   DirectStarts t = {};
   for (const char *s = "\":[{%-0123456789"; *s; s++)
@@ -1343,7 +1343,7 @@ DirectStarts make_direct_starts ()
   return t;
 }
 
-const DirectStarts g_direct_starts = make_direct_starts();
+constexpr DirectStarts g_direct_starts = make_direct_starts();
 
 // Powers of ten that a double holds exactly.
 constexpr F64 direct_pow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,

@@ -126,15 +126,15 @@ Sw parse (Buf *buf, typename M::T *dest)
   Sw r;
   bool negative = false;
   if constexpr (std::is_signed_v<T>) {
-    if ((r = buf_read_1(buf, M::keyword)) < 0)
+    if ((r = parse_read_text(buf, M::keyword)) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         return save.fail(r);
       total += r;
     }
-    if ((r = buf_read_1(buf, "-")) < 0)
+    if ((r = parse_read_text(buf, "-")) < 0)
       return save.fail(r);
     negative = r > 0;
     total += r;
@@ -143,7 +143,7 @@ Sw parse (Buf *buf, typename M::T *dest)
     {"0b", &g_tyx_base_binary}, {"0o", &g_tyx_base_octal}
   };
   for (const auto &p : prefixes) {
-    if ((r = buf_read_1(buf, p.prefix)) < 0)
+    if ((r = parse_read_text(buf, p.prefix)) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -152,7 +152,7 @@ Sw parse (Buf *buf, typename M::T *dest)
       return total + r;
     }
   }
-  if ((r = buf_read_1(buf, "0x")) < 0)
+  if ((r = parse_read_text(buf, "0x")) < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;

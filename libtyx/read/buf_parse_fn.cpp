@@ -52,7 +52,7 @@ void report_at (Buf *buf, const char *message)
 // At least one white-space character: its count, 0 when there is none.
 Sw spaces_required (Buf *buf)
 {
-  Sw r = buf_ignore_spaces(buf);
+  Sw r = parse_spaces(buf);
   return r;
 }
 
@@ -159,12 +159,6 @@ thread_local FnFailures *FnFailures::g_fn_failures = nullptr;
 // A function form after its keyword and white space.
 Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest);
 
-bool ascii_alnum (U8 c)
-{
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-    (c >= '0' && c <= '9');
-}
-
 // The argument types of a native as they are almost always written,
 // "(A, B.C, D)" within the bytes at hand: each name read as the symbol
 // the general reader makes of it, without its trials of every other
@@ -189,7 +183,7 @@ Sw parse_type_list (Buf *buf, List **dest)
         list_delete_all(list);
         return 0;
       }
-      while (i < end && ascii_alnum(p[i]))
+      while (i < end && g_parse_runs.alphanum[p[i]])
         i++;
       if (i < end && p[i] == '.') {
         i++;
@@ -210,10 +204,9 @@ Sw parse_type_list (Buf *buf, List **dest)
       list_delete_all(list);
       return -1;
     }
-    Tag tag = {};
-    tag.type = TAG_PSYM;
-    tag.data.psym = sym;
-    node->tag = tag;
+    // The new node's cell is empty.
+    node->tag.type = TAG_PSYM;
+    node->tag.data.psym = sym;
     *tail = node;
     tail = &node->next.data.plist;
     if (p[i++] == ')')
@@ -222,8 +215,7 @@ Sw parse_type_list (Buf *buf, List **dest)
       i++;
   }
   Sw total = static_cast<Sw>(i - buf->rpos);
-  while (buf->rpos < i)
-    parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+  parse_skip_ascii_line(buf, i);
   *dest = list;
   return total;
 }
@@ -266,11 +258,11 @@ Sw buf_parse_cfn (Buf *buf, Cfn *dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "cfn")) <= 0)
+  if ((r = parse_read_text(buf, "cfn")) <= 0)
     return save.fail(r);
   total += r;
   bool macro = false;
-  if ((r = buf_read_1(buf, "_macro")) < 0)
+  if ((r = parse_read_text(buf, "_macro")) < 0)
     return save.fail(r);
   if (r > 0) {
     macro = true;
@@ -358,7 +350,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
   Fn tmp;
   fn_init(&tmp, keyword.module);
   FnClause **tail = &tmp.clauses;
-  if ((r = buf_read_1(buf, "{")) < 0)
+  if ((r = parse_read_text(buf, "{")) < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;
@@ -379,12 +371,12 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
       total += r;
       *tail = clause;
       tail = &clause->next;
-      if ((r = buf_ignore_spaces(buf)) < 0) {
+      if ((r = parse_spaces(buf)) < 0) {
         fn_clean(&tmp);
         return save.fail(r);
       }
       total += r;
-      if ((r = buf_read_1(buf, "}")) < 0) {
+      if ((r = parse_read_text(buf, "}")) < 0) {
         fn_clean(&tmp);
         return save.fail(r);
       }
@@ -407,7 +399,7 @@ Sw parse_fn_rest (Buf *buf, const Ident &keyword, Sw total, Fn *dest)
     // The binding list; without one the white space before it is
     // given back.
     ParseSave bindings(buf);
-    Sw s = buf_ignore_spaces_but_newline(buf);
+    Sw s = parse_spaces_but_newline(buf);
     List *list = nullptr;
     Sw l = buf_parse_plist(buf, &list);
     if (l > 0) {
@@ -448,7 +440,7 @@ Sw buf_parse_fn_clause (Buf *buf, FnClause *dest)
     list_delete_all(pattern);
     return save.fail(-1);
   }
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     list_delete_all(pattern);
     return save.fail(r);
   }
@@ -471,15 +463,15 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "(")) < 0)
+  if ((r = parse_read_text(buf, "(")) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   List *patterns = nullptr;
   List **tail = &patterns;
-  if ((r = buf_read_1(buf, ")")) != 0) {
+  if ((r = parse_read_text(buf, ")")) != 0) {
     if (r < 0)
       return save.fail(r);
     *dest = nullptr;
@@ -504,19 +496,19 @@ Sw buf_parse_fn_pattern (Buf *buf, List **dest)
       r = -1;
       break;
     }
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       break;
     total += r;
-    if ((r = buf_read_1(buf, ",")) < 0)
+    if ((r = parse_read_text(buf, ",")) < 0)
       break;
     if (r > 0) {
       total += r;
-      if ((r = buf_ignore_spaces(buf)) < 0)
+      if ((r = parse_spaces(buf)) < 0)
         break;
       total += r;
       continue;
     }
-    if ((r = buf_read_1(buf, ")")) < 0)
+    if ((r = parse_read_text(buf, ")")) < 0)
       break;
     if (r > 0) {
       *dest = patterns;
@@ -540,18 +532,18 @@ Sw buf_parse_do_block (Buf *buf, Block *dest)
   if (r < 0)
     return save.fail(r);
   if (r == 0) {
-    if ((r = buf_read_1(buf, "{")) <= 0)
+    if ((r = parse_read_text(buf, "{")) <= 0)
       return save.fail(r);
     end = buf_parse_do_block_inner_end_short;
     tmp.short_form = true;
   }
   total += r;
-  if ((r = buf_parse_comments(buf)) < 0) {
+  if ((r = parse_comments(buf)) < 0) {
     err_puts("buf_parse_do_block: buf_parse_comments");
     return save.fail(r);
   }
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     err_puts("buf_parse_do_block: buf_ignore_spaces");
     return save.fail(r);
   }
@@ -599,12 +591,12 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       }
       count++;
     }
-    if ((r = buf_parse_comments(buf)) < 0) {
+    if ((r = parse_comments(buf)) < 0) {
       report_at(buf, "buf_parse_do_block_inner: buf_parse_comments 1");
       return fail(r);
     }
     total += r;
-    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+    if ((r = parse_spaces_but_newline(buf)) < 0) {
       report_at(buf,
                 "buf_parse_do_block_inner: buf_ignore_spaces_but_newline 1");
       return fail(r);
@@ -615,8 +607,8 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
     total += r;
     if (end)
       break;
-    if ((r = buf_read_1(buf, "\n")) == 0)
-      r = buf_read_1(buf, ";");
+    if ((r = parse_read_text(buf, "\n")) == 0)
+      r = parse_read_text(buf, ";");
     if (r <= 0) {
       err_write_1("buf_parse_do_block_inner: line ");
       err_inspect_sw_decimal(buf->line);
@@ -626,12 +618,12 @@ Sw buf_parse_do_block_inner (Buf *buf, f_buf_parse_end end_test,
       return fail(r);
     }
     total += r;
-    if ((r = buf_parse_comments(buf)) < 0) {
+    if ((r = parse_comments(buf)) < 0) {
       err_puts("buf_parse_do_block_inner: buf_parse_comments 2");
       return fail(r);
     }
     total += r;
-    if ((r = buf_ignore_spaces_but_newline(buf)) < 0) {
+    if ((r = parse_spaces_but_newline(buf)) < 0) {
       err_puts("buf_parse_do_block_inner: buf_ignore_spaces_but_newline 2");
       return fail(r);
     }
@@ -665,7 +657,7 @@ Sw buf_parse_do_block_inner_end (Buf *buf, bool *end)
 
 Sw buf_parse_do_block_inner_end_short (Buf *buf, bool *end)
 {
-  Sw r = buf_read_1(buf, "}");
+  Sw r = parse_read_text(buf, "}");
   if (r < 0) {
     report_at(buf, "buf_parse_do_block_inner_end_short: buf_read_1 \"}\"");
     return r;
@@ -695,11 +687,11 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
   if (r > 0 && ! mark.give_back(&pattern))
     tag_clean(&pattern);
   if (r >= 0)
-    r = buf_ignore_spaces(buf);
+    r = parse_spaces(buf);
   if (r >= 0) {
-    Sw a = buf_read_1(buf, "->");
+    Sw a = parse_read_text(buf, "->");
     if (a == 0)
-      a = buf_read_1(buf, "\xE2\x86\x92");
+      a = parse_read_text(buf, "\xE2\x86\x92");
     if (a > 0)
       *end = true;
     r = a < 0 ? a : 0;
@@ -710,10 +702,14 @@ Sw buf_parse_match_end (Buf *buf, bool *end)
 
 Sw buf_parse_match (Buf *buf, Call **dest)
 {
+  // Fast path: a first byte in the block other than the word's.
+  if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != 'm')
+    return 0;
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, "match")) <= 0)
+  if ((r = parse_read_text(buf, "match")) <= 0)
     return save.fail(r);
   total += r;
   // Holds the forms the end test of each body reads ahead.
@@ -749,7 +745,7 @@ Sw buf_parse_match (Buf *buf, Call **dest)
   if ((r = spaces_required(buf)) <= 0)
     return fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "do")) <= 0)
+  if ((r = parse_read_text(buf, "do")) <= 0)
     return fail(r);
   total += r;
   if ((r = spaces_required(buf)) <= 0)
@@ -766,15 +762,15 @@ Sw buf_parse_match (Buf *buf, Call **dest)
       tag_clean(&pattern);
       return fail(-1);
     }
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return fail(-1);
     total += r;
-    if ((r = buf_read_1(buf, "->")) == 0)
-      r = buf_read_1(buf, "\xE2\x86\x92");
+    if ((r = parse_read_text(buf, "->")) == 0)
+      r = parse_read_text(buf, "\xE2\x86\x92");
     if (r <= 0)
       return fail(-1);
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return fail(-1);
     total += r;
     Tag body = {};
@@ -814,11 +810,11 @@ Sw parse_keyword_form (Buf *buf, const char *keyword, bool comments,
   ParseSave save(buf);
   Sw total = 0;
   Sw r;
-  if ((r = buf_read_1(buf, keyword)) <= 0)
+  if ((r = parse_read_text(buf, keyword)) <= 0)
     return save.fail(r);
   total += r;
   if (comments) {
-    if ((r = buf_parse_comments(buf)) < 0)
+    if ((r = parse_comments(buf)) < 0)
       return save.fail(r);
     total += r;
   }

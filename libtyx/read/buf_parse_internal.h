@@ -18,6 +18,7 @@
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/buf/buf_save.h"
 #include "libtyx/read/buf_parse.h"
+#include "libtyx/read/parse_ascii.h"
 #include "libtyx/base/types.h"
 
 /* The saved position of one parse operation, pushed on the Buf's save
@@ -131,18 +132,6 @@ bool parse_depth_refusing ();
  * unwinds, where every level would repeat the same text. */
 void parse_report_excerpt (Buf *buf);
 
-/* The classes of ASCII characters the readers test, tabled once from
- * the character tests themselves, so that ASCII text is read a byte at
- * a time with the same answers. */
-struct ParseAscii {
-  bool ident_first_reserved[128];
-  bool ident_reserved[128];
-  bool sym_reserved[128];
-  bool space[128];
-  bool uppercase[128];
-  bool alphanum[128];
-};
-extern const ParseAscii g_parse_ascii;
 
 /* Steps over one ASCII byte at the read position, counting lines and
  * columns as reading it as a character does. */
@@ -157,6 +146,37 @@ inline void parse_skip_ascii (Buf *buf, U8 byte)
   }
   else
     buf->pretty.column++;
+}
+
+/* Steps over the ASCII bytes from the read position up to end, none
+ * of them a newline, counting columns as parse_skip_ascii does. */
+inline void parse_skip_ascii_line (Buf *buf, Uw end)
+{
+  if (buf->line >= 0)
+    buf->pretty.column += static_cast<Sw>(end - buf->rpos);
+  buf->rpos = end;
+}
+
+/* Steps over the ASCII bytes from the read position up to end,
+ * counting lines and columns as parse_skip_ascii does. */
+inline void parse_skip_ascii_to (Buf *buf, Uw end)
+{
+  if (buf->line >= 0) {
+    const U8 *p = buf->ptr;
+    Sw line = buf->line;
+    Sw column = buf->pretty.column;
+    for (Uw i = buf->rpos; i < end; i++) {
+      if (p[i] == '\n') {
+        line++;
+        column = 0;
+      }
+      else
+        column++;
+    }
+    buf->line = line;
+    buf->pretty.column = column;
+  }
+  buf->rpos = end;
 }
 
 /* Where an answer read ahead lies in the text, kept as offsets from a
@@ -213,6 +233,8 @@ public:
 
 private:
   friend Sw parse_ident (Buf *buf, Ident *dest, bool intern);
+  friend Sw parse_ident_read (Buf *buf, Ident *dest, bool intern,
+                              IdentAhead *a);
   Buf *buf_;
   IdentAhead *outer_;
   ParseSave anchor_;
@@ -272,6 +294,16 @@ inline Sw parse_spaces_but_newline (Buf *buf)
       return 0;
   }
   return parse_skip_spaces(buf, false);
+}
+
+/* buf_read_1, its answer 0 at once where the first byte, in the
+ * block, is not the text's. */
+inline Sw parse_read_text (Buf *buf, const char *text)
+{
+  if (text[0] && buf->rpos < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != static_cast<U8>(text[0]))
+    return 0;
+  return buf_read_1(buf, text);
 }
 
 /* buf_read_1 of a text of one ASCII byte other than a newline. */
@@ -454,6 +486,12 @@ void err_printf_place (const char *who, const char *step, int place);
 /* "(" type name, "[size]" groups ")", and a capitalised dotted name;
  * both answer 0 for text that is not theirs. */
 Sw parse_paren_type_name (Buf *buf, const Sym **dest);
+/* Fast path of both: "(", a name of ASCII letters, digits and other
+ * bytes that go on a symbol, with a capital first and shorter than
+ * max, and ")", all in the block: the bytes read, the name interned
+ * from the block into *dest. 0 with nothing read for any other text,
+ * which the general reader reads; -1 without memory. */
+Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max);
 Sw parse_module_name_sym (Buf *buf, const Sym **dest);
 /* buf_parse_tag_<name>: `parse` reads the payload `field` of the cell,
  * whose type becomes `code` when it read something. */

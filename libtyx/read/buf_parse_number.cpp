@@ -62,7 +62,7 @@ Sw parse_run (Buf *buf, unsigned radix, Integer *dest)
   if (mp_init_u64(&v, d) != MP_OKAY)
     return save.fail(-1);
   for (;;) {
-    Sw u = buf_read_1(buf, "_");
+    Sw u = parse_read_text(buf, "_");
     if (u < 0)
       break;
     total += u;
@@ -83,23 +83,26 @@ Sw parse_run (Buf *buf, unsigned radix, Integer *dest)
 // "(", white space, a type name, white space, ")".
 Sw parse_paren_type (Buf *buf, const Sym **dest)
 {
+  // A name that buf_parse_sym reads whole: at most its 1024 bytes.
+  if (Sw fast = parse_paren_name_fast(buf, dest, 1025))
+    return fast;
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   const Sym *sym;
   if ((r = buf_parse_sym(buf, &sym)) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, ")")) <= 0)
+  if ((r = parse_read_text(buf, ")")) <= 0)
     return save.fail(r);
   *dest = sym;
   return total + r;
@@ -200,16 +203,16 @@ struct FloatText {
 Sw parse_float_text (Buf *buf, const char *keyword, FloatText *text)
 {
   Sw total = 0;
-  Sw r = buf_read_1(buf, keyword);
+  Sw r = parse_read_text(buf, keyword);
   if (r < 0)
     return r;
   if (r > 0) {
     total += r;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return r;
     total += r;
   }
-  if ((r = buf_read_1(buf, "-")) < 0)
+  if ((r = parse_read_text(buf, "-")) < 0)
     return r;
   text->negative = r > 0;
   total += r;
@@ -225,21 +228,21 @@ Sw parse_float_text (Buf *buf, const char *keyword, FloatText *text)
   if (r < 0)
     return r;
   // A literal without "." is no float.
-  if ((r = buf_read_1(buf, ".")) <= 0)
+  if ((r = parse_read_text(buf, ".")) <= 0)
     return r;
   total += r;
   while (buf_parse_digit_dec(buf, &d) > 0) {
     text->add(d, true);
     total++;
   }
-  if ((r = buf_read_1(buf, "e")) > 0) {
+  if ((r = parse_read_text(buf, "e")) > 0) {
     total += r;
     S64 sign = 1;
-    if ((r = buf_read_1(buf, "-")) < 0)
+    if ((r = parse_read_text(buf, "-")) < 0)
       return r;
     if (r > 0)
       sign = -1;
-    else if ((r = buf_read_1(buf, "+")) < 0)
+    else if ((r = parse_read_text(buf, "+")) < 0)
       return r;
     total += r;
     S64 e = 0;
@@ -339,7 +342,7 @@ Sw buf_parse_integer (Buf *buf, Integer *dest)
 {
   ParseSave save(buf);
   Sw total = 0;
-  Sw r = buf_read_1(buf, "-");
+  Sw r = parse_read_text(buf, "-");
   if (r < 0)
     return r;
   bool negative = r > 0;
@@ -349,7 +352,7 @@ Sw buf_parse_integer (Buf *buf, Integer *dest)
   };
   unsigned radix = 10;
   for (const auto &p : prefixes) {
-    if ((r = buf_read_1(buf, p.prefix)) < 0)
+    if ((r = parse_read_text(buf, p.prefix)) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -379,7 +382,7 @@ Sw buf_parse_ratio (Buf *buf, Ratio *dest)
   Sw total = buf_parse_integer(buf, &tmp.numerator);
   if (total <= 0)
     return total;
-  Sw r = buf_read_1(buf, "/");
+  Sw r = parse_read_text(buf, "/");
   if (r <= 0) {
     mp_clear(&tmp.numerator);
     return save.fail(r);
@@ -417,7 +420,7 @@ Sw buf_parse_f32 (Buf *buf, F32 *dest)
   if (total <= 0)
     return save.fail(total);
   Sw r;
-  if ((r = buf_read_1(buf, "f")) < 0)
+  if ((r = parse_read_text(buf, "f")) < 0)
     return save.fail(r);
   total += r;
   Character c;
@@ -436,9 +439,9 @@ Sw buf_parse_complex (Buf *buf, Complex *dest)
   if (total <= 0)
     return total;
   Sw r;
-  if ((r = buf_ignore_spaces(buf)) <= 0 ||
-      (total += r, (r = buf_read_1(buf, "+i")) <= 0) ||
-      (total += r, (r = buf_ignore_spaces(buf)) <= 0) ||
+  if ((r = parse_spaces(buf)) <= 0 ||
+      (total += r, (r = parse_read_text(buf, "+i")) <= 0) ||
+      (total += r, (r = parse_spaces(buf)) <= 0) ||
       (total += r, (r = buf_parse_tag(buf, &y)) <= 0)) {
     tag_clean(&x);
     return save.fail(r);
@@ -767,7 +770,7 @@ Sw buf_parse_tag_number (Buf *buf, Tag *dest)
   }
   if (cast) {
     total += cast;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       return save.fail(parse_no_match_at_end(buf, r));
     total += r;
     if ((r = parse_small_typed(buf, type, dest)) > 0)

@@ -199,7 +199,7 @@ Sw buf_parse_call_op_rec (Buf *buf, Call *call, U8 min_precedence)
     current = next;
     w.ident.module = nullptr;
     w.ident.sym = current.sym;
-    if ((r = buf_ignore_spaces(buf)) < 0)
+    if ((r = parse_spaces(buf)) < 0)
       goto fail;
     total += r;
     if ((r = buf_parse_tag_primary(buf, right_of(&w))) <= 0)
@@ -373,7 +373,7 @@ Sw buf_parse_pcall_op_unary (Buf *buf, Call **dest)
     return save.fail(-1);
   call.ident = ident;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0) {
+  if ((r = parse_spaces(buf)) < 0) {
     call_clean(&call);
     return save.fail(r);
   }
@@ -419,13 +419,13 @@ Sw buf_parse_special_operator (Buf *buf, Call **dest)
     // character of them.
     Sw gap = 0;
     for (;;) {
-      Sw c = buf_parse_comments(buf);
+      Sw c = parse_comments(buf);
       if (c < 0) {
         special_report(&call.ident, "buf_parse_comments");
         call_clean(&call);
         return save.fail(c);
       }
-      Sw s = buf_ignore_spaces(buf);
+      Sw s = parse_spaces(buf);
       if (s < 0) {
         special_report(&call.ident, "buf_ignore_spaces < 0");
         call_clean(&call);
@@ -463,16 +463,16 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
   Sw total = 0;
   Sw r;
   const Sym *name;
-  if ((r = buf_read_1(buf, "(")) <= 0)
+  if ((r = parse_read_text(buf, "(")) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   if ((r = buf_parse_sym(buf, &name)) <= 0)
     return save.fail(0);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(0);
   total += r;
   char text[paren_sym_max];
@@ -480,11 +480,11 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
     return save.fail(0);
   Uw length = name->size;
   memcpy(text, name->ptr, length);
-  while ((r = buf_read_1(buf, "[")) > 0) {
+  while ((r = parse_read_text(buf, "[")) > 0) {
     Uw n;
     Sw d = buf_parse_uw(buf, &n);
     Sw e;
-    if (d <= 0 || (e = buf_read_1(buf, "]")) <= 0)
+    if (d <= 0 || (e = parse_read_text(buf, "]")) <= 0)
       return save.fail(0);
     int w = snprintf(text + length, sizeof(text) - length, "[%lu]",
                      static_cast<unsigned long>(n));
@@ -493,7 +493,7 @@ Sw buf_parse_paren_sym (Buf *buf, const Sym **dest)
     length += static_cast<Uw>(w);
     total += r + d + e;
   }
-  if (r < 0 || (r = buf_read_1(buf, ")")) <= 0)
+  if (r < 0 || (r = parse_read_text(buf, ")")) <= 0)
     return save.fail(0);
   total += r;
   if (length != name->size) {

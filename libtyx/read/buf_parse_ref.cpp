@@ -21,7 +21,7 @@
 Sw buf_parse_pointer (Buf *buf, Pointer *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "(");
+  Sw r = parse_read_text(buf, "(");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -30,7 +30,7 @@ Sw buf_parse_pointer (Buf *buf, Pointer *dest)
     return save.fail(r);
   total += r;
   Uw stars = 0;
-  while ((r = buf_read_1(buf, "*")) > 0) {
+  while ((r = parse_read_text(buf, "*")) > 0) {
     stars++;
     total += r;
   }
@@ -47,10 +47,10 @@ Sw buf_parse_pointer (Buf *buf, Pointer *dest)
   const Sym *pointer_type = str_to_sym(&text);
   if (! pointer_type)
     return save.fail(-1);
-  if ((r = buf_read_1(buf, ")")) <= 0)
+  if ((r = parse_read_text(buf, ")")) <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(r);
   total += r;
   Uw address;
@@ -76,11 +76,11 @@ namespace {
 Sw parse_raw_pointer (Buf *buf, const char *prefix, Integer *value)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, prefix);
+  Sw r = parse_read_text(buf, prefix);
   if (r <= 0)
     return r;
   Sw total = r;
-  if ((r = buf_ignore_spaces(buf)) < 0)
+  if ((r = parse_spaces(buf)) < 0)
     return save.fail(parse_no_match_at_end(buf, r));
   total += r;
   if ((r = buf_parse_integer(buf, value)) <= 0)
@@ -142,7 +142,7 @@ Sw parse_declared_type (Buf *buf, const Sym **type)
     return save.fail(r);
   if (! r)
     return 0;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return save.fail(parse_no_match_at_end(buf, s) ? s : -2);
   return r + s;
@@ -157,11 +157,11 @@ Sw buf_parse_pvar (Buf *buf, Var **dest)
   Sw total = parse_declared_type(buf, &type);
   if (total < 0)
     return save.fail(total == -2 ? 0 : total);
-  Sw r = buf_read_1(buf, "?");
+  Sw r = parse_read_text(buf, "?");
   if (r <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "0x")) < 0)
+  if ((r = parse_read_text(buf, "0x")) < 0)
     return save.fail(r);
   if (r > 0) {
     total += r;
@@ -200,11 +200,11 @@ Sw buf_parse_cow (Buf *buf, Cow *dest)
   Sw total = parse_declared_type(buf, &type);
   if (total < 0)
     return save.fail(total == -2 ? 0 : total);
-  Sw r = buf_read_1(buf, "cow");
+  Sw r = parse_read_text(buf, "cow");
   if (r <= 0)
     return save.fail(r);
   total += r;
-  Sw s = buf_ignore_spaces(buf);
+  Sw s = parse_spaces(buf);
   if (s <= 0)
     return save.fail(s);
   total += s;
@@ -270,14 +270,14 @@ Sw after_member (Buf *buf, Sw *total, bool lenient)
   if (g < 0)
     return g;
   *total += g;
-  Sw e = buf_read_1(buf, "}");
+  Sw e = parse_read_text(buf, "}");
   if (e < 0)
     return e;
   if (e > 0) {
     *total += e;
     return 2;
   }
-  if ((e = buf_read_1(buf, ",")) < 0)
+  if ((e = parse_read_text(buf, ",")) < 0)
     return e;
   if (! e && ! lenient)
     return 0;
@@ -292,7 +292,7 @@ Sw after_member (Buf *buf, Sw *total, bool lenient)
 Sw parse_time_sw (Buf *buf, Time *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%Time{");
+  Sw r = parse_read_text(buf, "%Time{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -300,7 +300,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
     return save.fail(r);
   total += r;
   Time t = {};
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return save.fail(r);
   if (r > 0) {
     *dest = t;
@@ -309,7 +309,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
   auto after_value = [&] () { return after_member(buf, &total, false); };
   for (;;) {
     Sw end = 0;
-    if ((r = buf_read_1(buf, "tv_sec:")) < 0)
+    if ((r = parse_read_text(buf, "tv_sec:")) < 0)
       return save.fail(r);
     if (r > 0) {
       total += r;
@@ -326,7 +326,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
       if (end == 1)
         continue;
     }
-    if ((r = buf_read_1(buf, "tv_nsec:")) < 0)
+    if ((r = parse_read_text(buf, "tv_nsec:")) < 0)
       return save.fail(r);
     if (! r)
       return save.fail(-1);
@@ -352,7 +352,7 @@ Sw parse_time_sw (Buf *buf, Time *dest)
 Sw parse_time_tags (Buf *buf, Time *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "%Time{");
+  Sw r = parse_read_text(buf, "%Time{");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -370,7 +370,7 @@ Sw parse_time_tags (Buf *buf, Time *dest)
   // The separator is taken when it is there.
   auto after_value = [&] () { return after_member(buf, &total, true); };
   auto member = [&] (const char *name, Tag *slot) -> Sw {
-    Sw m = buf_read_1(buf, name);
+    Sw m = parse_read_text(buf, name);
     if (m <= 0)
       return m;
     total += m;
@@ -387,7 +387,7 @@ Sw parse_time_tags (Buf *buf, Time *dest)
     total += v;
     return after_value();
   };
-  if ((r = buf_read_1(buf, "}")) < 0)
+  if ((r = parse_read_text(buf, "}")) < 0)
     return fail(r);
   if (r > 0)
     total += r;
@@ -442,4 +442,15 @@ TYX_PARSE_TAG(ptr, buf_parse_ptr, ptr, TAG_PTR)
 TYX_PARSE_TAG(ptr_free, buf_parse_ptr_free, ptr_free, TAG_PTR_FREE)
 TYX_PARSE_TAG(pvar, buf_parse_pvar, pvar, TAG_PVAR)
 TYX_PARSE_TAG(time, buf_parse_time, time, TAG_TIME)
-TYX_PARSE_TAG(cow, buf_parse_pcow, pcow, TAG_PCOW)
+Sw buf_parse_tag_cow (Buf *buf, Tag *dest)
+{
+  // Fast path: text in the block that begins with neither a type in
+  // brackets nor "cow" is no copy-on-write cell.
+  if (buf->rpos + 3 <= buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos] != '(' && memcmp(buf->ptr + buf->rpos, "cow", 3))
+    return 0;
+  Sw r = buf_parse_pcow(buf, &dest->data.pcow);
+  if (r > 0)
+    dest->type = TAG_PCOW;
+  return r;
+}

@@ -15,6 +15,8 @@ namespace {
 
 constexpr Uw str_decode_max = 16777216;
 constexpr Uw name_max = 1024;
+// The literals decoded on the stack, in a block of this size.
+constexpr Uw str_small_max = 4096;
 
 // Whether the next character, when there is one, may go on a word:
 // keywords stand only as whole words.
@@ -57,7 +59,7 @@ Sw parse_quoted_sym (Buf *buf, ParseSave &save, const Sym **dest,
 Sw buf_parse_str_character_unicode (Buf *buf, Character *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "+");
+  Sw r = parse_read_text(buf, "+");
   if (r <= 0)
     return r;
   // Digits run on while they come; a value above the last code point
@@ -91,7 +93,7 @@ Sw buf_parse_str_character (Buf *buf, Character *dest)
     return r < 0 ? r : 0;
   ParseSave save(buf);
   Character c;
-  if ((r = buf_read_1(buf, "\\")) < 0)
+  if ((r = parse_read_text(buf, "\\")) < 0)
     return r;
   if (! r) {
     if ((r = buf_peek_character_utf8(buf, &c)) <= 0)
@@ -130,7 +132,7 @@ Sw buf_parse_str_character (Buf *buf, Character *dest)
 Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "\\");
+  Sw r = parse_read_text(buf, "\\");
   if (r < 0)
     return r;
   if (! r) {
@@ -142,7 +144,7 @@ Sw buf_parse_str_u8 (Buf *buf, U8 *dest)
     return buf_read_u8(buf, dest);
   }
   U8 a, b, c;
-  if ((r = buf_read_1(buf, "x")) < 0)
+  if ((r = parse_read_text(buf, "x")) < 0)
     return save.fail(r);
   if (r) {
     if ((r = buf_parse_digit_hex(buf, &a)) <= 0 ||
@@ -167,17 +169,17 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
                    bool view = false)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "\"");
+  Sw r = parse_read_text(buf, "\"");
   if (r <= 0)
     return r;
   Sw total = r;
   const char *end = "\"";
   const char *end_2 = nullptr;
-  if ((r = buf_read_1(buf, "\"\"\n")) > 0) {
+  if ((r = parse_read_text(buf, "\"\"\n")) > 0) {
     end = "\"\"\"";
     end_2 = "\n\"\"\"";
   }
-  else if (! r && (r = buf_read_1(buf, "\"\"")) > 0)
+  else if (! r && (r = parse_read_text(buf, "\"\"")) > 0)
     end = "\"\"\"";
   if (r < 0)
     return save.fail(r);
@@ -185,17 +187,18 @@ Sw parse_str_into (Buf *buf, Buf *text, Str *dest, bool *full,
   for (;;) {
     // Fast path: ASCII bytes that neither end the literal nor start an
     // escape or the newline of an end go over as they are.
-    while (buf->rpos < buf->wpos && text->wpos < text->size) {
-      U8 byte = buf->ptr[buf->rpos];
-      if (byte >= 0x80 || byte == '"' || byte == '\\' || byte == '\n')
-        break;
-      text->ptr[text->wpos++] = byte;
-      parse_skip_ascii(buf, byte);
-      total++;
+    {
+      Uw i = buf->rpos;
+      Uw w = text->wpos;
+      while (i < buf->wpos && w < text->size && g_parse_runs.str[buf->ptr[i]])
+        text->ptr[w++] = buf->ptr[i++];
+      total += static_cast<Sw>(i - buf->rpos);
+      text->wpos = w;
+      parse_skip_ascii_line(buf, i);
     }
-    r = buf_read_1(buf, end);
+    r = parse_read_text(buf, end);
     if (! r && end_2)
-      r = buf_read_1(buf, end_2);
+      r = parse_read_text(buf, end_2);
     if (r < 0)
       break;
     if (r > 0) {
@@ -249,7 +252,7 @@ Sw buf_parse_str (Buf *buf, Str *dest)
   if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
       buf->ptr[buf->rpos] != '"')
     return 0;
-  U8 small[4096];
+  U8 small[str_small_max];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
   Sw column = buf->pretty.column;
@@ -272,7 +275,29 @@ Sw parse_str_sym (Buf *buf, const Sym **dest)
   if (buf->rpos < buf->wpos && buf->wpos <= buf->size &&
       buf->ptr[buf->rpos] != '"')
     return 0;
-  U8 small[4096];
+  // Fast path: a one-quote literal of ASCII bytes with no escape and no
+  // newline, closed in the block: its text is the block's own bytes.
+  if (buf->rpos + 1 < buf->wpos && buf->wpos <= buf->size &&
+      buf->ptr[buf->rpos + 1] != '"') {
+    const U8 *p = buf->ptr;
+    Uw start = buf->rpos + 1;
+    Uw end = start;
+    while (end < buf->wpos && g_parse_runs.str[p[end]])
+      end++;
+    if (end < buf->wpos && p[end] == '"' && end - start <= str_small_max) {
+      Str text;
+      str_init(&text, nullptr, static_cast<U32>(end - start),
+               reinterpret_cast<const char *>(p + start));
+      const Sym *sym = str_to_sym(&text);
+      if (! sym)
+        return -1;
+      Sw total = static_cast<Sw>(end + 1 - buf->rpos);
+      parse_skip_ascii_line(buf, end + 1);
+      *dest = sym;
+      return total;
+    }
+  }
+  U8 small[str_small_max];
   Buf text;
   buf_init(&text, false, sizeof(small), small);
   Sw column = buf->pretty.column;
@@ -370,7 +395,7 @@ Sw parse_character_bytes (Buf *buf, Character *dest)
 Sw buf_parse_character (Buf *buf, Character *dest)
 {
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "'");
+  Sw r = parse_read_text(buf, "'");
   if (r <= 0)
     return r;
   Sw total = r;
@@ -380,7 +405,7 @@ Sw buf_parse_character (Buf *buf, Character *dest)
   if (r <= 0)
     return save.fail(r);
   total += r;
-  if ((r = buf_read_1(buf, "'")) <= 0)
+  if ((r = parse_read_text(buf, "'")) <= 0)
     return save.fail(r);
   *dest = c;
   return total + r;
@@ -388,16 +413,18 @@ Sw buf_parse_character (Buf *buf, Character *dest)
 
 Sw buf_parse_sym (Buf *buf, const Sym **dest)
 {
-  // Fast path: ":" and an ASCII name that ends in the block at an ASCII
-  // byte that neither joins a longer name ("." and "[") nor starts a
-  // longer character, interned from the block itself.
-  if (buf->rpos + 1 < buf->wpos && buf->ptr[buf->rpos] == ':') {
-    const ParseAscii &ascii = g_parse_ascii;
-    Uw start = buf->rpos + 1;
+  // Fast path: ":" and an ASCII name, or an ASCII name with a capital
+  // first, that ends in the block at an ASCII byte that neither joins a
+  // longer name ("." and "[") nor starts a longer character, interned
+  // from the block itself.
+  if (buf->rpos + 1 < buf->wpos &&
+      (buf->ptr[buf->rpos] == ':' ||
+       (buf->ptr[buf->rpos] < 0x80 &&
+        g_parse_ascii.uppercase[buf->ptr[buf->rpos]]))) {
+    Uw start = buf->rpos + (buf->ptr[buf->rpos] == ':');
     Uw end = start;
     while (end < buf->wpos && end - start <= name_max &&
-           buf->ptr[end] < 0x80 && ! ascii.sym_reserved[buf->ptr[end]] &&
-           buf->ptr[end] != '[' && buf->ptr[end] != '.')
+           g_parse_runs.sym[buf->ptr[end]])
       end++;
     if (end > start && end < buf->wpos && end - start <= name_max &&
         buf->ptr[end] < 0x80 && buf->ptr[end] != '[' &&
@@ -409,8 +436,7 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
       if (! sym)
         return -1;
       Sw total = static_cast<Sw>(end - buf->rpos);
-      while (buf->rpos < end)
-        parse_skip_ascii(buf, buf->ptr[buf->rpos]);
+      parse_skip_ascii_line(buf, end);
       *dest = sym;
       return total;
     }
@@ -492,6 +518,31 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
   return total;
 }
 
+Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max)
+{
+  const ParseAscii &ascii = g_parse_ascii;
+  const U8 *p = buf->ptr;
+  Uw start = buf->rpos + 1;
+  if (start >= buf->wpos || p[buf->rpos] != '(' || p[start] >= 0x80 ||
+      ! ascii.uppercase[p[start]])
+    return 0;
+  Uw end = start + 1;
+  while (end < buf->wpos && g_parse_runs.sym[p[end]])
+    end++;
+  if (end >= buf->wpos || p[end] != ')' || end - start >= max)
+    return 0;
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(end - start),
+           reinterpret_cast<const char *>(p + start));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return -1;
+  Sw total = static_cast<Sw>(end + 1 - buf->rpos);
+  parse_skip_ascii_line(buf, end + 1);
+  *dest = sym;
+  return total;
+}
+
 Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)
 {
   const ParseAscii &ascii = g_parse_ascii;
@@ -544,10 +595,10 @@ Sw buf_parse_bool (Buf *buf, Bool *dest)
 {
   ParseSave save(buf);
   Bool value = true;
-  Sw r = buf_read_1(buf, "true");
+  Sw r = parse_read_text(buf, "true");
   if (! r) {
     value = false;
-    r = buf_read_1(buf, "false");
+    r = parse_read_text(buf, "false");
   }
   if (r <= 0)
     return r;
@@ -561,7 +612,7 @@ Sw buf_parse_void (Buf *buf, void *dest)
 {
   (void) dest;
   ParseSave save(buf);
-  Sw r = buf_read_1(buf, "void");
+  Sw r = parse_read_text(buf, "void");
   if (r <= 0)
     return r;
   if (word_continues(buf))

@@ -33,9 +33,34 @@ namespace {
 
 constexpr Uw OPS_BUCKETS = 256;
 
-void touch ()
+// Moves the stamp; answers its new value.
+U64 touch ()
 {
-  g_ops_stamp.fetch_add(1, std::memory_order_relaxed);
+  return g_ops_stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+struct FirstBytes {
+  const Ops *ops;
+  U64 stamp;
+  bool byte[256];
+};
+
+// Initial-exec: the library is linked, not loaded late, and the
+// reader asks this after every operand.
+__attribute__((tls_model("initial-exec")))
+thread_local FirstBytes g_first_bytes = {};
+
+// After an operator named sym was added to ops, the change that moved the stamp to
+// `stamp`: a table of first bytes made of ops just before that change
+// takes op's first byte and stays current, instead of being made again
+// at the next question.
+void first_bytes_note (const Ops *ops, U64 stamp, const Sym *sym)
+{
+  FirstBytes &f = g_first_bytes;
+  if (f.ops != ops || f.stamp + 1 != stamp || ! sym || ! sym->size)
+    return;
+  f.byte[static_cast<U8>(sym->ptr[0])] = true;
+  f.stamp = stamp;
 }
 
 // The operator record inside a %TYX.Op{} struct tag, or NULL when the
@@ -255,7 +280,7 @@ bool ops_add (Ops *ops, Op *op)
     return false;
   }
   mark_special(op);
-  touch();
+  U64 stamp = touch();
   Tag tag = {};
   tag.type = TAG_PSTRUCT;
   if (! pstruct_init_copy_data(&tag.data.pstruct, &g_sym_TYX_Op, op)) {
@@ -264,6 +289,8 @@ bool ops_add (Ops *ops, Op *op)
   }
   bool r = ht_add(ops, &tag);
   tag_clean(&tag);
+  if (r)
+    first_bytes_note(ops, stamp, op->sym);
   return r;
 }
 
@@ -275,8 +302,12 @@ bool ops_add_tag (Ops *ops, Tag *tag)
     return false;
   }
   mark_special(op);
-  touch();
-  return ht_add(ops, tag);
+  const Sym *sym = op->sym;
+  U64 stamp = touch();
+  if (! ht_add(ops, tag))
+    return false;
+  first_bytes_note(ops, stamp, sym);
+  return true;
 }
 
 Tag * ops_get_tag (Ops *ops, const Sym *sym, U8 arity, Tag *dest)
@@ -315,21 +346,6 @@ Uw ops_hash_tag (const Tag *tag)
   }
   return key_hash(op->sym, op->arity);
 }
-
-namespace {
-
-struct FirstBytes {
-  const Ops *ops;
-  U64 stamp;
-  bool byte[256];
-};
-
-// Initial-exec: the library is linked, not loaded late, and the
-// reader asks this after every operand.
-__attribute__((tls_model("initial-exec")))
-thread_local FirstBytes g_first_bytes = {};
-
-} // namespace
 
 bool ops_name_may_start (Ops *ops, U8 byte)
 {

@@ -367,6 +367,104 @@ TEST_F(BadInput, LiteralsReadDirectlyFollowTheSymbolsInterned)
   err();
 }
 
+// Names, type names and the text of natives are read from the block
+// itself when they end inside it; through a block refilled a byte at a
+// time they are read the general way. Both give the same form, count,
+// line and messages, at the length limits too.
+TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
+{
+  std::vector<std::string> texts = {
+    "abc", "abc ", "abc(1)", "_x + 1", "_\"a b\"", "a_b?", "x.y",
+    "Mod.name", "f(x, y)", "cfn Tag \"tag_add\" (Tag, Tag, Result)",
+    "cfn Bool \"a\\tb\" (Tag)", "cfn Sw \"\" ()",
+    "cfn U8 \"x\ny\" (Tag)", "cfn Tag \"caf\xC3\xA9\" (Tag)",
+    "(U8) 2", "(Tag) ?", "(U8[2]) {1, 2}", "(Foo.Bar) ?", "(U8 ) 3",
+    ":Ab", "[A: 1]", "x = cfn Tag \"f\" (Foo.Bar*)", "(S8) -1",
+    "(U16) 300", "(Integer) 7", "(F64) 1.5", "(Ident) x", "(Sym) :a",
+    "(U8)3", "(u8) 3", "(U8) cow 3", "cow 3", "cow", "co", "cowl + 1",
+    "cfn_x(1)", "a[1]", "a.b", "a. b", "a .b", "a[1].c", "Foo.bar[1]",
+    "Foo.bar.baz", "Foo.Bar.baz + 1", "TYX.Op", "Foo", "Foo, 1",
+    "Foo._\"x\"", "Foo.1", "(Ident) x[1]", "(Ident) x.y", "(Iden) x",
+    "(I", "- a.b", "! a[2]", "x[", "x.", "match x do\n  1 -> 2\nend",
+    "matches(1)",
+  };
+  for (Uw n : {1024u, 1025u}) {
+    std::string name(n, 'b');
+    texts.push_back(name + "[1]");
+    texts.push_back(name + ".c");
+    texts.push_back("Foo." + name + ".c");
+  }
+  // Type names about the longest a cast or a variable's type takes.
+  for (Uw n : {62u, 63u, 64u}) {
+    std::string name = "T" + std::string(n, 'a');
+    texts.push_back("(" + name + ") ?");
+    texts.push_back("(" + name + ") 1");
+  }
+  for (Uw n : {1023u, 1024u, 1025u}) {
+    std::string name(n, 'a');
+    texts.push_back(name + " ");
+    texts.push_back(name + "(1)");
+    texts.push_back("(U" + name + ") ?");
+    texts.push_back("cfn Tag \"" + name + "\" (Tag)");
+  }
+  for (const std::string &text : texts) {
+    Buf mem;
+    buf_init_const(&mem, text.size(),
+                   reinterpret_cast<const U8 *>(text.data()));
+    mem.line = 1;
+    Tag want = {};
+    Sw rw = buf_parse_tag(&mem, &want);
+    std::string want_err = err();
+    Dribble d = {text, 0, 1};
+    Buf buf;
+    ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
+    buf.refill = dribble_refill;
+    buf.user_ptr = &d;
+    buf.line = 1;
+    Tag got = {};
+    Sw rg = buf_parse_tag(&buf, &got);
+    EXPECT_EQ(err(), want_err) << text;
+    EXPECT_EQ(rg, rw) << text;
+    EXPECT_EQ(buf.line, mem.line) << text;
+    if (rg > 0 && rw > 0)
+      EXPECT_EQ(print(&got), print(&want)) << text;
+    if (rg > 0)
+      tag_clean(&got);
+    if (rw > 0)
+      tag_clean(&want);
+    buf_clean(&buf);
+    buf_clean(&mem);
+  }
+}
+
+// A cast in brackets is tried by the readers of a variable and of a
+// copy-on-write cell before the cast's own, and each leaves the column
+// where it stopped: a form read past them leaves the column as reading
+// through them does.
+TEST_F(BadInput, ACastLeavesTheColumnOfTheReadersBeforeIt)
+{
+  const struct { const char *text; Sw answer; Sw line; Sw column; }
+  cases[] = {
+    {"(U8) 2", 6, 1, 16}, {"(U8)  \n 2", 9, 2, 2}, {"(U8)\n  3", 8, 2, 3},
+    {"(S16)   -7, 1", 10, 1, 26}, {"(U8)2", 5, 1, 13}, {"(Tag) ?", 7, 1, 7},
+    {"(U8) cow 3", 10, 1, 15},
+  };
+  for (const auto &c : cases) {
+    Buf buf;
+    buf_init_1_const(&buf, c.text);
+    buf.line = 1;
+    buf.pretty.column = 0;
+    Tag tag = {};
+    EXPECT_EQ(buf_parse_tag(&buf, &tag), c.answer) << c.text;
+    EXPECT_EQ(buf.line, c.line) << c.text;
+    EXPECT_EQ(buf.pretty.column, c.column) << c.text;
+    if (c.answer > 0)
+      tag_clean(&tag);
+    buf_clean(&buf);
+  }
+  EXPECT_EQ(err(), "");
+}
+
 // Reads forms one after another, as the loader does, until a reader
 // answers 0 or less: the forms printed, then that last answer.
 std::string forms_of (Buf *buf)

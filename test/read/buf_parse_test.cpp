@@ -2,6 +2,7 @@
 // their messages.
 #include <string>
 #include "capture.h"
+#include "libtyx/read/parse_ascii.h"
 
 namespace {
 
@@ -204,6 +205,34 @@ TEST_F(Parse, Symbols)
   str_clean(&s);
   EXPECT_EQ(buf_parse_sym_str(text(" "), &s), 0);
   EXPECT_EQ(s.size, 0u);
+}
+
+// The reader's constant table of ASCII classes gives, for every ASCII
+// byte, the answers of the character tests and of the written forms
+// of symbols.
+TEST(ParseAsciiTable, AnswersAsTheCharacterTests)
+{
+  const ParseAscii &t = g_parse_ascii;
+  for (Character c = 0; c < 128; c++) {
+    EXPECT_EQ(t.space[c], character_is_space(c)) << c;
+    EXPECT_EQ(t.uppercase[c], character_is_uppercase(c)) << c;
+    EXPECT_EQ(t.alphanum[c], character_is_alphanum(c)) << c;
+    EXPECT_EQ(t.sym_reserved[c], sym_character_is_reserved(c)) << c;
+    EXPECT_EQ(t.ident_reserved[c], ident_character_is_reserved(c)) << c;
+    EXPECT_EQ(t.ident_first_reserved[c],
+              ident_first_character_is_reserved(c)) << c;
+  }
+  // The runs the fast paths step over stop at every byte from 0x80 up.
+  const ParseRuns &runs = g_parse_runs;
+  for (unsigned b = 0; b < 256; b++) {
+    bool ascii = b < 0x80;
+    EXPECT_EQ(runs.ident[b], ascii && ! ident_character_is_reserved(b)) << b;
+    EXPECT_EQ(runs.sym[b], ascii && ! sym_character_is_reserved(b) &&
+              b != '.' && b != '[') << b;
+    EXPECT_EQ(runs.str[b], ascii && b != '"' && b != '\\' && b != '\n') << b;
+    EXPECT_EQ(runs.space[b], ascii && character_is_space(b)) << b;
+    EXPECT_EQ(runs.alphanum[b], ascii && character_is_alphanum(b)) << b;
+  }
 }
 
 TEST_F(Parse, NewTagAndComplex)

@@ -108,6 +108,54 @@ TEST_F(OpsTest, CopiesShareEntriesButNotLaterAdditions)
   ops_delete(copy);
 }
 
+// The reader knows an operator from the moment it is added, to the
+// table it reads with or to another one it read with in between.
+TEST_F(OpsTest, TheReaderSeesEveryAddition)
+{
+  ASSERT_TRUE(define_op_type());
+  auto read = [] (const char *text) {
+    Buf buf;
+    buf_init_1_const(&buf, text);
+    Tag tag = {};
+    Sw r = buf_parse_tag(&buf, &tag);
+    if (r > 0)
+      tag_clean(&tag);
+    buf_clean(&buf);
+    return r;
+  };
+  ASSERT_TRUE(def_op("+", 2, 10, 1));
+  EXPECT_EQ(read("a + b"), 5);
+  EXPECT_EQ(read("a & b"), 1);
+  ASSERT_TRUE(def_op("&", 2, 11, 1));
+  EXPECT_EQ(read("a & b"), 5);
+  Ops *ops = env_->ops;
+  Ops *copy = ops_new_copy(ops);
+  ASSERT_TRUE(copy);
+  env_->ops = copy;
+  EXPECT_EQ(read("a & b"), 5);
+  env_->ops = ops;
+  ASSERT_TRUE(def_op("~", 2, 30, 2));
+  EXPECT_EQ(read("a ~ b"), 5);
+  env_->ops = copy;
+  EXPECT_EQ(read("a ~ b"), 1);
+  Op op;
+  op_init(&op);
+  op.sym = sym_1("?>");
+  op.arity = 2;
+  op.associativity = 1;
+  op.callable = callable_;
+  Tag t;
+  ASSERT_TRUE(tag_init_pstruct_copy_data(&t, &g_sym_TYX_Op, &op)) << err();
+  ASSERT_TRUE(ops_add_tag(copy, &t));
+  tag_clean(&t);
+  EXPECT_EQ(read("a ?> b"), 6);
+  env_->ops = ops;
+  EXPECT_EQ(read("a ?> b"), 1);
+  EXPECT_EQ(read("a ~ b"), 5);
+  ops_delete(copy);
+  err();
+}
+
 TEST_F(OpsTest, AddTagTakesOnlyOpStructs)
 {
   ASSERT_TRUE(define_op_type());
