@@ -201,9 +201,11 @@ SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
 void recent_note (Facts *facts, SetItem__tag *item)
 {
   U64 bits;
+  // Made once and kept with the database: a table of fresh pages,
+  // which need no fill.
   if (! facts->recent && recent_bits(&item->data, &bits))
     facts->recent = static_cast<FactsRecent *>
-      (alloc(RECENT * sizeof(FactsRecent)));
+      (alloc_table(RECENT * sizeof(FactsRecent)));
   if (FactsRecent *slot = recent_slot(facts, &item->data, &bits)) {
     slot->bits = bits;
     slot->item = item;
@@ -569,7 +571,7 @@ void facts_clean (Facts *facts)
   facts_index_delete(facts->index_spo);
   set_clean_pooled__fact(&facts->facts, &facts->fact_items);
   set_clean_pooled__tag(&facts->tags, &facts->tag_items);
-  free(facts->recent);
+  alloc_table_free(facts->recent);
   facts->recent = nullptr;
 }
 
@@ -783,7 +785,7 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
   for (int i = 0; i < 4; i++)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
   facts_index_ranks_release(&bulk->ranks);
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   free(bulk->pair_nodes);
   free(bulk->seen);
   free(bulk->stored);
@@ -850,19 +852,31 @@ FactsBulkPair * pair_find (FactsBulkPair *pairs, Uw mask, const Tag *subject,
   return pairs + i;
 }
 
-// The pair table grown to twice its size (64 slots at first); false
-// without the memory.
+// The slots a pair table starts with: room at most half full for a
+// pair a fact filed so far, and for a load (which files its facts
+// after the table is made) for the 200 or so pairs of the module
+// library, which then never grows.
+constexpr Uw PAIRS_FIRST = 64;
+constexpr Uw PAIRS_LOAD = 512;
+
+// The pair table grown to twice its size (at first, room for the facts
+// filed); false without the memory.
 bool pairs_grow (FactsBulk *bulk)
 {
-  Uw size = bulk->pairs ? 2 * (bulk->pairs_mask + 1) : 64;
+  Uw size = 2 * (bulk->pairs_mask + 1);
+  if (! bulk->pairs) {
+    size = bulk->deferred ? PAIRS_LOAD : PAIRS_FIRST;
+    while (size < 2 * bulk->count)
+      size *= 2;
+  }
   auto *grown = static_cast<FactsBulkPair *>
-    (alloc(size * sizeof(FactsBulkPair)));
+    (alloc_table(size * sizeof(FactsBulkPair)));
   if (! grown)
     return false;
   for (Uw i = 0; bulk->pairs && i <= bulk->pairs_mask; i++)
     if (const FactsBulkPair &old = bulk->pairs[i]; old.subject)
       *pair_find(grown, size - 1, old.subject, old.predicate) = old;
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   bulk->pairs = grown;
   bulk->pairs_mask = size - 1;
   return true;
@@ -873,7 +887,8 @@ bool pair_node_room (FactsBulk *bulk)
 {
   if (bulk->pair_nodes_count < bulk->pair_nodes_room)
     return true;
-  U32 room = bulk->pair_nodes_room ? 2 * bulk->pair_nodes_room : 256;
+  U32 room = bulk->pair_nodes_room ? 2 * bulk->pair_nodes_room
+    : static_cast<U32>(bulk->deferred ? PAIRS_LOAD : 256);
   auto *nodes = static_cast<FactsBulkPairNode *>
     (alloc_uninit(room * sizeof(FactsBulkPairNode)));
   if (! nodes)
@@ -889,7 +904,7 @@ bool pair_node_room (FactsBulk *bulk)
 
 void pairs_lose (FactsBulk *bulk)
 {
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   free(bulk->pair_nodes);
   bulk->pairs = nullptr;
   bulk->pair_nodes = nullptr;
