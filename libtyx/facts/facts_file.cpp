@@ -16,6 +16,7 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/buf_read.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts.h"
@@ -150,6 +151,95 @@ Sw gaps (Buf *buf)
   return parse_gaps(buf, nullptr, 0);
 }
 
+bool ascii_upper (U8 c) { return c >= 'A' && c <= 'Z'; }
+bool ascii_lower (U8 c) { return c >= 'a' && c <= 'z'; }
+bool ascii_alnum (U8 c)
+{
+  return ascii_upper(c) || ascii_lower(c) || (c >= '0' && c <= '9');
+}
+
+// The end of a run of letters and digits (and "_" when `underscore`)
+// from `at` in the block.
+Uw ascii_name_end (const Buf *buf, Uw at, bool underscore)
+{
+  while (at < buf->wpos && (ascii_alnum(buf->ptr[at]) ||
+                            (underscore && buf->ptr[at] == '_')))
+    at++;
+  return at;
+}
+
+const Sym * block_sym (const Buf *buf, Uw from, Uw to)
+{
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(to - from),
+           reinterpret_cast<const char *>(buf->ptr + from));
+  return str_to_sym(&text);
+}
+
+// Names longer than this go to the reader.
+constexpr Uw plain_max = 256;
+
+// Fast path: most values of a facts file are a symbol (":is_a"), a
+// module name ("TYX.Facts") or a name in a module ("TYX.def") in ASCII,
+// ended at once by "," or "}", and read here as the reader reads them
+// without trying its other forms first. A name in a module that is a
+// special operator, any other value, and a value the block cuts go to
+// the reader (0).
+Sw parse_plain_value (Buf *buf, Tag *dest)
+{
+  Uw at = buf->rpos;
+  if (at >= buf->wpos)
+    return 0;
+  const U8 *p = buf->ptr;
+  Uw end;
+  Tag tmp = {};
+  if (p[at] == ':') {
+    if (at + 1 >= buf->wpos || ! ascii_lower(p[at + 1]))
+      return 0;
+    end = ascii_name_end(buf, at + 1, true);
+    if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+        end - at > plain_max)
+      return 0;
+    tmp.type = TAG_PSYM;
+    if (! (tmp.data.psym = block_sym(buf, at + 1, end)))
+      return 0;
+  }
+  else if (ascii_upper(p[at])) {
+    Uw module_end = ascii_name_end(buf, at, false);
+    while (module_end + 1 < buf->wpos && p[module_end] == '.' &&
+           ascii_upper(p[module_end + 1]))
+      module_end = ascii_name_end(buf, module_end + 1, false);
+    end = module_end;
+    if (end + 1 < buf->wpos && p[end] == '.' && ascii_lower(p[end + 1]))
+      end = ascii_name_end(buf, end + 1, true);
+    if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+        end - at > plain_max)
+      return 0;
+    const Sym *module = block_sym(buf, at, module_end);
+    if (! module)
+      return 0;
+    if (end == module_end) {
+      tmp.type = TAG_PSYM;
+      tmp.data.psym = module;
+    }
+    else {
+      Ident ident = {module, block_sym(buf, module_end + 1, end)};
+      bool special = true;
+      if (! ident.sym || ! read_is_special_operator(&ident, &special) ||
+          special)
+        return 0;
+      tmp.type = TAG_IDENT;
+      tmp.data.ident = ident;
+    }
+  }
+  else
+    return 0;
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, p[buf->rpos]);
+  *dest = tmp;
+  return static_cast<Sw>(end - at);
+}
+
 Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
 {
   ParseSave save(buf);
@@ -172,7 +262,8 @@ Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
       return fail(r);
     total += r;
     Tag value = {};
-    if ((r = buf_parse_static_tag(buf, &value)) <= 0)
+    if (! (r = parse_plain_value(buf, &value)) &&
+        (r = buf_parse_static_tag(buf, &value)) <= 0)
       return fail(r);
     *slots[read++] = value;
     total += r;
