@@ -65,8 +65,8 @@ void set_callable (Call *call, Callable *callable)
 }
 
 // Whether a callable receives its argument forms unevaluated, and may
-// so keep or change them. `=` and the special forms of the direct
-// table only read theirs.
+// so keep or change them. `=`, the special forms of the direct table
+// and the definition builtins only read theirs.
 bool receives_forms (const Callable *callable, const DirectNative *d)
 {
   switch (callable->type) {
@@ -74,7 +74,9 @@ bool receives_forms (const Callable *callable, const DirectNative *d)
     return (callable->data.cfn.macro ||
             callable->data.cfn.special_operator) &&
       direct_kind(d) != DirectKind::EQUAL &&
-      ! (direct_kind(d) == DirectKind::FORMS && ! callable->data.cfn.macro);
+      ! ((direct_kind(d) == DirectKind::FORMS ||
+          direct_kind(d) == DirectKind::READS_FORMS) &&
+         ! callable->data.cfn.macro);
   case CALLABLE_FN:
     return callable->data.fn.macro || callable->data.fn.special_operator;
   default:

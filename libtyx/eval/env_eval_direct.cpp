@@ -63,6 +63,15 @@ const DirectNative * table (Uw *count)
     FORM(WHILE, "tyx_while", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
     FORM(MATCH, "tyx_match", 3, &g_sym_Tag, &g_sym_Map, &g_sym_Result),
 #undef FORM
+#define DEF(name, arity, ...)                                           \
+    {DirectKind::READS_FORMS, FixedOp::NONE, FormOp::NONE, nullptr, name, \
+     &g_sym_Tag, arity, {__VA_ARGS__}}
+    DEF("tyx_def", 2, &g_sym_Call, &g_sym_Result),
+    DEF("tyx_defmodule", 3, &g_sym_Sym, &g_sym_Block, &g_sym_Result),
+    DEF("tyx_defstruct", 2, &g_sym_List, &g_sym_Result),
+    DEF("tyx_defoperator", 2, &g_sym_Tag, &g_sym_Result),
+    DEF("tyx_defspecial_operator", 2, &g_sym_Tag, &g_sym_Result),
+#undef DEF
 #define READS(f, name, result, arity, ...)                              \
     {DirectKind::READS_LIST, FixedOp::NONE, FormOp::NONE, f, name,      \
      result, arity, {&g_sym_List, __VA_ARGS__}}
