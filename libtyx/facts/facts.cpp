@@ -753,6 +753,9 @@ struct facts_bulk {
   bool deferred;
   // The facts read by facts_bulk_first so far.
   U64 scanned;
+  // How many of the first facts filed are known to order totally by
+  // subject and predicate.
+  U64 orderly;
   // The facts filed whose subject and predicate are each a symbol, a
   // string or an identifier, by those two interned values, for
   // facts_bulk_first: a slot a pair, open addressing at most half
@@ -1206,6 +1209,8 @@ bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact)
   memmove(bulk->stored + k, bulk->stored + k + 1,
           (bulk->count - k - 1) * sizeof(Fact *));
   bulk->count--;
+  if (k < bulk->orderly)
+    bulk->orderly--;
   pair_forget(bulk, fact);
   for (int i = 0; i < 4; i++)
     if (bulk->given[i] > k)
@@ -1329,6 +1334,8 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
       bulk->given[i] = bulk->count - 1;
     }
   bulk->count--;
+  if (bulk->orderly > bulk->count)
+    bulk->orderly = bulk->count;
   Fact copy = *stored;
   set_remove_item_pooled__fact(&facts->facts,
                                reinterpret_cast<SetItem__fact *>(stored),
@@ -1477,23 +1484,47 @@ namespace {
 
 // The look-up of facts_bulk_first by reading every fact filed: false
 // when the index or the pair table must answer.
-bool scan_first (FactsBulk *bulk, const Tag *subject, const Tag *predicate,
-                 Fact **dest)
+bool scan_first (Facts *facts, FactsBulk *bulk, const Tag *subject,
+                 const Tag *predicate, Fact **dest)
 {
   if (bulk->scanned + bulk->count > BULK_SCANS * bulk->count ||
       ! orders_totally(subject) || ! orders_totally(predicate))
     return false;
   bulk->scanned += bulk->count;
-  Fact *found = nullptr;
-  for (U64 k = 0; k < bulk->count; k++) {
-    Fact *f = bulk->stored[k];
-    // Orders taken by the index's sort of every fact: the facts of
-    // one subject and predicate are then the range a cursor walks.
+  // Orders taken by the index's sort of every fact: the facts of one
+  // subject and predicate are then the range a cursor walks. The facts
+  // found so to order are not read again.
+  for (; bulk->orderly < bulk->count; bulk->orderly++) {
+    const Fact *f = bulk->stored[bulk->orderly];
     if (! orders_totally(f->subject) || ! orders_totally(f->predicate))
       return false;
+  }
+  Fact *found = nullptr;
+  if (interned_alone(subject->type) && interned_alone(predicate->type)) {
+    // Such values order as equal only when they are one interned value:
+    // the facts of the pair hold those two addresses.
+    Tag *s, *p;
+    if (! *facts_find_tag(facts, subject, &s) ||
+        ! *facts_find_tag(facts, predicate, &p)) {
+      *dest = nullptr;
+      return true;
+    }
+    for (U64 k = 0; k < bulk->count; k++) {
+      Fact *f = bulk->stored[k];
+      if (f->subject == s && f->predicate == p) {
+        // Which of several comes first is the index's to say.
+        if (found)
+          return false;
+        found = f;
+      }
+    }
+    *dest = found;
+    return true;
+  }
+  for (U64 k = 0; k < bulk->count; k++) {
+    Fact *f = bulk->stored[k];
     if (! fact_order::compare_place(f->subject, subject) &&
         ! fact_order::compare_place(f->predicate, predicate)) {
-      // Which of several comes first is the index's to say.
       if (found)
         return false;
       found = f;
@@ -1516,8 +1547,8 @@ bool facts_bulk_first (Facts *facts, const Tag *subject,
   // read fewer facts than making the table of them all.
   if (bulk->deferred)
     return pairs_first(facts, subject, predicate, dest) ||
-      scan_first(bulk, subject, predicate, dest);
-  return scan_first(bulk, subject, predicate, dest) ||
+      scan_first(facts, bulk, subject, predicate, dest);
+  return scan_first(facts, bulk, subject, predicate, dest) ||
     pairs_first(facts, subject, predicate, dest);
 }
 
