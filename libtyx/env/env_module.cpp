@@ -726,11 +726,15 @@ bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
   Tag p_symbol = tag_sym(&g_sym_symbol);
   Tag p_op = tag_sym(&g_sym_op);
   bool has = false;
-  if (! env_facts_has(env->facts, &s, &p_symbol, &name, &has)) {
+  // Both facts hold the name: while no fact holds it, neither is there.
+  Tag *name_held = nullptr;
+  facts_find_tag(env->facts, &name, &name_held);
+  if (name_held && ! env_facts_has(env->facts, &s, &p_symbol, &name, &has)) {
     err_puts("env_module_has_ident: facts_find_fact_by_tags 1");
     return nullptr;
   }
-  if (! has && ! env_facts_has(env->facts, &s, &p_op, &name, &has)) {
+  if (name_held && ! has &&
+      ! env_facts_has(env->facts, &s, &p_op, &name, &has)) {
     err_puts("env_module_has_ident: facts_find_fact_by_tags 2");
     return nullptr;
   }
