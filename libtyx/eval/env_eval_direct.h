@@ -37,6 +37,7 @@ struct DirectNative {
   FormOp form;
   void (*ptr) (void);    /* the native's address, or NULL: by c_name */
   const char *c_name;    /* the native's name, for those above eval/ */
+  U8 c_name_size;        /* and its length */
   const Sym *result;     /* the declared result type */
   U8 arity;              /* declared argument types, Result included */
   const Sym *types[4];
