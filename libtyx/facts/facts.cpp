@@ -137,6 +137,11 @@ namespace {
 [[gnu::always_inline]] inline bool recent_bits (const Tag *tag, U64 *bits)
 {
   const union tag_data *d = &tag->data;
+  // Most values of the definitions are symbols.
+  if (tag->type == TAG_PSYM) {
+    *bits = reinterpret_cast<uintptr_t>(d->psym);
+    return true;
+  }
   switch (tag->type) {
   case TAG_S8:   *bits = static_cast<U64>(d->s8);  return true;
   case TAG_S16:  *bits = static_cast<U64>(d->s16); return true;
@@ -170,6 +175,8 @@ namespace {
   if (tag->type == TAG_IDENT)
     return held->data.ident.module == tag->data.ident.module &&
       held->data.ident.sym == tag->data.ident.sym;
+  if (tag->type == TAG_PSYM)
+    return held->data.psym == tag->data.psym;
   U64 own;
   return recent_bits(held, &own) && own == bits;
 }
