@@ -645,6 +645,14 @@ bool env_sym_search_modules (Env *env, const Sym *sym, const Sym **dest)
 
 Ident * env_ident_resolve_module (Env *env, const Ident *ident, Ident *dest)
 {
+  bool searched;
+  return env_ident_resolve_module_searched(env, ident, dest, &searched);
+}
+
+Ident * env_ident_resolve_module_searched (Env *env, const Ident *ident,
+                                           Ident *dest, bool *searched)
+{
+  *searched = false;
   if (ident->module) {
     *dest = *ident;
     return dest;
@@ -654,6 +662,7 @@ Ident * env_ident_resolve_module (Env *env, const Ident *ident, Ident *dest)
     err_puts("env_ident_resolve_module: env_sym_search_modules");
     return nullptr;
   }
+  *searched = module != nullptr;
   if (! module) {
     module = env->current_defmodule;
     if (! module) {

@@ -133,13 +133,17 @@ bool resolve_module (Env *env, Call *call, CallRoute *route)
   Call tmp = *call;
   tmp.callable = nullptr;
   Ident resolved;
-  if (! env_ident_resolve_module(env, &tmp.ident, &resolved)) {
+  bool searched = false;
+  if (! env_ident_resolve_module_searched(env, &tmp.ident, &resolved,
+                                          &searched)) {
     err_puts("env_eval_call_resolve: env_ident_resolve_module");
     return false;
   }
   tmp.ident = resolved;
-  bool has = false;
-  if (! env_module_has_ident(env, resolved.module, &resolved, &has)) {
+  // A search module that gave the module has the name.
+  bool has = searched;
+  if (! has &&
+      ! env_module_has_ident(env, resolved.module, &resolved, &has)) {
     err_puts("env_eval_call_resolve: env_module_has_ident");
     return false;
   }
