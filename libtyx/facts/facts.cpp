@@ -356,10 +356,11 @@ bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
              Tag ** const *interned, int i)
 {
   if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-    // A value already in another fact is likely to come again; in a
-    // restore it comes again as the cell it came in (seen_note), and
-    // the memo is left to the look-ups that follow.
-    if (interned_item(*interned[i])->usage > 1 && ! restoring(facts))
+    // A value interned is likely to come again: the next fact of a
+    // definition names it again (the name, its module, a new symbol).
+    // In a restore it comes again as the cell it came in (seen_note),
+    // and the memo is left to the look-ups that follow.
+    if (! restoring(facts))
       recent_note(facts, interned_item(*interned[i]));
     return true;
   }
