@@ -844,7 +844,7 @@ Uw pair_slot (const Tag *subject, const Tag *predicate, Uw mask)
 // The types whose values order as equal only when they are one
 // interned value (interned_alone, below).
 bool interned_alone (TagType type);
-bool orders_totally (const Tag *t);
+inline bool orders_totally (const Tag *t);
 
 bool pair_kept (const Fact *fact)
 {
@@ -930,10 +930,12 @@ void pair_note (FactsBulk *bulk, const Fact *fact)
 {
   if (! bulk->pairs)
     return;
-  if (! orders_totally(fact->subject) || ! orders_totally(fact->predicate))
-    bulk->pairs_disorderly = true;
-  if (! pair_kept(fact))
+  // Symbols, strings and identifiers order totally.
+  if (! pair_kept(fact)) {
+    if (! orders_totally(fact->subject) || ! orders_totally(fact->predicate))
+      bulk->pairs_disorderly = true;
     return;
+  }
   if (((bulk->pairs_used + 1) * 2 > bulk->pairs_mask + 1 &&
        ! pairs_grow(bulk)) || ! pair_node_room(bulk) ||
       bulk->pair_nodes_count == UINT32_MAX) {
@@ -1275,7 +1277,7 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
 // container as what it holds. An index filled one fact at a time can
 // keep such values in an order that sorting all at once would not
 // give.
-bool orders_totally (const Tag *t)
+inline bool orders_totally (const Tag *t)
 {
   switch (t->type) {
   case TAG_F32: return t->data.f32 == t->data.f32;
