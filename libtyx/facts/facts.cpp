@@ -192,7 +192,9 @@ namespace {
   return facts->recent + (h >> 53) % RECENT;
 }
 
-SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
+// Inline: every value of every addition and look-up passes by.
+[[gnu::always_inline]] inline SetItem__tag * recent_find (const Facts *facts,
+                                                      const Tag *tag)
 {
   U64 bits;
   FactsRecent *slot = recent_slot(facts, tag, &bits);
