@@ -179,12 +179,17 @@ const Sym * block_sym (const Buf *buf, Uw from, Uw to)
 // Names longer than this go to the reader.
 constexpr Uw plain_max = 256;
 
+// The text `(U8) ` of an arity.
+constexpr char u8_cast[] = "(U8) ";
+constexpr Uw u8_cast_size = sizeof(u8_cast) - 1;
+
 // Fast path: most values of a facts file are a symbol (":is_a"), a
-// module name ("TYX.Facts") or a name in a module ("TYX.def") in ASCII,
-// ended at once by "," or "}", and read here as the reader reads them
-// without trying its other forms first. A name in a module that is a
-// special operator, any other value, and a value the block cuts go to
-// the reader (0).
+// module name ("TYX.Facts"), a name in a module ("TYX.def") or an
+// arity ("(U8) 2") in ASCII, ended at once by "," or "}", and read
+// here as the reader reads them without trying its other forms first.
+// A name in a module that is a special operator, an arity above 255 or
+// written with a leading zero, any other value, and a value the block
+// cuts go to the reader (0).
 Sw parse_plain_value (Buf *buf, Tag *dest)
 {
   Uw at = buf->rpos;
@@ -193,7 +198,23 @@ Sw parse_plain_value (Buf *buf, Tag *dest)
   const U8 *p = buf->ptr;
   Uw end;
   Tag tmp = {};
-  if (p[at] == ':') {
+  if (p[at] == '(') {
+    if (buf->wpos - at <= u8_cast_size ||
+        memcmp(p + at, u8_cast, u8_cast_size))
+      return 0;
+    Uw digits = at + u8_cast_size;
+    Uw value = 0;
+    for (end = digits; end < buf->wpos && end - digits < 4 &&
+           p[end] >= '0' && p[end] <= '9'; end++)
+      value = value * 10 + (p[end] - '0');
+    if (end == digits || end >= buf->wpos ||
+        (p[end] != ',' && p[end] != '}') || end - digits > 3 ||
+        value > 255 || (p[digits] == '0' && end - digits > 1))
+      return 0;
+    tmp.type = TAG_U8;
+    tmp.data.u8 = static_cast<U8>(value);
+  }
+  else if (p[at] == ':') {
     if (at + 1 >= buf->wpos || ! ascii_lower(p[at + 1]))
       return 0;
     end = ascii_name_end(buf, at + 1, true);

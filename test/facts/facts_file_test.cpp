@@ -396,7 +396,9 @@ TEST_F(FactsFileInEnv, ValuesReadAsTheReaderReadsThem)
     "TYX", "TYX.Facts.Dump", "A1", "U8", "TYX.Op", "TYX.def", "TYX.x_1",
     "List.length", "A1.b2", "TYX.do", "TYX.true", "TYX.__DIR__",
     "TYX.while", "TYX.break", "TYX.continue", "TYX.defcounter", ":is_a",
-    ":a_b1", ":true", ":do", ":break", ":Foo", ":\"x y\"",
+    ":a_b1", ":true", ":do", ":break", ":Foo", ":\"x y\"", "(U8) 0",
+    "(U8) 7", "(U8) 255", "(U8) 256", "(U8) 007", "(U8) 1000", "(U8)  3",
+    "(U16) 3", "(U8) -1", "(U8) 0x1f",
     "TYX.Def.x", "TYX._\"[]\"", ":a?", "TYX.a?", "(U8) 1", "[:a]",
     "\"s\"", "TYX.def(:a)", "A.\u00e9", "true"};
   for (const char *v : values) {
