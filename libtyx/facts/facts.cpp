@@ -800,7 +800,7 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
   facts_index_ranks_release(&bulk->ranks);
   alloc_table_free(bulk->pairs);
   free(bulk->pair_nodes);
-  free(bulk->seen);
+  alloc_table_free(bulk->seen);
   free(bulk->stored);
   free(bulk->entries);
   free(bulk);
@@ -1052,14 +1052,16 @@ void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
     else
       while (size < 2 * bulk->room)
         size *= 2;
+    // Fresh pages, which need no fill: a start from a dump makes the
+    // table once.
     auto *grown = static_cast<FactsBulkSeen *>
-      (calloc(size, sizeof(FactsBulkSeen)));
+      (alloc_table_quiet(size * sizeof(FactsBulkSeen)));
     if (! grown)
       return;
     for (Uw i = 0; bulk->seen_mask && i <= bulk->seen_mask; i++)
       if (bulk->seen[i].cell)
         seen_put(grown, size - 1, bulk->seen[i].cell, bulk->seen[i].item);
-    free(bulk->seen);
+    alloc_table_free(bulk->seen);
     bulk->seen = grown;
     bulk->seen_mask = size - 1;
   }
@@ -1460,7 +1462,7 @@ bool facts_bulk_end (Facts *facts)
   }
   bulk->ended = true;
   // The cells given are the reader's: they go with the restore.
-  free(bulk->seen);
+  alloc_table_free(bulk->seen);
   bulk->seen = nullptr;
   bulk->seen_mask = bulk->seen_count = 0;
   bool ok = ! bulk->failed;
