@@ -1077,9 +1077,10 @@ void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
 // The addition of facts_add_fact without the indexes: the values
 // interned in the same order, a fact already stored found, the fact
 // filed in the set under the next id. The stored fact (`added` when it
-// is new) or NULL after a report.
+// is new) or NULL after a report; `seen` tells which cells the restore
+// had given before (seen_find).
 Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
-                      bool *added)
+                      bool *added, bool seen[3])
 {
   *added = false;
   Fact tmp = {};
@@ -1089,7 +1090,9 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
   for (int i = 0; i < 3; i++) {
-    if ((known[i] = seen_find(bulk, value[i])))
+    known[i] = seen_find(bulk, value[i]);
+    seen[i] = known[i] != nullptr;
+    if (known[i])
       value_hash[i] = known[i]->hash;
     else if (! hash_value(facts, value[i], known + i, value_hash + i, false,
                           i))
@@ -1324,7 +1327,8 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
 {
   U64 next_id = facts->next_id;
   bool added;
-  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  bool seen[3];
+  Fact *stored = add_unindexed(facts, bulk, fact, &added, seen);
   if (! stored || ! added)
     return stored;
   // Ranks are of the facts filed so far.
@@ -1429,18 +1433,21 @@ Fact * facts_bulk_add (Facts *facts, const Fact *fact)
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
   bool added;
-  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  bool seen[3];
+  Fact *stored = add_unindexed(facts, bulk, fact, &added, seen);
   if (! stored)
     return nullptr;
   if (added) {
     bulk->stored[bulk->count++] = stored;
     pair_note(bulk, stored);
   }
-  // The stored fact holds the interned values, which stay while it does.
+  // The stored fact holds the interned values, which stay while it does;
+  // a cell given before is noted with its value already.
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   Tag *held[3] = {stored->subject, stored->predicate, stored->object};
   for (int i = 0; i < 3; i++)
-    seen_note(bulk, value[i], interned_item(held[i]));
+    if (! seen[i])
+      seen_note(bulk, value[i], interned_item(held[i]));
   return stored;
 }
 
