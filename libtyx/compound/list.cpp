@@ -215,7 +215,9 @@ List * list_new_copy_all (const List *list)
 
 void list_clean (List *list)
 {
-  tag_clean(&list->tag);
+  // Fast path: a symbol holds nothing to release.
+  if (list->tag.type != TAG_PSYM)
+    tag_clean(&list->tag);
   if (list->next.type != TAG_PLIST)
     tag_clean(&list->next);
 }
