@@ -18,6 +18,10 @@
 #include "libtyx/read/buf_parse_internal.h"
 #include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/buf/securelevel.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/code/cfn.h"
+#include "libtyx/compound/list.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
@@ -183,6 +187,103 @@ constexpr Uw plain_max = 256;
 constexpr char u8_cast[] = "(U8) ";
 constexpr Uw u8_cast_size = sizeof(u8_cast) - 1;
 
+// Fast path: a native function as a facts file of the module library
+// writes it, `cfn Type "c_name" (Type, ...)`, in ASCII with one space
+// between its parts, the C name a plain identifier, ended at once by
+// "," or "}": the callable the reader would make. At a security level
+// above 0, when `cfn` names a special operator, and for any other
+// text, the reader reads it (0).
+Sw parse_plain_cfn (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr;
+  Uw at = buf->rpos;
+  if (buf->wpos - at < 4 || memcmp(p + at, "cfn ", 4) || securelevel(0))
+    return 0;
+  Uw result = at + 4;
+  Uw i = result;
+  if (i >= buf->wpos || ! ascii_upper(p[i]))
+    return 0;
+  i = ascii_name_end(buf, i, false);
+  Uw result_end = i;
+  if (i + 1 >= buf->wpos || p[i] != ' ' || p[i + 1] != '"')
+    return 0;
+  Uw name = i + 2;
+  i = ascii_name_end(buf, name, true);
+  Uw name_end = i;
+  if (i == name || i + 2 >= buf->wpos || p[i] != '"' || p[i + 1] != ' ' ||
+      p[i + 2] != '(')
+    return 0;
+  // The argument types, as the reader's list of type names reads them.
+  Uw types = i + 3;
+  for (i = types; ; ) {
+    if (i >= buf->wpos || ! ascii_upper(p[i]))
+      return 0;
+    i = ascii_name_end(buf, i, false);
+    while (i + 1 < buf->wpos && p[i] == '.' && ascii_upper(p[i + 1]))
+      i = ascii_name_end(buf, i + 1, false);
+    if (i >= buf->wpos || (p[i] != ',' && p[i] != ')'))
+      return 0;
+    if (p[i++] == ')')
+      break;
+    while (i < buf->wpos && p[i] == ' ')
+      i++;
+  }
+  Uw end = i;
+  if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+      end - at > plain_max)
+    return 0;
+  // As the reader asks, without interning: `cfn` names nothing while
+  // it is no symbol.
+  Str text;
+  str_init(&text, nullptr, 3, reinterpret_cast<const char *>(p + at));
+  Ident keyword = {nullptr, sym_find(&text)};
+  bool special = false;
+  if (keyword.sym && (! read_is_special_operator(&keyword, &special) ||
+                      special))
+    return 0;
+  const Sym *result_type = block_sym(buf, result, result_end);
+  const Sym *c_name = block_sym(buf, name, name_end);
+  if (! result_type || ! c_name)
+    return 0;
+  List *arg_types = nullptr;
+  List **tail = &arg_types;
+  for (i = types; ; ) {
+    Uw start = i;
+    i = ascii_name_end(buf, i, false);
+    while (p[i] == '.')
+      i = ascii_name_end(buf, i + 1, false);
+    const Sym *type = block_sym(buf, start, i);
+    List *node = type ? list_new(nullptr) : nullptr;
+    if (! node) {
+      list_delete_all(arg_types);
+      return 0;
+    }
+    node->tag.type = TAG_PSYM;
+    node->tag.data.psym = type;
+    *tail = node;
+    tail = &node->next.data.plist;
+    if (p[i++] == ')')
+      break;
+    while (p[i] == ' ')
+      i++;
+  }
+  Cfn cfn;
+  Callable *callable = nullptr;
+  if (! cfn_init(&cfn, c_name, arg_types, result_type) ||
+      ! (callable = callable_new())) {
+    list_delete_all(arg_types);
+    return 0;
+  }
+  callable->type = CALLABLE_CFN;
+  callable->data.cfn = cfn;
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, p[buf->rpos]);
+  *dest = Tag{};
+  dest->type = TAG_PCALLABLE;
+  dest->data.pcallable = callable;
+  return static_cast<Sw>(end - at);
+}
+
 // Fast path: most values of a facts file are a symbol (":is_a"), a
 // module name ("TYX.Facts"), a name in a module ("TYX.def") or an
 // arity ("(U8) 2") in ASCII, ended at once by "," or "}", and read
@@ -284,6 +385,7 @@ Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
     total += r;
     Tag value = {};
     if (! (r = parse_plain_value(buf, &value)) &&
+        ! (r = parse_plain_cfn(buf, &value)) &&
         (r = buf_parse_static_tag(buf, &value)) <= 0)
       return fail(r);
     *slots[read++] = value;

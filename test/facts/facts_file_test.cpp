@@ -399,6 +399,11 @@ TEST_F(FactsFileInEnv, ValuesReadAsTheReaderReadsThem)
     ":a_b1", ":true", ":do", ":break", ":Foo", ":\"x y\"", "(U8) 0",
     "(U8) 7", "(U8) 255", "(U8) 256", "(U8) 007", "(U8) 1000", "(U8)  3",
     "(U16) 3", "(U8) -1", "(U8) 0x1f",
+    "cfn Tag \"tyx_def\" (Call, Result)", "cfn Sw \"io_inspect_tag\" (Tag)",
+    "cfn Tag \"tyx_identity\" (A.B,Tag,  Result)",
+    "cfn Sw \"tyx_license\" ()", "cfn_macro Tag \"tyx_identity\" (Tag)",
+    "cfn  Tag \"tyx_identity\" (Tag)", "cfn Facts* \"tyx_env_db\" (Result)",
+    "cfn TYX.Tag \"tyx_identity\" (Tag)", "cfn Tag \"tyx_identity\" (Tag )",
     "TYX.Def.x", "TYX._\"[]\"", ":a?", "TYX.a?", "(U8) 1", "[:a]",
     "\"s\"", "TYX.def(:a)", "A.\u00e9", "true"};
   for (const char *v : values) {
