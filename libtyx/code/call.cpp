@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/code/call.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/buf/io.h"
@@ -85,7 +86,9 @@ void call_delete (Call *call)
   if (--call->ref_count > 0)
     return;
   call_clean(call);
-  free(call);
+  // Every form read is released after its evaluation: the block is
+  // kept for the next one.
+  alloc_free(call);
 }
 
 Uw call_arity (const Call *call)

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/code/callable.h"
 #include "libtyx/code/cfn.h"
 #include "libtyx/code/fn.h"
@@ -91,7 +92,9 @@ void callable_delete (Callable *callable)
   if (--callable->ref_count)
     return;
   callable_clean(callable);
-  free(callable);
+  // Literals and their evaluated copies come and go by the hundred:
+  // the block is kept for the next one.
+  alloc_free(callable);
 }
 
 S8 callable_arity (const Callable *callable)

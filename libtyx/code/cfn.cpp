@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "libtyx/base/alloc.h"
+#include "libtyx/base/alloc_internal.h"
 #include "libtyx/buf/io.h"
 #include "libtyx/code/cfn.h"
 #include "libtyx/compound/list.h"
@@ -93,7 +94,7 @@ void cfn_clean (Cfn *cfn)
 {
   list_delete_all(cfn->arg_types);
   cfn->arg_types = nullptr;
-  free(cfn->cif.arg_types);
+  alloc_free(cfn->cif.arg_types);
   cfn->cif.arg_types = nullptr;
 }
 

@@ -180,7 +180,13 @@ List * list_new_copy_all (const List *list)
     if (! node)
       return list_delete_all(head);
     *tail = node;
-    if (! tag_init_copy(&node->tag, &list->tag)) {
+    // Fast path: a symbol, as a native's argument types are, copies as
+    // its pointer.
+    if (list->tag.type == TAG_PSYM) {
+      node->tag.type = TAG_PSYM;
+      node->tag.data.psym = list->tag.data.psym;
+    }
+    else if (! tag_init_copy(&node->tag, &list->tag)) {
       // The element holds no live value: free the node without
       // cleaning it, then release the copy made so far.
       if (last)
@@ -209,7 +215,9 @@ List * list_new_copy_all (const List *list)
 
 void list_clean (List *list)
 {
-  tag_clean(&list->tag);
+  // Fast path: a symbol holds nothing to release.
+  if (list->tag.type != TAG_PSYM)
+    tag_clean(&list->tag);
   if (list->next.type != TAG_PLIST)
     tag_clean(&list->next);
 }

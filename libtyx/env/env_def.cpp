@@ -8,6 +8,7 @@
 #include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/evaluator.h"
 #include "libtyx/facts/facts.h"
+#include "libtyx/facts/facts_internal.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/facts/facts_with.h"
 #include "libtyx/buf/io.h"
@@ -148,13 +149,16 @@ bool env_def (Env *env, const Ident *ident, const Tag *value)
   Tag name = tag_ident(module, ident->sym);
   Tag p_symbol = tag_sym(&g_sym_symbol);
   Tag p_value = tag_sym(&g_sym_symbol_value);
-  // A name that no fact holds yet has no value to replace.
-  Tag *known = nullptr;
-  facts_find_tag(env->facts, &name, &known);
-  if (! facts_add_tags(env->facts, &m, &p_symbol, &name)) {
+  U64 next_id = env->facts->next_id;
+  const Fact *declared = facts_add_tags(env->facts, &m, &p_symbol, &name);
+  if (! declared) {
     err_puts("env_def: facts_add_tags");
     return false;
   }
+  // A name that no fact held before has no value to replace: its
+  // declaration is new and the only fact holding it.
+  bool known = declared->id < next_id ||
+    facts_interned_item(declared->object)->usage > 1;
   // A first definition of the name replaces nothing: it is added as it
   // is, without the copies and the transaction of a replacement.
   Fact *present = nullptr;

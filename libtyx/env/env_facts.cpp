@@ -10,8 +10,9 @@
 U64 env_definition_parts (const Fact *fact)
 {
   const Tag *p = fact->predicate;
+  // A variable orders as what it is bound to: any predicate.
   if (p->type != TAG_PSYM)
-    return 0;
+    return p->type == TAG_PVAR ? ~U64(0) : 0;
   const Sym *predicate = p->data.psym;
   const Tag *named;
   if (predicate == &g_sym_symbol)
@@ -21,6 +22,9 @@ U64 env_definition_parts (const Fact *fact)
     named = fact->subject;
   else if (predicate == &g_sym_op || predicate == &g_sym_sym)
     return ~U64(0);
+  else if (predicate == &g_sym_struct_type)
+    return fact->subject->type == TAG_PSYM ?
+      U64(1) << env_definition_part(fact->subject->data.psym) : ~U64(0);
   else
     return 0;
   // Definitions are looked up by identifier: no other value is read.

@@ -39,10 +39,12 @@ inline Tag tag_bool (bool value)
 
 /* The part of the database (facts.h) that holds what a module
  * defines under a symbol, in any module: the facts (M, :symbol, M.sym)
- * and (M.sym, :symbol_value | :is_a | :arity, _). The operators'
- * facts (:op, :sym), which tie names together, are of every part. A
- * look-up that reads only these facts of one symbol holds while its
- * part keeps its stamp. */
+ * and (M.sym, :symbol_value | :is_a | :arity, _), and the struct type
+ * of a module, (M, :struct_type, _), in the part of M. The operators'
+ * facts (:op, :sym), which tie names together, are of every part, and
+ * so is a struct type fact whose subject is no symbol. A look-up that
+ * reads only these facts of one symbol holds while its part keeps its
+ * stamp. */
 inline Uw env_definition_part (const Sym *sym)
 {
   uintptr_t h = reinterpret_cast<uintptr_t>(sym);

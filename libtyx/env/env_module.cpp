@@ -645,6 +645,14 @@ bool env_sym_search_modules (Env *env, const Sym *sym, const Sym **dest)
 
 Ident * env_ident_resolve_module (Env *env, const Ident *ident, Ident *dest)
 {
+  bool searched;
+  return env_ident_resolve_module_searched(env, ident, dest, &searched);
+}
+
+Ident * env_ident_resolve_module_searched (Env *env, const Ident *ident,
+                                           Ident *dest, bool *searched)
+{
+  *searched = false;
   if (ident->module) {
     *dest = *ident;
     return dest;
@@ -654,6 +662,7 @@ Ident * env_ident_resolve_module (Env *env, const Ident *ident, Ident *dest)
     err_puts("env_ident_resolve_module: env_sym_search_modules");
     return nullptr;
   }
+  *searched = module != nullptr;
   if (! module) {
     module = env->current_defmodule;
     if (! module) {
@@ -726,11 +735,15 @@ bool * env_module_has_ident (Env *env, const Sym *module, const Ident *ident,
   Tag p_symbol = tag_sym(&g_sym_symbol);
   Tag p_op = tag_sym(&g_sym_op);
   bool has = false;
-  if (! env_facts_has(env->facts, &s, &p_symbol, &name, &has)) {
+  // Both facts hold the name: while no fact holds it, neither is there.
+  Tag *name_held = nullptr;
+  facts_find_tag(env->facts, &name, &name_held);
+  if (name_held && ! env_facts_has(env->facts, &s, &p_symbol, &name, &has)) {
     err_puts("env_module_has_ident: facts_find_fact_by_tags 1");
     return nullptr;
   }
-  if (! has && ! env_facts_has(env->facts, &s, &p_op, &name, &has)) {
+  if (name_held && ! has &&
+      ! env_facts_has(env->facts, &s, &p_op, &name, &has)) {
     err_puts("env_module_has_ident: facts_find_fact_by_tags 2");
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include "libtyx/base/alloc.h"
 #include "libtyx/arith/compare.h"
 #include "libtyx/env/env.h"
+#include "libtyx/env/env_facts_internal.h"
 #include "libtyx/env/env_struct_type.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_internal.h"
@@ -66,15 +67,22 @@ Uw cache_slot (const Sym *module)
   return (h ^ (h >> 6) ^ (h >> 12)) & (STRUCT_TYPE_CACHE_ENTRIES - 1);
 }
 
-// The remembered answer for the module in the database's present
-// state, or NULL.
+// The stamp of the part of the database holding the module's struct
+// type facts.
+U64 struct_type_stamp (const Env *env, const Sym *module)
+{
+  return env->facts->part_stamp[env_definition_part(module)];
+}
+
+// The remembered answer for the module while the facts that gave it
+// are as they were, or NULL.
 const StructTypeCacheEntry * cached (const Env *env, const Sym *module)
 {
   const StructTypeCache *cache = env->struct_type_cache;
   if (! cache || ! env->facts)
     return nullptr;
   const StructTypeCacheEntry *e = &cache->entry[cache_slot(module)];
-  if (e->module != module || e->stamp != env->facts->stamp)
+  if (e->module != module || e->stamp != struct_type_stamp(env, module))
     return nullptr;
   return e;
 }
@@ -95,7 +103,7 @@ void remember (Env *env, const Sym *module, const Fact *fact)
   StructTypeCacheEntry *e =
     &env->struct_type_cache->entry[cache_slot(module)];
   e->module = module;
-  e->stamp = env->facts->stamp;
+  e->stamp = struct_type_stamp(env, module);
   e->found = fact != nullptr;
   e->st = fact && fact->object->type == TAG_PSTRUCT_TYPE ?
     fact->object->data.pstruct_type : nullptr;

@@ -65,8 +65,8 @@ void set_callable (Call *call, Callable *callable)
 }
 
 // Whether a callable receives its argument forms unevaluated, and may
-// so keep or change them. `=` and the special forms of the direct
-// table only read theirs.
+// so keep or change them. `=`, the special forms of the direct table
+// and the definition builtins only read theirs.
 bool receives_forms (const Callable *callable, const DirectNative *d)
 {
   switch (callable->type) {
@@ -74,7 +74,9 @@ bool receives_forms (const Callable *callable, const DirectNative *d)
     return (callable->data.cfn.macro ||
             callable->data.cfn.special_operator) &&
       direct_kind(d) != DirectKind::EQUAL &&
-      ! (direct_kind(d) == DirectKind::FORMS && ! callable->data.cfn.macro);
+      ! ((direct_kind(d) == DirectKind::FORMS ||
+          direct_kind(d) == DirectKind::READS_FORMS) &&
+         ! callable->data.cfn.macro);
   case CALLABLE_FN:
     return callable->data.fn.macro || callable->data.fn.special_operator;
   default:
@@ -131,13 +133,17 @@ bool resolve_module (Env *env, Call *call, CallRoute *route)
   Call tmp = *call;
   tmp.callable = nullptr;
   Ident resolved;
-  if (! env_ident_resolve_module(env, &tmp.ident, &resolved)) {
+  bool searched = false;
+  if (! env_ident_resolve_module_searched(env, &tmp.ident, &resolved,
+                                          &searched)) {
     err_puts("env_eval_call_resolve: env_ident_resolve_module");
     return false;
   }
   tmp.ident = resolved;
-  bool has = false;
-  if (! env_module_has_ident(env, resolved.module, &resolved, &has)) {
+  // A search module that gave the module has the name.
+  bool has = searched;
+  if (! has &&
+      ! env_module_has_ident(env, resolved.module, &resolved, &has)) {
     err_puts("env_eval_call_resolve: env_module_has_ident");
     return false;
   }

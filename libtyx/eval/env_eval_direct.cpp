@@ -26,7 +26,10 @@ Native native (F *f)
 }
 
 const DirectNative k_none = {DirectKind::NONE, FixedOp::NONE, FormOp::NONE,
-                             nullptr, nullptr, nullptr, 0, {}};
+                             nullptr, nullptr, 0, nullptr, 0, {}};
+
+// A builtin's C name and its length.
+#define NAMED(name) name, sizeof(name) - 1
 
 // The table is built on first use: the symbols are the library's
 // constants, the addresses those of its own functions. The builtins
@@ -36,7 +39,7 @@ const DirectNative * table (Uw *count)
   static const DirectNative t[] = {
 #define FIXED(op, f, result)                                            \
     {DirectKind::FIXED, FixedOp::op, FormOp::NONE, native(f), nullptr,  \
-     result, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
+     0, result, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}}
     FIXED(ADD, tag_add, &g_sym_Tag), FIXED(SUB, tag_sub, &g_sym_Tag),
     FIXED(MUL, tag_mul, &g_sym_Tag), FIXED(MOD, tag_mod, &g_sym_Tag),
     FIXED(EQ, tag_eq, &g_sym_Bool),
@@ -45,17 +48,18 @@ const DirectNative * table (Uw *count)
     FIXED(GE, tag_gte, &g_sym_Bool),
 #undef FIXED
     {DirectKind::EQUAL, FixedOp::NONE, FormOp::NONE, native(tag_equal),
-     nullptr, &g_sym_Tag, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
+     nullptr, 0, &g_sym_Tag, 3, {&g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
     {DirectKind::CAST_BOOL, FixedOp::NONE, FormOp::NONE,
-     native(bool_init_cast), nullptr, &g_sym_Bool, 3,
+     native(bool_init_cast), nullptr, 0, &g_sym_Bool, 3,
      {&g_sym_Result, &g_sym_Sym, &g_sym_Tag}},
     {DirectKind::PAREN, FixedOp::NONE, FormOp::NONE, native(tag_paren),
-     nullptr, &g_sym_Tag, 2, {&g_sym_Tag, &g_sym_Result}},
+     nullptr, 0, &g_sym_Tag, 2, {&g_sym_Tag, &g_sym_Result}},
     {DirectKind::ACCESS, FixedOp::NONE, FormOp::NONE, nullptr,
-     "tyx_access", &g_sym_Tag, 3, {&g_sym_Tag, &g_sym_List, &g_sym_Result}},
+     NAMED("tyx_access"), &g_sym_Tag, 3,
+     {&g_sym_Tag, &g_sym_List, &g_sym_Result}},
 #define FORM(op, name, arity, ...)                                      \
-    {DirectKind::FORMS, FixedOp::NONE, FormOp::op, nullptr, name,       \
-     &g_sym_Tag, arity, {__VA_ARGS__}}
+    {DirectKind::FORMS, FixedOp::NONE, FormOp::op, nullptr,             \
+     NAMED(name), &g_sym_Tag, arity, {__VA_ARGS__}}
     FORM(AND, "tyx_and", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
     FORM(OR, "tyx_or", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
     FORM(IF_THEN_ELSE, "tyx_if_then_else", 4, &g_sym_Tag, &g_sym_Tag,
@@ -63,39 +67,55 @@ const DirectNative * table (Uw *count)
     FORM(WHILE, "tyx_while", 3, &g_sym_Tag, &g_sym_Tag, &g_sym_Result),
     FORM(MATCH, "tyx_match", 3, &g_sym_Tag, &g_sym_Map, &g_sym_Result),
 #undef FORM
-#define READS(f, name, result, arity, ...)                              \
-    {DirectKind::READS_LIST, FixedOp::NONE, FormOp::NONE, f, name,      \
+#define DEF(name, arity, ...)                                           \
+    {DirectKind::READS_FORMS, FixedOp::NONE, FormOp::NONE, nullptr,     \
+     NAMED(name), &g_sym_Tag, arity, {__VA_ARGS__}}
+    DEF("tyx_def", 2, &g_sym_Call, &g_sym_Result),
+    DEF("tyx_defmodule", 3, &g_sym_Sym, &g_sym_Block, &g_sym_Result),
+    DEF("tyx_defstruct", 2, &g_sym_List, &g_sym_Result),
+    DEF("tyx_defoperator", 2, &g_sym_Tag, &g_sym_Result),
+    DEF("tyx_defspecial_operator", 2, &g_sym_Tag, &g_sym_Result),
+#undef DEF
+// `where` is the native's address, or its C name.
+#define READS(where, result, arity, ...)                                \
+    {DirectKind::READS_LIST, FixedOp::NONE, FormOp::NONE, where,        \
      result, arity, {&g_sym_List, __VA_ARGS__}}
-    READS(native(plist_map), nullptr, &g_sym_List, 3, &g_sym_Callable,
+#define BY_ADDRESS(f) native(f), nullptr, 0
+#define BY_NAME(name) nullptr, NAMED(name)
+    READS(BY_ADDRESS(plist_map), &g_sym_List, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_each), nullptr, &g_sym_Bool, 3, &g_sym_Callable,
+    READS(BY_ADDRESS(plist_each), &g_sym_Bool, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_all), nullptr, &g_sym_Bool, 3, &g_sym_Callable,
+    READS(BY_ADDRESS(plist_all), &g_sym_Bool, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_filter), nullptr, &g_sym_List, 3, &g_sym_Callable,
+    READS(BY_ADDRESS(plist_filter), &g_sym_List, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_find_if), nullptr, &g_sym_Tag, 3, &g_sym_Callable,
+    READS(BY_ADDRESS(plist_find_if), &g_sym_Tag, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_sort_by), nullptr, &g_sym_List, 3, &g_sym_Callable,
+    READS(BY_ADDRESS(plist_sort_by), &g_sym_List, 3, &g_sym_Callable,
           &g_sym_Result),
-    READS(native(plist_sort), nullptr, &g_sym_List, 2, &g_sym_Result),
-    READS(native(plist_reverse), nullptr, &g_sym_List, 2, &g_sym_Result),
-    READS(native(plist_unique), nullptr, &g_sym_List, 2, &g_sym_Result),
-    READS(native(plist_last), nullptr, &g_sym_Tag, 2, &g_sym_Result),
-    READS(native(plist_has), nullptr, &g_sym_Bool, 3, &g_sym_Tag,
+    READS(BY_ADDRESS(plist_sort), &g_sym_List, 2, &g_sym_Result),
+    READS(BY_ADDRESS(plist_reverse), &g_sym_List, 2, &g_sym_Result),
+    READS(BY_ADDRESS(plist_unique), &g_sym_List, 2, &g_sym_Result),
+    READS(BY_ADDRESS(plist_last), &g_sym_Tag, 2, &g_sym_Result),
+    READS(BY_ADDRESS(plist_has), &g_sym_Bool, 3, &g_sym_Tag,
           &g_sym_Result),
-    READS(nullptr, "tyx_plist_length", &g_sym_Tag, 2, &g_sym_Result),
+    READS(BY_NAME("tyx_plist_length"), &g_sym_Tag, 2, &g_sym_Result),
+#undef BY_NAME
+#undef BY_ADDRESS
 #undef READS
     {DirectKind::PUT_MAP, FixedOp::NONE, FormOp::NONE, native(map_put),
-     nullptr, &g_sym_Map, 4,
+     nullptr, 0, &g_sym_Map, 4,
      {&g_sym_Map, &g_sym_Tag, &g_sym_Tag, &g_sym_Result}},
     {DirectKind::PUT_STRUCT, FixedOp::NONE, FormOp::NONE, nullptr,
-     "tyx_struct_put", &g_sym_Tag, 4,
+     NAMED("tyx_struct_put"), &g_sym_Tag, 4,
      {&g_sym_Tag, &g_sym_Sym, &g_sym_Tag, &g_sym_Result}},
   };
   *count = sizeof(t) / sizeof(*t);
   return t;
 }
+
+#undef NAMED
 
 const List * next_node (const List *l)
 {
@@ -122,7 +142,7 @@ bool is_entry (const Cfn *cfn, const DirectNative *d)
 {
   if (d->ptr)
     return cfn->ptr == d->ptr;
-  return cfn->c_name && cfn->c_name->size == strlen(d->c_name) &&
+  return cfn->c_name && cfn->c_name->size == d->c_name_size &&
     ! memcmp(cfn->c_name->ptr, d->c_name, cfn->c_name->size);
 }
 

@@ -3,7 +3,9 @@
  * (on fixed-width integers; comparisons on any values), `=`, Bool.cast
  * of a Bool, the `()` operator, member access, and the special forms
  * `and`, `or`, `if_then_else`, `while` and `match` on their forms in
- * place. A callable is classified once, and the call cache keeps the
+ * place, and the definition builtins (`def`, `defmodule`, `defstruct`,
+ * `defoperator`, `defspecial_operator`), which only read their forms.
+ * A callable is classified once, and the call cache keeps the
  * answer with its route. Internal C++ header, not exported. */
 #ifndef TYX_ENV_EVAL_DIRECT_H
 #define TYX_ENV_EVAL_DIRECT_H
@@ -18,6 +20,7 @@ enum class DirectKind : U8 {
   PAREN,       /* tag_paren, declared (Tag, Result) */
   ACCESS,      /* tyx_access, declared (Tag, List, Result) */
   FORMS,       /* a special form reading its forms: FormOp says which */
+  READS_FORMS, /* a definition builtin that only reads its forms */
   READS_LIST,  /* a List native that only reads its list (first) */
   PUT_MAP,     /* map_put, declared (Map, Tag, Tag, Result) */
   PUT_STRUCT   /* tyx_struct_put, declared (Tag, Sym, Tag, Result) */
@@ -34,6 +37,7 @@ struct DirectNative {
   FormOp form;
   void (*ptr) (void);    /* the native's address, or NULL: by c_name */
   const char *c_name;    /* the native's name, for those above eval/ */
+  U8 c_name_size;        /* and its length */
   const Sym *result;     /* the declared result type */
   U8 arity;              /* declared argument types, Result included */
   const Sym *types[4];

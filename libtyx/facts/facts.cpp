@@ -137,6 +137,11 @@ namespace {
 [[gnu::always_inline]] inline bool recent_bits (const Tag *tag, U64 *bits)
 {
   const union tag_data *d = &tag->data;
+  // Most values of the definitions are symbols.
+  if (tag->type == TAG_PSYM) {
+    *bits = reinterpret_cast<uintptr_t>(d->psym);
+    return true;
+  }
   switch (tag->type) {
   case TAG_S8:   *bits = static_cast<U64>(d->s8);  return true;
   case TAG_S16:  *bits = static_cast<U64>(d->s16); return true;
@@ -170,6 +175,8 @@ namespace {
   if (tag->type == TAG_IDENT)
     return held->data.ident.module == tag->data.ident.module &&
       held->data.ident.sym == tag->data.ident.sym;
+  if (tag->type == TAG_PSYM)
+    return held->data.psym == tag->data.psym;
   U64 own;
   return recent_bits(held, &own) && own == bits;
 }
@@ -185,7 +192,9 @@ namespace {
   return facts->recent + (h >> 53) % RECENT;
 }
 
-SetItem__tag * recent_find (const Facts *facts, const Tag *tag)
+// Inline: every value of every addition and look-up passes by.
+[[gnu::always_inline]] inline SetItem__tag * recent_find (const Facts *facts,
+                                                      const Tag *tag)
 {
   U64 bits;
   FactsRecent *slot = recent_slot(facts, tag, &bits);
@@ -349,10 +358,11 @@ bool intern (Facts *facts, const Tag * const *value, const Uw *value_hash,
              Tag ** const *interned, int i)
 {
   if ((*interned[i] = ref_tag_h(facts, value[i], value_hash[i]))) {
-    // A value already in another fact is likely to come again; in a
-    // restore it comes again as the cell it came in (seen_note), and
-    // the memo is left to the look-ups that follow.
-    if (interned_item(*interned[i])->usage > 1 && ! restoring(facts))
+    // A value interned is likely to come again: the next fact of a
+    // definition names it again (the name, its module, a new symbol).
+    // In a restore it comes again as the cell it came in (seen_note),
+    // and the memo is left to the look-ups that follow.
+    if (! restoring(facts))
       recent_note(facts, interned_item(*interned[i]));
     return true;
   }
@@ -787,9 +797,9 @@ void bulk_delete (Facts *facts, FactsBulk *bulk)
   for (int i = 0; i < 4; i++)
     facts_index_fill_release(*index_of(facts, i), bulk->fill + i);
   facts_index_ranks_release(&bulk->ranks);
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   free(bulk->pair_nodes);
-  free(bulk->seen);
+  alloc_table_free(bulk->seen);
   free(bulk->stored);
   free(bulk->entries);
   free(bulk);
@@ -835,7 +845,7 @@ Uw pair_slot (const Tag *subject, const Tag *predicate, Uw mask)
 // The types whose values order as equal only when they are one
 // interned value (interned_alone, below).
 bool interned_alone (TagType type);
-bool orders_totally (const Tag *t);
+inline bool orders_totally (const Tag *t);
 
 bool pair_kept (const Fact *fact)
 {
@@ -854,19 +864,31 @@ FactsBulkPair * pair_find (FactsBulkPair *pairs, Uw mask, const Tag *subject,
   return pairs + i;
 }
 
-// The pair table grown to twice its size (64 slots at first); false
-// without the memory.
+// The slots a pair table starts with: room at most half full for a
+// pair a fact filed so far, and for a load (which files its facts
+// after the table is made) for the 200 or so pairs of the module
+// library, which then never grows.
+constexpr Uw PAIRS_FIRST = 64;
+constexpr Uw PAIRS_LOAD = 512;
+
+// The pair table grown to twice its size (at first, room for the facts
+// filed); false without the memory.
 bool pairs_grow (FactsBulk *bulk)
 {
-  Uw size = bulk->pairs ? 2 * (bulk->pairs_mask + 1) : 64;
+  Uw size = 2 * (bulk->pairs_mask + 1);
+  if (! bulk->pairs) {
+    size = bulk->deferred ? PAIRS_LOAD : PAIRS_FIRST;
+    while (size < 2 * bulk->count)
+      size *= 2;
+  }
   auto *grown = static_cast<FactsBulkPair *>
-    (alloc(size * sizeof(FactsBulkPair)));
+    (alloc_table(size * sizeof(FactsBulkPair)));
   if (! grown)
     return false;
   for (Uw i = 0; bulk->pairs && i <= bulk->pairs_mask; i++)
     if (const FactsBulkPair &old = bulk->pairs[i]; old.subject)
       *pair_find(grown, size - 1, old.subject, old.predicate) = old;
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   bulk->pairs = grown;
   bulk->pairs_mask = size - 1;
   return true;
@@ -877,7 +899,8 @@ bool pair_node_room (FactsBulk *bulk)
 {
   if (bulk->pair_nodes_count < bulk->pair_nodes_room)
     return true;
-  U32 room = bulk->pair_nodes_room ? 2 * bulk->pair_nodes_room : 256;
+  U32 room = bulk->pair_nodes_room ? 2 * bulk->pair_nodes_room
+    : static_cast<U32>(bulk->deferred ? PAIRS_LOAD : 256);
   auto *nodes = static_cast<FactsBulkPairNode *>
     (alloc_uninit(room * sizeof(FactsBulkPairNode)));
   if (! nodes)
@@ -893,7 +916,7 @@ bool pair_node_room (FactsBulk *bulk)
 
 void pairs_lose (FactsBulk *bulk)
 {
-  free(bulk->pairs);
+  alloc_table_free(bulk->pairs);
   free(bulk->pair_nodes);
   bulk->pairs = nullptr;
   bulk->pair_nodes = nullptr;
@@ -908,10 +931,12 @@ void pair_note (FactsBulk *bulk, const Fact *fact)
 {
   if (! bulk->pairs)
     return;
-  if (! orders_totally(fact->subject) || ! orders_totally(fact->predicate))
-    bulk->pairs_disorderly = true;
-  if (! pair_kept(fact))
+  // Symbols, strings and identifiers order totally.
+  if (! pair_kept(fact)) {
+    if (! orders_totally(fact->subject) || ! orders_totally(fact->predicate))
+      bulk->pairs_disorderly = true;
     return;
+  }
   if (((bulk->pairs_used + 1) * 2 > bulk->pairs_mask + 1 &&
        ! pairs_grow(bulk)) || ! pair_node_room(bulk) ||
       bulk->pair_nodes_count == UINT32_MAX) {
@@ -1026,14 +1051,16 @@ void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
     else
       while (size < 2 * bulk->room)
         size *= 2;
+    // Fresh pages, which need no fill: a start from a dump makes the
+    // table once.
     auto *grown = static_cast<FactsBulkSeen *>
-      (calloc(size, sizeof(FactsBulkSeen)));
+      (alloc_table_quiet(size * sizeof(FactsBulkSeen)));
     if (! grown)
       return;
     for (Uw i = 0; bulk->seen_mask && i <= bulk->seen_mask; i++)
       if (bulk->seen[i].cell)
         seen_put(grown, size - 1, bulk->seen[i].cell, bulk->seen[i].item);
-    free(bulk->seen);
+    alloc_table_free(bulk->seen);
     bulk->seen = grown;
     bulk->seen_mask = size - 1;
   }
@@ -1049,9 +1076,10 @@ void seen_note (FactsBulk *bulk, const Tag *cell, SetItem__tag *item)
 // The addition of facts_add_fact without the indexes: the values
 // interned in the same order, a fact already stored found, the fact
 // filed in the set under the next id. The stored fact (`added` when it
-// is new) or NULL after a report.
+// is new) or NULL after a report; `seen` tells which cells the restore
+// had given before (seen_find).
 Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
-                      bool *added)
+                      bool *added, bool seen[3])
 {
   *added = false;
   Fact tmp = {};
@@ -1061,7 +1089,9 @@ Fact * add_unindexed (Facts *facts, FactsBulk *bulk, const Fact *fact,
   SetItem__tag *known[3];
   Tag **interned[3] = {&tmp.subject, &tmp.predicate, &tmp.object};
   for (int i = 0; i < 3; i++) {
-    if ((known[i] = seen_find(bulk, value[i])))
+    known[i] = seen_find(bulk, value[i]);
+    seen[i] = known[i] != nullptr;
+    if (known[i])
       value_hash[i] = known[i]->hash;
     else if (! hash_value(facts, value[i], known + i, value_hash + i, false,
                           i))
@@ -1195,8 +1225,8 @@ bool bulk_drop (const Facts *facts, FactsBulk *bulk, const Fact *fact)
   memmove(bulk->stored + k, bulk->stored + k + 1,
           (bulk->count - k - 1) * sizeof(Fact *));
   bulk->count--;
-  if (bulk->orderly > k)
-    bulk->orderly = k;
+  if (k < bulk->orderly)
+    bulk->orderly--;
   pair_forget(bulk, fact);
   for (int i = 0; i < 4; i++)
     if (bulk->given[i] > k)
@@ -1253,7 +1283,7 @@ void bulk_give (Facts *facts, FactsBulk *bulk, int i)
 // container as what it holds. An index filled one fact at a time can
 // keep such values in an order that sorting all at once would not
 // give.
-bool orders_totally (const Tag *t)
+inline bool orders_totally (const Tag *t)
 {
   switch (t->type) {
   case TAG_F32: return t->data.f32 == t->data.f32;
@@ -1296,7 +1326,8 @@ Fact * bulk_add_late (Facts *facts, FactsBulk *bulk, const Fact *fact)
 {
   U64 next_id = facts->next_id;
   bool added;
-  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  bool seen[3];
+  Fact *stored = add_unindexed(facts, bulk, fact, &added, seen);
   if (! stored || ! added)
     return stored;
   // Ranks are of the facts filed so far.
@@ -1401,18 +1432,21 @@ Fact * facts_bulk_add (Facts *facts, const Fact *fact)
   refuse_add(facts, "facts_add_fact: cannot add fact to env facts with"
              " securelevel > 1");
   bool added;
-  Fact *stored = add_unindexed(facts, bulk, fact, &added);
+  bool seen[3];
+  Fact *stored = add_unindexed(facts, bulk, fact, &added, seen);
   if (! stored)
     return nullptr;
   if (added) {
     bulk->stored[bulk->count++] = stored;
     pair_note(bulk, stored);
   }
-  // The stored fact holds the interned values, which stay while it does.
+  // The stored fact holds the interned values, which stay while it does;
+  // a cell given before is noted with its value already.
   const Tag *value[3] = {fact->subject, fact->predicate, fact->object};
   Tag *held[3] = {stored->subject, stored->predicate, stored->object};
   for (int i = 0; i < 3; i++)
-    seen_note(bulk, value[i], interned_item(held[i]));
+    if (! seen[i])
+      seen_note(bulk, value[i], interned_item(held[i]));
   return stored;
 }
 
@@ -1434,7 +1468,7 @@ bool facts_bulk_end (Facts *facts)
   }
   bulk->ended = true;
   // The cells given are the reader's: they go with the restore.
-  free(bulk->seen);
+  alloc_table_free(bulk->seen);
   bulk->seen = nullptr;
   bulk->seen_mask = bulk->seen_count = 0;
   bool ok = ! bulk->failed;

@@ -16,7 +16,12 @@
 #include "libtyx/print/buf_inspect.h"
 #include "libtyx/read/buf_parse.h"
 #include "libtyx/read/buf_parse_internal.h"
+#include "libtyx/read/read_hooks.h"
 #include "libtyx/buf/buf_read.h"
+#include "libtyx/buf/securelevel.h"
+#include "libtyx/code/callable.h"
+#include "libtyx/code/cfn.h"
+#include "libtyx/compound/list.h"
 #include "libtyx/facts/fact.h"
 #include "libtyx/facts/facts.h"
 #include "libtyx/facts/facts_file.h"
@@ -150,6 +155,213 @@ Sw gaps (Buf *buf)
   return parse_gaps(buf, nullptr, 0);
 }
 
+bool ascii_upper (U8 c) { return c >= 'A' && c <= 'Z'; }
+bool ascii_lower (U8 c) { return c >= 'a' && c <= 'z'; }
+bool ascii_alnum (U8 c)
+{
+  return ascii_upper(c) || ascii_lower(c) || (c >= '0' && c <= '9');
+}
+
+// The end of a run of letters and digits (and "_" when `underscore`)
+// from `at` in the block.
+Uw ascii_name_end (const Buf *buf, Uw at, bool underscore)
+{
+  while (at < buf->wpos && (ascii_alnum(buf->ptr[at]) ||
+                            (underscore && buf->ptr[at] == '_')))
+    at++;
+  return at;
+}
+
+const Sym * block_sym (const Buf *buf, Uw from, Uw to)
+{
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(to - from),
+           reinterpret_cast<const char *>(buf->ptr + from));
+  return str_to_sym(&text);
+}
+
+// Names longer than this go to the reader.
+constexpr Uw plain_max = 256;
+
+// The text `(U8) ` of an arity.
+constexpr char u8_cast[] = "(U8) ";
+constexpr Uw u8_cast_size = sizeof(u8_cast) - 1;
+
+// Fast path: a native function as a facts file of the module library
+// writes it, `cfn Type "c_name" (Type, ...)`, in ASCII with one space
+// between its parts, the C name a plain identifier, ended at once by
+// "," or "}": the callable the reader would make. At a security level
+// above 0, when `cfn` names a special operator, and for any other
+// text, the reader reads it (0).
+Sw parse_plain_cfn (Buf *buf, Tag *dest)
+{
+  const U8 *p = buf->ptr;
+  Uw at = buf->rpos;
+  if (buf->wpos - at < 4 || memcmp(p + at, "cfn ", 4) || securelevel(0))
+    return 0;
+  Uw result = at + 4;
+  Uw i = result;
+  if (i >= buf->wpos || ! ascii_upper(p[i]))
+    return 0;
+  i = ascii_name_end(buf, i, false);
+  Uw result_end = i;
+  if (i + 1 >= buf->wpos || p[i] != ' ' || p[i + 1] != '"')
+    return 0;
+  Uw name = i + 2;
+  i = ascii_name_end(buf, name, true);
+  Uw name_end = i;
+  if (i == name || i + 2 >= buf->wpos || p[i] != '"' || p[i + 1] != ' ' ||
+      p[i + 2] != '(')
+    return 0;
+  // The argument types, as the reader's list of type names reads them.
+  Uw types = i + 3;
+  for (i = types; ; ) {
+    if (i >= buf->wpos || ! ascii_upper(p[i]))
+      return 0;
+    i = ascii_name_end(buf, i, false);
+    while (i + 1 < buf->wpos && p[i] == '.' && ascii_upper(p[i + 1]))
+      i = ascii_name_end(buf, i + 1, false);
+    if (i >= buf->wpos || (p[i] != ',' && p[i] != ')'))
+      return 0;
+    if (p[i++] == ')')
+      break;
+    while (i < buf->wpos && p[i] == ' ')
+      i++;
+  }
+  Uw end = i;
+  if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+      end - at > plain_max)
+    return 0;
+  // As the reader asks, without interning: `cfn` names nothing while
+  // it is no symbol.
+  Str text;
+  str_init(&text, nullptr, 3, reinterpret_cast<const char *>(p + at));
+  Ident keyword = {nullptr, sym_find(&text)};
+  bool special = false;
+  if (keyword.sym && (! read_is_special_operator(&keyword, &special) ||
+                      special))
+    return 0;
+  const Sym *result_type = block_sym(buf, result, result_end);
+  const Sym *c_name = block_sym(buf, name, name_end);
+  if (! result_type || ! c_name)
+    return 0;
+  List *arg_types = nullptr;
+  List **tail = &arg_types;
+  for (i = types; ; ) {
+    Uw start = i;
+    i = ascii_name_end(buf, i, false);
+    while (p[i] == '.')
+      i = ascii_name_end(buf, i + 1, false);
+    const Sym *type = block_sym(buf, start, i);
+    List *node = type ? list_new(nullptr) : nullptr;
+    if (! node) {
+      list_delete_all(arg_types);
+      return 0;
+    }
+    node->tag.type = TAG_PSYM;
+    node->tag.data.psym = type;
+    *tail = node;
+    tail = &node->next.data.plist;
+    if (p[i++] == ')')
+      break;
+    while (p[i] == ' ')
+      i++;
+  }
+  Cfn cfn;
+  Callable *callable = nullptr;
+  if (! cfn_init(&cfn, c_name, arg_types, result_type) ||
+      ! (callable = callable_new())) {
+    list_delete_all(arg_types);
+    return 0;
+  }
+  callable->type = CALLABLE_CFN;
+  callable->data.cfn = cfn;
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, p[buf->rpos]);
+  *dest = Tag{};
+  dest->type = TAG_PCALLABLE;
+  dest->data.pcallable = callable;
+  return static_cast<Sw>(end - at);
+}
+
+// Fast path: most values of a facts file are a symbol (":is_a"), a
+// module name ("TYX.Facts"), a name in a module ("TYX.def") or an
+// arity ("(U8) 2") in ASCII, ended at once by "," or "}", and read
+// here as the reader reads them without trying its other forms first.
+// A name in a module that is a special operator, an arity above 255 or
+// written with a leading zero, any other value, and a value the block
+// cuts go to the reader (0).
+Sw parse_plain_value (Buf *buf, Tag *dest)
+{
+  Uw at = buf->rpos;
+  if (at >= buf->wpos)
+    return 0;
+  const U8 *p = buf->ptr;
+  Uw end;
+  Tag tmp = {};
+  if (p[at] == '(') {
+    if (buf->wpos - at <= u8_cast_size ||
+        memcmp(p + at, u8_cast, u8_cast_size))
+      return 0;
+    Uw digits = at + u8_cast_size;
+    Uw value = 0;
+    for (end = digits; end < buf->wpos && end - digits < 4 &&
+           p[end] >= '0' && p[end] <= '9'; end++)
+      value = value * 10 + (p[end] - '0');
+    if (end == digits || end >= buf->wpos ||
+        (p[end] != ',' && p[end] != '}') || end - digits > 3 ||
+        value > 255 || (p[digits] == '0' && end - digits > 1))
+      return 0;
+    tmp.type = TAG_U8;
+    tmp.data.u8 = static_cast<U8>(value);
+  }
+  else if (p[at] == ':') {
+    if (at + 1 >= buf->wpos || ! ascii_lower(p[at + 1]))
+      return 0;
+    end = ascii_name_end(buf, at + 1, true);
+    if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+        end - at > plain_max)
+      return 0;
+    tmp.type = TAG_PSYM;
+    if (! (tmp.data.psym = block_sym(buf, at + 1, end)))
+      return 0;
+  }
+  else if (ascii_upper(p[at])) {
+    Uw module_end = ascii_name_end(buf, at, false);
+    while (module_end + 1 < buf->wpos && p[module_end] == '.' &&
+           ascii_upper(p[module_end + 1]))
+      module_end = ascii_name_end(buf, module_end + 1, false);
+    end = module_end;
+    if (end + 1 < buf->wpos && p[end] == '.' && ascii_lower(p[end + 1]))
+      end = ascii_name_end(buf, end + 1, true);
+    if (end >= buf->wpos || (p[end] != ',' && p[end] != '}') ||
+        end - at > plain_max)
+      return 0;
+    const Sym *module = block_sym(buf, at, module_end);
+    if (! module)
+      return 0;
+    if (end == module_end) {
+      tmp.type = TAG_PSYM;
+      tmp.data.psym = module;
+    }
+    else {
+      Ident ident = {module, block_sym(buf, module_end + 1, end)};
+      bool special = true;
+      if (! ident.sym || ! read_is_special_operator(&ident, &special) ||
+          special)
+        return 0;
+      tmp.type = TAG_IDENT;
+      tmp.data.ident = ident;
+    }
+  }
+  else
+    return 0;
+  while (buf->rpos < end)
+    parse_skip_ascii(buf, p[buf->rpos]);
+  *dest = tmp;
+  return static_cast<Sw>(end - at);
+}
+
 Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
 {
   ParseSave save(buf);
@@ -172,7 +384,9 @@ Sw parse_fact_tags (Buf *buf, Tag *s, Tag *p, Tag *o)
       return fail(r);
     total += r;
     Tag value = {};
-    if ((r = buf_parse_static_tag(buf, &value)) <= 0)
+    if (! (r = parse_plain_value(buf, &value)) &&
+        ! (r = parse_plain_cfn(buf, &value)) &&
+        (r = buf_parse_static_tag(buf, &value)) <= 0)
       return fail(r);
     *slots[read++] = value;
     total += r;

@@ -84,6 +84,35 @@ TEST_F(DefBuiltins, DefEvaluatesAndDefinesInTheCurrentModule)
   EXPECT_EQ(err(), "");
 }
 
+// The definition builtins read the forms of a call in place: a function
+// that defines with each of them runs again and again on forms that
+// stay as written, and each run defines afresh.
+TEST_F(DefBuiltins, DefinitionsReadTheirFormsInPlace)
+{
+  ASSERT_EQ(eval("def definer = fn (n) {\n"
+                 "  defmodule DefForms do\n"
+                 "    defstruct [a: n, b: \"s\"]\n"
+                 "    def x = cfn Tag \"tyx_identity\" (Tag, Result)\n"
+                 "    def y = n\n"
+                 "  end\n"
+                 "  defspecial_operator DefForms.q = cfn Tag \"tyx_identity\""
+                 " (Tag, Result)\n"
+                 "  defoperator %TYX.Op{sym: :+++, arity: (U8) 2,"
+                 " precedence: (U8) 10, associativity: (U8) 1,"
+                 " callable: cfn Tag \"tag_add\" (Tag, Tag, Result)}\n"
+                 "  DefForms.x(n)\n"
+                 "}"), "definer") << err();
+  std::string written = eval("definer");
+  for (const char *n : {"1", "2"}) {
+    EXPECT_EQ(eval((std::string("definer(") + n + ")").c_str()), n) << err();
+    EXPECT_EQ(eval("DefForms.y"), n);
+    EXPECT_EQ(eval("access(%DefForms{}, [:a])"), n);
+    EXPECT_EQ(eval("definer"), written);
+  }
+  EXPECT_EQ(eval("2 +++ 3"), "5");
+  EXPECT_EQ(err(), "");
+}
+
 TEST_F(DefBuiltins, ModulesSpecialOperatorsAndFilesAreForwarded)
 {
   const Sym *shapes = sym_1("Shapes");

@@ -35,6 +35,32 @@ TEST_F(ListTest, DottedTail)
   EXPECT_EQ(list_new_copy_all(nullptr), nullptr);
 }
 
+// A copy holds the same symbols and copies of every other value, a
+// nested list copied whole.
+TEST_F(ListTest, ACopyHoldsTheSameSymbolsAndItsOwnValues)
+{
+  List *inner = list_new_psym(&g_sym_Tag, list_new_u8(7, nullptr));
+  List *list = list_new_psym(&g_sym_Sym, list_new_u8(1, list_new_psym(
+    &g_sym_Result, list_new(nullptr))));
+  List *last = list_next(list_next(list_next(list)));
+  last->tag.type = TAG_PLIST;
+  last->tag.data.plist = inner;
+  List *copy = list_new_copy_all(list);
+  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(list_length(copy), 4);
+  EXPECT_EQ(compare_list(copy, list), 0);
+  EXPECT_EQ(copy->tag.type, TAG_PSYM);
+  EXPECT_EQ(copy->tag.data.psym, &g_sym_Sym);
+  EXPECT_EQ(list_next(list_next(copy))->tag.data.psym, &g_sym_Result);
+  const Tag &nested = list_next(list_next(list_next(copy)))->tag;
+  ASSERT_EQ(nested.type, TAG_PLIST);
+  EXPECT_NE(nested.data.plist, inner);
+  list_delete_all(list);
+  EXPECT_EQ(nested.data.plist->tag.data.psym, &g_sym_Tag);
+  EXPECT_EQ(list_next(nested.data.plist)->tag.data.u8, 7);
+  list_delete_all(copy);
+}
+
 TEST_F(ListTest, ATailThatIsAListContinuesTheChain)
 {
   // [0 | [1, 2]] is [0, 1, 2].

@@ -385,6 +385,10 @@ TEST_F(StructTest, LookupsFollowTheFacts)
   EXPECT_FALSE(exists("R"));
   ASSERT_TRUE(define("R", {{"d", u8(4)}, {"e", u8(5)}}));
   EXPECT_EQ(members(find("R")), Names({"d", "e"}));
+  // The database emptied whole.
+  ASSERT_TRUE(facts_remove_all(env_->facts));
+  EXPECT_EQ(find("R"), nullptr);
+  EXPECT_FALSE(exists("R"));
   facts_delete(env_->facts);
   env_->facts = first;
   EXPECT_EQ(members(find("R")), Names({"c"}));

@@ -327,6 +327,11 @@ TEST_F(Modules, AModuleHasANameItsFactsGiveIt)
     return dest;
   };
   EXPECT_FALSE(has_symbol("has_ident_never_held"));
+  // A name held by another fact only.
+  Tag elsewhere = mident("HasIdentM", "has_ident_elsewhere");
+  Tag p_other = sym("has_ident_other");
+  ASSERT_TRUE(facts_add_tags(env_->facts, &elsewhere, &p_other, &tm));
+  EXPECT_FALSE(has_symbol("has_ident_elsewhere"));
   Tag p_symbol = sym("symbol");
   Tag by_symbol = mident("HasIdentM", "has_ident_by_symbol");
   ASSERT_TRUE(facts_add_tags(env_->facts, &tm, &p_symbol, &by_symbol));

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "capture.h"
+#include "started.h"
+#include "libtyx/facts/facts_index.h"
 
 namespace {
 
@@ -351,6 +353,95 @@ TEST_F(FactsFile, FactFromText)
   fact_clean_all(&f);
   EXPECT_EQ(fact_init_1(&f, "{:a, :b, 1} x"), nullptr);
   err();
+}
+
+// Facts read in an environment started over the module library, whose
+// special operators the reader knows.
+class FactsFileInEnv : public Started {
+protected:
+  FactsFileInEnv () { module_library_ = true; }
+
+  static std::string print (const Tag *tag)
+  {
+    Buf buf;
+    buf_init_alloc(&buf, 1024);
+    buf_inspect_tag(&buf, tag);
+    std::string text = buf_text(&buf);
+    buf_clean(&buf);
+    return text;
+  }
+
+  // The value the reader reads from `text` alone, printed after its
+  // type; "" when it reads none.
+  static std::string read (const std::string &text)
+  {
+    Buf buf;
+    buf_init_1_const(&buf, text.c_str());
+    Tag tag = {};
+    if (buf_parse_static_tag(&buf, &tag) <= 0)
+      return "";
+    std::string r = std::to_string(tag.type) + " " + print(&tag);
+    tag_clean(&tag);
+    return r;
+  }
+};
+
+// Each value of a fact reads as the reader reads it where it stands,
+// whichever way the facts text takes to it: symbols, module names and
+// names in a module (a special operator without arguments reads as
+// its call), names the reader alone reads, and names the block ends.
+TEST_F(FactsFileInEnv, ValuesReadAsTheReaderReadsThem)
+{
+  const char *values[] = {
+    "TYX", "TYX.Facts.Dump", "A1", "U8", "TYX.Op", "TYX.def", "TYX.x_1",
+    "List.length", "A1.b2", "TYX.do", "TYX.true", "TYX.__DIR__",
+    "TYX.while", "TYX.break", "TYX.continue", "TYX.defcounter", ":is_a",
+    ":a_b1", ":true", ":do", ":break", ":Foo", ":\"x y\"", "(U8) 0",
+    "(U8) 7", "(U8) 255", "(U8) 256", "(U8) 007", "(U8) 1000", "(U8)  3",
+    "(U16) 3", "(U8) -1", "(U8) 0x1f",
+    "cfn Tag \"tyx_def\" (Call, Result)", "cfn Sw \"io_inspect_tag\" (Tag)",
+    "cfn Tag \"tyx_identity\" (A.B,Tag,  Result)",
+    "cfn Sw \"tyx_license\" ()", "cfn_macro Tag \"tyx_identity\" (Tag)",
+    "cfn  Tag \"tyx_identity\" (Tag)", "cfn Facts* \"tyx_env_db\" (Result)",
+    "cfn TYX.Tag \"tyx_identity\" (Tag)", "cfn Tag \"tyx_identity\" (Tag )",
+    "TYX.Def.x", "TYX._\"[]\"", ":a?", "TYX.a?", "(U8) 1", "[:a]",
+    "\"s\"", "TYX.def(:a)", "A.\u00e9", "true"};
+  for (const char *v : values) {
+    std::string subject = read(std::string(v) + ",");
+    std::string object = read(std::string(v) + "}");
+    ASSERT_NE(subject, "") << v << err();
+    std::string text = "%{module: TYX.Facts.Dump,\n  version: 1}\nadd {" +
+      std::string(v) + ", :p, " + v + "}\n";
+    Facts *facts = facts_new();
+    Buf buf;
+    buf_init_1_const(&buf, text.c_str());
+    Str path;
+    str_init_1(&path, nullptr, "mem");
+    EXPECT_EQ(facts_open_buf(facts, &buf, &path),
+              static_cast<Sw>(text.size())) << v << err();
+    ASSERT_EQ(facts->index->count, 1u) << v;
+    const Fact *f = facts->index->first->fact[0];
+    EXPECT_EQ(std::to_string(f->subject->type) + " " + print(f->subject),
+              subject) << v;
+    EXPECT_EQ(std::to_string(f->object->type) + " " + print(f->object),
+              object) << v;
+    facts_delete(facts);
+  }
+  // A name the block cuts reads whole from the next block.
+  std::string file = lib_path("cut.facts");
+  std::string line = "add {TYX.def, :p, TYX}\n";
+  std::string text = "%{module: TYX.Facts.Dump,\n  version: 1}\n";
+  while (text.size() < 65536 + 2 * line.size())
+    text += line;
+  std::ofstream(file) << text;
+  Facts *facts = facts_new();
+  Str path;
+  str_init_1(&path, nullptr, file.c_str());
+  EXPECT_EQ(facts_load_file(facts, &path), static_cast<Sw>(text.size()))
+    << err();
+  EXPECT_EQ(facts->facts.count, 1u);
+  facts_delete(facts);
+  EXPECT_EQ(err(), "");
 }
 
 } // namespace

@@ -617,4 +617,56 @@ TEST_F(BulkRead, ALookUpRightAfterARestoreFindsWhatTheIndexFinds)
   facts_delete(from);
 }
 
+// Right after a restore, a replacement where no fact of the pair is
+// filed leaves the indexes waiting: a pair of symbols, strings or
+// identifiers is looked up by its interned values, any other pair by
+// its order (a number of one type orders as equal to the number of
+// another). Several facts for the pair leave the look-up to the index,
+// and so does any look-up once a float that is no number is among the
+// facts filed.
+TEST_F(BulkRead, APairOfOtherValuesIsFoundByItsOrder)
+{
+  Facts *from = facts_new();
+  add3(from, small(1), sym("p"), str_tag("one"));
+  add3(from, num(1), sym("p"), str_tag("also one"));
+  add3(from, small(2), sym("p"), str_tag("two"));
+  add3(from, sym("a"), sym("p"), small(1));
+  Facts *nan_from = one_by_one(from);
+  Tag nan{};
+  nan.type = TAG_F64;
+  nan.data.f64 = std::nan("");
+  add3(nan_from, nan, sym("q"), small(3));
+  struct Case {
+    Facts *from;
+    Tag subject;
+    bool waits;
+  } cases[] = {{from, small(7), true}, {from, num(7), true},
+               {from, sym("zz"), true}, {from, str_tag("a"), true},
+               {from, small(1), false}, {from, num(2), false},
+               {nan_from, sym("zz"), false}, {nan_from, small(7), false}};
+  for (Case &c : cases) {
+    std::string bytes = written(c.from);
+    MarshallRead mr;
+    ASSERT_TRUE(marshall_read_init_1(&mr, bytes.data(), bytes.size()));
+    Facts *bulk = facts_new();
+    ASSERT_TRUE(marshall_read_facts(&mr, false, bulk)) << err();
+    marshall_read_clean(&mr);
+    Facts *ref = one_by_one(c.from);
+    Tag p = sym("p"), o = str_tag("new");
+    for (Facts *f : {bulk, ref})
+      EXPECT_TRUE(facts_replace_tags(f, &c.subject, &p, &o)) << err();
+    EXPECT_EQ(bulk->index_spo->count == 0, c.waits) << c.subject.type;
+    for (int i = 0; i < 4; i++)
+      range(bulk, i, &p);
+    expect_same(bulk, ref);
+    tag_clean(&c.subject);
+    tag_clean(&o);
+    tag_clean(&p);
+    facts_delete(ref);
+    facts_delete(bulk);
+  }
+  facts_delete(nan_from);
+  facts_delete(from);
+}
+
 } // namespace
