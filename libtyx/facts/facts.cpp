@@ -120,8 +120,10 @@ Uw interned_fact_hash (const Fact *fact)
 // value whose type holds it whole in one word hashes and compares by
 // that word alone, so an item of the same type and bits is the one
 // the set would find, and no hash is needed to find it; an identifier
-// is its two interned symbols, compared by address.
-constexpr Uw RECENT = 2048;
+// is its two interned symbols, compared by address. 16 KB: a larger
+// table finds hardly more at a load, and costs a page fault for each
+// 4 KB the values spread over.
+constexpr Uw RECENT = 1024;
 
 } // namespace
 
