@@ -296,27 +296,41 @@ MarshallRead * marshall_read_init_1 (MarshallRead *mr, const char *p,
 
 namespace {
 
-// The whole of a regular file that is not empty, in a block that the
-// reading fills, none of it cleared first: a dump is read at every
-// start. NULL when the file cannot be read so, for file_read_all to try
-// again and say why.
-U8 * read_block (const Str *path, Uw *size)
+// The descriptor of a regular file that is not empty and whose size a
+// reader takes, with that size; -1 when there is none such.
+int open_regular (const Str *path, Uw *size)
 {
   char name[PATH_MAX];
   if (! path->size || path->size >= sizeof(name) ||
       memchr(path->ptr, 0, path->size))
-    return nullptr;
+    return -1;
   memcpy(name, path->ptr, path->size);
   name[path->size] = 0;
   int fd = open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return nullptr;
+    return -1;
   struct stat st;
-  U8 *block = nullptr;
-  if (! fstat(fd, &st) && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<Uw>(st.st_size) <= U32_MAX &&
-      (block = static_cast<U8 *>(alloc_uninit(st.st_size)))) {
-    Uw done = 0, want = static_cast<Uw>(st.st_size);
+  if (fstat(fd, &st) || ! S_ISREG(st.st_mode) || st.st_size <= 0 ||
+      static_cast<Uw>(st.st_size) > U32_MAX) {
+    close(fd);
+    return -1;
+  }
+  *size = static_cast<Uw>(st.st_size);
+  return fd;
+}
+
+// The whole of such a file, in a block that the reading fills, none of
+// it cleared first: a dump is read at every start. NULL when the file
+// cannot be read so, for file_read_all to try again and say why.
+U8 * read_block (const Str *path, Uw *size)
+{
+  Uw want;
+  int fd = open_regular(path, &want);
+  if (fd < 0)
+    return nullptr;
+  U8 *block = static_cast<U8 *>(alloc_uninit(want));
+  if (block) {
+    Uw done = 0;
     while (done < want) {
       ssize_t r = read(fd, block + done, want - done);
       if (r < 0 && errno == EINTR)
@@ -336,29 +350,19 @@ U8 * read_block (const Str *path, Uw *size)
   return block;
 }
 
-// The whole of a regular file that is not empty, mapped privately (a
-// write to it stays in the process). NULL when it cannot be mapped.
+// The whole of such a file, mapped privately (a write to it stays in
+// the process). NULL when it cannot be mapped.
 U8 * map_block (const Str *path, Uw *size)
 {
-  char name[PATH_MAX];
-  if (! path->size || path->size >= sizeof(name) ||
-      memchr(path->ptr, 0, path->size))
-    return nullptr;
-  memcpy(name, path->ptr, path->size);
-  name[path->size] = 0;
-  int fd = open(name, O_RDONLY | O_CLOEXEC);
+  Uw want;
+  int fd = open_regular(path, &want);
   if (fd < 0)
     return nullptr;
-  struct stat st;
-  void *p = MAP_FAILED;
-  if (! fstat(fd, &st) && S_ISREG(st.st_mode) && st.st_size > 0 &&
-      static_cast<Uw>(st.st_size) <= U32_MAX)
-    p = mmap(nullptr, static_cast<Uw>(st.st_size), PROT_READ | PROT_WRITE,
-             MAP_PRIVATE, fd, 0);
+  void *p = mmap(nullptr, want, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
   close(fd);
   if (p == MAP_FAILED)
     return nullptr;
-  *size = static_cast<Uw>(st.st_size);
+  *size = want;
   return static_cast<U8 *>(p);
 }
 

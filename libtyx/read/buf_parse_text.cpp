@@ -27,6 +27,23 @@ bool word_continues (Buf *buf)
     ! ident_character_is_reserved(c);
 }
 
+// The symbol of the ASCII bytes [start, end) of the block, the reader
+// stepping on to `next` (past a closing byte, or at end); the bytes
+// read, or -1.
+Sw intern_span (Buf *buf, Uw start, Uw end, Uw next, const Sym **dest)
+{
+  Str text;
+  str_init(&text, nullptr, static_cast<U32>(end - start),
+           reinterpret_cast<const char *>(buf->ptr + start));
+  const Sym *sym = str_to_sym(&text);
+  if (! sym)
+    return -1;
+  Sw total = static_cast<Sw>(next - buf->rpos);
+  parse_skip_ascii_line(buf, next);
+  *dest = sym;
+  return total;
+}
+
 } // namespace
 
 Sw parse_move_character (Buf *buf, Buf *name)
@@ -285,16 +302,7 @@ Sw parse_str_sym (Buf *buf, const Sym **dest)
     while (end < buf->wpos && g_parse_runs.str[p[end]])
       end++;
     if (end < buf->wpos && p[end] == '"' && end - start <= str_small_max) {
-      Str text;
-      str_init(&text, nullptr, static_cast<U32>(end - start),
-               reinterpret_cast<const char *>(p + start));
-      const Sym *sym = str_to_sym(&text);
-      if (! sym)
-        return -1;
-      Sw total = static_cast<Sw>(end + 1 - buf->rpos);
-      parse_skip_ascii_line(buf, end + 1);
-      *dest = sym;
-      return total;
+      return intern_span(buf, start, end, end + 1, dest);
     }
   }
   U8 small[str_small_max];
@@ -429,16 +437,7 @@ Sw buf_parse_sym (Buf *buf, const Sym **dest)
     if (end > start && end < buf->wpos && end - start <= name_max &&
         buf->ptr[end] < 0x80 && buf->ptr[end] != '[' &&
         buf->ptr[end] != '.') {
-      Str text;
-      str_init(&text, nullptr, static_cast<U32>(end - start),
-               reinterpret_cast<const char *>(buf->ptr + start));
-      const Sym *sym = str_to_sym(&text);
-      if (! sym)
-        return -1;
-      Sw total = static_cast<Sw>(end - buf->rpos);
-      parse_skip_ascii_line(buf, end);
-      *dest = sym;
-      return total;
+      return intern_span(buf, start, end, end, dest);
     }
   }
   ParseSave save(buf);
@@ -531,16 +530,7 @@ Sw parse_paren_name_fast (Buf *buf, const Sym **dest, Uw max)
     end++;
   if (end >= buf->wpos || p[end] != ')' || end - start >= max)
     return 0;
-  Str text;
-  str_init(&text, nullptr, static_cast<U32>(end - start),
-           reinterpret_cast<const char *>(p + start));
-  const Sym *sym = str_to_sym(&text);
-  if (! sym)
-    return -1;
-  Sw total = static_cast<Sw>(end + 1 - buf->rpos);
-  parse_skip_ascii_line(buf, end + 1);
-  *dest = sym;
-  return total;
+  return intern_span(buf, start, end, end + 1, dest);
 }
 
 Sw parse_name_into (Buf *buf, Buf *name, bool ident, bool first_taken)

@@ -17,6 +17,7 @@ protected:
     OpsEnv::SetUp();
     standard_ops();
   }
+  void expect_read_alike (const std::string &text, bool messages);
   static std::string repeat (const std::string &s, Uw n)
   {
     std::string r;
@@ -171,6 +172,43 @@ Sw dribble_refill (Buf *buf)
   return static_cast<Sw>(n);
 }
 
+// Reads a text once from memory and once through a block refilled a
+// byte at a time: both give the same answer, line and form; with
+// `messages`, the same messages, and without it the same type.
+void BadInput::expect_read_alike (const std::string &text, bool messages)
+{
+  Buf mem;
+  buf_init_const(&mem, text.size(),
+                 reinterpret_cast<const U8 *>(text.data()));
+  mem.line = 1;
+  Tag want = {};
+  Sw rw = buf_parse_tag(&mem, &want);
+  std::string want_err = messages ? err() : "";
+  Dribble d = {text, 0, 1};
+  Buf buf;
+  ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
+  buf.refill = dribble_refill;
+  buf.user_ptr = &d;
+  buf.line = 1;
+  Tag got = {};
+  Sw rg = buf_parse_tag(&buf, &got);
+  if (messages)
+    EXPECT_EQ(err(), want_err) << text;
+  EXPECT_EQ(rg, rw) << text;
+  EXPECT_EQ(buf.line, mem.line) << text;
+  if (rg > 0 && rw > 0) {
+    EXPECT_EQ(print(&got), print(&want)) << text;
+    if (! messages)
+      EXPECT_EQ(got.type, want.type) << text;
+  }
+  if (rg > 0)
+    tag_clean(&got);
+  if (rw > 0)
+    tag_clean(&want);
+  buf_clean(&buf);
+  buf_clean(&mem);
+}
+
 // Forms read one after another through a block little longer than the
 // longest of them, filled a few bytes at a time, so that refills
 // compact the block in the middle of every kind of reader (a module
@@ -280,35 +318,8 @@ TEST_F(BadInput, LiteralsReadDirectlyAsTheGeneralReaderDoes)
     all.push_back(nested);
   }
   for (const std::string &literal : all)
-    for (const char *rest : after) {
-      std::string text = literal + rest;
-      Buf mem;
-      buf_init_const(&mem, text.size(),
-                     reinterpret_cast<const U8 *>(text.data()));
-      mem.line = 1;
-      Tag want = {};
-      Sw rw = buf_parse_tag(&mem, &want);
-      Dribble d = {text, 0, 1};
-      Buf buf;
-      ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
-      buf.refill = dribble_refill;
-      buf.user_ptr = &d;
-      buf.line = 1;
-      Tag got = {};
-      Sw rg = buf_parse_tag(&buf, &got);
-      EXPECT_EQ(rg, rw) << text;
-      EXPECT_EQ(buf.line, mem.line) << text;
-      if (rg > 0 && rw > 0) {
-        EXPECT_EQ(print(&got), print(&want)) << text;
-        EXPECT_EQ(got.type, want.type) << text;
-      }
-      if (rg > 0)
-        tag_clean(&got);
-      if (rw > 0)
-        tag_clean(&want);
-      buf_clean(&buf);
-      buf_clean(&mem);
-    }
+    for (const char *rest : after)
+      expect_read_alike(literal + rest, false);
   err();
 }
 
@@ -407,34 +418,8 @@ TEST_F(BadInput, NamesReadInTheBlockAsTheGeneralReaderDoes)
     texts.push_back("(U" + name + ") ?");
     texts.push_back("cfn Tag \"" + name + "\" (Tag)");
   }
-  for (const std::string &text : texts) {
-    Buf mem;
-    buf_init_const(&mem, text.size(),
-                   reinterpret_cast<const U8 *>(text.data()));
-    mem.line = 1;
-    Tag want = {};
-    Sw rw = buf_parse_tag(&mem, &want);
-    std::string want_err = err();
-    Dribble d = {text, 0, 1};
-    Buf buf;
-    ASSERT_TRUE(buf_init_alloc(&buf, text.size() + 4));
-    buf.refill = dribble_refill;
-    buf.user_ptr = &d;
-    buf.line = 1;
-    Tag got = {};
-    Sw rg = buf_parse_tag(&buf, &got);
-    EXPECT_EQ(err(), want_err) << text;
-    EXPECT_EQ(rg, rw) << text;
-    EXPECT_EQ(buf.line, mem.line) << text;
-    if (rg > 0 && rw > 0)
-      EXPECT_EQ(print(&got), print(&want)) << text;
-    if (rg > 0)
-      tag_clean(&got);
-    if (rw > 0)
-      tag_clean(&want);
-    buf_clean(&buf);
-    buf_clean(&mem);
-  }
+  for (const std::string &text : texts)
+    expect_read_alike(text, true);
 }
 
 // A cast in brackets is tried by the readers of a variable and of a
