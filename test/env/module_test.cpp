@@ -9,6 +9,18 @@ namespace {
 
 class Modules : public Started {
 protected:
+  // A function value of one empty clause of this arity.
+  static Tag function_of (Uw arity)
+  {
+    Callable *c = callable_new();
+    c->type = CALLABLE_FN;
+    fn_init(&c->data.fn, nullptr);
+    c->data.fn.clauses = fn_clause_new(arity);
+    Tag t;
+    t.type = TAG_PCALLABLE;
+    t.data.pcallable = c;
+    return t;
+  }
   bool has (const Tag &s, const Sym *p, const Tag &o)
   {
     Tag pt;
@@ -213,13 +225,8 @@ TEST_F(Modules, DefIsTheAssignmentOfAnEvaluatedValue)
 
 TEST_F(Modules, ACallIsCompletedFromItsModuleAndSpecialOperatorsAreMarked)
 {
-  Callable *c = callable_new();
-  c->type = CALLABLE_FN;
-  fn_init(&c->data.fn, nullptr);
-  c->data.fn.clauses = fn_clause_new(2);
-  Tag f;
-  f.type = TAG_PCALLABLE;
-  f.data.pcallable = c;
+  Tag f = function_of(2);
+  Callable *c = f.data.pcallable;
   Ident mf = {sym_1("M"), sym_1("f")};
   ASSERT_TRUE(env_def(env_, &mf, &f));
   Call call = {};
@@ -358,22 +365,12 @@ TEST_F(Modules, AModuleHasANameItsFactsGiveIt)
 // :symbol fact, whichever was asked first; a new value is seen by both.
 TEST_F(Modules, CallsAndValuesAnswerAlikeInEitherOrder)
 {
-  auto callable_of = [] () {
-    Callable *c = callable_new();
-    c->type = CALLABLE_FN;
-    fn_init(&c->data.fn, nullptr);
-    c->data.fn.clauses = fn_clause_new(1);
-    Tag t;
-    t.type = TAG_PCALLABLE;
-    t.data.pcallable = c;
-    return t;
-  };
   Tag m = sym("CallValueM");
   Tag p_op = sym("op");
   Tag p_value = sym("symbol_value");
   Ident by_op = {sym_1("CallValueM"), sym_1("call_value_by_op")};
   Tag t_by_op = mident("CallValueM", "call_value_by_op");
-  Tag f = callable_of();
+  Tag f = function_of(1);
   ASSERT_TRUE(facts_add_tags(env_->facts, &m, &p_op, &t_by_op));
   ASSERT_TRUE(facts_add_tags(env_->facts, &t_by_op, &p_value, &f));
   Call call = {};
@@ -389,7 +386,7 @@ TEST_F(Modules, CallsAndValuesAnswerAlikeInEitherOrder)
   call.callable = nullptr;
   // By :symbol: the value first, then the call, then a new definition.
   Ident by_symbol = {sym_1("CallValueM"), sym_1("call_value_by_symbol")};
-  Tag g = callable_of();
+  Tag g = function_of(1);
   ASSERT_TRUE(env_def(env_, &by_symbol, &g));
   Tag value;
   ASSERT_TRUE(env_ident_get(env_, &by_symbol, &value));
@@ -400,7 +397,7 @@ TEST_F(Modules, CallsAndValuesAnswerAlikeInEitherOrder)
   EXPECT_EQ(call.callable, g.data.pcallable);
   callable_delete(call.callable);
   call.callable = nullptr;
-  Tag h = callable_of();
+  Tag h = function_of(1);
   ASSERT_TRUE(env_def(env_, &by_symbol, &h));
   ASSERT_TRUE(env_call_get(env_, &call));
   EXPECT_EQ(call.callable, h.data.pcallable);
